@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Orvane and starts it, on the document when one is given.
+#   ./run.sh [document]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+"$here/tools/install-deps.sh"
+cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$here/build" -j"$(nproc)" --target orvane
+exec "$here/build/bin/orvane" "$@"

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package Orvane needs to build, run and test. Idempotent: the
+# package lists are refreshed once, and only when something is missing.
+set -euo pipefail
+
+packages=(
+  # build and test
+  build-essential cmake pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # main program
+  qt6-base-dev qt6-qpa-plugins libgl-dev
+  # PDF library
+  zlib1g-dev libjpeg62-turbo-dev
+  # speech engine bridge
+  espeak-ng libespeak-ng-dev libpulse-dev pulseaudio
+  # MP3 encoder
+  libmp3lame-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]})); then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
