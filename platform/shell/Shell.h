@@ -1,0 +1,23 @@
+#pragma once
+// The shell layer: open a document or address with the desktop's default handler, and
+// start programs. Programs are started with an argument vector through posix_spawn,
+// never through a shell command string, so no argument can change what runs.
+#include <string>
+#include <vector>
+
+namespace orvane::platform {
+
+// Opens a file or URL with the desktop's handler (xdg-open), without waiting.
+// False when the handler could not be started.
+bool OpenDocument(const std::string& fileOrUrl);
+
+// Starts program with args (not counting the program itself), detached: the caller does
+// not wait and the child is reaped without a zombie. False when it could not be started.
+bool StartDetached(const std::string& program, const std::vector<std::string>& args);
+
+// Starts program with args and waits up to timeoutMs (negative: no limit), pumping
+// events while it waits. Answers the exit code, -1 when it could not be started and
+// -2 when the time ran out (the child is then killed).
+int StartAndWait(const std::string& program, const std::vector<std::string>& args, int timeoutMs);
+
+}  // namespace orvane::platform
