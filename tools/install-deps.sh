@@ -7,6 +7,8 @@ packages=(
   # build and test
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzzing and locale checks
+  clang libclang-rt-14-dev locales
   # main program
   qt6-base-dev qt6-qpa-plugins libgl-dev
   # PDF library
@@ -30,4 +32,13 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Number formatting is tested under an Italian locale (decimal comma).
+if ! locale -a 2>/dev/null | grep -qi '^it_IT\.utf8$'; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo sed -i 's/^# *\(it_IT.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^it_IT.UTF-8 UTF-8' /etc/locale.gen || echo 'it_IT.UTF-8 UTF-8' | $sudo tee -a /etc/locale.gen >/dev/null
+  $sudo locale-gen >/dev/null
 fi
