@@ -10,7 +10,7 @@ packages=(
   # fuzzing and locale checks
   clang libclang-rt-14-dev locales
   # main program
-  qt6-base-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev xdg-utils
   # PDF library
   zlib1g-dev libjpeg62-turbo-dev
   # speech engine bridge

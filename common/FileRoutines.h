@@ -1,0 +1,76 @@
+#pragma once
+// File names, sizes and times as the program shows them, command-line switches, help
+// pages, and the names of temporary text files and recordings. Paths use "/"; the name
+// routines also split at "\" so that names written on Windows still come apart.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+
+// The name after the last separator (one trailing separator is ignored), trimmed.
+// Double quotes are removed from the answers of these four.
+std::string FileNameOf(std::string_view path);
+// FileNameOf without its last "." and what follows it.
+std::string FileTitleOf(std::string_view path);
+// What follows the last "." of the name; empty when the name has no ".". A "." in a
+// folder name is not an extension.
+std::string ExtensionOf(std::string_view path);
+// The path up to and including its last separator; empty when it has none.
+std::string FolderOf(std::string_view path);
+
+// Size of an existing file; 0 when it is missing.
+std::int64_t GetFileSize64(const std::string& fileName);
+
+// "12 KB", "1,5 MB", "3 GB": KB up to 1 MiB, MB up to 1 GiB, GB above, with a decimal
+// comma. twoDecimals asks for two decimals in KB and MB (a ",00" ending is dropped);
+// without it KB are whole and MB keep one decimal. GB always take two decimals.
+// Negative sizes show as "0 KB".
+std::string FormatFileSize(bool twoDecimals, std::int64_t size);
+
+// "hh:mm:ss", each at least two digits; hours take as many digits as they need.
+// Negative times show as 00:00:00.
+std::string FormatHhMmSs(std::int64_t seconds);
+
+// Whether any command-line parameter equals the switch, ignoring ASCII case.
+bool HasSwitch(std::string_view commandSwitch);
+
+// Opens ExeFolder + "help/" + page with the desktop's handler.
+void ShowHelpPage(const std::string& page);
+
+// A new "<n>.vtm" name in TmpDir, the first n from 0 that is free. The file is created
+// (empty) by this call, so that programs started side by side never get the same name;
+// the caller may overwrite it. When TmpDir cannot be written, the first free name is
+// answered without a file and the caller's own create reports the failure.
+std::string NewTempTextFileName();
+// TmpDir + n for the first n from 0 for which TmpDir + n + suffix is free; the file
+// TmpDir + n + suffix is created as by NewTempTextFileName. The caller appends its
+// suffixes to the answer.
+std::string NewTempBaseName(std::string_view suffix);
+
+// Sets RecordingFileName to "Orvane<n>.<WaveFormatoFile>" (without a folder) for the
+// first n from 1 whose file in WaveNomeDir does not exist.
+void NextRecordingFileName();
+
+// For every file of folder matching mask (folders left out): adds its full path to
+// *list, 1 to *count and its size to *total, for each of these that is given. A missing
+// folder adds nothing. Pumps events between entries.
+void ListFolderFiles(const std::string& folder, const std::string& mask,
+                     std::vector<std::string>* list = nullptr, std::int64_t* count = nullptr,
+                     std::int64_t* total = nullptr);
+
+// Appends source to destination (created when missing); nothing happens when source is
+// missing or empty. Only the bytes the source holds when the call begins are read. With
+// joinLines the source's lines are joined into paragraphs, one
+// written per line with CR LF; otherwise the bytes are copied unchanged. Throws
+// std::system_error when a file cannot be opened, read or written.
+void AppendTextFile(const std::string& destination, const std::string& source, bool joinLines);
+
+// Deletes the "*.vtm" files that this process was handed by NewTempTextFileName and
+// NewTempBaseName (for a base name, every "<base><ending>.vtm" whose ending does not
+// begin with a digit), never those of other running copies. Throws std::system_error
+// for the first file that exists but could not be deleted, after trying all of them.
+void DeleteTempTextFiles();
+
+}  // namespace orvane

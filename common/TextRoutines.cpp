@@ -1,0 +1,441 @@
+#include "common/TextRoutines.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "common/Strings.h"
+#include "platform/pump/Pump.h"
+
+namespace orvane {
+
+const std::array<HtmlEntity, 179> HtmlEntityTable = {{
+    {"&quot;", "\""},
+    {"&amp;", "&"},
+    {"&lt;", "<"},
+    {"&gt;", ">"},
+    {"&nbsp;", " "},
+    {"&Agrave;", "\xC0"},
+    {"&agrave;", "\xE0"},
+    {"&Aacute;", "\xC1"},
+    {"&aacute;", "\xE1"},
+    {"&Acirc;", "\xC2"},
+    {"&acirc;", "\xE2"},
+    {"&Atilde;", "\xC3"},
+    {"&atilde;", "\xE3"},
+    {"&Auml;", "\xC4"},
+    {"&auml;", "\xE4"},
+    {"&Aring;", "\xC5"},
+    {"&aring;", "\xE5"},
+    {"&AElig;", "\xC6"},
+    {"&aelig;", "\xE6"},
+    {"&Ccedil;", "\xC7"},
+    {"&ccedil;", "\xE7"},
+    {"&Egrave;", "\xC8"},
+    {"&egrave;", "\xE8"},
+    {"&Eacute;", "\xC9"},
+    {"&eacute;", "\xE9"},
+    {"&Ecirc;", "\xCA"},
+    {"&ecirc;", "\xEA"},
+    {"&Euml;", "\xCB"},
+    {"&euml;", "\xEB"},
+    {"&Igrave;", "\xCC"},
+    {"&igrave;", "\xEC"},
+    {"&Iacute;", "\xCD"},
+    {"&iacute;", "\xED"},
+    {"&Icirc;", "\xCE"},
+    {"&icirc;", "\xEE"},
+    {"&Iuml;", "\xCF"},
+    {"&iuml;", "\xEF"},
+    {"&micro;", "\xB5"},
+    {"&Ntilde;", "\xD1"},
+    {"&ntilde;", "\xF1"},
+    {"&Ograve;", "\xD2"},
+    {"&ograve;", "\xF2"},
+    {"&Oacute;", "\xD3"},
+    {"&oacute;", "\xF3"},
+    {"&Ocirc;", "\xD4"},
+    {"&ocirc;", "\xF4"},
+    {"&Otilde;", "\xD5"},
+    {"&otilde;", "\xF5"},
+    {"&Ouml;", "\xD6"},
+    {"&ouml;", "\xF6"},
+    {"&Oslash;", "\xD8"},
+    {"&oslash;", "\xF8"},
+    {"&szlig;", "\xDF"},
+    {"&Ugrave;", "\xD9"},
+    {"&ugrave;", "\xF9"},
+    {"&Uacute;", "\xDA"},
+    {"&uacute;", "\xFA"},
+    {"&Ucirc;", "\xDB"},
+    {"&ucirc;", "\xFB"},
+    {"&Uuml;", "\xDC"},
+    {"&uuml;", "\xFC"},
+    {"&yuml;", "\xFF"},
+    {"&uml;", "\xA8"},
+    {"&macr;", "\xAF"},
+    {"&acute;", "\xB4"},
+    {"&cedil;", "\xB8"},
+    {"&iexcl;", "\xA1"},
+    {"&iquest;", "\xBF"},
+    {"&middot;", "\xB7"},
+    {"&laquo;", "\xAB"},
+    {"&raquo;", "\xBB"},
+    {"&para;", "\xB6"},
+    {"&sect;", "\xA7"},
+    {"&copy;", "\xA9"},
+    {"&reg;", "\xAE"},
+    {"&shy;", "\xAD"},
+    {"&divide;", "\xF7"},
+    {"&ordf;", "\xAA"},
+    {"&ordm;", "\xBA"},
+    {"&not;", "\xAC"},
+    {"&deg;", "\xB0"},
+    {"&plusmn;", "\xB1"},
+    {"&curren;", "\xA4"},
+    {"&cent;", "\xA2"},
+    {"&pound;", "\xA3"},
+    {"&yen;", "\xA5"},
+    {"&#34;", "\""},
+    {"&#38;", "&"},
+    {"&#60;", "<"},
+    {"&#62;", ">"},
+    {"&#160;", " "},
+    {"&#192;", "\xC0"},
+    {"&#224;", "\xE0"},
+    {"&#193;", "\xC1"},
+    {"&#225;", "\xE1"},
+    {"&#194;", "\xC2"},
+    {"&#226;", "\xE2"},
+    {"&#195;", "\xC3"},
+    {"&#227;", "\xE3"},
+    {"&#196;", "\xC4"},
+    {"&#228;", "\xE4"},
+    {"&#197;", "\xC5"},
+    {"&#229;", "\xE5"},
+    {"&#198;", "\xC6"},
+    {"&#230;", "\xE6"},
+    {"&#199;", "\xC7"},
+    {"&#231;", "\xE7"},
+    {"&#200;", "\xC8"},
+    {"&#232;", "\xE8"},
+    {"&#201;", "\xC9"},
+    {"&#233;", "\xE9"},
+    {"&#202;", "\xCA"},
+    {"&#234;", "\xEA"},
+    {"&#203;", "\xCB"},
+    {"&#235;", "\xEB"},
+    {"&#204;", "\xCC"},
+    {"&#236;", "\xEC"},
+    {"&#205;", "\xCD"},
+    {"&#237;", "\xED"},
+    {"&#206;", "\xCE"},
+    {"&#238;", "\xEE"},
+    {"&#207;", "\xCF"},
+    {"&#239;", "\xEF"},
+    {"&#181;", "\xB5"},
+    {"&#209;", "\xD1"},
+    {"&#241;", "\xF1"},
+    {"&#210;", "\xD2"},
+    {"&#242;", "\xF2"},
+    {"&#211;", "\xD3"},
+    {"&#243;", "\xF3"},
+    {"&#212;", "\xD4"},
+    {"&#244;", "\xF4"},
+    {"&#213;", "\xD5"},
+    {"&#245;", "\xF5"},
+    {"&#214;", "\xD6"},
+    {"&#246;", "\xF6"},
+    {"&#216;", "\xD8"},
+    {"&#248;", "\xF8"},
+    {"&#223;", "\xDF"},
+    {"&#217;", "\xD9"},
+    {"&#249;", "\xF9"},
+    {"&#218;", "\xDA"},
+    {"&#250;", "\xFA"},
+    {"&#219;", "\xDB"},
+    {"&#251;", "\xFB"},
+    {"&#220;", "\xDC"},
+    {"&#252;", "\xFC"},
+    {"&#255;", "\xFF"},
+    {"&#168;", "\xA8"},
+    {"&#175;", "\xAF"},
+    {"&#180;", "\xB4"},
+    {"&#184;", "\xB8"},
+    {"&#161;", "\xA1"},
+    {"&#191;", "\xBF"},
+    {"&#183;", "\xB7"},
+    {"&#171;", "\xAB"},
+    {"&#187;", "\xBB"},
+    {"&#182;", "\xB6"},
+    {"&#167;", "\xA7"},
+    {"&#169;", "\xA9"},
+    {"&#174;", "\xAE"},
+    {"&#173;", "\xAD"},
+    {"&#247;", "\xF7"},
+    {"&#170;", "\xAA"},
+    {"&#186;", "\xBA"},
+    {"&#172;", "\xAC"},
+    {"&#176;", "\xB0"},
+    {"&#177;", "\xB1"},
+    {"&#164;", "\xA4"},
+    {"&#162;", "\xA2"},
+    {"&#163;", "\xA3"},
+    {"&#165;", "\xA5"},
+    {"&#39;", "'"},
+    {"&#13;", "\r\n"},
+    {"&#8217;", "'"},
+    {"&#8220;", "\""},
+    {"&#8221;", "\""},
+    {"&#8211;", "-"},
+    {"&#8212;", "-"},
+}};
+
+namespace {
+
+constexpr std::string_view kCrLf = "\r\n";
+// Words are separated by the characters of both of these.
+constexpr std::string_view kWordSeparators = "\n\r ,.;:?!";
+constexpr std::string_view kSentenceEnds = ".!?)]}";
+
+// Character classes looked up by byte, as these tests run for every byte of long texts.
+enum : unsigned char { kWordSeparator = 1, kSentenceSeparator = 2 };
+
+constexpr std::array<unsigned char, 256> MakeClasses() {
+  std::array<unsigned char, 256> classes{};
+  for (char c : kWordSeparators) classes[static_cast<unsigned char>(c)] |= kWordSeparator;
+  for (char c : kSentenceEnds) classes[static_cast<unsigned char>(c)] |= kWordSeparator;
+  for (char c : std::string_view("\r\n.!?]}|\xA6")) classes[static_cast<unsigned char>(c)] |= kSentenceSeparator;
+  return classes;
+}
+constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+
+bool IsWordSeparator(char c) { return kClasses[static_cast<unsigned char>(c)] & kWordSeparator; }
+
+bool IsLowerAZ(char c) { return c >= 'a' && c <= 'z'; }
+
+bool EndsParagraph(char c) { return c == '.' || c == '?' || c == '!'; }
+
+std::string_view TrimView(std::string_view s) {
+  std::size_t i = 0, n = s.size();
+  while (i < n && IsTrimmable(s[i])) ++i;
+  while (n > i && IsTrimmable(s[n - 1])) --n;
+  return s.substr(i, n - i);
+}
+
+std::string_view TrimLeftView(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && IsTrimmable(s[i])) ++i;
+  return s.substr(i);
+}
+
+// 0-based index of the first sentence separator in s (two blanks count as one), npos
+// when there is none.
+std::size_t FindSentenceEnd(std::string_view s) {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (kClasses[static_cast<unsigned char>(s[i])] & kSentenceSeparator) return i;
+    if (s[i] == ' ' && i + 1 < s.size() && s[i + 1] == ' ') return i;
+  }
+  return std::string_view::npos;
+}
+
+bool IsPunctuationOnly(std::string_view fragment) {
+  return kSentenceEnds.find(fragment) != std::string_view::npos ||
+         kWordSeparators.find(fragment) != std::string_view::npos;
+}
+
+// Longest key, so that a candidate entity longer than this needs no look-up (and no
+// scan for its ";" beyond it).
+std::size_t LongestEntityKey() {
+  std::size_t n = 0;
+  for (const HtmlEntity& e : HtmlEntityTable) n = std::max(n, e.entity.size());
+  return n;
+}
+
+const std::unordered_map<std::string_view, std::string_view>& EntityLookup() {
+  static const auto* lookup = [] {
+    auto* m = new std::unordered_map<std::string_view, std::string_view>();
+    m->reserve(HtmlEntityTable.size());
+    // emplace keeps the first of equal keys, as a search in table order would find it.
+    for (const HtmlEntity& e : HtmlEntityTable) m->emplace(e.entity, e.replacement);
+    return m;
+  }();
+  return *lookup;
+}
+
+}  // namespace
+
+std::size_t FirstSentenceEnd(std::string_view text) {
+  const std::size_t i = FindSentenceEnd(text);
+  return i == std::string_view::npos ? 0 : i + 1;
+}
+
+std::size_t CountWords(std::string_view text) {
+  std::string_view t = TrimView(text);
+  while (!t.empty() && IsWordSeparator(t.front())) t.remove_prefix(1);
+  while (!t.empty() && IsWordSeparator(t.back())) t.remove_suffix(1);
+  if (t.empty()) return 0;
+  std::size_t words = 1;
+  for (std::size_t i = 1; i < t.size(); ++i)
+    if (IsWordSeparator(t[i]) && !IsWordSeparator(t[i - 1])) ++words;
+  return words;
+}
+
+std::size_t CountBlanks(std::string_view text) {
+  const std::string_view t = TrimView(text);
+  std::size_t runs = 0;
+  for (std::size_t i = 0; i < t.size(); ++i)
+    if (t[i] == ' ' && (i == 0 || t[i - 1] != ' ')) ++runs;
+  return runs;
+}
+
+std::size_t LongestWordLength(std::string_view text) {
+  // Runs of blanks count as one blank: a word's measure is its distance to the first
+  // blank after it (blank included), and the trimming after each word skips the rest of
+  // the run together with any control characters.
+  std::string_view rest = TrimView(text);
+  std::size_t longest = 0;
+  for (std::size_t blank = rest.find(' '); blank != std::string_view::npos; blank = rest.find(' ')) {
+    longest = std::max(longest, blank + 1);
+    rest = TrimLeftView(rest.substr(blank + 1));
+  }
+  return std::max(longest, rest.size());
+}
+
+std::string RemoveWebNoise(std::string_view text) {
+  std::string_view rest = TrimView(text);
+  if (rest.empty()) return {};
+
+  std::vector<std::string_view> fragments;
+  for (std::size_t end = FindSentenceEnd(rest); end != std::string_view::npos; end = FindSentenceEnd(rest)) {
+    const std::string_view fragment = TrimView(rest.substr(0, end + 1));
+    if (!fragment.empty()) fragments.push_back(fragment);
+    rest = TrimView(rest.substr(end + 1));
+  }
+  if (!rest.empty()) fragments.push_back(rest);
+
+  std::vector<bool> isShort(fragments.size());
+  for (std::size_t i = 0; i < fragments.size(); ++i)
+    isShort[i] = CountWords(fragments[i]) < 5 || CountBlanks(fragments[i]) < 4;
+  // Marks stay as they were, so a run of short fragments keeps only its two ends.
+  for (std::size_t i = 1; i + 1 < fragments.size(); ++i)
+    if (isShort[i - 1] && isShort[i] && isShort[i + 1]) fragments[i] = {};
+
+  std::string result;
+  result.reserve(text.size());
+  for (const std::string_view fragment : fragments) {
+    if (fragment.size() < 2 || IsPunctuationOnly(fragment) || LongestWordLength(fragment) > 20) continue;
+    if (!result.empty()) result += kCrLf;
+    result += fragment;
+  }
+  return result;
+}
+
+void FormatTextForReading(std::string& text, bool removeWebNoise) {
+  std::string cleaned;
+  std::string_view rest = TrimView(text);
+  if (rest.empty()) {
+    text.clear();
+    return;
+  }
+  if (removeWebNoise) {
+    cleaned = RemoveWebNoise(rest);
+    rest = cleaned;
+  }
+
+  std::string output;
+  output.reserve(rest.size() + rest.size() / 16);
+  std::string paragraph;
+  bool previousParagraphEmpty = false;  // starts as "-"
+  bool previousLineEmpty = false;       // starts as "-"
+
+  auto add = [&paragraph](std::string_view line) {
+    if (!paragraph.empty() && (paragraph.back() == '-' || paragraph.back() == '_')) {
+      paragraph.pop_back();
+    } else {
+      paragraph += ' ';
+    }
+    paragraph += line;
+  };
+  auto emit = [&] {
+    const std::string_view p = TrimView(paragraph);
+    // Runs of empty lines give one empty line.
+    if (!previousParagraphEmpty || !p.empty()) {
+      output += p;
+      output += kCrLf;
+    }
+    previousParagraphEmpty = p.empty();
+    paragraph.clear();
+  };
+
+  // A line ends at the later of the first CR and the first LF still ahead, so CR LF
+  // pairs end one line. The positions are kept between lines so that a text without
+  // any CR (or LF) is not searched to its end for every line.
+  constexpr std::size_t npos = std::string_view::npos;
+  std::size_t start = 0, nextCr = 0, nextLf = 0;
+  bool crKnown = false, lfKnown = false;
+  while (start < rest.size()) {
+    platform::Pump();
+    if (!crKnown || (nextCr != npos && nextCr < start)) nextCr = rest.find('\r', start), crKnown = true;
+    if (!lfKnown || (nextLf != npos && nextLf < start)) nextLf = rest.find('\n', start), lfKnown = true;
+    std::size_t end;
+    if (nextCr == npos && nextLf == npos) {
+      end = rest.size();
+    } else if (nextCr == npos) {
+      end = nextLf + 1;
+    } else if (nextLf == npos) {
+      end = nextCr + 1;
+    } else {
+      end = std::max(nextCr, nextLf) + 1;
+    }
+    const std::string_view line = TrimView(rest.substr(start, end - start));
+    start = end;
+
+    if (previousLineEmpty && !line.empty() && !IsLowerAZ(line.front())) emit();
+    if (!line.empty() && !EndsParagraph(line.back())) {
+      add(line);
+    } else if (line.empty() && !paragraph.empty() && !EndsParagraph(paragraph.back())) {
+      // An empty line inside an unfinished paragraph is a display break, not its end.
+    } else {
+      add(line);
+      emit();
+    }
+    previousLineEmpty = line.empty();
+  }
+  const std::string_view last = TrimView(paragraph);
+  if (!last.empty()) {
+    output += last;
+    output += kCrLf;
+  }
+  text = std::move(output);
+}
+
+void DecodeHtmlEntities(std::string& text) {
+  std::size_t amp = text.find('&');
+  if (amp == std::string::npos) return;
+  static const std::size_t longestKey = LongestEntityKey();
+  const auto& lookup = EntityLookup();
+  const std::string_view in(text);
+  std::string out;
+  out.reserve(in.size());
+  std::size_t done = 0;
+  for (; amp != std::string_view::npos; amp = in.find('&', done)) {
+    out.append(in.substr(done, amp - done));
+    // Only a ";" within reach of the longest key can close a known entity.
+    const std::size_t semi = in.substr(amp + 1, longestKey - 1).find(';');
+    if (semi != std::string_view::npos) {
+      const auto it = lookup.find(in.substr(amp, semi + 2));
+      if (it != lookup.end()) {
+        out += it->second;
+        done = amp + semi + 2;
+        continue;
+      }
+    }
+    out += '&';
+    done = amp + 1;
+  }
+  out.append(in.substr(done));
+  text = std::move(out);
+}
+
+}  // namespace orvane

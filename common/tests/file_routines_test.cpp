@@ -1,0 +1,420 @@
+#include "common/FileRoutines.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "common/CommandLine.h"
+#include "common/Globals.h"
+#include "platform/pump/Pump.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileRoutinesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "orvane-routines-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern + "/";
+    saved_ = {TmpDir, WaveNomeDir, WaveFormatoFile, RecordingFileName, ExeFolder};
+    TmpDir = dir_;
+    WaveNomeDir = dir_;
+  }
+  void TearDown() override {
+    try {
+      DeleteTempTextFiles();  // forget what this test was handed
+    } catch (const std::exception&) {
+    }
+    platform::SetPumpHandler(nullptr);
+    TmpDir = saved_[0];
+    WaveNomeDir = saved_[1];
+    WaveFormatoFile = saved_[2];
+    RecordingFileName = saved_[3];
+    ExeFolder = saved_[4];
+    fs::remove_all(dir_);
+  }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ + name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) {
+    std::ifstream in(dir_ + name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool Exists(const std::string& name) { return fs::exists(fs::symlink_status(dir_ + name)); }
+
+  std::string dir_;
+  std::vector<std::string> saved_;
+};
+
+TEST(FileNames, TakePathsApart) {
+  struct Case {
+    std::string path, name, title, extension, folder;
+  };
+  const Case cases[] = {
+      {"C:\\x\\a.b.txt", "a.b.txt", "a.b", "txt", "C:\\x\\"},
+      {"/home/u/a.b.txt", "a.b.txt", "a.b", "txt", "/home/u/"},
+      {"noext", "noext", "noext", "", ""},
+      {"/home/u.v/file", "file", "file", "", "/home/u.v/"},  // a dotted folder is no extension
+      {"\"/tmp/My File.pdf\"", "My File.pdf", "My File", "pdf", "/tmp/"},
+      {"/tmp/dir/", "dir", "dir", "", "/tmp/dir/"},
+      {"", "", "", "", ""},
+      {"a.", "a.", "a", "", ""},
+      {".bashrc", ".bashrc", "", "bashrc", ""},
+      {"/a/ b .txt ", "b .txt", "b", "txt ", "/a/"},
+      {"mixed\\dir/file.tar.gz", "file.tar.gz", "file.tar", "gz", "mixed\\dir/"},
+      {"/", "", "", "", "/"},
+      {"\x93\xE8.\x9F", "\x93\xE8.\x9F", "\x93\xE8", "\x9F", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+    EXPECT_EQ(FileTitleOf(c.path), c.title) << c.path;
+    EXPECT_EQ(ExtensionOf(c.path), c.extension) << c.path;
+    EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+  }
+}
+
+TEST(FileNames, GarbageStillComesApart) {
+  std::mt19937 rng(99);
+  const std::string alphabet = "/\\.\" a\x80\x9F\xE8";
+  for (int round = 0; round < 5000; ++round) {
+    std::string path;
+    for (int i = static_cast<int>(rng() % 24); i > 0; --i) path += alphabet[rng() % alphabet.size()];
+    const std::string name = FileNameOf(path), title = FileTitleOf(path), ext = ExtensionOf(path);
+    EXPECT_EQ(name.find_first_of("/\\\""), std::string::npos) << path;
+    EXPECT_EQ(ext.find_first_of("/\\.\""), std::string::npos) << path;
+    EXPECT_EQ(name.substr(0, title.size()), title) << path;
+    const std::string folder = FolderOf(path);
+    if (!folder.empty()) {
+      EXPECT_TRUE(folder.back() == '/' || folder.back() == '\\') << path;
+    }
+  }
+}
+
+TEST_F(FileRoutinesTest, FileSizeIsZeroForMissingFiles) {
+  Write("five", "12345");
+  fs::create_directory(dir_ + "sub");
+  EXPECT_EQ(GetFileSize64(dir_ + "five"), 5);
+  EXPECT_EQ(GetFileSize64(dir_ + "none"), 0);
+  EXPECT_EQ(GetFileSize64(dir_ + "sub"), 0);
+  EXPECT_EQ(GetFileSize64(""), 0);
+}
+
+TEST(FormatFileSize, ChoosesUnitAndDecimals) {
+  struct Case {
+    bool twoDecimals;
+    std::int64_t size;
+    std::string text;
+  };
+  const Case cases[] = {
+      {false, 1048576, "1024 KB"},
+      {true, 1048576, "1024 KB"},
+      {false, 1048577, "1,0 MB"},
+      {true, 5242880, "5 MB"},
+      {false, 5242880, "5,0 MB"},
+      {false, 3221225472, "3 GB"},
+      {true, 3221225472, "3 GB"},
+      {false, 1610612736, "1,50 GB"},
+      {false, 0, "0 KB"},
+      {true, 0, "0 KB"},
+      {true, 1536, "1,50 KB"},
+      {false, 1536, "2 KB"},  // 1.5: halves go to the even number
+      {false, 2560, "2 KB"},  // 2.5
+      {false, 3584, "4 KB"},  // 3.5
+      {false, 1000, "1 KB"},
+      {true, 1000, "0,98 KB"},
+      {true, 1073741824, "1024 MB"},  // exactly 1 GiB is not above it
+      {false, 1073741824, "1024,0 MB"},
+      {true, 1572864, "1,50 MB"},
+      {false, 1572864, "1,5 MB"},
+      {true, 1073741825, "1 GB"},
+      {false, -1, "0 KB"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatFileSize(c.twoDecimals, c.size), c.text) << c.size;
+}
+
+TEST(FormatHhMmSs, PadsEachPart) {
+  EXPECT_EQ(FormatHhMmSs(3661), "01:01:01");
+  EXPECT_EQ(FormatHhMmSs(360000), "100:00:00");
+  EXPECT_EQ(FormatHhMmSs(0), "00:00:00");
+  EXPECT_EQ(FormatHhMmSs(59), "00:00:59");
+  EXPECT_EQ(FormatHhMmSs(86399), "23:59:59");
+  EXPECT_EQ(FormatHhMmSs(-5), "00:00:00");
+}
+
+TEST(HasSwitch, ComparesParametersWithoutCase) {
+  SetCommandLine(std::vector<std::string>{"/cdl", "\"/tmp/a.txt\"", "/CDL"});
+  EXPECT_TRUE(HasSwitch("/cdl"));
+  EXPECT_TRUE(HasSwitch("/Cdl"));
+  EXPECT_FALSE(HasSwitch("/cdi"));
+  EXPECT_FALSE(HasSwitch("/tmp/a.txt"));  // quotes are part of the parameter
+  SetCommandLine(std::vector<std::string>{"/cdl"});  // the program's own path is no parameter
+  EXPECT_FALSE(HasSwitch("/cdl"));
+  SetCommandLine(std::vector<std::string>{});
+  EXPECT_FALSE(HasSwitch(""));
+}
+
+TEST_F(FileRoutinesTest, TempTextNamesSkipTakenNamesAndCreateTheirFile) {
+  Write("0.vtm", "old");
+  Write("1.vtm", "");
+  Write("3.vtm", "");
+  fs::create_directory(dir_ + "5.vtm");
+  EXPECT_EQ(NewTempTextFileName(), dir_ + "2.vtm");
+  EXPECT_TRUE(Exists("2.vtm"));
+  EXPECT_EQ(Read("2.vtm"), "");
+  EXPECT_EQ(NewTempTextFileName(), dir_ + "4.vtm");
+  EXPECT_EQ(NewTempTextFileName(), dir_ + "6.vtm");
+  EXPECT_EQ(Read("0.vtm"), "old");
+}
+
+TEST_F(FileRoutinesTest, TempBaseNamesReserveTheirFirstFile) {
+  Write("0.vtm", "");
+  Write("1i.vtm", "");  // only the asked ending decides
+  EXPECT_EQ(NewTempBaseName(".vtm"), dir_ + "1");
+  EXPECT_TRUE(Exists("1.vtm"));
+  EXPECT_EQ(NewTempBaseName(".vtm"), dir_ + "2");
+  EXPECT_EQ(NewTempTextFileName(), dir_ + "3.vtm");
+  EXPECT_EQ(NewTempBaseName("i.vtm"), dir_ + "0");
+  EXPECT_TRUE(Exists("0i.vtm"));
+}
+
+TEST_F(FileRoutinesTest, TempNamesInAMissingFolderAreAnsweredWithoutAFile) {
+  TmpDir = dir_ + "missing/";
+  EXPECT_EQ(NewTempTextFileName(), dir_ + "missing/0.vtm");
+  EXPECT_EQ(NewTempBaseName(".vtm"), dir_ + "missing/0");
+  EXPECT_FALSE(Exists("missing"));
+}
+
+// Runs in a forked child: chooses names and writes them to fd, one a line.
+void ChooseNames(int startFd, int outFd, int count) {
+  char go;
+  if (::read(startFd, &go, 1) != 1) ::_exit(2);
+  std::string names;
+  for (int i = 0; i < count; ++i)
+    names += ((i % 2) ? NewTempTextFileName() : NewTempBaseName(".vtm") + ".vtm") + "\n";
+  const char* p = names.data();
+  std::size_t left = names.size();
+  while (left > 0) {
+    const ssize_t n = ::write(outFd, p, left);
+    if (n <= 0) ::_exit(3);
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+TEST_F(FileRoutinesTest, TwoProcessesChoosingAtOnceNeverShareAName) {
+  int start[2], out[2];
+  ASSERT_EQ(::pipe(start), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(start[1]);
+    ::close(out[0]);
+    ChooseNames(start[0], out[1], 50);
+    ::_exit(0);
+  }
+  ::close(start[0]);
+  ::close(out[1]);
+  // Both begin on the same signal: the child when the byte arrives, we right after.
+  ASSERT_EQ(::write(start[1], "g", 1), 1);
+  std::vector<std::string> mine;
+  for (int i = 0; i < 50; ++i) mine.push_back((i % 2) ? NewTempTextFileName() : NewTempBaseName(".vtm") + ".vtm");
+
+  std::string theirs;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) theirs.append(buf, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  ::close(start[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  std::set<std::string> all(mine.begin(), mine.end());
+  std::istringstream lines(theirs);
+  int childCount = 0;
+  for (std::string line; std::getline(lines, line); ++childCount) all.insert(line);
+  EXPECT_EQ(childCount, 50);
+  EXPECT_EQ(all.size(), 100u);
+  for (const std::string& name : all) EXPECT_TRUE(fs::exists(name)) << name;
+  for (int n = 0; n < 100; ++n) EXPECT_TRUE(all.count(dir_ + std::to_string(n) + ".vtm")) << n;
+}
+
+TEST_F(FileRoutinesTest, DeleteTempTextFilesDeletesOnlyWhatThisProcessWasHanded) {
+  // Files of other running copies.
+  for (const char* other : {"100.vtm", "7i.vtm", "x.vtm", "keep.txt", "20.vtm", "2.txt"}) Write(other, "x");
+  const std::string a = NewTempTextFileName();  // 0.vtm
+  const std::string b = NewTempTextFileName();  // 1.vtm
+  const std::string base = NewTempBaseName(".vtm");
+  ASSERT_EQ(base, dir_ + "2");
+  Write("2i.vtm", "pictures");  // made from the base by its user
+  Write("1.vtm", "converted text");
+  fs::remove(a);                // already deleted by its user
+
+  DeleteTempTextFiles();
+  for (const char* mine : {"0.vtm", "1.vtm", "2.vtm", "2i.vtm"}) EXPECT_FALSE(Exists(mine)) << mine;
+  for (const char* other : {"100.vtm", "7i.vtm", "x.vtm", "keep.txt", "20.vtm", "2.txt"})
+    EXPECT_TRUE(Exists(other)) << other;
+
+  // Handed-out names are forgotten once deleted: a second copy's file of the same name stays.
+  Write("0.vtm", "another copy's");
+  DeleteTempTextFiles();
+  EXPECT_TRUE(Exists("0.vtm"));
+}
+
+TEST_F(FileRoutinesTest, DeleteTempTextFilesReportsWhatItCouldNotDelete) {
+  const std::string a = NewTempTextFileName();
+  const std::string b = NewTempTextFileName();
+  fs::remove(a);
+  fs::create_directory(a);  // now something unlink cannot remove
+  EXPECT_THROW(DeleteTempTextFiles(), std::system_error);
+  EXPECT_FALSE(fs::exists(b));  // the others are still deleted
+}
+
+TEST_F(FileRoutinesTest, NextRecordingFileNameSkipsExistingRecordings) {
+  WaveFormatoFile = "mp3";
+  Write("Orvane1.mp3", "");
+  Write("Orvane2.mp3", "");
+  Write("Orvane3.wav", "");
+  NextRecordingFileName();
+  EXPECT_EQ(RecordingFileName, "Orvane3.mp3");
+  EXPECT_FALSE(Exists("Orvane3.mp3"));
+  WaveFormatoFile = "wav";
+  NextRecordingFileName();
+  EXPECT_EQ(RecordingFileName, "Orvane1.wav");
+}
+
+TEST_F(FileRoutinesTest, ListFolderFilesAddsToWhatTheCallerPassed) {
+  Write("a.vtm", "12345");
+  Write("b.vtm", "123");
+  Write("c.txt", "1");
+  fs::create_directory(dir_ + "d.vtm");
+  int pumps = 0;
+  platform::SetPumpHandler([&pumps] { ++pumps; });
+
+  std::vector<std::string> list{"earlier"};
+  std::int64_t count = 10, total = 100;
+  ListFolderFiles(dir_.substr(0, dir_.size() - 1), "*.vtm", &list, &count, &total);
+  EXPECT_EQ(list, (std::vector<std::string>{"earlier", dir_ + "a.vtm", dir_ + "b.vtm"}));
+  EXPECT_EQ(count, 12);
+  EXPECT_EQ(total, 108);
+  EXPECT_GE(pumps, 1);
+
+  std::int64_t onlyCount = 0;
+  ListFolderFiles(dir_, "*.*", nullptr, &onlyCount, nullptr);
+  EXPECT_EQ(onlyCount, 3);
+  ListFolderFiles(dir_ + "missing", "*.*", &list, &count, &total);
+  EXPECT_EQ(list.size(), 3u);
+  EXPECT_EQ(count, 12);
+}
+
+TEST_F(FileRoutinesTest, AppendTextFileCopiesBytesUnchanged) {
+  std::mt19937 rng(7);
+  std::string data(64512 * 2 + 100, '\0');
+  for (char& c : data) c = static_cast<char>(rng());
+  Write("src.bin", data);
+  Write("dst.bin", "abc");
+  int pumps = 0;
+  platform::SetPumpHandler([&pumps] { ++pumps; });
+  AppendTextFile(dir_ + "dst.bin", dir_ + "src.bin", false);
+  EXPECT_EQ(Read("dst.bin"), "abc" + data);
+  EXPECT_EQ(pumps, 3);  // one per block
+
+  AppendTextFile(dir_ + "new.bin", dir_ + "src.bin", false);
+  EXPECT_EQ(Read("new.bin"), data);
+}
+
+TEST_F(FileRoutinesTest, AppendTextFileToItselfCopiesItOnce) {
+  Write("self.txt", "ab\r\ncd.\n");
+  AppendTextFile(dir_ + "self.txt", dir_ + "self.txt", false);
+  EXPECT_EQ(Read("self.txt"), "ab\r\ncd.\nab\r\ncd.\n");
+  Write("self.txt", "ab\r\ncd.\n");
+  AppendTextFile(dir_ + "self.txt", dir_ + "self.txt", true);
+  EXPECT_EQ(Read("self.txt"), "ab\r\ncd.\nab cd.\r\n");
+}
+
+TEST_F(FileRoutinesTest, AppendTextFileDoesNothingWithoutASource) {
+  Write("empty.txt", "");
+  for (bool join : {false, true}) {
+    AppendTextFile(dir_ + "dst.txt", dir_ + "none.txt", join);
+    AppendTextFile(dir_ + "dst.txt", dir_ + "empty.txt", join);
+    EXPECT_FALSE(Exists("dst.txt"));
+  }
+}
+
+TEST_F(FileRoutinesTest, AppendTextFileReportsAnUnwritableDestination) {
+  Write("src.txt", "text.");
+  for (bool join : {false, true})
+    EXPECT_THROW(AppendTextFile(dir_ + "missing/dst.txt", dir_ + "src.txt", join), std::system_error);
+}
+
+TEST_F(FileRoutinesTest, AppendTextFileJoinsLinesIntoParagraphs) {
+  struct Case {
+    std::string name;
+    std::string source;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"broken line joins with a blank", "Hello\r\nworld.\r\n", "Hello world.\r\n"},
+      {"hyphen before lower case joins", "infor-\nmazione.\n", "informazione.\r\n"},
+      {"hyphen before a capital stays", "Jean-\nPaul.\n", "Jean- Paul.\r\n"},
+      {"capital at the end ends a paragraph", "TITLE\nbody text\nends here)\n", "TITLE\r\nbody text ends here)\r\n"},
+      {"every empty line is written", "a\n\n\nb.", "a\r\n\r\nb.\r\n"},
+      {"leading blanks kept", "  indented\n  next line.\n", "  indented  next line.\r\n"},
+      {"trailing blank joins directly", "word \nnext.\n", "word next.\r\n"},
+      {"last line without end", "last words", "last words\r\n"},
+      {"CR lines", "one\rtwo.", "one two.\r\n"},
+      {"hyphen after a blank", "x -\ny", "x y\r\n"},
+      {"blank-only line ends", "\x93quoted\x94\n\t\nmore", "\x93quoted\x94\r\nmore\r\n"},
+      {"brackets end", "see [1]\nnext}\nand?\n", "see [1]\r\nnext}\r\nand?\r\n"},
+      {"CR LF across a block border", std::string(64511, 'a') + "\r\nb.",
+       std::string(64511, 'a') + " b.\r\n"},
+  };
+  for (const Case& c : cases) {
+    Write("src.txt", c.source);
+    Write("dst.txt", "prev\r\n");
+    AppendTextFile(dir_ + "dst.txt", dir_ + "src.txt", true);
+    EXPECT_EQ(Read("dst.txt"), "prev\r\n" + c.expected) << c.name;
+  }
+}
+
+TEST_F(FileRoutinesTest, ShowHelpPageOpensThePageBesideTheProgram) {
+  // A stand-in for the desktop's opener that notes what it was asked to open.
+  const std::string bin = dir_ + "bin/";
+  fs::create_directory(bin);
+  const std::string noted = dir_ + "opened.txt";
+  std::ofstream(bin + "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << noted << ".part' && mv '" << noted
+                                  << ".part' '" << noted << "'\n";
+  fs::permissions(bin + "xdg-open", fs::perms::owner_all);
+  const char* oldPath = std::getenv("PATH");
+  const std::string savedPath = oldPath ? oldPath : "";
+  ::setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+
+  ExeFolder = "/opt/orvane/";
+  ShowHelpPage("introduzione.htm");
+  ::setenv("PATH", savedPath.c_str(), 1);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!fs::exists(noted) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(fs::exists(noted));
+  EXPECT_EQ(Read("opened.txt"), "/opt/orvane/help/introduzione.htm");
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,312 @@
+#include "common/TextRoutines.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <string>
+
+#include "platform/pump/Pump.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(FirstSentenceEnd, FindsTheEarliestSeparator) {
+  struct Case {
+    std::string text;
+    std::size_t pos;
+  };
+  const Case cases[] = {
+      {"a|b", 2},
+      {"no separator here", 0},
+      {"x  y.", 2},  // the two blanks come before the full stop
+      {"", 0},
+      {"ab\r\ncd", 3},
+      {"ab\ncd", 3},
+      {"a\xA6", 2},
+      {"Hi!", 3},
+      {"Who?", 4},
+      {"x]", 2},
+      {"x}", 2},
+      {"a) b c", 0},  // ")" ends no sentence
+      {"a b c ", 0},  // single blanks, even at the end
+      {"\x85\x93\x9F.", 4},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FirstSentenceEnd(c.text), c.pos) << c.text;
+}
+
+TEST(CountWords, CountsRunsOfSeparators) {
+  struct Case {
+    std::string text;
+    std::size_t words;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"   \t\r\n", 0},
+      {"...!?", 0},
+      {"one", 1},
+      {"one two", 2},
+      {"  one,  two...three!  ", 3},
+      {"(a) b", 2},      // "(" is no separator; ") " is one run
+      {"\tone\ttwo\t", 1},  // a tab inside is no separator
+      {"a.b.c.", 3},
+      {"\x93" "a\x94 b", 2},
+      {"x\r\ny", 2},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CountWords(c.text), c.words) << c.text;
+}
+
+TEST(CountBlanks, CountsRunsOfBlanksInsideTheTrimmedText) {
+  EXPECT_EQ(CountBlanks(""), 0u);
+  EXPECT_EQ(CountBlanks("abc"), 0u);
+  EXPECT_EQ(CountBlanks("a b"), 1u);
+  EXPECT_EQ(CountBlanks("  a   b  c "), 2u);
+  EXPECT_EQ(CountBlanks("a\tb"), 0u);
+  EXPECT_EQ(CountBlanks("a \t b"), 2u);
+}
+
+TEST(LongestWordLength, CountsTheBlankAfterAWord) {
+  struct Case {
+    std::string text;
+    std::size_t length;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"   ", 0},
+      {"abc", 3},
+      {"ab abcd", 4},
+      {"abcd ab", 5},        // "abcd" and its blank
+      {"a   bb   ccc", 3},   // runs of blanks collapse first
+      {"aaaaa\t b", 7},      // a tab is part of the word
+      {"  x  ", 1},
+      {std::string(25, 'w') + " is long", 26},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LongestWordLength(c.text), c.length) << c.text;
+}
+
+TEST(RemoveWebNoise, KeepsSentencesAndThinsOutMenus) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"blanks only", " \t\r\n ", ""},
+      {"overlong word dropped, unfinished last sentence kept",
+       "This is the first long sentence here. Abcdefghijklmnopqrstuvwxy is a word too long here. "
+       "And this is a long final sentence without stop",
+       "This is the first long sentence here.\r\nAnd this is a long final sentence without stop"},
+      {"run of short fragments keeps its ends",
+       "Home|News|Sport|Contact|Now read this long article sentence please.",
+       "Home|\r\nContact|\r\nNow read this long article sentence please."},
+      {"single signs dropped",
+       "Long sentence number one is right here. !? . Another long sentence is also right here.",
+       "Long sentence number one is right here.\r\nAnother long sentence is also right here."},
+      {"pure punctuation dropped",
+       "Long sentence number one is right here. )] ,. ;:? Another long sentence is also right here.",
+       "Long sentence number one is right here.\r\nAnother long sentence is also right here."},
+      {"lines are fragments", "Menu\r\nLink\r\nThis is a real sentence of the article.\r\n",
+       "Menu\r\nLink\r\nThis is a real sentence of the article."},
+      {"two blanks split", "Short one  another bit of text", "Short one\r\nanother bit of text"},
+      {"one word", "Hello", "Hello"},
+      {"one letter", "A", ""},
+      {"short between long stays",
+       "This is the first long sentence here. Menu. This is the second long sentence here.",
+       "This is the first long sentence here.\r\nMenu.\r\nThis is the second long sentence here."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RemoveWebNoise(c.text), c.expected) << c.name;
+}
+
+TEST(FormatTextForReading, ReflowsLinesIntoParagraphs) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"blanks only", "  \r\n \t", ""},
+      {"hyphen joins", "infor-\r\nmazione.", "informazione.\r\n"},
+      {"underscore joins", "snake_\r\ncase end", "snakecase end\r\n"},
+      {"hyphen joins before a capital too", "Jean-\r\nPaul.", "JeanPaul.\r\n"},
+      {"broken line joins with a blank", "Line one\r\nline two.\r\n", "Line one line two.\r\n"},
+      {"lower case after an empty line continues",
+       "The paragraph begins\r\n\r\nand goes on.\r\n", "The paragraph begins and goes on.\r\n"},
+      {"capital after an empty line starts a paragraph", "The title\r\n\r\nSome text.\r\n",
+       "The title\r\nSome text.\r\n"},
+      {"runs of empty lines give one", "One.\r\n\r\n\r\n\r\nTwo.", "One.\r\n\r\nTwo.\r\n"},
+      {"every end sign ends", "Why?\r\nBecause!\r\nSo.", "Why?\r\nBecause!\r\nSo.\r\n"},
+      {"LF lines", "a\nb.\nc", "a b.\r\nc\r\n"},
+      {"CR lines", "a\rb.", "a b.\r\n"},
+      {"a line ends at the later of the first CR and LF", "a\nb\r\nc.", "a\nb c.\r\n"},
+      {"lines are trimmed", "  Hello   \r\n   world.  ", "Hello world.\r\n"},
+      {"empty line after a finished paragraph", "x.\r\n\r\ny", "x.\r\n\r\ny\r\n"},
+      {"an accented capital starts a paragraph", "Titolo\r\n\r\n\xE8 vero.\r\n", "Titolo\r\n\xE8 vero.\r\n"},
+      {"bytes 0x80-0x9F pass", "\x80\x85\x9F text.", "\x80\x85\x9F text.\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    FormatTextForReading(text, false);
+    EXPECT_EQ(text, c.expected) << c.name;
+  }
+}
+
+TEST(FormatTextForReading, CanRemoveWebNoiseFirst) {
+  std::string text = "Home|News|Sport|Contact|Now read this long article sentence please.";
+  FormatTextForReading(text, true);
+  EXPECT_EQ(text, "Home| Contact| Now read this long article sentence please.\r\n");
+  std::string noise = "A";
+  FormatTextForReading(noise, true);
+  EXPECT_EQ(noise, "");
+}
+
+TEST(FormatTextForReading, PumpsAtEveryLine) {
+  int pumps = 0;
+  platform::SetPumpHandler([&pumps] { ++pumps; });
+  std::string text = "a\r\nb\r\n\r\nc.";
+  FormatTextForReading(text, false);
+  platform::SetPumpHandler(nullptr);
+  EXPECT_EQ(pumps, 4);
+}
+
+TEST(HtmlEntityTable, HoldsNamedNumericAndPunctuationEntries) {
+  ASSERT_EQ(HtmlEntityTable.size(), 179u);
+  std::set<std::string_view> keys;
+  std::size_t named = 0, numeric = 0;
+  for (const HtmlEntity& e : HtmlEntityTable) {
+    keys.insert(e.entity);
+    ASSERT_GE(e.entity.size(), 4u);
+    EXPECT_EQ(e.entity.front(), '&');
+    EXPECT_EQ(e.entity.back(), ';');
+    (e.entity[1] == '#' ? numeric : named)++;
+  }
+  EXPECT_EQ(keys.size(), 179u);  // no key twice
+  EXPECT_EQ(named, 86u);
+  EXPECT_EQ(numeric, 93u);
+  // Each named entity has its numeric twin 86 places later, giving the same character.
+  for (std::size_t i = 0; i < 86; ++i) {
+    const HtmlEntity& n = HtmlEntityTable[i];
+    const HtmlEntity& twin = HtmlEntityTable[i + 86];
+    EXPECT_EQ(n.replacement, twin.replacement) << n.entity << " " << twin.entity;
+    ASSERT_EQ(n.replacement.size(), 1u);
+    const unsigned code = static_cast<unsigned char>(n.replacement[0]);
+    if (n.entity != "&nbsp;") {
+      EXPECT_EQ(twin.entity, "&#" + std::to_string(code) + ";") << n.entity;
+    }
+  }
+  EXPECT_EQ(HtmlEntityTable[0].entity, "&quot;");
+  EXPECT_EQ(HtmlEntityTable[85].entity, "&yen;");
+  EXPECT_EQ(HtmlEntityTable[86].entity, "&#34;");
+  EXPECT_EQ(HtmlEntityTable[171].entity, "&#165;");
+  EXPECT_EQ(HtmlEntityTable[172].entity, "&#39;");
+  EXPECT_EQ(HtmlEntityTable[178].entity, "&#8212;");
+}
+
+TEST(DecodeHtmlEntities, ReplacesKnownEntitiesOnce) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"&", "&"},
+      {"a & b", "a & b"},
+      {"&amp;", "&"},
+      {"&amp;lt;", "&lt;"},
+      {"&amp;amp;", "&amp;"},
+      {"&egrave;", "\xE8"},
+      {"&#232;", "\xE8"},
+      {"perch&eacute; &Egrave;", "perch\xE9 \xC8"},
+      {"&nbsp;", " "},
+      {"&#160;", " "},
+      {"a&#13;b", "a\r\nb"},
+      {"&zzz;", "&zzz;"},
+      {"&EGRAVE;", "&EGRAVE;"},  // keys are case-sensitive
+      {"&lt", "&lt"},
+      {"&#232", "&#232"},
+      {"&lt &gt;", "&lt >"},
+      {"&&lt;", "&<"},
+      {"&;&lt;", "&;<"},
+      {"a&b;c", "a&b;c"},
+      {"&verylongname;&lt;", "&verylongname;<"},
+      {"&quot;&#34;&lt;&gt;", "\"\"<>"},
+      {"&#8217;&#8220;x&#8221;&#8211;&#8212;&#39;", "'\"x\"--'"},
+      {"&micro;&szlig;&shy;&yuml;&yen;", "\xB5\xDF\xAD\xFF\xA5"},
+      {"&#233;&#xe8;&euro;", "\xE9&#xe8;&euro;"},
+      {"\x80&amp;\x9F", "\x80&\x9F"},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    DecodeHtmlEntities(text);
+    EXPECT_EQ(text, c.expected) << c.text;
+  }
+}
+
+TEST(TextRoutines, ManyMegabytesWithoutBreaksOrClosers) {
+  // Texts that are worst cases for routines that search the rest of the text again and
+  // again: no line breaks and no ";" at all, or nothing but "&".
+  const std::string words(8 << 20, 'a');
+  std::string text = words;
+  FormatTextForReading(text, false);
+  EXPECT_EQ(text, words + "\r\n");
+
+  std::string amps(8 << 20, '&');
+  DecodeHtmlEntities(amps);
+  EXPECT_EQ(amps.size(), std::size_t{8} << 20);
+
+  std::string lfs;
+  for (int i = 0; i < (1 << 20); ++i) lfs += "ab cd\n";
+  lfs += "end.\r";
+  std::string reflowed = lfs;
+  FormatTextForReading(reflowed, false);
+  // The only CR lies at the end, so the whole text is one line.
+  EXPECT_EQ(reflowed.size(), lfs.size() + 1);
+
+  std::string noisy;
+  for (int i = 0; i < (1 << 18); ++i) noisy += "Menu| word word word word word word.\n";
+  const std::string cleaned = RemoveWebNoise(noisy);
+  EXPECT_FALSE(cleaned.empty());
+}
+
+TEST(TextRoutines, GarbageKeepsTheirPromises) {
+  std::mt19937 rng(1234);
+  std::uniform_int_distribution<int> byte(0, 255), len(0, 300);
+  const std::string alphabet = "&;#\r\n .!?|]}\xA6-_aA1";
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int n = len(rng);
+    for (int i = 0; i < n; ++i)
+      text += (round % 2) ? static_cast<char>(byte(rng)) : alphabet[static_cast<std::size_t>(byte(rng)) % alphabet.size()];
+
+    const std::size_t end = FirstSentenceEnd(text);
+    ASSERT_LE(end, text.size());
+    EXPECT_LE(CountWords(text), text.size());
+    EXPECT_LE(LongestWordLength(text), text.size());
+
+    const std::string cleaned = RemoveWebNoise(text);
+    if (!cleaned.empty()) {
+      EXPECT_GT(static_cast<unsigned char>(cleaned.front()), ' ');
+      EXPECT_GT(static_cast<unsigned char>(cleaned.back()), ' ');
+    }
+
+    std::string reflowed = text;
+    FormatTextForReading(reflowed, round % 3 == 0);
+    if (!reflowed.empty()) {
+      ASSERT_GE(reflowed.size(), 2u);
+      EXPECT_EQ(reflowed.substr(reflowed.size() - 2), "\r\n");
+    }
+
+    std::string decoded = text;
+    DecodeHtmlEntities(decoded);
+    EXPECT_LE(decoded.size(), text.size() + text.size() / 5);
+    if (text.find('&') == std::string::npos) {
+      EXPECT_EQ(decoded, text);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,296 @@
+#include "platform/dialogs/QtDialogs.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#ifdef QT_PRINTSUPPORT_LIB
+#include <QPrintDialog>
+#include <QPrinter>
+#endif
+
+#include "common/Cp1252.h"
+#include "common/DialogFilter.h"
+
+namespace orvane::platform {
+
+QString DialogText(const std::string& cp1252) {
+  const std::u16string wide = Cp1252ToUtf16(cp1252);
+  QString text = QString::fromStdU16String(wide);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+QString DefaultSuffix(const std::string& defaultExt) {
+  std::string ext = defaultExt;
+  if (ext.rfind("*.", 0) == 0) ext.erase(0, 2);
+  else if (ext.rfind('.', 0) == 0) ext.erase(0, 1);
+  if (ext.find_first_of("*?") != std::string::npos) return {};
+  return QString::fromUtf8(ext.c_str(), static_cast<qsizetype>(ext.size()));
+}
+
+QFont ToQFont(const FontChoice& f) {
+  QFont font;
+  if (!f.family.empty()) font.setFamily(DialogText(f.family));
+  if (f.pointSize > 0) font.setPointSize(f.pointSize);
+  font.setBold(f.bold);
+  font.setItalic(f.italic);
+  font.setUnderline(f.underline);
+  font.setStrikeOut(f.strikeOut);
+  return font;
+}
+
+FontChoice FontChoiceOf(const QFont& font) {
+  FontChoice f;
+  f.family = Utf16ToCp1252(font.family().toStdU16String());
+  f.pointSize = font.pointSize() > 0 ? font.pointSize() : 0;
+  f.bold = font.bold();
+  f.italic = font.italic();
+  f.underline = font.underline();
+  f.strikeOut = font.strikeOut();
+  return f;
+}
+
+namespace {
+
+std::string ToCp1252(const QString& s) { return Utf16ToCp1252(s.toStdU16String()); }
+std::string ToUtf8(const QString& s) { return s.toStdString(); }
+QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.c_str(), static_cast<qsizetype>(s.size())); }
+
+QMessageBox::Icon IconOf(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Information: return QMessageBox::Information;
+    case MessageKind::Warning: return QMessageBox::Warning;
+    case MessageKind::Error: return QMessageBox::Critical;
+    case MessageKind::Question: return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButton ButtonOf(DialogAnswer a) {
+  switch (a) {
+    case DialogAnswer::Ok: return QMessageBox::Ok;
+    case DialogAnswer::Cancel: return QMessageBox::Cancel;
+    case DialogAnswer::Yes: return QMessageBox::Yes;
+    case DialogAnswer::No: return QMessageBox::No;
+  }
+  return QMessageBox::NoButton;
+}
+
+std::vector<DialogAnswer> AnswersOf(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::Ok: return {DialogAnswer::Ok};
+    case MessageButtons::OkCancel: return {DialogAnswer::Ok, DialogAnswer::Cancel};
+    case MessageButtons::YesNo: return {DialogAnswer::Yes, DialogAnswer::No};
+    case MessageButtons::YesNoCancel: return {DialogAnswer::Yes, DialogAnswer::No, DialogAnswer::Cancel};
+  }
+  return {DialogAnswer::Ok};
+}
+
+FileDialogResult RunFileDialog(QWidget* owner, const FileDialogSetup& setup, bool save) {
+  QFileDialog dialog(owner, DialogText(setup.title));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(!save && setup.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, !(save && setup.overwritePrompt));
+
+  QStringList filters;
+  for (const std::string& f : QtNameFilters(ParseDialogFilter(setup.filter))) filters << FromUtf8(f);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    const int index = std::clamp(setup.filterIndex, 1, static_cast<int>(filters.size()));
+    dialog.selectNameFilter(filters[index - 1]);
+  }
+  const QString suffix = DefaultSuffix(setup.defaultExt);
+  if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
+  if (!setup.initialDir.empty()) dialog.setDirectory(FromUtf8(setup.initialDir));
+  if (!setup.fileName.empty()) dialog.selectFile(FromUtf8(setup.fileName));
+
+  FileDialogResult result;
+  result.filterIndex = setup.filterIndex;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return result;
+  result.accepted = true;
+  result.fileName = ToUtf8(dialog.selectedFiles().first());
+  const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+  if (chosen >= 0) result.filterIndex = static_cast<int>(chosen) + 1;
+  return result;
+}
+
+// The find dialog: search text, "Find next", match case, whole word, direction. It lives
+// as long as it is open (deleted on close) or until its owner goes.
+class QtFindSession : public FindSession {
+ public:
+  QtFindSession(QWidget* owner, FindDialogSetup setup) : setup_(std::move(setup)) {
+    auto* dialog = new QDialog(owner);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("findDialog"));
+    dialog->setWindowTitle(setup_.title.empty() ? QStringLiteral("Trova") : DialogText(setup_.title));
+
+    auto* text = new QLineEdit(DialogText(setup_.initial.text), dialog);
+    text->setObjectName(QStringLiteral("findText"));
+    auto* matchCase = new QCheckBox(QStringLiteral("Maiuscole/minuscole"), dialog);
+    matchCase->setObjectName(QStringLiteral("matchCase"));
+    matchCase->setChecked(setup_.initial.matchCase);
+    matchCase->setEnabled(setup_.matchCaseEnabled);
+    auto* wholeWord = new QCheckBox(QStringLiteral("Solo parole intere"), dialog);
+    wholeWord->setObjectName(QStringLiteral("wholeWord"));
+    wholeWord->setChecked(setup_.initial.wholeWord);
+    wholeWord->setEnabled(setup_.wholeWordEnabled);
+    auto* direction = new QGroupBox(QStringLiteral("Direzione"), dialog);
+    auto* up = new QRadioButton(QStringLiteral("Su"), direction);
+    up->setObjectName(QStringLiteral("up"));
+    auto* down = new QRadioButton(QStringLiteral("Gi\u00F9"), direction);
+    down->setObjectName(QStringLiteral("down"));
+    (setup_.initial.down ? down : up)->setChecked(true);
+    auto* findNext = new QPushButton(QStringLiteral("Trova successivo"), dialog);
+    findNext->setObjectName(QStringLiteral("findNext"));
+    findNext->setDefault(true);
+    findNext->setEnabled(!text->text().isEmpty());
+    auto* cancel = new QPushButton(QStringLiteral("Annulla"), dialog);
+    cancel->setObjectName(QStringLiteral("cancel"));
+
+    auto* directionLayout = new QHBoxLayout(direction);
+    directionLayout->addWidget(up);
+    directionLayout->addWidget(down);
+    auto* left = new QVBoxLayout;
+    auto* textRow = new QHBoxLayout;
+    textRow->addWidget(new QLabel(QStringLiteral("Trova:"), dialog));
+    textRow->addWidget(text);
+    left->addLayout(textRow);
+    auto* optionsRow = new QHBoxLayout;
+    auto* checks = new QVBoxLayout;
+    checks->addWidget(wholeWord);
+    checks->addWidget(matchCase);
+    optionsRow->addLayout(checks);
+    optionsRow->addWidget(direction);
+    left->addLayout(optionsRow);
+    auto* right = new QVBoxLayout;
+    right->addWidget(findNext);
+    right->addWidget(cancel);
+    right->addStretch();
+    auto* layout = new QHBoxLayout(dialog);
+    layout->addLayout(left);
+    layout->addLayout(right);
+
+    QObject::connect(text, &QLineEdit::textChanged, findNext,
+                     [findNext](const QString& t) { findNext->setEnabled(!t.isEmpty()); });
+    // Calls back through guard_, so nothing reaches a session that is gone.
+    QObject::connect(findNext, &QPushButton::clicked, guard_.get(), [this, text, matchCase, wholeWord, down] {
+      if (!setup_.onFind) return;
+      FindRequest r;
+      r.text = ToCp1252(text->text());
+      r.down = down->isChecked();
+      r.matchCase = matchCase->isChecked();
+      r.wholeWord = wholeWord->isChecked();
+      setup_.onFind(r);
+    });
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(dialog, &QDialog::finished, guard_.get(), [this] { NotifyClosed(); });
+    dialog_ = dialog;
+    dialog->show();
+  }
+
+  ~QtFindSession() override {
+    // Nobody is left to hear about the dialog: close it without calling back.
+    guard_.reset();
+    if (dialog_) dialog_->close();
+  }
+
+  bool IsOpen() const override { return dialog_ && dialog_->isVisible(); }
+
+  void Close() override {
+    if (dialog_) dialog_->reject();
+  }
+
+ private:
+  void NotifyClosed() {
+    if (closed_) return;
+    closed_ = true;
+    if (setup_.onClose) setup_.onClose();
+  }
+
+  FindDialogSetup setup_;
+  std::unique_ptr<QObject> guard_ = std::make_unique<QObject>();
+  QPointer<QDialog> dialog_;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+DialogAnswer QtDialogs::ShowMessage(QWidget* owner, MessageKind kind, const std::string& text,
+                                    const std::string& caption, MessageButtons buttons) {
+  QMessageBox box(IconOf(kind), DialogText(caption), DialogText(text), QMessageBox::NoButton, owner);
+  // The text may carry names and search text from outside; it is never markup.
+  box.setTextFormat(Qt::PlainText);
+  const std::vector<DialogAnswer> answers = AnswersOf(buttons);
+  for (DialogAnswer a : answers) box.addButton(ButtonOf(a));
+  box.setDefaultButton(ButtonOf(answers.front()));
+  box.setEscapeButton(box.button(ButtonOf(EscapeAnswer(buttons))));
+  box.exec();
+  const QAbstractButton* clicked = box.clickedButton();
+  for (DialogAnswer a : answers)
+    if (clicked && clicked == box.button(ButtonOf(a))) return a;
+  return EscapeAnswer(buttons);
+}
+
+FileDialogResult QtDialogs::OpenFile(QWidget* owner, const FileDialogSetup& setup) {
+  return RunFileDialog(owner, setup, false);
+}
+
+FileDialogResult QtDialogs::SaveFile(QWidget* owner, const FileDialogSetup& setup) {
+  return RunFileDialog(owner, setup, true);
+}
+
+std::optional<std::string> QtDialogs::ChooseFolder(QWidget* owner, const std::string& title,
+                                                   const std::string& initialDir) {
+  QFileDialog dialog(owner, DialogText(title));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly, true);
+  if (!initialDir.empty()) dialog.setDirectory(FromUtf8(initialDir));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  std::string folder = ToUtf8(dialog.selectedFiles().first());
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+FontDialogResult QtDialogs::ChooseFont(QWidget* owner, const FontChoice& initial) {
+  QFontDialog dialog(ToQFont(initial), owner);
+  FontDialogResult result;
+  result.font = initial;
+  if (dialog.exec() == QDialog::Accepted) {
+    result.accepted = true;
+    result.font = FontChoiceOf(dialog.selectedFont());
+  }
+  return result;
+}
+
+std::shared_ptr<FindSession> QtDialogs::ShowFind(QWidget* owner, FindDialogSetup setup) {
+  return std::make_shared<QtFindSession>(owner, std::move(setup));
+}
+
+bool QtDialogs::PrinterSetup(QWidget* owner, QPrinter* printer) {
+#ifdef QT_PRINTSUPPORT_LIB
+  if (!printer) return false;
+  QPrintDialog dialog(printer, owner);
+  return dialog.exec() == QDialog::Accepted;
+#else
+  // Built without Qt Print Support: there is no printer to set up.
+  (void)owner;
+  (void)printer;
+  return false;
+#endif
+}
+
+}  // namespace orvane::platform

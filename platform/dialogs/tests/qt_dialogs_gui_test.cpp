@@ -1,0 +1,334 @@
+#include "platform/dialogs/QtDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+#ifdef QT_PRINTSUPPORT_LIB
+#include <QPrinter>
+#endif
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/dialogs/tests/support/GuiTestApp.h"
+
+namespace orvane::platform {
+namespace {
+
+using testing::WithModal;
+
+// Types a name into a file dialog's name field, as the user does. (QFileDialog::selectFile
+// leaves the field alone while it has the focus.)
+void TypeFileName(QFileDialog* dialog, const std::string& name) {
+  auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(edit, nullptr);
+  edit->setText(QString::fromStdString(name));
+}
+
+QWidget* FindDialogWidget() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("findDialog") && w->isVisible()) return w;
+  return nullptr;
+}
+
+class QtDialogsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testing::EnsureApplication(); }
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvane-dialogs-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string Touch(const std::string& name) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path) << "x";
+    return path;
+  }
+  QtDialogs dialogs;
+  std::string dir;
+};
+
+// Each button of each set maps back to its own answer.
+TEST_F(QtDialogsTest, MessageBoxAnswersTheButtonPressed) {
+  struct Case {
+    MessageButtons buttons;
+    QMessageBox::StandardButton press;
+    DialogAnswer expected;
+  } cases[] = {
+      {MessageButtons::Ok, QMessageBox::Ok, DialogAnswer::Ok},
+      {MessageButtons::OkCancel, QMessageBox::Ok, DialogAnswer::Ok},
+      {MessageButtons::OkCancel, QMessageBox::Cancel, DialogAnswer::Cancel},
+      {MessageButtons::YesNo, QMessageBox::Yes, DialogAnswer::Yes},
+      {MessageButtons::YesNo, QMessageBox::No, DialogAnswer::No},
+      {MessageButtons::YesNoCancel, QMessageBox::Yes, DialogAnswer::Yes},
+      {MessageButtons::YesNoCancel, QMessageBox::No, DialogAnswer::No},
+      {MessageButtons::YesNoCancel, QMessageBox::Cancel, DialogAnswer::Cancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.press));
+    DialogAnswer answer = DialogAnswer::Ok;
+    int buttonCount = 0;
+    WithModal([&] { answer = dialogs.ShowMessage(nullptr, MessageKind::Question, "Domanda?", "Attenzione", c.buttons); },
+              [&](QWidget* w) {
+                auto* box = qobject_cast<QMessageBox*>(w);
+                ASSERT_NE(box, nullptr);
+                buttonCount = static_cast<int>(box->buttons().size());
+                ASSERT_NE(box->button(c.press), nullptr);
+                box->button(c.press)->click();
+              });
+    EXPECT_EQ(answer, c.expected);
+    EXPECT_EQ(buttonCount, c.buttons == MessageButtons::Ok ? 1 : c.buttons == MessageButtons::YesNoCancel ? 3 : 2);
+  }
+}
+
+// Esc gives Cancel where there is one, No on a Yes/No box, Ok on an OK box.
+TEST_F(QtDialogsTest, MessageBoxEscapeAnswer) {
+  for (MessageButtons b : {MessageButtons::Ok, MessageButtons::OkCancel, MessageButtons::YesNo,
+                           MessageButtons::YesNoCancel}) {
+    DialogAnswer answer = DialogAnswer::Yes;
+    WithModal([&] { answer = dialogs.ShowMessage(nullptr, MessageKind::Warning, "Testo", "Attenzione", b); },
+              [&](QWidget* w) {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(w, &esc);
+              });
+    EXPECT_EQ(answer, EscapeAnswer(b)) << static_cast<int>(b);
+  }
+}
+
+TEST_F(QtDialogsTest, MessageBoxShowsCodePageTextPlainWithTheRightIcon) {
+  struct Case {
+    MessageKind kind;
+    QMessageBox::Icon icon;
+  } cases[] = {{MessageKind::Information, QMessageBox::Information},
+               {MessageKind::Warning, QMessageBox::Warning},
+               {MessageKind::Error, QMessageBox::Critical},
+               {MessageKind::Question, QMessageBox::Question}};
+  for (const Case& c : cases) {
+    QString text, title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    QAbstractButton* defaultButton = nullptr;
+    QAbstractButton* yes = nullptr;
+    WithModal(
+        [&] {
+          dialogs.ShowMessage(nullptr, c.kind, "Impossibile trovare \"<b>caff\xE8</b>\".\rRiprovare?", "Attenzione",
+                              MessageButtons::YesNo);
+        },
+        [&](QWidget* w) {
+          auto* box = qobject_cast<QMessageBox*>(w);
+          ASSERT_NE(box, nullptr);
+          text = box->text();
+          title = box->windowTitle();
+          icon = box->icon();
+          format = box->textFormat();
+          defaultButton = box->defaultButton();
+          yes = box->button(QMessageBox::Yes);
+          box->button(QMessageBox::No)->click();
+        });
+    EXPECT_EQ(text, QString::fromUtf8("Impossibile trovare \"<b>caff\xC3\xA8</b>\".\nRiprovare?"));
+    EXPECT_EQ(title, QStringLiteral("Attenzione"));
+    EXPECT_EQ(icon, c.icon);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(defaultButton, yes);
+  }
+}
+
+TEST_F(QtDialogsTest, OpenDialogTakesTheFilterAndReportsTheChoice) {
+  const std::string chosen = Touch("lettera \xC3\xA8.txt");  // UTF-8 file name
+  FileDialogSetup setup;
+  setup.title = "Apri documento";
+  setup.filter = "File di testo (*.txt)|*.txt|Presentazioni|ppt;ppa|Tutti i file|(*.*)";
+  setup.filterIndex = 2;
+  setup.initialDir = dir;
+  setup.mustExist = true;
+  QStringList filters;
+  QString startFilter, title;
+  FileDialogResult result;
+  WithModal([&] { result = dialogs.OpenFile(nullptr, setup); },
+            [&](QWidget* w) {
+              auto* dialog = qobject_cast<QFileDialog*>(w);
+              ASSERT_NE(dialog, nullptr);
+              filters = dialog->nameFilters();
+              startFilter = dialog->selectedNameFilter();
+              title = dialog->windowTitle();
+              dialog->selectNameFilter(filters.value(0));
+              TypeFileName(dialog, chosen);
+              static_cast<QDialog*>(dialog)->accept();
+            });
+  ASSERT_EQ(filters.size(), 3);
+  EXPECT_EQ(filters[0], QStringLiteral("File di testo (*.txt)"));
+  EXPECT_TRUE(filters[1].endsWith(QStringLiteral("(*.ppt *.ppa)"))) << filters[1].toStdString();
+  EXPECT_TRUE(filters[2].endsWith(QStringLiteral("(*.*)"))) << filters[2].toStdString();
+  EXPECT_EQ(startFilter, filters[1]);
+  EXPECT_EQ(title, QStringLiteral("Apri documento"));
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.fileName, chosen);
+  EXPECT_EQ(result.filterIndex, 1);
+}
+
+TEST_F(QtDialogsTest, SaveDialogAddsTheDefaultExtensionAndCancelKeepsTheIndex) {
+  FileDialogSetup setup;
+  setup.filter = "File Wave (*.wav)|*.wav|File MP3 (*.mp3)|*.mp3";
+  setup.filterIndex = 2;
+  setup.defaultExt = "*.txt";
+  setup.initialDir = dir;
+  FileDialogResult result;
+  WithModal([&] { result = dialogs.SaveFile(nullptr, setup); },
+            [&](QWidget* w) {
+              auto* dialog = qobject_cast<QFileDialog*>(w);
+              ASSERT_NE(dialog, nullptr);
+              EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+              TypeFileName(dialog, dir + "/nota");
+              static_cast<QDialog*>(dialog)->accept();
+            });
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.fileName, dir + "/nota.txt");
+  EXPECT_EQ(result.filterIndex, 2);
+
+  setup.filterIndex = 9;  // out of range: the first entry is shown, the caller's index kept
+  WithModal([&] { result = dialogs.SaveFile(nullptr, setup); },
+            [&](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+  EXPECT_FALSE(result.accepted);
+  EXPECT_EQ(result.fileName, "");
+  EXPECT_EQ(result.filterIndex, 9);
+}
+
+TEST_F(QtDialogsTest, FolderDialogAnswersTheFolderWithoutTrailingSlash) {
+  std::filesystem::create_directory(dir + "/Musica");
+  std::optional<std::string> folder;
+  WithModal([&] { folder = dialogs.ChooseFolder(nullptr, "Cartella delle registrazioni", dir); },
+            [&](QWidget* w) {
+              auto* dialog = qobject_cast<QFileDialog*>(w);
+              ASSERT_NE(dialog, nullptr);
+              EXPECT_EQ(QDir(dialog->directory()).absolutePath(), QDir(QString::fromStdString(dir)).absolutePath());
+              TypeFileName(dialog, dir + "/Musica");
+              static_cast<QDialog*>(dialog)->accept();
+            });
+  ASSERT_TRUE(folder.has_value());
+  EXPECT_EQ(*folder, dir + "/Musica");
+
+  WithModal([&] { folder = dialogs.ChooseFolder(nullptr, "Cartella", ""); },
+            [&](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+  EXPECT_FALSE(folder.has_value());
+}
+
+TEST_F(QtDialogsTest, FontDialogAnswersTheChosenFontOrKeepsTheInitialOne) {
+  FontChoice initial;
+  initial.family = QApplication::font().family().toStdString();
+  initial.pointSize = 11;
+  FontDialogResult result;
+  int shownSize = 0;
+  WithModal([&] { result = dialogs.ChooseFont(nullptr, initial); },
+            [&](QWidget* w) {
+              auto* dialog = qobject_cast<QFontDialog*>(w);
+              ASSERT_NE(dialog, nullptr);
+              shownSize = dialog->currentFont().pointSize();
+              QFont f = dialog->currentFont();
+              f.setPointSize(17);
+              dialog->setCurrentFont(f);
+              static_cast<QDialog*>(dialog)->accept();
+            });
+  EXPECT_EQ(shownSize, 11);
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.font.pointSize, 17);
+  EXPECT_FALSE(result.font.family.empty());
+
+  WithModal([&] { result = dialogs.ChooseFont(nullptr, initial); },
+            [&](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+  EXPECT_FALSE(result.accepted);
+  EXPECT_EQ(result.font, initial);
+}
+
+TEST_F(QtDialogsTest, FontChoiceRoundTripsThroughQFont) {
+  FontChoice f;
+  f.family = "Caff\xE8 Sans";  // code page 1252 in, UTF-16 in the widget
+  f.pointSize = 14;
+  f.italic = true;
+  f.underline = true;
+  const QFont q = ToQFont(f);
+  EXPECT_EQ(q.family(), QString::fromUtf8("Caff\xC3\xA8 Sans"));
+  EXPECT_EQ(q.pointSize(), 14);
+  EXPECT_EQ(FontChoiceOf(q), f);
+}
+
+TEST_F(QtDialogsTest, FindDialogIsModelessAndCallsBackPerPress) {
+  std::vector<FindRequest> seen;
+  int closes = 0;
+  FindDialogSetup setup;
+  setup.initial.text = "caff\xE8";
+  setup.matchCaseEnabled = false;
+  setup.wholeWordEnabled = false;
+  setup.onFind = [&](const FindRequest& r) { seen.push_back(r); };
+  setup.onClose = [&] { ++closes; };
+  std::shared_ptr<FindSession> session = dialogs.ShowFind(nullptr, setup);  // returns at once
+  ASSERT_TRUE(session->IsOpen());
+  QWidget* dialog = FindDialogWidget();
+  ASSERT_NE(dialog, nullptr);
+  auto* text = dialog->findChild<QLineEdit*>(QStringLiteral("findText"));
+  auto* next = dialog->findChild<QPushButton*>(QStringLiteral("findNext"));
+  auto* matchCase = dialog->findChild<QCheckBox*>(QStringLiteral("matchCase"));
+  auto* wholeWord = dialog->findChild<QCheckBox*>(QStringLiteral("wholeWord"));
+  auto* up = dialog->findChild<QRadioButton*>(QStringLiteral("up"));
+  ASSERT_TRUE(text && next && matchCase && wholeWord && up);
+  EXPECT_EQ(text->text(), QString::fromUtf8("caff\xC3\xA8"));
+  EXPECT_FALSE(matchCase->isEnabled());
+  EXPECT_FALSE(wholeWord->isEnabled());
+
+  next->click();
+  up->setChecked(true);
+  text->setText(QStringLiteral("altro"));
+  next->click();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].text, "caff\xE8");
+  EXPECT_TRUE(seen[0].down);
+  EXPECT_EQ(seen[1].text, "altro");
+  EXPECT_FALSE(seen[1].down);
+  text->clear();
+  EXPECT_FALSE(next->isEnabled());
+
+  session->Close();
+  EXPECT_FALSE(session->IsOpen());
+  EXPECT_EQ(closes, 1);
+
+  // Dropping a session closes its dialog without calling back.
+  auto second = dialogs.ShowFind(nullptr, setup);
+  ASSERT_NE(FindDialogWidget(), nullptr);
+  second.reset();
+  EXPECT_EQ(FindDialogWidget(), nullptr);
+  EXPECT_EQ(closes, 1);
+}
+
+TEST_F(QtDialogsTest, PrinterSetupWithoutPrinterIsCancelled) {
+  EXPECT_FALSE(dialogs.PrinterSetup(nullptr, nullptr));
+}
+
+#ifdef QT_PRINTSUPPORT_LIB
+TEST_F(QtDialogsTest, PrinterSetupAnswersTheUsersChoice) {
+  QPrinter printer;
+  for (bool accept : {false, true}) {
+    bool answer = !accept;
+    WithModal([&] { answer = dialogs.PrinterSetup(nullptr, &printer); },
+              [&](QWidget* w) {
+                auto* dialog = qobject_cast<QDialog*>(w);
+                ASSERT_NE(dialog, nullptr);
+                if (accept) dialog->accept();
+                else dialog->reject();
+              });
+    EXPECT_EQ(answer, accept);
+  }
+}
+#endif
+
+}  // namespace
+}  // namespace orvane::platform

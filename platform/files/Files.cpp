@@ -1,0 +1,296 @@
+#include "platform/files/Files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+#include <filesystem>
+
+namespace orvane::platform {
+namespace {
+
+std::string WithTrailingSlash(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string EnvOrEmpty(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string HomeFolder() {
+  std::string home = EnvOrEmpty("HOME");
+  if (!home.empty()) return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/";
+}
+
+// The value of XDG_DOCUMENTS_DIR in a user-dirs.dirs file: a shell-style assignment of a
+// double-quoted path that is either absolute or starts with "$HOME/".
+std::string DocumentsFromUserDirs(const std::string& file, const std::string& home) {
+  std::ifstream in(file);
+  std::string line;
+  constexpr std::string_view key = "XDG_DOCUMENTS_DIR=";
+  while (std::getline(in, line)) {
+    std::string_view l(line);
+    while (!l.empty() && (l.front() == ' ' || l.front() == '\t')) l.remove_prefix(1);
+    if (l.substr(0, key.size()) != key) continue;
+    l.remove_prefix(key.size());
+    if (l.size() < 2 || l.front() != '"') continue;
+    const std::size_t close = l.find('"', 1);
+    if (close == std::string_view::npos) continue;
+    std::string_view value = l.substr(1, close - 1);
+    if (value.substr(0, 5) == "$HOME") return home + std::string(value.substr(5));
+    if (!value.empty() && value.front() == '/') return std::string(value);
+  }
+  return {};
+}
+
+// "*" matches any run of characters (also none), "?" exactly one; everything else itself.
+bool MatchesMask(std::string_view name, std::string_view mask) {
+  std::size_t n = 0, m = 0;
+  std::size_t starMask = std::string_view::npos, starName = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == '?' || mask[m] == name[n])) {
+      ++n;
+      ++m;
+    } else if (m < mask.size() && mask[m] == '*') {
+      starMask = m++;
+      starName = n;
+    } else if (starMask != std::string_view::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+bool StatPath(const std::string& path, struct stat& st) { return ::stat(path.c_str(), &st) == 0; }
+
+}  // namespace
+
+std::string ExeFolderPath() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "./";
+  return WithTrailingSlash(exe.parent_path().string());
+}
+
+std::string SystemTempFolder() {
+  const std::string tmp = EnvOrEmpty("TMPDIR");
+  return WithTrailingSlash(tmp.empty() ? std::string("/tmp") : tmp);
+}
+
+std::string DocumentsFolder() {
+  const std::string home = HomeFolder();
+  std::string docs = EnvOrEmpty("XDG_DOCUMENTS_DIR");
+  if (docs.empty()) {
+    std::string config = EnvOrEmpty("XDG_CONFIG_HOME");
+    if (config.empty()) config = home + "/.config";
+    docs = DocumentsFromUserDirs(config + "/user-dirs.dirs", home);
+  }
+  if (docs.empty() && DirectoryExists(home + "/Documents")) docs = home + "/Documents";
+  if (docs.empty()) docs = home;
+  return WithTrailingSlash(docs);
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return StatPath(path, st) && !S_ISDIR(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  return StatPath(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  // A dangling symbolic link still occupies its name.
+  return StatPath(path, st) || ::lstat(path.c_str(), &st) == 0;
+}
+
+bool ForceDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  return DirectoryExists(path);
+}
+
+bool CreateExclusive(const std::string& path, int* error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (error) *error = errno;
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+std::int64_t FileSize64(const std::string& path) {
+  struct stat st;
+  if (!StatPath(path, st) || S_ISDIR(st.st_mode)) return -1;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    error_ = other.error_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool File::Open(const std::string& path, Mode mode) {
+  Close();
+  int flags = O_CLOEXEC;
+  switch (mode) {
+    case Mode::Read: flags |= O_RDONLY; break;
+    case Mode::ReadWrite: flags |= O_RDWR; break;
+    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+  }
+  fd_ = ::open(path.c_str(), flags, 0644);
+  error_ = fd_ < 0 ? errno : 0;
+  if (fd_ >= 0) {
+    // Opening a folder for reading succeeds on Linux; it is not a file to us.
+    struct stat st;
+    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd_);
+      fd_ = -1;
+      error_ = EISDIR;
+    }
+  }
+  return fd_ >= 0;
+}
+
+bool File::Close() {
+  if (fd_ < 0) return true;
+  const int rc = ::close(fd_);
+  fd_ = -1;
+  if (rc != 0) {
+    error_ = errno;
+    return false;
+  }
+  return true;
+}
+
+std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return done ? static_cast<std::int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t File::WriteAt(std::int64_t offset, const void* data, std::size_t count) {
+  const auto* in = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return done ? static_cast<std::int64_t>(done) : -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t File::Read(void* buffer, std::size_t count) {
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::read(fd_, out + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return done ? static_cast<std::int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t File::Write(const void* data, std::size_t count) {
+  const auto* in = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::write(fd_, in + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return done ? static_cast<std::int64_t>(done) : -1;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t File::Size() {
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) {
+    error_ = errno;
+    return -1;
+  }
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+std::vector<DirEntry> ListByMask(const std::string& folder, const std::string& mask) {
+  std::vector<DirEntry> entries;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return entries;
+  const std::string base = folder.empty() ? std::string() : WithTrailingSlash(folder);
+  const bool everything = mask == "*.*" || mask == "*";
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name == "." || name == "..") continue;
+    if (!everything && !MatchesMask(name, mask)) continue;
+    DirEntry entry;
+    entry.name = std::string(name);
+    entry.fullPath = base + entry.name;
+    struct stat st;
+    if (StatPath(entry.fullPath, st) || ::lstat(entry.fullPath.c_str(), &st) == 0) {
+      entry.isDirectory = S_ISDIR(st.st_mode);
+      entry.size = entry.isDirectory ? 0 : static_cast<std::int64_t>(st.st_size);
+    }
+    entries.push_back(std::move(entry));
+  }
+  ::closedir(dir);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
+}  // namespace orvane::platform

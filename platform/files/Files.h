@@ -1,0 +1,92 @@
+#pragma once
+// The files-and-folders layer: where the program lives, the system's temporary and
+// documents folders, existence and size tests, exclusive creation, 64-bit positional
+// I/O and folder listing by a wildcard mask. POSIX and std::filesystem only, no Qt, so
+// the plug-ins and common/ can use it. Paths are UTF-8 with "/" as the separator;
+// every folder this layer answers ends with "/". Nothing here throws.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvane::platform {
+
+// Folder of the running program (from /proc/self/exe), with a trailing "/".
+std::string ExeFolderPath();
+// $TMPDIR when set and not empty, otherwise "/tmp/"; with a trailing "/".
+std::string SystemTempFolder();
+// The user's documents folder: $XDG_DOCUMENTS_DIR, else the XDG_DOCUMENTS_DIR line of
+// user-dirs.dirs in $XDG_CONFIG_HOME (or ~/.config), else ~/Documents when it exists,
+// else the home folder; with a trailing "/".
+std::string DocumentsFolder();
+
+// True for an existing entry that is not a folder (symbolic links are followed).
+bool FileExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
+// True for any existing entry, file or folder.
+bool PathExists(const std::string& path);
+// Creates the folder and any missing parents; true when the folder exists afterwards.
+bool ForceDirectories(const std::string& path);
+// Creates an empty file with mode 0600 only when no entry of that name exists
+// (O_CREAT | O_EXCL). True only when this call created it, so of several processes
+// racing for one name exactly one wins. On failure *error (when given) receives errno:
+// EEXIST when the name was taken, anything else when the folder cannot be written.
+bool CreateExclusive(const std::string& path, int* error = nullptr);
+// Size in bytes of an existing file; -1 when it is missing or is a folder.
+std::int64_t FileSize64(const std::string& path);
+// Removes a file (not a folder); true when it was removed.
+bool DeleteFile(const std::string& path);
+
+// An open file descriptor, closed by the destructor. Positional reads and writes take
+// 64-bit offsets and never move the shared file position; Read/Write work at it.
+class File {
+ public:
+  enum class Mode {
+    Read,       // existing file, read only
+    ReadWrite,  // existing file, read and write
+    Create,     // created when missing and emptied, read and write
+    Append,     // created when missing; every Write goes to the end
+  };
+
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+
+  // False on failure; Error() then holds errno.
+  bool Open(const std::string& path, Mode mode);
+  bool IsOpen() const { return fd_ >= 0; }
+  // Closes the descriptor; false when the system reported an error on closing.
+  bool Close();
+  int Error() const { return error_; }
+
+  // Bytes actually transferred; fewer than asked only at the end of the file (reads)
+  // or on an error (Error() tells), -1 when nothing could be transferred because of an
+  // error. Interrupted calls are resumed.
+  std::int64_t ReadAt(std::int64_t offset, void* buffer, std::size_t count);
+  std::int64_t WriteAt(std::int64_t offset, const void* data, std::size_t count);
+  std::int64_t Read(void* buffer, std::size_t count);
+  std::int64_t Write(const void* data, std::size_t count);
+  // Size of the open file, -1 on error.
+  std::int64_t Size();
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+struct DirEntry {
+  std::string name;      // the entry's own name
+  std::string fullPath;  // folder + name
+  std::int64_t size = 0; // bytes; 0 for folders
+  bool isDirectory = false;
+};
+
+// Entries of folder whose names match mask ("*" any run, "?" one character; "*.*"
+// means every entry, as such masks have always been written), other than "." and "..",
+// sorted by name. A missing or unreadable folder gives an empty list.
+std::vector<DirEntry> ListByMask(const std::string& folder, const std::string& mask);
+
+}  // namespace orvane::platform

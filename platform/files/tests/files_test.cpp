@@ -1,0 +1,252 @@
+#include "platform/files/Files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace orvane::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the system's temporary folder, removed with its contents.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "orvane-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern + "/";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ + name, std::ios::binary) << bytes;
+  }
+
+  std::string dir_;
+};
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1); else ::unsetenv(name_);
+  }
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(FilesTest, CreateExclusiveCreatesOnceWithOwnerOnlyMode) {
+  const std::string name = dir_ + "0.vtm";
+  int error = 0;
+  ASSERT_TRUE(CreateExclusive(name, &error));
+  struct stat st {};
+  ASSERT_EQ(::stat(name.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(st.st_size, 0);
+
+  EXPECT_FALSE(CreateExclusive(name, &error));
+  EXPECT_EQ(error, EEXIST);
+  EXPECT_FALSE(CreateExclusive(dir_ + "missing/0.vtm", &error));
+  EXPECT_EQ(error, ENOENT);
+}
+
+TEST_F(FilesTest, CreateExclusiveDoesNotFollowADanglingLink) {
+  const std::string link = dir_ + "link.vtm";
+  ASSERT_EQ(::symlink((dir_ + "target").c_str(), link.c_str()), 0);
+  int error = 0;
+  EXPECT_FALSE(CreateExclusive(link, &error));
+  EXPECT_EQ(error, EEXIST);
+  EXPECT_FALSE(PathExists(dir_ + "target"));
+  EXPECT_TRUE(PathExists(link));
+  EXPECT_FALSE(FileExists(link));
+}
+
+TEST_F(FilesTest, ExistenceAndSizeTellFilesFromFolders) {
+  Write("a.txt", "hello");
+  fs::create_directory(dir_ + "sub");
+  EXPECT_TRUE(FileExists(dir_ + "a.txt"));
+  EXPECT_FALSE(DirectoryExists(dir_ + "a.txt"));
+  EXPECT_TRUE(DirectoryExists(dir_ + "sub"));
+  EXPECT_FALSE(FileExists(dir_ + "sub"));
+  EXPECT_TRUE(PathExists(dir_ + "sub"));
+  EXPECT_FALSE(PathExists(dir_ + "none"));
+
+  EXPECT_EQ(FileSize64(dir_ + "a.txt"), 5);
+  EXPECT_EQ(FileSize64(dir_ + "none"), -1);
+  EXPECT_EQ(FileSize64(dir_ + "sub"), -1);
+}
+
+TEST_F(FilesTest, ForceDirectoriesMakesEveryMissingLevel) {
+  EXPECT_TRUE(ForceDirectories(dir_ + "a/b/c"));
+  EXPECT_TRUE(DirectoryExists(dir_ + "a/b/c"));
+  EXPECT_TRUE(ForceDirectories(dir_ + "a/b/c/"));  // already there
+  Write("file", "x");
+  EXPECT_FALSE(ForceDirectories(dir_ + "file/d"));
+  EXPECT_FALSE(ForceDirectories(""));
+}
+
+TEST_F(FilesTest, DeleteFileRemovesFilesOnly) {
+  Write("a.vtm", "x");
+  fs::create_directory(dir_ + "d.vtm");
+  EXPECT_TRUE(DeleteFile(dir_ + "a.vtm"));
+  EXPECT_FALSE(FileExists(dir_ + "a.vtm"));
+  EXPECT_FALSE(DeleteFile(dir_ + "a.vtm"));
+  EXPECT_FALSE(DeleteFile(dir_ + "d.vtm"));
+  EXPECT_TRUE(DirectoryExists(dir_ + "d.vtm"));
+}
+
+TEST_F(FilesTest, PositionalIoReachesBeyondFourGigabytes) {
+  const std::string name = dir_ + "big.bin";
+  File f;
+  ASSERT_TRUE(f.Open(name, File::Mode::Create));
+  const std::int64_t far = (std::int64_t{5} << 30) + 3;  // sparse: no real space taken
+  ASSERT_EQ(f.WriteAt(far, "tail", 4), 4);
+  ASSERT_EQ(f.WriteAt(0, "head", 4), 4);
+  EXPECT_EQ(f.Size(), far + 4);
+  char buf[8] = {};
+  EXPECT_EQ(f.ReadAt(far, buf, sizeof buf), 4);  // short at the end of the file
+  EXPECT_EQ(std::string(buf, 4), "tail");
+  EXPECT_EQ(f.ReadAt(far + 4, buf, sizeof buf), 0);
+  // Positional calls leave the shared position alone.
+  EXPECT_EQ(f.Read(buf, 4), 4);
+  EXPECT_EQ(std::string(buf, 4), "head");
+  EXPECT_TRUE(f.Close());
+  EXPECT_EQ(FileSize64(name), far + 4);
+}
+
+TEST_F(FilesTest, OpenModes) {
+  File f;
+  EXPECT_FALSE(f.Open(dir_ + "none", File::Mode::Read));
+  EXPECT_EQ(f.Error(), ENOENT);
+  EXPECT_FALSE(f.Open(dir_ + "none", File::Mode::ReadWrite));
+  fs::create_directory(dir_ + "sub");
+  EXPECT_FALSE(f.Open(dir_ + "sub", File::Mode::Read));
+
+  ASSERT_TRUE(f.Open(dir_ + "log", File::Mode::Append));
+  EXPECT_EQ(f.Write("ab", 2), 2);
+  ASSERT_TRUE(f.Open(dir_ + "log", File::Mode::Append));  // reopening closes the first
+  EXPECT_EQ(f.Write("cd", 2), 2);
+  ASSERT_TRUE(f.Open(dir_ + "log", File::Mode::Read));
+  char buf[8] = {};
+  EXPECT_EQ(f.Read(buf, sizeof buf), 4);
+  EXPECT_EQ(std::string(buf, 4), "abcd");
+
+  ASSERT_TRUE(f.Open(dir_ + "log", File::Mode::Create));  // empties
+  EXPECT_EQ(f.Size(), 0);
+  File moved = std::move(f);
+  EXPECT_FALSE(f.IsOpen());
+  EXPECT_TRUE(moved.IsOpen());
+}
+
+TEST_F(FilesTest, ListByMaskMatchesWildcardsSortedWithSizes) {
+  Write("a.vtm", "12345");
+  Write("1i.vtm", "");
+  Write("10.vtm", "1");
+  Write("b.VTM", "");
+  Write("x.txt", "");
+  Write("noext", "");
+  Write("a.vtm.bak", "");
+  fs::create_directory(dir_ + "d.vtm");
+
+  struct Case {
+    std::string mask;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"*.vtm", {"10.vtm", "1i.vtm", "a.vtm", "d.vtm"}},
+      {"?.vtm", {"a.vtm", "d.vtm"}},
+      {"1*.vtm", {"10.vtm", "1i.vtm"}},
+      {"1?.vtm", {"10.vtm", "1i.vtm"}},
+      {"*.*", {"10.vtm", "1i.vtm", "a.vtm", "a.vtm.bak", "b.VTM", "d.vtm", "noext", "x.txt"}},
+      {"*", {"10.vtm", "1i.vtm", "a.vtm", "a.vtm.bak", "b.VTM", "d.vtm", "noext", "x.txt"}},
+      {"noext", {"noext"}},
+      {"*x*t", {"noext", "x.txt"}},
+      {"*.vtm*k", {"a.vtm.bak"}},
+      {"*.zzz", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    for (const DirEntry& e : ListByMask(dir_, c.mask)) names.push_back(e.name);
+    EXPECT_EQ(names, c.names) << c.mask;
+  }
+
+  const auto entries = ListByMask(dir_.substr(0, dir_.size() - 1), "?.vtm");  // no trailing "/"
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].fullPath, dir_ + "a.vtm");
+  EXPECT_EQ(entries[0].size, 5);
+  EXPECT_FALSE(entries[0].isDirectory);
+  EXPECT_TRUE(entries[1].isDirectory);
+  EXPECT_EQ(entries[1].size, 0);
+
+  EXPECT_TRUE(ListByMask(dir_ + "missing/", "*").empty());
+}
+
+TEST(FilesFolders, ExeFolderHoldsThisTest) {
+  const std::string exe = ExeFolderPath();
+  ASSERT_FALSE(exe.empty());
+  EXPECT_EQ(exe.back(), '/');
+  EXPECT_TRUE(FileExists(exe + "platform_files_files_test"));
+}
+
+TEST(FilesFolders, TempFolderComesFromTmpdir) {
+  {
+    ScopedEnv env("TMPDIR", "/var/tmp");
+    EXPECT_EQ(SystemTempFolder(), "/var/tmp/");
+  }
+  {
+    ScopedEnv env("TMPDIR", "/var/tmp/");
+    EXPECT_EQ(SystemTempFolder(), "/var/tmp/");
+  }
+  {
+    ScopedEnv env("TMPDIR", "");
+    EXPECT_EQ(SystemTempFolder(), "/tmp/");
+  }
+  {
+    ScopedEnv env("TMPDIR", nullptr);
+    EXPECT_EQ(SystemTempFolder(), "/tmp/");
+  }
+}
+
+TEST_F(FilesTest, DocumentsFolderFollowsTheXdgChoiceThenDocumentsThenHome) {
+  const std::string home = dir_ + "home";
+  fs::create_directory(home);
+  ScopedEnv envHome("HOME", home.c_str());
+  ScopedEnv envConfig("XDG_CONFIG_HOME", nullptr);
+  ScopedEnv envDocs("XDG_DOCUMENTS_DIR", nullptr);
+
+  EXPECT_EQ(DocumentsFolder(), home + "/");
+  fs::create_directory(home + "/Documents");
+  EXPECT_EQ(DocumentsFolder(), home + "/Documents/");
+
+  fs::create_directory(home + "/.config");
+  std::ofstream(home + "/.config/user-dirs.dirs")
+      << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+         "XDG_DOCUMENTS_DIR=\"$HOME/Documenti\"\n";
+  EXPECT_EQ(DocumentsFolder(), home + "/Documenti/");
+
+  {
+    ScopedEnv config("XDG_CONFIG_HOME", (dir_ + "cfg").c_str());
+    fs::create_directory(dir_ + "cfg");
+    std::ofstream(dir_ + "cfg/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"/srv/docs\"\n";
+    EXPECT_EQ(DocumentsFolder(), "/srv/docs/");
+  }
+  {
+    ScopedEnv docs("XDG_DOCUMENTS_DIR", "/data/papers");
+    EXPECT_EQ(DocumentsFolder(), "/data/papers/");
+  }
+}
+
+}  // namespace
+}  // namespace orvane::platform
