@@ -1,0 +1,78 @@
+#include "app/Lifetime.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QToolBar>
+
+#include "app/MainWindowLayout.h"
+#include "app/Pri.h"
+#include "app/Settings.h"
+#include "app/TestoLibero.h"
+#include "common/CommandLine.h"
+#include "common/FileRoutines.h"
+#include "common/Globals.h"
+#include "platform/files/Files.h"
+#include "platform/pump/Pump.h"
+#include "platform/qtpump/QtPump.h"
+
+namespace orvane {
+namespace {
+void CallHook(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+}  // namespace
+
+void InitialiseModules(const LifetimeServices& services) {
+  CallHook(services.clearMixer);
+  if (ExeFolder.empty()) ExeFolder = platform::ExeFolderPath();
+  if (!ExeFolder.empty() && ExeFolder.back() != '/') ExeFolder += '/';
+  LoadSettings();
+  CallHook(services.registerPlugins);
+}
+
+std::unique_ptr<TPri> CreateMainWindows(const LifetimeServices& services) {
+  auto pri = std::make_unique<TPri>(services);
+  if (services.createPdfPasswordPrompt) services.createPdfPasswordPrompt(*pri);
+  if (ParamCount() == 0) {
+    auto* freeText = new TTestoLibero;
+    pri->MdiArea()->addSubWindow(freeText);
+    const QSize size = pri->FormSize();
+    const WindowBounds b = FreeTextWindowBounds(size.width(), size.height(), pri->Miopan1->height());
+    freeText->setGeometry(b.left, b.top, b.width, b.height);
+    freeText->show();
+  }
+  return pri;
+}
+
+void FinaliseModules(const LifetimeServices& services) {
+  CallHook(services.freePdfEngine);
+  CallHook(services.freeLame);
+  CallHook(services.freeSpeech);
+  SaveSettings();
+  try {
+    DeleteTempTextFiles();
+  } catch (...) {
+    // A temporary text that cannot be deleted is left behind; the program is ending.
+  }
+}
+
+int RunProgram(int argc, char** argv, const LifetimeServices& services) {
+  SetCommandLine(argc, argv);
+  InitialiseModules(services);
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    platform::InstallQtPump();
+    std::unique_ptr<TPri> pri = CreateMainWindows(services);
+    pri->show();
+    result = app.exec();
+    pri.reset();
+    platform::SetPumpHandler(nullptr);
+    platform::SetClock(nullptr);
+  }
+  FinaliseModules(services);
+  return result;
+}
+
+}  // namespace orvane

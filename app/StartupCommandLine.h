@@ -1,0 +1,22 @@
+#pragma once
+// How the program reads its command line at start-up. Parameters count from 1; the
+// plug-ins write "<file> /cdi" (browser band), "<file> /cdl" (mail add-in) or a file
+// alone (file manager).
+#include <string>
+
+namespace orvane {
+
+// "install_voices" as the one and only parameter, written exactly so.
+bool IsInstallVoicesMode();
+// "/cdl" or "/cdi" as any parameter, in any case: started by a plug-in.
+bool HasPluginSwitch();
+// Parameter 2 is exactly "/da": the formatting step also splits at every capital and
+// speaks e-mail addresses.
+bool HasDaSwitch();
+// Parameter 1 with every double quote removed, when there is a parameter and it is not
+// "install_voices"; otherwise empty. Whether the file exists is the caller's question.
+std::string StartupDocument();
+// A name whose last three characters, in any case, are "pdf" opens in the PDF reader.
+bool IsPdfDocumentName(const std::string& name);
+
+}  // namespace orvane

@@ -1,0 +1,479 @@
+#include "platform/registry/RegistryStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace orvane::platform {
+namespace {
+
+// Hive file layout, one record per line:
+//   OrvaneRegistry 1            first line
+//   [<key path>]                a key; the path's names escaped and joined by '\'
+//   s <name>=<text>             a string value of the key above
+//   d <name>=<decimal>          a DWORD value of the key above
+//   end                         last line; a file without it is incomplete
+// Names and texts escape '%', '=', '[', ']', '\' and every control byte as %XX.
+constexpr const char* kHeader = "OrvaneRegistry 1";
+constexpr const char* kEnd = "end";
+// Deeper trees are refused: they only come from damaged or hostile files, and the tree
+// is walked recursively.
+constexpr std::size_t kMaxDepth = 512;
+constexpr std::size_t kMaxFileSize = 64u << 20;
+
+std::string Fold(std::string_view s) {
+  std::string r(s);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+std::vector<std::string> SplitPath(std::string_view path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || path[i] == '\\' || path[i] == '/') {
+      if (i > start) parts.emplace_back(path.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+bool NeedsEscape(unsigned char c) {
+  return c < 0x20 || c == 0x7f || c == '%' || c == '=' || c == '[' || c == ']' || c == '\\';
+}
+
+void AppendEscaped(std::string& out, std::string_view s) {
+  static const char hex[] = "0123456789ABCDEF";
+  for (char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (NeedsEscape(c)) {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    } else {
+      out += ch;
+    }
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// False when s holds a byte that should have been escaped or a broken escape.
+bool Unescape(std::string_view s, std::string& out) {
+  out.clear();
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == '%') {
+      if (i + 2 >= s.size()) return false;
+      const int hi = HexDigit(s[i + 1]), lo = HexDigit(s[i + 2]);
+      if (hi < 0 || lo < 0) return false;
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else if (NeedsEscape(c)) {
+      return false;
+    } else {
+      out += s[i];
+    }
+  }
+  return true;
+}
+
+RegistryKey* FindKey(RegistryKey& root, const std::vector<std::string>& path) {
+  RegistryKey* key = &root;
+  for (const std::string& part : path) {
+    auto it = key->subkeys.find(Fold(part));
+    if (it == key->subkeys.end()) return nullptr;
+    key = it->second.get();
+  }
+  return key;
+}
+
+RegistryKey* MakeKey(RegistryKey& root, const std::vector<std::string>& path) {
+  if (path.size() > kMaxDepth) return nullptr;
+  RegistryKey* key = &root;
+  for (const std::string& part : path) {
+    auto& slot = key->subkeys[Fold(part)];
+    if (!slot) {
+      slot = std::make_unique<RegistryKey>();
+      slot->name = part;
+    }
+    key = slot.get();
+  }
+  return key;
+}
+
+void FormatKey(std::string& out, const RegistryKey& key, std::string& path, bool isRoot) {
+  if (!isRoot || !key.values.empty()) {
+    out += '[';
+    out += path;
+    out += "]\n";
+    for (const auto& [folded, nv] : key.values) {
+      out += nv.value.type == ValueType::Dword ? "d " : "s ";
+      AppendEscaped(out, nv.name);
+      out += '=';
+      if (nv.value.type == ValueType::Dword) {
+        char buf[16];
+        auto res = std::to_chars(buf, buf + sizeof buf, nv.value.dword);
+        out.append(buf, res.ptr);
+      } else {
+        AppendEscaped(out, nv.value.text);
+      }
+      out += '\n';
+    }
+  }
+  for (const auto& [folded, sub] : key.subkeys) {
+    const std::size_t mark = path.size();
+    if (!isRoot) path += '\\';
+    AppendEscaped(path, sub->name);
+    FormatKey(out, *sub, path, false);
+    path.resize(mark);
+  }
+}
+
+bool ReadWholeFile(const std::string& file, std::string& text) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            static_cast<std::uint64_t>(st.st_size) <= kMaxFileSize;
+  text.clear();
+  char buf[65536];
+  while (ok) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+    if (text.size() > kMaxFileSize) ok = false;
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+const char* HiveFileStem(Hive hive) {
+  switch (hive) {
+    case Hive::CurrentUser: return "HKCU";
+    case Hive::LocalMachine: return "HKLM";
+    case Hive::ClassesRoot: return "HKCR";
+  }
+  return "HKCU";
+}
+
+// Holds an exclusive flock on a lock file for as long as it lives.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& file) {
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool Held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// One change made through this store and not yet saved.
+struct Change {
+  enum Kind { SetValue, RemoveValue, AddKey, RemoveKey } kind;
+  std::vector<std::string> path;
+  std::string name;
+  RegistryValue value;
+};
+
+void Apply(RegistryKey& root, const Change& change) {
+  switch (change.kind) {
+    case Change::SetValue: {
+      RegistryKey* key = MakeKey(root, change.path);
+      if (!key) return;
+      auto& slot = key->values[Fold(change.name)];
+      if (slot.name.empty()) slot.name = change.name;
+      slot.value = change.value;
+      return;
+    }
+    case Change::RemoveValue: {
+      if (RegistryKey* key = FindKey(root, change.path)) key->values.erase(Fold(change.name));
+      return;
+    }
+    case Change::AddKey:
+      MakeKey(root, change.path);
+      return;
+    case Change::RemoveKey: {
+      if (change.path.empty()) return;
+      std::vector<std::string> parent(change.path.begin(), change.path.end() - 1);
+      if (RegistryKey* key = FindKey(root, parent)) key->subkeys.erase(Fold(change.path.back()));
+      return;
+    }
+  }
+}
+}  // namespace
+
+std::unique_ptr<RegistryKey> ParseHiveText(const std::string& text) {
+  auto root = std::make_unique<RegistryKey>();
+  RegistryKey* current = nullptr;
+  std::size_t pos = 0;
+  bool first = true, ended = false;
+  std::string name, data, part;
+  while (pos < text.size()) {
+    std::size_t eol = text.find('\n', pos);
+    if (eol == std::string::npos) return nullptr;  // every line ends with a newline
+    const std::string_view line(text.data() + pos, eol - pos);
+    pos = eol + 1;
+    if (ended) return nullptr;  // nothing may follow the end line
+    if (first) {
+      if (line != kHeader) return nullptr;
+      first = false;
+      continue;
+    }
+    if (line == kEnd) {
+      ended = true;
+      continue;
+    }
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      const std::string_view body = line.substr(1, line.size() - 2);
+      std::vector<std::string> path;
+      std::size_t start = 0;
+      for (std::size_t i = 0; i <= body.size() && !body.empty(); ++i) {
+        if (i == body.size() || body[i] == '\\') {
+          if (i == start || !Unescape(body.substr(start, i - start), part) || part.empty()) return nullptr;
+          path.push_back(part);
+          if (path.size() > kMaxDepth) return nullptr;
+          start = i + 1;
+        }
+      }
+      current = MakeKey(*root, path);
+      continue;
+    }
+    if (line.size() >= 2 && (line[0] == 's' || line[0] == 'd') && line[1] == ' ' && current) {
+      const std::string_view rest = line.substr(2);
+      const std::size_t eq = rest.find('=');
+      if (eq == std::string_view::npos || !Unescape(rest.substr(0, eq), name)) return nullptr;
+      RegistryValue value;
+      const std::string_view raw = rest.substr(eq + 1);
+      if (line[0] == 'd') {
+        std::uint32_t v = 0;
+        auto res = std::from_chars(raw.data(), raw.data() + raw.size(), v);
+        if (raw.empty() || res.ec != std::errc() || res.ptr != raw.data() + raw.size()) return nullptr;
+        value = RegistryValue::Dword(v);
+      } else {
+        if (!Unescape(raw, data)) return nullptr;
+        value = RegistryValue::String(data);
+      }
+      auto& slot = current->values[Fold(name)];
+      if (slot.name.empty()) slot.name = name;
+      slot.value = std::move(value);
+      continue;
+    }
+    return nullptr;
+  }
+  if (first || !ended) return nullptr;
+  return root;
+}
+
+std::string FormatHiveText(const RegistryKey& root) {
+  std::string out = kHeader;
+  out += '\n';
+  std::string path;
+  FormatKey(out, root, path, true);
+  out += kEnd;
+  out += '\n';
+  return out;
+}
+
+struct RegistryStore::HiveState {
+  std::unique_ptr<RegistryKey> view;  // null until first used
+  std::vector<Change> pending;
+};
+
+RegistryStore::RegistryStore(std::string folder) : folder_(std::move(folder)) {
+  if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+  for (auto& h : hives_) h = std::make_unique<HiveState>();
+}
+
+RegistryStore::RegistryStore() : RegistryStore(DefaultFolder()) {}
+
+RegistryStore::~RegistryStore() = default;
+
+std::string RegistryStore::DefaultFolder() {
+  std::string folder;
+  if (const char* dir = std::getenv("ORVANE_REGISTRY_DIR"); dir && *dir) {
+    folder = dir;
+  } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
+    folder = std::string(xdg) + "/orvane/registry";
+  } else {
+    const char* home = std::getenv("HOME");
+    folder = std::string(home && *home ? home : "/tmp") + "/.config/orvane/registry";
+  }
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string RegistryStore::HiveFile(Hive hive) const { return folder_ + HiveFileStem(hive) + ".txt"; }
+
+RegistryStore::HiveState& RegistryStore::State(Hive hive) {
+  HiveState& state = *hives_[static_cast<int>(hive)];
+  if (!state.view) {
+    std::string text;
+    if (ReadWholeFile(HiveFile(hive), text)) state.view = ParseHiveText(text);
+    if (!state.view) state.view = std::make_unique<RegistryKey>();
+    for (const Change& c : state.pending) Apply(*state.view, c);
+  }
+  return state;
+}
+
+bool RegistryStore::Changed(Hive) { return batchDepth_ > 0 ? true : Save(); }
+
+bool RegistryStore::KeyExists(Hive hive, const std::string& key) {
+  return FindKey(*State(hive).view, SplitPath(key)) != nullptr;
+}
+
+bool RegistryStore::CreateKey(Hive hive, const std::string& key) {
+  Change change{Change::AddKey, SplitPath(key), {}, {}};
+  if (change.path.empty() || change.path.size() > kMaxDepth) return false;
+  HiveState& state = State(hive);
+  Apply(*state.view, change);
+  state.pending.push_back(std::move(change));
+  return Changed(hive);
+}
+
+bool RegistryStore::DeleteKey(Hive hive, const std::string& key) {
+  Change change{Change::RemoveKey, SplitPath(key), {}, {}};
+  HiveState& state = State(hive);
+  if (change.path.empty() || !FindKey(*state.view, change.path)) return false;
+  Apply(*state.view, change);
+  state.pending.push_back(std::move(change));
+  return Changed(hive);
+}
+
+std::vector<std::string> RegistryStore::SubKeyNames(Hive hive, const std::string& key) {
+  std::vector<std::string> names;
+  if (const RegistryKey* k = FindKey(*State(hive).view, SplitPath(key)))
+    for (const auto& [folded, sub] : k->subkeys) names.push_back(sub->name);
+  return names;
+}
+
+std::vector<std::string> RegistryStore::ValueNames(Hive hive, const std::string& key) {
+  std::vector<std::string> names;
+  if (const RegistryKey* k = FindKey(*State(hive).view, SplitPath(key)))
+    for (const auto& [folded, nv] : k->values) names.push_back(nv.name);
+  return names;
+}
+
+std::optional<RegistryValue> RegistryStore::ReadValue(Hive hive, const std::string& key,
+                                                      const std::string& name) {
+  const RegistryKey* k = FindKey(*State(hive).view, SplitPath(key));
+  if (!k) return std::nullopt;
+  auto it = k->values.find(Fold(name));
+  if (it == k->values.end()) return std::nullopt;
+  return it->second.value;
+}
+
+bool RegistryStore::WriteValue(Hive hive, const std::string& key, const std::string& name,
+                               const RegistryValue& value) {
+  Change change{Change::SetValue, SplitPath(key), name, value};
+  if (change.path.size() > kMaxDepth) return false;
+  HiveState& state = State(hive);
+  Apply(*state.view, change);
+  state.pending.push_back(std::move(change));
+  return Changed(hive);
+}
+
+bool RegistryStore::DeleteValue(Hive hive, const std::string& key, const std::string& name) {
+  if (!ValueExists(hive, key, name)) return false;
+  Change change{Change::RemoveValue, SplitPath(key), name, {}};
+  HiveState& state = State(hive);
+  Apply(*state.view, change);
+  state.pending.push_back(std::move(change));
+  return Changed(hive);
+}
+
+bool RegistryStore::Save() {
+  bool ok = true;
+  for (Hive hive : {Hive::CurrentUser, Hive::LocalMachine, Hive::ClassesRoot}) {
+    HiveState& state = *hives_[static_cast<int>(hive)];
+    if (state.pending.empty()) continue;
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    FileLock lock(folder_ + HiveFileStem(hive) + ".lock");
+    if (!lock.Held()) {
+      ok = false;
+      continue;
+    }
+    const std::string file = HiveFile(hive);
+    std::string text;
+    std::unique_ptr<RegistryKey> merged;
+    if (ReadWholeFile(file, text)) merged = ParseHiveText(text);
+    if (!merged) merged = std::make_unique<RegistryKey>();
+    for (const Change& c : state.pending) Apply(*merged, c);
+    text = FormatHiveText(*merged);
+
+    std::string temp = file + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+      ok = false;
+      continue;
+    }
+    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), file.c_str()) != 0) {
+      ::unlink(temp.c_str());
+      ok = false;
+      continue;
+    }
+    state.view = std::move(merged);
+    state.pending.clear();
+  }
+  return ok;
+}
+
+void RegistryStore::Reload() {
+  for (auto& h : hives_) h->view.reset();
+}
+
+RegistryStore::Batch::Batch(RegistryStore& store) : store_(store) { ++store_.batchDepth_; }
+
+RegistryStore::Batch::~Batch() {
+  if (--store_.batchDepth_ == 0) store_.Save();
+}
+
+bool RegistryStore::Batch::Commit() { return store_.Save(); }
+
+}  // namespace orvane::platform
