@@ -13,7 +13,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev xdg-utils
   # converters: LibreOffice for office documents, Qt WebEngine for web pages, poppler for PDF text
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
-  qt6-webengine-dev poppler-utils libpoppler-private-dev
+  qt6-webengine-dev poppler-utils libpoppler-private-dev qpdf
   # PDF library
   zlib1g-dev libjpeg62-turbo-dev
   # speech engine bridge
