@@ -8,6 +8,7 @@
 #include "app/Pri.h"
 #include "app/Settings.h"
 #include "app/TestoLibero.h"
+#include "app/VoiceList.h"
 #include "common/CommandLine.h"
 #include "common/FileRoutines.h"
 #include "common/Globals.h"
@@ -56,7 +57,11 @@ void FinaliseModules(const LifetimeServices& services) {
   }
 }
 
-int RunProgram(int argc, char** argv, const LifetimeServices& services) {
+int RunProgram(int argc, char** argv, const LifetimeServices& given) {
+  // The speech binding and the voice list are built into the program: their hooks are
+  // filled here unless the caller brought its own.
+  LifetimeServices services = given;
+  AddSpeechServices(services);
   SetCommandLine(argc, argv);
   InitialiseModules(services);
   int result = 0;

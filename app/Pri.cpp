@@ -73,6 +73,7 @@ TPri::TPri(const LifetimeServices& services, QWidget* parent) : QMainWindow(pare
   ControllaPulsantiTimer = new QTimer(this);
   ControllaPulsantiTimer->setInterval(400);
   connect(ControllaPulsantiTimer, &QTimer::timeout, this, [this] { Call(services_.updateVoiceControls, *this); });
+  CreateVoiceControls();
 
   FormCreate();
 }

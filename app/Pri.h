@@ -7,7 +7,10 @@
 
 #include "app/LifetimeServices.h"
 
+class QComboBox;
+class QGroupBox;
 class QMdiArea;
+class QSlider;
 class QTimer;
 class QToolBar;
 
@@ -34,7 +37,19 @@ class TPri : public QMainWindow {
   QFont ReadingFont;
 
   bool ItalianVoiceFound = false;
-  int ItalianVoiceIndex = -1;
+  int ItalianVoiceIndex = -1;  // 0-based item of the last Italian voice in voce_cbx
+
+  // Voice and speed (VoiceList.cpp).
+  QGroupBox* GroupBox1 = nullptr;
+  QComboBox* voce_cbx = nullptr;  // one item per voice of the speech bridge
+  QSlider* tb_vel = nullptr;      // the selected voice's speed, 0..20
+  int tb_velTag = 0;              // not 0: moving tb_vel sets and stores nothing
+  // Loads the speech bridge, lists its voices and selects the saved or the engine's one.
+  void FillVoiceList();
+  // Selects the chosen item's voice in the engine and moves tb_vel to its stored speed.
+  void voce_cbxSelect();
+  void tb_velChange();
+
   bool LameLoaded = false;
   bool PdfEngineLoaded = false;
 
@@ -55,6 +70,7 @@ class TPri : public QMainWindow {
 
  private:
   void OpenStartupDocument();
+  void CreateVoiceControls();  // VoiceList.cpp
 
   const LifetimeServices& services_;
   QMdiArea* mdiArea_ = nullptr;
