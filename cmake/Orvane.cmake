@@ -32,9 +32,9 @@ endfunction()
 
 # orvane_tests_from(<dir> PREFIX <prefix> LIBS <targets...>)
 # One test program per <dir>/*_test.cpp, named <prefix>_<file stem>. The file name gives
-# the labels: *_gui_test.cpp -> gui, *_e2e_test.cpp -> e2e, *_slow_test.cpp -> slow (with
-# unit), otherwise unit. Helper sources shared by the tests of a folder go in
-# <dir>/support/*.cpp.
+# the label (one each: gtest_discover_tests cannot carry a list): *_gui_test.cpp -> gui,
+# *_e2e_test.cpp -> e2e, *_slow_test.cpp -> slow, otherwise unit. Helper sources shared
+# by the tests of a folder go in <dir>/support/*.cpp.
 function(orvane_tests_from dir)
   cmake_parse_arguments(T "" "PREFIX" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
@@ -46,7 +46,7 @@ function(orvane_tests_from dir)
     elseif(stem MATCHES "_e2e_test$")
       set(labels e2e)
     elseif(stem MATCHES "_slow_test$")
-      set(labels "unit;slow")
+      set(labels slow)
     else()
       set(labels unit)
     endif()
