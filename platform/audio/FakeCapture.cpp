@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <deque>
 
-#include "platform/audio/MainThread.h"
+#include "platform/pump/MainThread.h"
 
 namespace orvane::platform {
 

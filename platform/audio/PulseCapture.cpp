@@ -4,7 +4,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/audio/MainThread.h"
+#include "platform/pump/MainThread.h"
 #include "platform/audio/PulseConnection.h"
 
 namespace orvane::platform {

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "platform/pump/MainThread.h"
 #include "platform/pump/Pump.h"
 
 namespace orvane::platform {
@@ -20,6 +21,11 @@ void InstallQtPump() {
     QElapsedTimer now;
     now.start();
     return static_cast<std::int64_t>(now.msecsSinceReference());
+  });
+  // Events of other threads (the sound server's) are queued into the main event loop.
+  SetMainThreadPoster([](MainThreadTask task) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
   });
 }
 

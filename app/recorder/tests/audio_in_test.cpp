@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/audio/FakeCapture.h"
-#include "platform/audio/MainThread.h"
+#include "platform/pump/MainThread.h"
 
 namespace orvane {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "app/recorder/AudioIO.h"
 #include "app/recorder/GestioneMixer.h"
-#include "platform/audio/MainThread.h"
+#include "platform/pump/MainThread.h"
 #include "platform/audio/tests/support/TestSoundServer.h"
 
 namespace orvane {

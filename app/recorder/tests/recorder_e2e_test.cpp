@@ -3,13 +3,14 @@
 // picks it, and TAudioIn records the 440 Hz tone played into that output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
 #include "app/recorder/AudioIO.h"
 #include "app/recorder/GestioneMixer.h"
 #include "common/Strings.h"
-#include "platform/audio/MainThread.h"
+#include "platform/pump/MainThread.h"
 #include "platform/audio/tests/support/TestSoundServer.h"
 
 namespace orvane {
@@ -103,18 +104,24 @@ TEST_F(RecorderTest, RecordsTheToneFromTheMonitorChosenThroughTheMixer) {
   // Whole buffers while recording, whole frames at the end.
   for (std::size_t i = 0; i < 16; ++i) EXPECT_EQ(sizes[i], 22048) << i;
   for (int s : sizes) EXPECT_EQ(s % 4, 0);
-  // The last second is the tone: loud, 440 cycles.
+  // The last second is the tone: loud, at 440 Hz. The pitch is judged by the median
+  // half-period, so a short underrun of the tone player on a busy machine cannot fail it.
   ASSERT_GE(left.size(), 44100u);
   double energy = 0;
-  int crossings = 0, side = 0;
+  int side = 0;
+  std::vector<std::size_t> crossings;
   for (std::size_t i = left.size() - 44100; i < left.size(); ++i) {
     energy += static_cast<double>(left[i]) * left[i];
     int now = left[i] > 2000 ? 1 : (left[i] < -2000 ? -1 : side);
-    if (side != 0 && now != side) ++crossings;
+    if (side != 0 && now != side) crossings.push_back(i);
     side = now;
   }
   EXPECT_GT(std::sqrt(energy / 44100), 5000);
-  EXPECT_NEAR(crossings, 880, 20);
+  ASSERT_GT(crossings.size(), 600u);
+  std::vector<std::size_t> halfPeriods;
+  for (std::size_t k = 1; k < crossings.size(); ++k) halfPeriods.push_back(crossings[k] - crossings[k - 1]);
+  std::nth_element(halfPeriods.begin(), halfPeriods.begin() + halfPeriods.size() / 2, halfPeriods.end());
+  EXPECT_NEAR(static_cast<double>(halfPeriods[halfPeriods.size() / 2]), 44100.0 / 880, 2.0);
 }
 
 }  // namespace

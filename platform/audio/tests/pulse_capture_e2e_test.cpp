@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "platform/audio/Capture.h"
-#include "platform/audio/MainThread.h"
+#include "platform/pump/MainThread.h"
 #include "platform/audio/tests/support/TestSoundServer.h"
 
 namespace orvane::platform {

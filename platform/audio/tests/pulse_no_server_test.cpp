@@ -6,7 +6,7 @@
 #include <chrono>
 
 #include "platform/audio/Capture.h"
-#include "platform/audio/MainThread.h"
+#include "platform/pump/MainThread.h"
 #include "platform/mixer/Mixer.h"
 
 namespace orvane::platform {

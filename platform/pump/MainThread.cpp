@@ -1,4 +1,4 @@
-#include "platform/audio/MainThread.h"
+#include "platform/pump/MainThread.h"
 
 #include <chrono>
 #include <condition_variable>
