@@ -1,0 +1,54 @@
+#pragma once
+// The hidden page over Qt WebEngine. One page with its own off-the-record profile (no
+// cookies, cache or history written to disk), muted, that refuses every new window and
+// every script dialog, and shows no error pages: a failed load simply finishes with
+// empty text. Local pages load local frames and pictures but nothing from the network.
+//
+// Starting WebEngine, learnt on Debian 12 (Qt 6.4):
+// - As root, Chromium will not start its zygote with the sandbox on, so
+//   QTWEBENGINE_DISABLE_SANDBOX=1 is put in the environment, for root only, before the
+//   first WebEngine object (the environment is read when the first profile is made).
+// - Qt::AA_ShareOpenGLContexts must be set before the application object is made, or
+//   WebEngine warns and views cannot share the GUI's OpenGL context. The layer sets it
+//   before main() runs, which costs nothing: no WebEngine object is made then.
+// - Offscreen (QT_QPA_PLATFORM=offscreen) there is no OpenGL: WebEngine logs its
+//   context settings and "No suitable graphics backend found" and runs with software
+//   compositing. Loading, scripts and text work without QTWEBENGINE_CHROMIUM_FLAGS.
+#include <memory>
+#include <string>
+
+#include "platform/browser/HiddenPage.h"
+
+class QWebEngineProfile;
+class QWebEnginePage;
+
+namespace orvane::platform {
+
+class WebEngineHiddenPage final : public HiddenPage {
+ public:
+  // Needs the GUI application object. Content() waits at most scriptLimitMs for the
+  // page's answer (a page whose script never yields does not answer).
+  explicit WebEngineHiddenPage(int scriptLimitMs = 10000);
+  ~WebEngineHiddenPage() override;
+  WebEngineHiddenPage(const WebEngineHiddenPage&) = delete;
+  WebEngineHiddenPage& operator=(const WebEngineHiddenPage&) = delete;
+
+  bool Navigate(const std::string& fileOrAddress) override;
+  bool Loaded() const override { return loaded_; }
+  void Stop() override;
+  PageContent Content() override;
+
+  // Sets what WebEngine needs in the environment before its first object; called by the
+  // constructor, and by tests that make WebEngine objects of their own first.
+  static void PrepareEnvironment();
+
+ private:
+  QWebEngineProfile* profile_ = nullptr;
+  QWebEnginePage* page_ = nullptr;
+  int scriptLimitMs_;
+  bool started_ = false;  // the load asked for last has started
+  bool loaded_ = false;   // ... and finished
+  bool failed_ = false;   // ... and failed, or was stopped
+};
+
+}  // namespace orvane::platform

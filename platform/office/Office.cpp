@@ -1,0 +1,275 @@
+#include "platform/office/Office.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "common/Strings.h"
+#include "platform/files/Files.h"
+#include "platform/office/SlidePages.h"
+#include "platform/shell/Shell.h"
+
+namespace orvane::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kOfficeProgram = "soffice";
+
+// Writer's text filter: code page 1252 (its name for it), CR LF line ends.
+constexpr const char* kWriterTextFilter = "txt:Text (encoded):MS_1252,CRLF,,";
+// Calc's text filter: TAB between cells, no quotes around text, code page 1252 (by its
+// number: Calc does not know the name), starting at line 1. It always ends lines with
+// LF, which the conversion turns into CR LF afterwards.
+constexpr const char* kCalcTextFilter = "txt:Text - txt - csv (StarCalc):9,,1,1";
+constexpr const char* kPresentationFilter = "html:impress_html_Export";
+
+// A folder of our own under the system's temporary folder, removed with everything in
+// it when the holder goes. Links inside are removed, never what they point to.
+class PrivateFolder {
+ public:
+  PrivateFolder() {
+    std::string pattern = SystemTempFolder() + "orvane-office-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern + "/";
+  }
+  ~PrivateFolder() {
+    if (path_.empty()) return;
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+
+  bool Ok() const { return !path_.empty(); }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A file URL for LibreOffice's -env: settings: every byte outside the unreserved set and
+// "/" is percent-encoded, so blanks and non-ASCII letters of $TMPDIR survive.
+std::string FileUrl(const std::string& path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (const char c : path) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' ||
+        b == '.' || b == '_' || b == '~' || b == '/') {
+      url += c;
+    } else {
+      url += '%';
+      url += kHex[b >> 4];
+      url += kHex[b & 15];
+    }
+  }
+  return url;
+}
+
+// The source's extension, lower-cased, when it is short and plain; LibreOffice's type
+// detection likes to see it. Anything else is left out of the link's name.
+std::string PlainExtension(const std::string& source) {
+  const std::string name = fs::path(source).filename().string();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  const std::string ext = LowerCase(name.substr(dot + 1));
+  if (ext.empty() || ext.size() > 10) return {};
+  for (const char c : ext) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return {};
+  }
+  return ext;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& data) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool WriteWholeFile(const std::string& path, std::string_view data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  out.close();
+  return !out.fail();
+}
+
+// Moves a finished file over the destination: a rename when both are on one file
+// system, else a copy, removed again when it fails half way.
+bool MoveOver(const std::string& from, const std::string& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (!ec) return true;
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (!ec) return true;
+  fs::remove(to, ec);
+  return false;
+}
+
+// One run of LibreOffice converting source with the given --convert-to argument into
+// the work folder. On Done, output holds the path of what it wrote (the source's link
+// name with outputExtension).
+OfficeResult RunConversion(const std::string& source, const PrivateFolder& work,
+                           const std::string& convertTo, const std::string& outputExtension,
+                           int timeoutMs, std::string& output) {
+  if (!FileExists(source)) return OfficeResult::Refused;
+  std::error_code ec;
+  const std::string inFolder = work.Path() + "in/";
+  const std::string outFolder = work.Path() + "out/";
+  fs::create_directories(inFolder, ec);
+  fs::create_directories(outFolder, ec);
+  if (ec) return OfficeResult::Refused;
+
+  const std::string ext = PlainExtension(source);
+  const std::string link = inFolder + "document" + (ext.empty() ? "" : "." + ext);
+  const fs::path absoluteSource = fs::absolute(source, ec);
+  if (ec) return OfficeResult::Refused;
+  fs::create_symlink(absoluteSource, link, ec);
+  if (ec) {
+    // A file system without links: a copy does as well, only slower.
+    fs::copy_file(absoluteSource, link, ec);
+    if (ec) return OfficeResult::Refused;
+  }
+
+  const std::vector<std::string> args = {
+      "--headless",
+      "--norestore",
+      "-env:UserInstallation=" + FileUrl(work.Path() + "profile"),
+      "--convert-to",
+      convertTo,
+      "--outdir",
+      outFolder,
+      link,
+  };
+  const int rc = StartAndWait(kOfficeProgram, args, timeoutMs);
+  if (rc == -1) return OfficeResult::Missing;
+  if (rc == -2) return OfficeResult::TimedOut;
+  output = outFolder + "document." + outputExtension;
+  // LibreOffice answers 0 also when it could not load or store the document; only the
+  // file it leaves tells.
+  if (rc != 0 || !FileExists(output)) return OfficeResult::Refused;
+  return OfficeResult::Done;
+}
+
+bool IsSpreadsheetExtension(const std::string& ext) {
+  return ext == "xls" || ext == "xlw" || ext == "wk1" || ext == "wk3" || ext == "wk4";
+}
+
+// Every LF not already preceded by CR gets one.
+std::string WithCrLf(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+bool OfficeInstalled() {
+  const char* path = std::getenv("PATH");
+  if (!path) return false;
+  const std::string_view list(path);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = std::min(list.find(':', start), list.size());
+    const std::string_view dir = list.substr(start, end - start);
+    const std::string candidate =
+        (dir.empty() ? std::string(".") : std::string(dir)) + "/" + kOfficeProgram;
+    struct stat st {};
+    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return true;
+    }
+    if (end == list.size()) return false;
+    start = end + 1;
+  }
+}
+
+OfficeResult SaveDocumentAsText(const std::string& source, const std::string& destination,
+                                int timeoutMs) {
+  PrivateFolder work;
+  if (!work.Ok()) return OfficeResult::Refused;
+  const bool spreadsheet = IsSpreadsheetExtension(PlainExtension(source));
+  std::string output;
+  const OfficeResult result = RunConversion(
+      source, work, spreadsheet ? kCalcTextFilter : kWriterTextFilter, "txt", timeoutMs, output);
+  if (result != OfficeResult::Done) return result;
+  if (spreadsheet) {
+    std::string text;
+    if (!ReadWholeFile(output, text) || !WriteWholeFile(output, WithCrLf(text))) {
+      return OfficeResult::Refused;
+    }
+  }
+  return MoveOver(output, destination) ? OfficeResult::Done : OfficeResult::Refused;
+}
+
+OfficeResult SavePresentationAsWebPage(const std::string& source, const std::string& webPage,
+                                       int timeoutMs) {
+  PrivateFolder work;
+  if (!work.Ok()) return OfficeResult::Refused;
+  std::string output;
+  const OfficeResult result =
+      RunConversion(source, work, kPresentationFilter, "html", timeoutMs, output);
+  if (result != OfficeResult::Done) return result;
+
+  std::string page;
+  if (!ReadWholeFile(output, page)) return OfficeResult::Refused;
+  const std::vector<std::string> slides = SplitPresentationPage(page);
+
+  // The slide pages are made in the work folder and moved into place as a whole, so a
+  // failure half way leaves nothing behind.
+  const std::string slideFolder = SlideFolderOf(webPage);
+  const std::string madeFolder = work.Path() + "slides/";
+  std::error_code ec;
+  fs::create_directories(madeFolder, ec);
+  if (ec) return OfficeResult::Refused;
+  for (std::size_t k = 0; k < slides.size(); ++k) {
+    if (!WriteWholeFile(madeFolder + SlidePageName(static_cast<int>(k) + 1),
+                        SlidePageHtml(slides[k]))) {
+      return OfficeResult::Refused;
+    }
+  }
+  fs::rename(madeFolder, slideFolder.substr(0, slideFolder.size() - 1), ec);
+  if (ec) {
+    // Another file system, or a folder of that name already there.
+    fs::copy(madeFolder, slideFolder,
+             fs::copy_options::overwrite_existing | fs::copy_options::recursive, ec);
+    if (ec) {
+      for (std::size_t k = 0; k < slides.size(); ++k) {
+        DeleteFile(slideFolder + SlidePageName(static_cast<int>(k) + 1));
+      }
+      fs::remove(slideFolder, ec);
+      return OfficeResult::Refused;
+    }
+  }
+  if (!MoveOver(output, webPage)) {
+    for (std::size_t k = 0; k < slides.size(); ++k) {
+      DeleteFile(slideFolder + SlidePageName(static_cast<int>(k) + 1));
+    }
+    fs::remove(slideFolder, ec);
+    return OfficeResult::Refused;
+  }
+  return OfficeResult::Done;
+}
+
+std::string SlideFolderOf(const std::string& webPage) {
+  const std::size_t slash = webPage.rfind('/');
+  const std::size_t dot = webPage.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (hasExtension ? webPage.substr(0, dot) : webPage) + "_file/";
+}
+
+}  // namespace orvane::platform

@@ -1,0 +1,48 @@
+#pragma once
+// The office layer: documents and presentations converted by a headless LibreOffice
+// ("soffice", looked up in PATH). Each conversion starts its own LibreOffice with a
+// profile folder of its own, so an office the user has open never takes the job and two
+// conversions never share state; the profile and every intermediate file live in a
+// private temporary folder that is removed before the call returns. The source is
+// handed to LibreOffice through a link with a plain name, so blanks, quotes and
+// non-ASCII letters in the caller's paths never reach its command line or its naming of
+// the output. Calls wait on the calling thread, pumping events (platform/pump/Pump.h),
+// and never longer than their time-out: past it LibreOffice and everything it started
+// are killed.
+#include <string>
+
+namespace orvane::platform {
+
+enum class OfficeResult {
+  Done,      // the output was written
+  Missing,   // LibreOffice is not installed or could not be started
+  Refused,   // LibreOffice ended without writing the output (also: the source is missing)
+  TimedOut,  // killed after the time-out; nothing was written
+};
+
+// Long enough for large documents on a slow machine, short enough that a LibreOffice
+// that hangs does not hold the program for good.
+constexpr int kOfficeTimeoutMs = 180000;
+
+// Whether an executable "soffice" is found in PATH.
+bool OfficeInstalled();
+
+// Opens the document and saves it as plain text in code page 1252 with CR LF line ends
+// (characters the code page lacks become '?'). Spreadsheets ("xls", "xlw", "wk1", "wk3",
+// "wk4") give one line per row with the cells separated by TAB. The destination is
+// replaced only on Done; otherwise it is left as it was.
+OfficeResult SaveDocumentAsText(const std::string& source, const std::string& destination,
+                                int timeoutMs = kOfficeTimeoutMs);
+
+// Saves a presentation as a web page: webPage (LibreOffice's one HTML page holding every
+// slide, UTF-8) and, beside it, the folder SlideFolderOf(webPage) with one page per
+// slide, "slide0001.htm", "slide0002.htm"..., each an HTML page in code page 1252 that
+// holds that slide's part of the web page. On any result other than Done neither the web
+// page nor the folder is created.
+OfficeResult SavePresentationAsWebPage(const std::string& source, const std::string& webPage,
+                                       int timeoutMs = kOfficeTimeoutMs);
+
+// webPage without its extension, followed by "_file/".
+std::string SlideFolderOf(const std::string& webPage);
+
+}  // namespace orvane::platform
