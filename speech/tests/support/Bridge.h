@@ -1,0 +1,82 @@
+#pragma once
+// The speech engine bridge as the program sees it: libOrvane2.so loaded with dlopen and its
+// fifteen entry points resolved by name, and a log of the events it delivers.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orvane::speech::testing {
+
+struct Bridge {
+  void* handle = nullptr;
+  int32_t (*f0)() = nullptr;
+  void (*f1)(int32_t, int32_t*, char*, char*) = nullptr;
+  void (*f2)() = nullptr;
+  void (*f3)() = nullptr;
+  bool (*f4)(int32_t) = nullptr;
+  int32_t (*f5)() = nullptr;
+  void (*f6)(const char*, void (*)(intptr_t), intptr_t, void (*)(intptr_t, int32_t), intptr_t) = nullptr;
+  void (*f7)() = nullptr;
+  void (*f8)() = nullptr;
+  void (*f9)() = nullptr;
+  void (*fa)(int32_t*) = nullptr;
+  void (*fb)(int32_t) = nullptr;
+  bool (*fc)() = nullptr;
+  void (*fd)(int32_t*) = nullptr;
+  void (*fe)(int32_t) = nullptr;
+
+  // Loads the library built next to the tests; false with the reason in error.
+  bool Load(std::string& error);
+  void Unload();
+
+  // Index (from 1) of the first voice with this language id, 0 when none.
+  int VoiceWithLanguage(int32_t language_id);
+};
+
+struct SpeechEvent {
+  enum Kind { kWord, kEnd } kind;
+  int32_t offset;  // words only; negative for the paragraph's end
+  std::thread::id thread;
+  std::chrono::steady_clock::time_point at;
+};
+
+// Collects the events of the paragraphs spoken with its context. Thread-safe.
+class EventLog {
+ public:
+  static void OnWord(intptr_t context, int32_t offset);
+  static void OnEnd(intptr_t context);
+  intptr_t Context() { return reinterpret_cast<intptr_t>(this); }
+
+  // Runs inside each callback, on the bridge's thread, after the event is logged.
+  void SetHook(std::function<void(const SpeechEvent&)> hook);
+
+  std::vector<SpeechEvent> Events();
+  std::size_t Count();
+  // Word offsets in order, the end marker included.
+  std::vector<int32_t> Offsets();
+  int Ends();
+  // Waits until there are at least n events; false on time-out.
+  bool WaitForCount(std::size_t n, std::chrono::milliseconds timeout);
+  // Waits for n paragraph-end events.
+  bool WaitForEnds(int n, std::chrono::milliseconds timeout);
+
+ private:
+  void Add(SpeechEvent event);
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<SpeechEvent> events_;
+  std::function<void(const SpeechEvent&)> hook_;
+};
+
+// Speaks text with the log's callbacks.
+void Speak(const Bridge& bridge, const std::string& text, EventLog& log);
+
+// A paragraph of n Italian words, each of them followed by one blank.
+std::string ItalianWords(int n);
+
+}  // namespace orvane::speech::testing
