@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "app/MainWindowLayout.h"
+#include "app/RecorderPanel.h"
 #include "app/Settings.h"
 #include "app/StartupCommandLine.h"
 #include "common/FileRoutines.h"
@@ -64,6 +65,8 @@ TPri::TPri(const LifetimeServices& services, QWidget* parent) : QMainWindow(pare
   Miopan1->setObjectName(QStringLiteral("Miopan1"));
   Miopan1->setMovable(false);
   Miopan1->setMinimumHeight(40);
+  RegSuoPan = new RecorderPanel(Miopan1);
+  Miopan1->addWidget(RegSuoPan);
   mdiArea_ = new QMdiArea(this);
   setCentralWidget(mdiArea_);
 

@@ -16,6 +16,8 @@ class QToolBar;
 
 namespace orvane {
 
+class RecorderPanel;
+
 class TPri : public QMainWindow {
   Q_OBJECT
  public:
@@ -29,6 +31,8 @@ class TPri : public QMainWindow {
 
   // Tool bar along the top; reader windows are placed below it.
   QToolBar* Miopan1 = nullptr;
+  // The recorder panel, on the tool bar; the reader windows press its buttons.
+  RecorderPanel* RegSuoPan = nullptr;
   // One-shot start-up work, armed by the first activation.
   QTimer* CheckVoices = nullptr;
   // Button-state refresh, running from the end of the start-up work.
@@ -59,6 +63,9 @@ class TPri : public QMainWindow {
   void FormCreate();
   void FormActivate();
   void CheckVoicesTimer();
+  // Opens a document the user picks: converted, reflowed when FormattazioneAutomatica
+  // is on, then shown in a text reader window (ApriFile.cpp).
+  void Apridocumento1Click();
   // The closing work; false when a child window refused to close (the main window
   // then stays open).
   bool FormClose();
