@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QToolBar>
 
+#include "app/ApriFile.h"
 #include "app/MainWindowLayout.h"
 #include "app/Pri.h"
 #include "app/Settings.h"
@@ -58,10 +59,11 @@ void FinaliseModules(const LifetimeServices& services) {
 }
 
 int RunProgram(int argc, char** argv, const LifetimeServices& given) {
-  // The speech binding and the voice list are built into the program: their hooks are
-  // filled here unless the caller brought its own.
+  // The speech binding, the voice list and the converting and formatting dialogs are
+  // built into the program: their hooks are filled here unless the caller brought its own.
   LifetimeServices services = given;
   AddSpeechServices(services);
+  AddDocumentServices(services);
   SetCommandLine(argc, argv);
   InitialiseModules(services);
   int result = 0;

@@ -1,0 +1,61 @@
+#pragma once
+// The formatting dialog: reflows a converted text file into paragraphs in place
+// (TextReflow), with a progress bar and a cancel button. Its tag tells the outcome: 2
+// while formatting (the dialog refuses to close), 1 done, 0 cancelled or failed. The
+// file is replaced only by a complete new text, renamed over it in one step; when that
+// cannot be done the old text stays and the user is told.
+#include <QDialog>
+#include <cstdint>
+#include <string>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace orvane {
+
+class TFormattaTxt : public QDialog {
+  Q_OBJECT
+ public:
+  // The work starts 400 ms after creation; show the dialog modally.
+  TFormattaTxt(std::string sourceFileName, std::string textFileName, QWidget* parent = nullptr);
+  ~TFormattaTxt() override;
+
+  std::string SourceFileName;  // the document's name (UTF-8)
+  std::string TextFileName;    // the converted file, reflowed in place (UTF-8)
+
+  int Tag() const { return tag_; }
+
+  QLabel* Label1 = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QPushButton* BitBtn1 = nullptr;  // cancel
+  QTimer* Timer1 = nullptr;
+
+  void Timer1Timer();
+  void BitBtn1Click();
+
+  // Events are handled at most this often while formatting (and the progress bar moved).
+  static constexpr std::int64_t kPumpIntervalMs = 20;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ public slots:
+  void reject() override;
+  void done(int result) override;
+
+ private:
+  bool AskToStop();
+  void ShowProgress(std::int64_t bytesRead);
+
+  int tag_ = 0;
+  bool cancelPressed_ = false;
+  std::int64_t size_ = 0;
+  int scaleShift_ = 0;  // the progress bar counts size_ >> scaleShift_ steps
+};
+
+// Runs the formatting dialog on textFile (owned by owner).
+void FormatDocument(QWidget* owner, const std::string& sourceFileName, const std::string& textFile);
+
+}  // namespace orvane
