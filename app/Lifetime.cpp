@@ -9,6 +9,7 @@
 #include "app/Pri.h"
 #include "app/Settings.h"
 #include "app/TestoLibero.h"
+#include "app/TxtReader.h"
 #include "app/VoiceList.h"
 #include "common/CommandLine.h"
 #include "common/FileRoutines.h"
@@ -59,11 +60,13 @@ void FinaliseModules(const LifetimeServices& services) {
 }
 
 int RunProgram(int argc, char** argv, const LifetimeServices& given) {
-  // The speech binding, the voice list and the converting and formatting dialogs are
-  // built into the program: their hooks are filled here unless the caller brought its own.
+  // The speech binding, the voice list, the converting and formatting dialogs and the text
+  // reader are built into the program: their hooks are filled here unless the caller
+  // brought its own.
   LifetimeServices services = given;
   AddSpeechServices(services);
   AddDocumentServices(services);
+  AddTextReaderServices(services);
   SetCommandLine(argc, argv);
   InitialiseModules(services);
   int result = 0;
