@@ -7,6 +7,7 @@
 #include "app/ApriFile.h"
 #include "app/MainWindowLayout.h"
 #include "app/Pri.h"
+#include "app/RecorderPanel.h"
 #include "app/Settings.h"
 #include "app/TestoLibero.h"
 #include "app/TxtReader.h"
@@ -66,6 +67,7 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
   LifetimeServices services = given;
   AddSpeechServices(services);
   AddDocumentServices(services);
+  AddRecorderServices(services);
   AddTextReaderServices(services);
   SetCommandLine(argc, argv);
   InitialiseModules(services);

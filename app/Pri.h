@@ -17,6 +17,8 @@ class QToolBar;
 namespace orvane {
 
 class RecorderPanel;
+// The MP3 encoder library is loaded (the recorder's state, RecorderPanel.h).
+extern bool LameLoaded;
 
 class TPri : public QMainWindow {
   Q_OBJECT
@@ -54,7 +56,7 @@ class TPri : public QMainWindow {
   void voce_cbxSelect();
   void tb_velChange();
 
-  bool LameLoaded = false;
+  bool& LameLoaded = orvane::LameLoaded;
   bool PdfEngineLoaded = false;
 
   // How long closing waits for the recorder to report its file closed.

@@ -1,0 +1,70 @@
+#pragma once
+// The small modal dialog that turns a finished recording into MP3. The recording
+// already carries its ".mp3" name but holds WAV data; the coder encodes it into
+// FileName + "-tmp.mp3", which then replaces the recording. A progress bar shows the
+// work and the cancel button (after a question) aborts it, losing the recording.
+//
+// Tag: 0 while working, 1 done, 2 cancelled (neither file is left), 3 failed: the
+// encoder or the file system refused, the temporary output is gone and the recording
+// is kept as WAV (KeptFileName), which the user has been told.
+#include <QDialog>
+#include <string>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+
+namespace orvane {
+
+class TLameCoder;
+
+class TWaveToMp3Dlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TWaveToMp3Dlg(QWidget* parent = nullptr);
+  ~TWaveToMp3Dlg() override;
+
+  static constexpr int kWorking = 0;
+  static constexpr int kDone = 1;
+  static constexpr int kCancelled = 2;
+  static constexpr int kFailed = 3;
+
+  // Set by the caller before showing.
+  std::string FileName;
+  TLameCoder* Coder = nullptr;
+  // Formed when the export starts.
+  std::string TempFileName;
+  // After a failure: where the recording's WAV data is now; empty when nothing is left.
+  std::string KeptFileName;
+  int Tag = kWorking;
+
+  QLabel* Label1 = nullptr;
+  QProgressBar* ProgressBar1 = nullptr;
+  QPushButton* BitBtn1 = nullptr;  // cancel
+  QTimer* Timer1 = nullptr;        // starts the export 400 ms after creation
+
+  // Closes only once the export is over.
+  void reject() override;
+  void Timer1Timer();
+  void BitBtn1Click();
+
+  // When the recording cannot become MP3: keeps its WAV data under a ".wav" name when
+  // one is free (else under its own name) and answers where it is now; empty when the
+  // recording is gone.
+  static std::string KeepAsWave(const std::string& recording);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void LameCoderProgress(int percent);
+  void LameCoderEndProcess();
+  void Fail(const std::string& error);
+  void Finish(int tag);
+
+  bool encoding_ = false;
+};
+
+}  // namespace orvane
