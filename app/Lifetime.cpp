@@ -5,6 +5,7 @@
 #include <QToolBar>
 
 #include "app/ApriFile.h"
+#include "app/converters/OpfConverter.h"
 #include "app/MainWindowLayout.h"
 #include "app/Pri.h"
 #include "app/RecorderPanel.h"
@@ -31,6 +32,8 @@ void InitialiseModules(const LifetimeServices& services) {
   if (ExeFolder.empty()) ExeFolder = platform::ExeFolderPath();
   if (!ExeFolder.empty() && ExeFolder.back() != '/') ExeFolder += '/';
   LoadSettings();
+  // The Open eBook converter follows the program's choice of the browser for web pages.
+  OpfUsaWebBrowser = &UsaWebBrowser;
   CallHook(services.registerPlugins);
 }
 
