@@ -1,0 +1,45 @@
+#pragma once
+// Predictor parameters of the Flate and LZW filters and the undoing of the PNG and TIFF
+// predictors.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace orvane::pdf {
+
+struct TPDFFlateParms {
+  std::int32_t Predictor = 1;         // 1 none, 2 TIFF predictor 2, 10 to 15 PNG; others act as none
+  std::int32_t Colors = 1;            // components per sample
+  std::int32_t BitsPerComponent = 8;
+  std::int32_t Columns = 1;           // samples per row
+  // Filled by the image decoder for its own use; the filters neither read nor set them.
+  std::uint8_t DecoderFlag = 0;
+  std::string DecoderText;
+};
+using TPDFLZWParms = TPDFFlateParms;
+
+// Undoes the predictor of parms on decoded data and answers the rows joined without their
+// type bytes (a partial last row is dropped). PNG predictors (10 to 15) undo each row by its
+// own type byte; TIFF predictor 2 undoes each component from the one Colors places to its left
+// (1, 2, 4, 8 and 16 bits per component); predictors 3 to 9 only cut the rows; any other value
+// leaves data unchanged. Parameters that give an empty or impossible row give the empty result.
+std::string UndoPredictor(std::string data, const TPDFFlateParms& parms);
+
+// Row geometry of the parameters: bytes per row without the PNG type byte, and bytes per pixel
+// as the PNG predictors count them. rowLength is 0 when the parameters are impossible or
+// describe rows longer than maxBytes.
+struct TPredictorShape {
+  std::size_t rowLength = 0;
+  std::size_t pngBytesPerPixel = 1;
+};
+TPredictorShape PredictorShapeOf(const TPDFFlateParms& parms, std::size_t maxBytes);
+
+// Undoes one PNG-filtered row in place: row holds the rowLength filtered bytes (without the type
+// byte), up the previous undone row (rowLength zeros for the first row).
+void UndoPngRow(std::uint8_t type, std::uint8_t* row, const std::uint8_t* up, std::size_t rowLength,
+                std::size_t bytesPerPixel);
+
+// Undoes TIFF predictor 2 alone (see UndoPredictor); the LZW filter applies no other.
+std::string UndoTiffPredictor(std::string data, const TPDFFlateParms& parms);
+
+}  // namespace orvane::pdf

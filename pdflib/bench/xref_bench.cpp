@@ -1,0 +1,123 @@
+// Opening a generated PDF of 200,000 objects and fetching every object, once with a classic
+// table and once with object streams and a cross-reference stream. The files are left in the
+// temporary folder (their paths are printed) so that other readers can be timed on them, e.g.
+//   time (qpdf --show-xref FILE >/dev/null; qpdf --check FILE >/dev/null)
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "pdflib/Flate.h"
+#include "pdflib/OndaraWideFileStream.h"
+#include "pdflib/SmartPDFReader.h"
+
+using namespace orvane::pdf;
+
+namespace {
+
+constexpr int kObjects = 200000;
+constexpr int kPerObjectStream = 100;
+
+// Object n's text: a small dictionary with a reference, a number and a string, like the
+// annotation, font and page dictionaries that make up most of a large file.
+std::string Body(int n) {
+  if (n == 1) return "<< /Type /Catalog /Pages 2 0 R >>";
+  if (n == 2) return "<< /Type /Pages /Kids [] /Count 0 >>";
+  return "<< /Type /Annot /Subtype /Link /Rect [0 0 " + std::to_string(n % 600) + " 20] /P " +
+         std::to_string(n > 1 ? n - 1 : 1) + " 0 R /Contents (object " + std::to_string(n) + ") >>";
+}
+
+std::string ClassicFile() {
+  std::string data = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+  std::vector<std::size_t> offsets(kObjects + 1);
+  for (int n = 1; n <= kObjects; ++n) {
+    offsets[static_cast<std::size_t>(n)] = data.size();
+    data += std::to_string(n) + " 0 obj\n" + Body(n) + "\nendobj\n";
+  }
+  const std::size_t xref = data.size();
+  data += "xref\n0 " + std::to_string(kObjects + 1) + "\n0000000000 65535 f \n";
+  char line[32];
+  for (int n = 1; n <= kObjects; ++n) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[static_cast<std::size_t>(n)]);
+    data += line;
+  }
+  data += "trailer\n<< /Size " + std::to_string(kObjects + 1) + " /Root 1 0 R >>\nstartxref\n" +
+          std::to_string(xref) + "\n%%EOF\n";
+  return data;
+}
+
+// Objects 1..kObjects in object streams numbered from kObjects + 1, then the cross-reference
+// stream.
+std::string ObjectStreamFile() {
+  std::string data = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
+  std::string rows;
+  auto row = [&rows](int type, std::uint64_t f2, int f3) {
+    rows += static_cast<char>(type);
+    for (int b = 3; b >= 0; --b) rows += static_cast<char>((f2 >> (8 * b)) & 0xFF);
+    rows += static_cast<char>((f3 >> 8) & 0xFF);
+    rows += static_cast<char>(f3 & 0xFF);
+  };
+  row(0, 0, 65535);
+  const int streams = kObjects / kPerObjectStream;
+  for (int n = 1; n <= kObjects; ++n) row(2, static_cast<std::uint64_t>(kObjects + 1 + (n - 1) / kPerObjectStream), (n - 1) % kPerObjectStream);
+  for (int s = 0; s < streams; ++s) {
+    std::string header;
+    std::string body;
+    for (int i = 0; i < kPerObjectStream; ++i) {
+      const int n = s * kPerObjectStream + i + 1;
+      header += std::to_string(n) + " " + std::to_string(body.size()) + " ";
+      body += Body(n) + "\n";
+    }
+    const std::string packed = DeflateString(header + body);
+    row(1, data.size(), 0);
+    data += std::to_string(kObjects + 1 + s) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(kPerObjectStream) +
+            " /First " + std::to_string(header.size()) + " /Filter /FlateDecode /Length " +
+            std::to_string(packed.size()) + " >>\nstream\n" + packed + "\nendstream\nendobj\n";
+  }
+  const int xrefNumber = kObjects + 1 + streams;
+  const std::size_t xref = data.size();
+  row(1, xref, 0);
+  const std::string packed = DeflateString(rows);
+  data += std::to_string(xrefNumber) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xrefNumber + 1) +
+          " /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /Length " + std::to_string(packed.size()) +
+          " >>\nstream\n" + packed + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return data;
+}
+
+std::string WriteOnce(const std::string& name, std::string (*make)()) {
+  const std::string path = (std::filesystem::temp_directory_path() / name).string();
+  if (!std::filesystem::exists(path)) {
+    std::ofstream(path, std::ios::binary) << make();
+    std::fprintf(stderr, "generated %s\n", path.c_str());
+  }
+  return path;
+}
+
+void OpenAndFetchAll(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    TOndaraWideFileStream file(path, 0);
+    TSmartPDFReader reader(file);
+    if (reader.GetStatus() != TSmartPDFReader::kStatusOpened) state.SkipWithError("not opened");
+    std::int64_t fetched = 0;
+    for (std::int32_t n = 1; n <= reader.GetObjectCount(); ++n)
+      if (reader.GetObject(n)) ++fetched;
+    if (fetched < kObjects) state.SkipWithError("objects missing");
+    benchmark::DoNotOptimize(fetched);
+    state.counters["objects"] = static_cast<double>(fetched);
+  }
+}
+
+void BM_ClassicTable(benchmark::State& state) {
+  OpenAndFetchAll(state, WriteOnce("orvane-xref-bench-classic.pdf", ClassicFile));
+}
+void BM_ObjectStreams(benchmark::State& state) {
+  OpenAndFetchAll(state, WriteOnce("orvane-xref-bench-objstm.pdf", ObjectStreamFile));
+}
+
+}  // namespace
+
+BENCHMARK(BM_ClassicTable)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ObjectStreams)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

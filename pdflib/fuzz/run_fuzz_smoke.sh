@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Runs each fuzz target of the PDF library for a while on a copy of its committed corpus and
+# fails when a target finds a crash, a leak or a hang. Every folder corpus/<name> goes with the
+# target fuzz_<name>; fuzz_parse_object and fuzz_decode must exist, others are run when built.
+#   run_fuzz_smoke.sh [seconds per target] [build folder]
+# The build folder is a configuration made with -DORVANE_FUZZ=ON (default: build-fuzz next to
+# the sources).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+seconds="${1:-45}"
+build="${2:-$here/../../build-fuzz}"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+status=0
+for corpus in "$here"/corpus/*/; do
+  target="$(basename "$corpus")"
+  binary="$build/bin/fuzz_$target"
+  if [ ! -x "$binary" ]; then
+    case "$target" in
+      parse_object|decode)
+        echo "missing $binary (configure with -DORVANE_FUZZ=ON and build it)" >&2
+        exit 2 ;;
+      *)
+        echo "== fuzz_$target not built, skipped"
+        continue ;;
+    esac
+  fi
+  mkdir -p "$work/$target" "$work/artifacts-$target"
+  cp "$here/corpus/$target/"* "$work/$target/"
+  echo "== fuzz_$target for ${seconds}s"
+  if ! "$binary" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+       -artifact_prefix="$work/artifacts-$target/" "$work/$target" 2>"$work/$target.log"; then
+    status=1
+    grep -A30 -E 'ERROR|Timeout|out-of-memory' "$work/$target.log" | head -60 >&2 || true
+    ls -l "$work/artifacts-$target" >&2 || true
+  fi
+  grep -E '^stat::(number_of_executed_units|peak_rss_mb)|DONE' "$work/$target.log" || true
+done
+exit $status
