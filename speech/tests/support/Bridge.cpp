@@ -68,15 +68,25 @@ void EventLog::SetHook(std::function<void(const SpeechEvent&)> hook) {
   hook_ = std::move(hook);
 }
 
+EventLog::~EventLog() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return hooksRunning_ == 0; });
+}
+
 void EventLog::Add(SpeechEvent event) {
   std::function<void(const SpeechEvent&)> hook;
   {
     std::lock_guard lock(mutex_);
     events_.push_back(event);
     hook = hook_;
+    ++hooksRunning_;
+  }
+  if (hook) hook(event);
+  {
+    std::lock_guard lock(mutex_);
+    --hooksRunning_;
   }
   changed_.notify_all();
-  if (hook) hook(event);
 }
 
 std::vector<SpeechEvent> EventLog::Events() {
@@ -107,7 +117,7 @@ int EventLog::Ends() {
 
 bool EventLog::WaitForCount(std::size_t n, std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return events_.size() >= n; });
+  return changed_.wait_for(lock, timeout, [&] { return hooksRunning_ == 0 && events_.size() >= n; });
 }
 
 bool EventLog::WaitForEnds(int n, std::chrono::milliseconds timeout) {
@@ -115,7 +125,7 @@ bool EventLog::WaitForEnds(int n, std::chrono::milliseconds timeout) {
   return changed_.wait_for(lock, timeout, [&] {
     int ends = 0;
     for (const SpeechEvent& e : events_) ends += e.kind == SpeechEvent::kEnd;
-    return ends >= n;
+    return hooksRunning_ == 0 && ends >= n;
   });
 }
 

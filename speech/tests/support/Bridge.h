@@ -52,7 +52,13 @@ class EventLog {
   static void OnEnd(intptr_t context);
   intptr_t Context() { return reinterpret_cast<intptr_t>(this); }
 
-  // Runs inside each callback, on the bridge's thread, after the event is logged.
+  EventLog() = default;
+  // Waits for a callback still running its hook, so the bridge's thread never runs on a
+  // log that is gone.
+  ~EventLog();
+
+  // Runs inside each callback, on the bridge's thread, after the event is logged. The
+  // waits below return only once the hooks of the events they counted have finished.
   void SetHook(std::function<void(const SpeechEvent&)> hook);
 
   std::vector<SpeechEvent> Events();
@@ -71,6 +77,7 @@ class EventLog {
   std::condition_variable changed_;
   std::vector<SpeechEvent> events_;
   std::function<void(const SpeechEvent&)> hook_;
+  int hooksRunning_ = 0;
 };
 
 // Speaks text with the log's callbacks.
