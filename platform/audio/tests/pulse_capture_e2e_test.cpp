@@ -1,6 +1,7 @@
 // Capture from a private PulseAudio daemon's null output while a tone plays into it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -101,7 +102,12 @@ TEST_F(PulseCaptureTest, ResetHandsBackWhatTheBuffersHold) {
   buffers.assign(3, std::vector<unsigned char>(22050 * 10));  // ten seconds each
   for (auto& b : buffers) ASSERT_TRUE(stream->AddBuffer(b.data(), static_cast<int>(b.size()), error));
   ASSERT_TRUE(stream->Start(error));
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));  // let some sound in
+  // Let some sound in: the null source can take a couple of seconds to deliver its first
+  // bytes on a busy machine, so wait for them (the buffer starts as zeros, 8-bit silence is
+  // 0x80) rather than for a fixed time.
+  for (int waited = 0; waited < 10000 && std::atomic_ref<unsigned char>(buffers[0][0]).load() == 0; waited += 50)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   stream->Reset();
   ASSERT_TRUE(RunUntil([&] { return recorder->returned.size() == 3; }));
   EXPECT_GT(recorder->returned[0].second, 0);
