@@ -19,8 +19,11 @@ constexpr auto kRetryAfterFailure = 3000ms;
 // Played() not moving for this long while samples wait means the server stopped playing.
 constexpr auto kStallLimit = 3000ms;
 constexpr auto kTimingRefresh = 20ms;
-// Longest stretch the position is carried forward from one timing report.
-constexpr pa_usec_t kMaxExtrapolation = 60000;
+// Longest stretch the position is carried forward from one timing report: a little over
+// the server's usual interval between reports. When reports stop coming (the server or the
+// machine stalled) playback has likely stalled too, and carrying on further would announce
+// words before they are heard.
+constexpr pa_usec_t kMaxExtrapolation = 30000;
 
 // Locks the threaded main loop for a scope.
 class LoopLock {
@@ -147,12 +150,17 @@ class PulseSink final : public AudioSink {
   std::int64_t ReadPositionLocked() {
     const pa_timing_info* info = pa_stream_get_timing_info(stream_);
     if (!info || info->read_index_corrupt) return played_;
-    pa_usec_t usec = info->read_index > 0 ? pa_bytes_to_usec(static_cast<std::uint64_t>(info->read_index),
-                                                             pa_stream_get_sample_spec(stream_))
-                                          : 0;
-    usec = usec > info->sink_usec ? usec - info->sink_usec : 0;
-    if (info->playing && !paused_) usec += std::min<pa_usec_t>(pa_timeval_age(&info->timestamp), kMaxExtrapolation);
-    const auto position = static_cast<std::int64_t>(usec * static_cast<std::uint64_t>(rate_) / 1000000u);
+    const pa_usec_t read = info->read_index > 0 ? pa_bytes_to_usec(static_cast<std::uint64_t>(info->read_index),
+                                                                   pa_stream_get_sample_spec(stream_))
+                                                : 0;
+    // Signed: at the start the sink may still be playing what it held before this stream
+    // (its latency exceeds what it read from us), and carrying forward must count that
+    // down first rather than move a position that has not started.
+    auto usec = static_cast<std::int64_t>(read) - static_cast<std::int64_t>(info->sink_usec);
+    if (info->playing && !paused_) {
+      usec += static_cast<std::int64_t>(std::min<pa_usec_t>(pa_timeval_age(&info->timestamp), kMaxExtrapolation));
+    }
+    const std::int64_t position = std::max<std::int64_t>(usec, 0) * rate_ / 1000000;
     const std::int64_t clamped = std::min(position, written_);
     if (clamped > played_) {
       played_ = clamped;

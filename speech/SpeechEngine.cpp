@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 // busy machine, small enough that a long paragraph is not held in memory whole.
 constexpr int kAheadSeconds = 2;
 // How often the player looks at the playback position while a paragraph plays.
-constexpr auto kPlayerTick = 3ms;
+constexpr std::chrono::microseconds kPlayerTick = 3ms;
+constexpr std::chrono::microseconds kShortestWait = 200us;
 // Chunk length the synthesiser hands over, in milliseconds: short, so the first samples
 // of a paragraph reach the sound server quickly.
 constexpr int kSynthChunkMs = 20;
@@ -489,7 +490,10 @@ void SpeechEngine::PlayerThread() {
     }
 
     bool delivered_any = false;
-    while (!p.words.empty() && (p.words.front().sample <= played || drained) && playing == current_ && !paused_) {
+    // A word is due once its first sample has played, not when playback merely stands at
+    // it: a stream holds at sample 0 until the server really starts playing it, which can
+    // take a while after the first samples were handed over.
+    while (!p.words.empty() && (p.words.front().sample < played || drained) && playing == current_ && !paused_) {
       const WordMark mark = p.words.front();
       p.words.pop_front();
       if (EngineObserver* observer = observer_.load()) {
@@ -521,7 +525,14 @@ void SpeechEngine::PlayerThread() {
     if (mode_ == AudioMode::None) {
       changed_.wait_for(lock, 50ms);
     } else {
-      changed_.wait_for(lock, kPlayerTick);
+      // Wake when the next word is due rather than on the next tick, so its event is not
+      // held back by up to a tick.
+      std::chrono::microseconds wait = kPlayerTick;
+      if (!p.words.empty() && !drained) {
+        const std::int64_t ahead = p.words.front().sample + 1 - played;
+        wait = std::clamp(std::chrono::microseconds(ahead * 1000000 / sample_rate_), kShortestWait, wait);
+      }
+      changed_.wait_for(lock, wait);
     }
   }
   playing.reset();

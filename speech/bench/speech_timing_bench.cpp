@@ -2,8 +2,12 @@
 //   - latency from Speak on a 40-word Italian paragraph to its first samples handed to the
 //     sound server (median over many paragraphs; the goal is under 100 ms);
 //   - each word event against the stream's playback position: the moment the word's first
-//     sample played, placed between the server's timing reports (goal: within 30 ms).
+//     sample played, on the timeline of the server's timing reports around it (goal: within
+//     30 ms). Late words are also matched against stretches when the machine ran none of the
+//     process's threads.
 // Usage: speech_timing_bench [latency_runs] [full_paragraphs]
+// ORVANE_BENCH_VERBOSE=1 prints each word's error with its index in the paragraph;
+// ORVANE_BENCH_REPORTS=1 also the first timing reports of each paragraph.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,6 +19,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "speech/SpeechEngine.h"
@@ -31,8 +37,12 @@ const char* const kParagraph =
     "verso il mare aperto. Tornava la sera con le reti piene, salutava i vicini e raccontava ai "
     "bambini le storie del vento e delle stelle.";
 
+class StallWatch;
+double LongestStall(StallWatch& watch, double from_us, double to_us);
+
 class Probe final : public orvane::speech::EngineObserver {
  public:
+  explicit Probe(StallWatch& watch) : watch_(watch) {}
   void FirstSamplesWritten(Clock::time_point at) override {
     std::lock_guard lock(mutex_);
     first_write_ = at;
@@ -48,22 +58,55 @@ class Probe final : public orvane::speech::EngineObserver {
     reports_.push_back({wall_us, played_sample});
   }
   // For each word delivered in the paragraph just ended: delivery time minus the time its
-  // first sample played, from the two server reports around it (the sink plays steadily
-  // between them).
+  // first sample played. A report fixes the stream's timeline, the wall time at which its
+  // sample 0 would have played at a steady pace; the word's start is its sample on the
+  // timeline of the reports around it. The median of the last report before the word and
+  // the two after it rides out the one-off reports the server sends while it catches up
+  // after a hiccup, and after an underrun it follows the timeline the word really played
+  // on. Words before the first report (the paragraph's first) use the first reports.
   void CollectErrors() {
     std::lock_guard lock(mutex_);
-    for (const Point& word : words_) {
-      for (std::size_t i = 1; i < reports_.size(); ++i) {
-        const Point& a = reports_[i - 1];
-        const Point& b = reports_[i];
-        if (b.sample <= a.sample || word.sample < a.sample || word.sample > b.sample) continue;
-        const double started =
-            a.wall_us + static_cast<double>(word.sample - a.sample) * (b.wall_us - a.wall_us) / (b.sample - a.sample);
-        errors_ms_.push_back((word.wall_us - started) / 1000.0);
-        if (std::getenv("ORVANE_BENCH_VERBOSE")) {
-          std::printf("  word at %.1f ms: %+.1f ms\n", word.sample * 1000.0 / rate_, errors_ms_.back());
-        }
-        break;
+    std::vector<Point> reports;
+    for (const Point& r : reports_) {
+      // Not yet playing this stream, or a late report of the previous paragraph's stream.
+      if (r.sample > 0 && r.wall_us >= started_us_) reports.push_back(r);
+    }
+    if (reports.size() < 3) {
+      words_.clear();
+      reports_.clear();
+      return;
+    }
+    const bool verbose = std::getenv("ORVANE_BENCH_VERBOSE") != nullptr;
+    if (std::getenv("ORVANE_BENCH_REPORTS")) {
+      for (std::size_t k = 0; k < reports_.size() && k < 12; ++k) {
+        std::printf("    report %zu: wall %+.1f ms sample %lld\n", k, (reports_[k].wall_us - words_[0].wall_us) / 1000.0,
+                    static_cast<long long>(reports_[k].sample));
+      }
+      for (std::size_t k = 0; k < words_.size() && k < 3; ++k) {
+        std::printf("    word %zu: wall %+.1f ms sample %lld\n", k, (words_[k].wall_us - words_[0].wall_us) / 1000.0,
+                    static_cast<long long>(words_[k].sample));
+      }
+    }
+    auto origin_us = [&](const Point& r) { return r.wall_us - static_cast<double>(r.sample) * 1e6 / rate_; };
+    for (std::size_t w = 0; w < words_.size(); ++w) {
+      const Point& word = words_[w];
+      // First report at or past the word's first sample.
+      std::size_t b = 0;
+      while (b < reports.size() && reports[b].sample < word.sample) ++b;
+      std::size_t first = b == 0 ? 0 : b - 1;
+      first = std::min(first, reports.size() - 3);
+      double origins[3];
+      for (int k = 0; k < 3; ++k) origins[k] = origin_us(reports[first + static_cast<std::size_t>(k)]);
+      std::sort(origins, origins + 3);
+      const double started = origins[1] + static_cast<double>(word.sample) * 1e6 / rate_;
+      errors_ms_.push_back((word.wall_us - started) / 1000.0);
+      const double stall_ms = LongestStall(watch_, started, static_cast<double>(word.wall_us));
+      if (errors_ms_.back() > 30.0 && stall_ms > 10.0) ++late_in_stall_;
+      if (verbose) {
+        std::printf("  word %2zu at %7.1f ms: %+6.1f ms (timelines of reports %zu..%zu: %+.1f %+.1f %+.1f ms)%s\n", w,
+                    word.sample * 1000.0 / rate_, errors_ms_.back(), first, first + 2,
+                    (origins[0] - origins[1]) / 1000.0, 0.0, (origins[2] - origins[1]) / 1000.0,
+                    stall_ms > 10.0 ? "  [machine stall meanwhile]" : "");
       }
     }
     words_.clear();
@@ -71,6 +114,9 @@ class Probe final : public orvane::speech::EngineObserver {
   }
   void Reset() {
     std::lock_guard lock(mutex_);
+    started_us_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::system_clock::now().time_since_epoch())
+                      .count();
     words_.clear();
     reports_.clear();
     first_write_.reset();
@@ -111,7 +157,60 @@ class Probe final : public orvane::speech::EngineObserver {
   std::vector<Point> words_;
   std::vector<Point> reports_;
   std::vector<double> errors_ms_;
+  StallWatch& watch_;
+  int late_in_stall_ = 0;
+  std::int64_t started_us_ = 0;
+
+ public:
+  int LateInStall() {
+    std::lock_guard lock(mutex_);
+    return late_in_stall_;
+  }
 };
+
+// A thread that only sleeps 1 ms at a time and notes each wake-up that came much later:
+// stretches when the machine ran none of this process's threads, which no word timing
+// inside the process can ride out. Late words are matched against them.
+class StallWatch {
+ public:
+  StallWatch() : thread_([this] { Run(); }) {}
+  ~StallWatch() {
+    quit_ = true;
+    thread_.join();
+  }
+  // Longest stall overlapping [from_us, to_us] (system clock), in ms; 0 when none.
+  double LongestWithin(double from_us, double to_us) {
+    std::lock_guard lock(mutex_);
+    double longest = 0;
+    for (const auto& [start, end] : stalls_) {
+      if (end >= from_us && start <= to_us) longest = std::max(longest, (end - start) / 1000.0);
+    }
+    return longest;
+  }
+
+ private:
+  static double NowUs() {
+    return std::chrono::duration<double, std::micro>(std::chrono::system_clock::now().time_since_epoch()).count();
+  }
+  void Run() {
+    double last = NowUs();
+    while (!quit_) {
+      std::this_thread::sleep_for(1ms);
+      const double now = NowUs();
+      if (now - last > 10000) {
+        std::lock_guard lock(mutex_);
+        stalls_.emplace_back(last, now);
+      }
+      last = now;
+    }
+  }
+  std::atomic<bool> quit_{false};
+  std::mutex mutex_;
+  std::vector<std::pair<double, double>> stalls_;
+  std::thread thread_;
+};
+
+double LongestStall(StallWatch& watch, double from_us, double to_us) { return watch.LongestWithin(from_us, to_us); }
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -132,7 +231,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   SpeechEngine& engine = SpeechEngine::Instance();
-  Probe probe;
+  StallWatch watch;
+  Probe probe(watch);
   engine.SetObserver(&probe);
   engine.Initialize();
   int italian = 0;
@@ -186,6 +286,7 @@ int main(int argc, char** argv) {
         Median(errors), *std::min_element(errors.begin(), errors.end()), *std::max_element(errors.begin(), errors.end()),
         Median(magnitudes), *std::max_element(magnitudes.begin(), magnitudes.end()), static_cast<long>(within),
         errors.size());
+    std::printf("late words (> 30 ms) while the process was not scheduled for over 10 ms: %d\n", probe.LateInStall());
   }
   engine.SetObserver(nullptr);
   engine.Finalize();
