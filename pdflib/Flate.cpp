@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace orvane::pdf {
@@ -35,18 +36,17 @@ std::string DeflateString(std::string_view data) {
 
 namespace {
 
-// Inflates data in pieces of at most kChunk bytes, handing each to sink(bytes, count); the sink
-// answers false to stop. Answers false for damaged data and for more than maxOutput bytes in all;
-// a stream cut short ends with what came out of it.
+// Inflates data piece by piece: area(total) answers where the next piece may go and how many
+// bytes fit (total counts the bytes produced so far), and sink(bytes, count) takes each piece,
+// answering false to stop. Answers false for damaged data and for more than maxOutput bytes in
+// all; a stream cut short ends with what came out of it.
 constexpr std::size_t kChunk = 65536;
 
-template <class Sink>
-bool InflateChunks(std::string_view data, std::size_t maxOutput, Sink&& sink) {
+template <class Area, class Sink>
+bool InflatePieces(std::string_view data, std::size_t maxOutput, Area&& area, Sink&& sink) {
   InflateStream stream;
   if (inflateInit(&stream.z) != Z_OK) return false;
   stream.open = true;
-  // The chunk stays in cache between zlib writing it and the sink reading it.
-  char chunk[kChunk];
   std::size_t total = 0;
   const char* input = data.data();
   std::size_t inputLeft = data.size();
@@ -58,13 +58,14 @@ bool InflateChunks(std::string_view data, std::size_t maxOutput, Sink&& sink) {
       input += piece;
       inputLeft -= piece;
     }
-    stream.z.next_out = reinterpret_cast<Bytef*>(chunk);
-    stream.z.avail_out = kChunk;
+    const auto [buffer, room] = area(total);
+    stream.z.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.z.avail_out = static_cast<uInt>(room);
     const int r = inflate(&stream.z, Z_NO_FLUSH);
-    const std::size_t produced = kChunk - stream.z.avail_out;
+    const std::size_t produced = room - stream.z.avail_out;
     if (produced > maxOutput - total) return false;
     total += produced;
-    if (produced > 0 && !sink(chunk, produced)) return false;
+    if (produced > 0 && !sink(buffer, produced)) return false;
     if (r == Z_STREAM_END) return true;
     const bool inputUsedUp = stream.z.avail_in == 0 && inputLeft == 0;
     if (r == Z_OK) {
@@ -73,6 +74,16 @@ bool InflateChunks(std::string_view data, std::size_t maxOutput, Sink&& sink) {
     }
     return r == Z_BUF_ERROR && inputUsedUp;
   }
+}
+
+// InflatePieces through one buffer of kChunk bytes, which stays in cache between zlib writing
+// it and the sink reading it.
+template <class Sink>
+bool InflateChunks(std::string_view data, std::size_t maxOutput, Sink&& sink) {
+  char chunk[kChunk];
+  return InflatePieces(
+      data, maxOutput, [&](std::size_t) { return std::pair<char*, std::size_t>(chunk, kChunk); },
+      std::forward<Sink>(sink));
 }
 
 std::size_t ReserveEstimate(std::size_t input, std::size_t maxOutput) {
@@ -89,36 +100,56 @@ std::string Trimmed(std::string out) {
   return out;
 }
 
-// PNG rows undone as they come out of zlib, while they are still in cache.
+// PNG rows undone as they come out of zlib, while they are still in cache. Zlib writes straight
+// into the result, in pieces large enough that it seldom has to copy into its own window, and
+// each complete row then moves down over the type bytes before it and is undone in place.
 std::string InflatePngRows(std::string_view data, const TPDFFlateParms& parms, std::size_t maxOutput) {
   const TPredictorShape shape = PredictorShapeOf(parms, maxOutput);
   const std::size_t rowLength = shape.rowLength;
   if (rowLength == 0) return {};
+  constexpr std::size_t kPiece = 4 * kChunk;
   std::string out;
   out.reserve(ReserveEstimate(data.size(), maxOutput));
-  std::string pending;  // the start of a row split between two chunks
   const std::vector<std::uint8_t> zeros(rowLength, 0);
-  auto emitRow = [&](const char* filtered) {
-    const auto type = static_cast<std::uint8_t>(filtered[0]);
-    out.append(filtered + 1, rowLength);
-    auto* row = reinterpret_cast<std::uint8_t*>(out.data()) + out.size() - rowLength;
-    UndoPngRow(type, row, out.size() > rowLength ? row - rowLength : zeros.data(), rowLength, shape.pngBytesPerPixel);
+  std::size_t rowsDone = 0;
+  std::size_t filled = 0;  // bytes zlib has written, type bytes included
+  auto area = [&](std::size_t total) {
+    // One byte past maxOutput is enough for zlib to show that the stream goes on.
+    const std::size_t room = maxOutput - total < kPiece ? maxOutput - total + 1 : kPiece;
+    // zlib's output stays where it lands until its row is complete, so it goes on at filled.
+    const std::size_t end = filled + room;
+    if (out.size() < end) out.resize(std::max(end, std::min(out.capacity(), end + 8 * kPiece)));
+    return std::pair<char*, std::size_t>(out.data() + filled, room);
   };
-  const bool ok = InflateChunks(data, maxOutput, [&](const char* p, std::size_t n) {
-    if (!pending.empty()) {
-      const std::size_t take = std::min(n, rowLength + 1 - pending.size());
-      pending.append(p, take);
-      p += take;
-      n -= take;
-      if (pending.size() < rowLength + 1) return true;
-      emitRow(pending.data());
-      pending.clear();
+  auto sink = [&](const char*, std::size_t n) {
+    filled += n;
+    auto* base = reinterpret_cast<std::uint8_t*>(out.data());
+    // Row r's filtered bytes start r type bytes further on than its undone place.
+    while ((rowsDone + 2) * (rowLength + 1) <= filled) {
+      std::uint8_t* first = base + rowsDone * rowLength;
+      std::uint8_t* second = first + rowLength;
+      const std::uint8_t firstType = first[rowsDone], secondType = second[rowsDone + 1];
+      std::memmove(first, first + rowsDone + 1, rowLength);
+      std::memmove(second, second + rowsDone + 2, rowLength);
+      const std::uint8_t* up = rowsDone > 0 ? first - rowLength : zeros.data();
+      if (!UndoPngRowPair(firstType, first, secondType, second, up, rowLength, shape.pngBytesPerPixel)) {
+        UndoPngRow(firstType, first, up, rowLength, shape.pngBytesPerPixel);
+        UndoPngRow(secondType, second, first, rowLength, shape.pngBytesPerPixel);
+      }
+      rowsDone += 2;
     }
-    for (; n >= rowLength + 1; p += rowLength + 1, n -= rowLength + 1) emitRow(p);
-    pending.assign(p, n);
+    for (; (rowsDone + 1) * (rowLength + 1) <= filled; ++rowsDone) {
+      std::uint8_t* row = base + rowsDone * rowLength;
+      const std::uint8_t* filtered = row + rowsDone;
+      const std::uint8_t type = filtered[0];
+      std::memmove(row, filtered + 1, rowLength);
+      UndoPngRow(type, row, rowsDone > 0 ? row - rowLength : zeros.data(), rowLength, shape.pngBytesPerPixel);
+    }
     return true;
-  });
-  return ok ? Trimmed(std::move(out)) : std::string();
+  };
+  if (!InflatePieces(data, maxOutput, area, sink)) return {};
+  out.resize(rowsDone * rowLength);
+  return Trimmed(std::move(out));
 }
 
 }  // namespace

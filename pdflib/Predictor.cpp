@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvane::pdf {
 namespace {
 
@@ -58,9 +62,18 @@ void UndoRow(std::uint8_t type, std::uint8_t* __restrict row, const std::uint8_t
         for (std::size_t k = bpp; k < length; ++k) row[k] = static_cast<std::uint8_t>(row[k] + row[k - bpp]);
       }
       break;
-    case 2:
-      for (std::size_t k = 0; k < length; ++k) row[k] = static_cast<std::uint8_t>(row[k] + up[k]);
+    case 2: {
+      std::size_t k = 0;
+#if defined(__SSE2__)
+      for (; k + 16 <= length; k += 16) {
+        const __m128i sum = _mm_add_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k)),
+                                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(up + k)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + k), sum);
+      }
+#endif
+      for (; k < length; ++k) row[k] = static_cast<std::uint8_t>(row[k] + up[k]);
       break;
+    }
     case 3:
       for (std::size_t k = 0; k < head; ++k) row[k] = static_cast<std::uint8_t>(row[k] + (up[k] >> 1));
       for (std::size_t k = bpp; k < length; ++k)
@@ -95,14 +108,152 @@ void UndoRow(std::uint8_t type, std::uint8_t* __restrict row, const std::uint8_t
   }
 }
 
+#if defined(__SSE2__)
+// Sub, Average and Paeth for 3 and 4 bytes per pixel, one pixel per step in vector lanes: each
+// pixel depends on the one to its left, so the gain is doing all its bytes at once.
+// Three-byte pixels are read four bytes at a time where the row allows (the extra lane is
+// ignored) and written as two stores: assembling them through memory instead would stall every
+// pixel on a store that cannot be forwarded to the wider load after it.
+template <std::size_t BPP>
+inline __m128i LoadPixel(const std::uint8_t* p, const std::uint8_t* end) {
+  std::int32_t v;
+  if (BPP == 4 || end - p >= 4) {
+    std::memcpy(&v, p, 4);
+  } else {
+    v = p[0] | (p[1] << 8) | (p[2] << 16);
+  }
+  return _mm_cvtsi32_si128(v);
+}
+template <std::size_t BPP>
+inline void StorePixel(std::uint8_t* p, __m128i x) {
+  const std::int32_t v = _mm_cvtsi128_si32(x);
+  if constexpr (BPP == 4) {
+    std::memcpy(p, &v, 4);
+  } else {
+    const auto low = static_cast<std::uint16_t>(v);
+    std::memcpy(p, &low, 2);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+  }
+}
+
+inline __m128i Select(__m128i mask, __m128i yes, __m128i no) {
+  return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Returns the first byte not undone (a partial pixel at the end is left to the caller).
+template <std::size_t BPP>
+std::size_t UndoRowSse2(std::uint8_t type, std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
+                        std::size_t length) {
+  std::size_t k = 0;
+  const __m128i zero = _mm_setzero_si128();
+  __m128i left = zero;  // the undone pixel to the left; zeros before the first
+  switch (type) {
+    case 1:
+      for (; k + BPP <= length; k += BPP) {
+        left = _mm_add_epi8(left, LoadPixel<BPP>(row + k, row + length));
+        StorePixel<BPP>(row + k, left);
+      }
+      break;
+    case 3: {
+      // Carried complemented: floor((l + u) / 2) is ~avg(~l, ~u) with avg_epu8 rounding up, so
+      // the complement of each result is avg(~left, ~up) - x, two steps from the one before.
+      const __m128i ones = _mm_set1_epi8(-1);
+      __m128i notLeft = ones;
+      for (; k + BPP <= length; k += BPP) {
+        const __m128i notAbove = _mm_xor_si128(LoadPixel<BPP>(up + k, up + length), ones);
+        notLeft = _mm_sub_epi8(_mm_avg_epu8(notLeft, notAbove), LoadPixel<BPP>(row + k, row + length));
+        StorePixel<BPP>(row + k, _mm_xor_si128(notLeft, ones));
+      }
+      break;
+    }
+    case 4: {
+      // Paeth through thresholds rather than the three distances: the same choice for every
+      // input (ties included), but the chain from one pixel to the next is half as long.
+      // With t = 3c - a - b: hi(a, b) when t <= lo(a, b), else lo when hi <= t, else c.
+      const __m128i lowByte = _mm_set1_epi16(0xFF);
+      __m128i a = zero, c = zero;  // left and up-left, widened to 16 bits
+      for (; k + BPP <= length; k += BPP) {
+        const __m128i b = _mm_unpacklo_epi8(LoadPixel<BPP>(up + k, up + length), zero);
+        const __m128i x = _mm_unpacklo_epi8(LoadPixel<BPP>(row + k, row + length), zero);
+        const __m128i threshold = _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(c, _mm_add_epi16(c, c)), b), a);
+        const __m128i lo = _mm_min_epi16(a, b), hi = _mm_max_epi16(a, b);
+        const __m128i loOrC = Select(_mm_cmpgt_epi16(hi, threshold), c, lo);
+        const __m128i predicted = Select(_mm_cmpgt_epi16(threshold, lo), loOrC, hi);
+        a = _mm_and_si128(_mm_add_epi16(x, predicted), lowByte);
+        StorePixel<BPP>(row + k, _mm_packus_epi16(a, zero));
+        c = b;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return k;
+}
+
+// Paeth on two rows at once, the second one pixel behind the first: the pixel of the second row
+// needs its up and up-left neighbours from the first, and the two chains of left neighbours
+// then run side by side in the two halves of one register. Lanes 0-3 hold the first row's
+// pixel, lanes 4-7 the second's.
+template <std::size_t BPP>
+void UndoPaethPairSse2(std::uint8_t* __restrict first, std::uint8_t* __restrict second,
+                       const std::uint8_t* __restrict up, std::size_t length) {
+  const std::size_t pixels = length / BPP;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lowByte = _mm_set1_epi16(0xFF);
+  auto widened = [&](const std::uint8_t* p, const std::uint8_t* end) {
+    return _mm_unpacklo_epi8(LoadPixel<BPP>(p, end), zero);
+  };
+  const std::uint8_t* firstEnd = first + length;
+  const std::uint8_t* secondEnd = second + length;
+  const std::uint8_t* upEnd = up + length;
+  __m128i a = zero, c = zero, result = zero;
+  for (std::size_t j = 0; j <= pixels; ++j) {
+    const bool firstLive = j < pixels, secondLive = j > 0;
+    const __m128i upHere = firstLive ? widened(up + j * BPP, upEnd) : zero;
+    const __m128i b = _mm_unpacklo_epi64(upHere, result);  // the second row's up is the first's result
+    const __m128i x = _mm_unpacklo_epi64(firstLive ? widened(first + j * BPP, firstEnd) : zero,
+                                         secondLive ? widened(second + (j - 1) * BPP, secondEnd) : zero);
+    const __m128i threshold = _mm_sub_epi16(_mm_sub_epi16(_mm_add_epi16(c, _mm_add_epi16(c, c)), b), a);
+    const __m128i lo = _mm_min_epi16(a, b), hi = _mm_max_epi16(a, b);
+    const __m128i loOrC = Select(_mm_cmpgt_epi16(hi, threshold), c, lo);
+    const __m128i predicted = Select(_mm_cmpgt_epi16(threshold, lo), loOrC, hi);
+    result = _mm_and_si128(_mm_add_epi16(x, predicted), lowByte);
+    const __m128i packed = _mm_packus_epi16(result, zero);
+    if (firstLive) StorePixel<BPP>(first + j * BPP, packed);
+    if (secondLive) StorePixel<BPP>(second + (j - 1) * BPP, _mm_srli_si128(packed, 4));
+    // Before the second row starts, its half of result is zero: as left of its first pixel.
+    a = result;
+    c = b;
+  }
+}
+
+template <std::size_t BPP>
+void UndoRowFast(std::uint8_t type, std::uint8_t* row, const std::uint8_t* up, std::size_t length, std::size_t) {
+  if (type != 1 && type != 3 && type != 4) return UndoRow<BPP>(type, row, up, length, BPP);
+  const std::size_t k = UndoRowSse2<BPP>(type, row, up, length);
+  for (std::size_t j = k; j < length; ++j) {
+    // A partial pixel at the end of the row: its left neighbours are all undone already.
+    const int left = j >= BPP ? row[j - BPP] : 0, above = up[j], upLeft = j >= BPP ? up[j - BPP] : 0;
+    const int predicted = type == 1 ? left : type == 3 ? (left + above) >> 1 : PaethPredict(left, above, upLeft);
+    row[j] = static_cast<std::uint8_t>(row[j] + predicted);
+  }
+}
+#endif
+
 using RowUndo = void (*)(std::uint8_t, std::uint8_t*, const std::uint8_t*, std::size_t, std::size_t);
 
 RowUndo RowUndoFor(std::size_t bpp) {
   switch (bpp) {
     case 1: return UndoRow<1>;
     case 2: return UndoRow<2>;
+#if defined(__SSE2__)
+    case 3: return UndoRowFast<3>;
+    case 4: return UndoRowFast<4>;
+#else
     case 3: return UndoRow<3>;
     case 4: return UndoRow<4>;
+#endif
     case 6: return UndoRow<6>;
     case 8: return UndoRow<8>;
     default: return UndoRow<0>;
@@ -200,6 +351,24 @@ void UndoPngRow(std::uint8_t type, std::uint8_t* row, const std::uint8_t* up, st
                 std::size_t bytesPerPixel) {
   if (bytesPerPixel == 0) bytesPerPixel = 1;
   RowUndoFor(bytesPerPixel)(type, row, up, rowLength, bytesPerPixel);
+}
+
+bool UndoPngRowPair(std::uint8_t firstType, std::uint8_t* first, std::uint8_t secondType, std::uint8_t* second,
+                    const std::uint8_t* up, std::size_t rowLength, std::size_t bytesPerPixel) {
+#if defined(__SSE2__)
+  if (firstType != 4 || secondType != 4 || rowLength % bytesPerPixel != 0) return false;
+  if (bytesPerPixel == 3) {
+    UndoPaethPairSse2<3>(first, second, up, rowLength);
+    return true;
+  }
+  if (bytesPerPixel == 4) {
+    UndoPaethPairSse2<4>(first, second, up, rowLength);
+    return true;
+  }
+#else
+  (void)firstType, (void)first, (void)secondType, (void)second, (void)up, (void)rowLength, (void)bytesPerPixel;
+#endif
+  return false;
 }
 
 std::string UndoTiffPredictor(std::string data, const TPDFFlateParms& parms) {

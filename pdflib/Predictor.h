@@ -39,6 +39,12 @@ TPredictorShape PredictorShapeOf(const TPDFFlateParms& parms, std::size_t maxByt
 void UndoPngRow(std::uint8_t type, std::uint8_t* row, const std::uint8_t* up, std::size_t rowLength,
                 std::size_t bytesPerPixel);
 
+// Undoes two consecutive PNG-filtered rows in place when that is faster than one after the
+// other: second directly follows first, whose row above is up. Answers false and touches nothing
+// when there is no faster way for these types and bytes per pixel.
+bool UndoPngRowPair(std::uint8_t firstType, std::uint8_t* first, std::uint8_t secondType, std::uint8_t* second,
+                    const std::uint8_t* up, std::size_t rowLength, std::size_t bytesPerPixel);
+
 // Undoes TIFF predictor 2 alone (see UndoPredictor); the LZW filter applies no other.
 std::string UndoTiffPredictor(std::string data, const TPDFFlateParms& parms);
 
