@@ -178,25 +178,7 @@ std::string WithCrLf(std::string_view text) {
 
 }  // namespace
 
-bool OfficeInstalled() {
-  const char* path = std::getenv("PATH");
-  if (!path) return false;
-  const std::string_view list(path);
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = std::min(list.find(':', start), list.size());
-    const std::string_view dir = list.substr(start, end - start);
-    const std::string candidate =
-        (dir.empty() ? std::string(".") : std::string(dir)) + "/" + kOfficeProgram;
-    struct stat st {};
-    if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        access(candidate.c_str(), X_OK) == 0) {
-      return true;
-    }
-    if (end == list.size()) return false;
-    start = end + 1;
-  }
-}
+bool OfficeInstalled() { return ProgramInPath(kOfficeProgram); }
 
 OfficeResult SaveDocumentAsText(const std::string& source, const std::string& destination,
                                 int timeoutMs) {

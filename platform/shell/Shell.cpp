@@ -72,7 +72,20 @@ bool IsExecutableFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
-bool FoundInPath(const std::string& program) {
+
+// A descriptor that becomes readable when the child ends, or -1 where the kernel has none.
+int OpenPidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+}  // namespace
+
+bool ProgramInPath(const std::string& program) {
   const char* path = std::getenv("PATH");
   if (!path) return false;
   const std::string_view list(path);
@@ -88,20 +101,8 @@ bool FoundInPath(const std::string& program) {
   }
 }
 
-// A descriptor that becomes readable when the child ends, or -1 where the kernel has none.
-int OpenPidFd(pid_t pid) {
-#ifdef SYS_pidfd_open
-  return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-#else
-  (void)pid;
-  return -1;
-#endif
-}
-
-}  // namespace
-
 bool OpenDocument(const std::string& fileOrUrl) {
-  if (fileOrUrl.empty() || !FoundInPath("xdg-open")) return false;
+  if (fileOrUrl.empty() || !ProgramInPath("xdg-open")) return false;
   return StartDetached("xdg-open", {fileOrUrl});
 }
 

@@ -8,6 +8,10 @@
 
 namespace orvane::platform {
 
+// Whether an executable named program is found in a folder of PATH, as posix_spawnp
+// would find it.
+bool ProgramInPath(const std::string& program);
+
 // Opens a file or URL with the desktop's handler (xdg-open), without waiting.
 // False when the handler is not installed or could not be started.
 bool OpenDocument(const std::string& fileOrUrl);
