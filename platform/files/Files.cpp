@@ -196,66 +196,50 @@ bool File::Close() {
   return true;
 }
 
-std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
-  auto* out = static_cast<char*>(buffer);
+namespace {
+// Repeats a partial read or write until count bytes are through, the call reports nothing
+// more (end of file, or a write that takes nothing) or fails. io(done) transfers from
+// offset done on; an interrupted call is repeated. Answers the bytes transferred, or -1
+// when the first call failed (errno kept in error).
+template <typename Io>
+std::int64_t TransferAll(std::size_t count, int& error, Io io) {
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+    const ssize_t n = io(done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      error_ = errno;
+      error = errno;
       return done ? static_cast<std::int64_t>(done) : -1;
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   return static_cast<std::int64_t>(done);
+}
+}  // namespace
+
+std::int64_t File::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  auto* out = static_cast<char*>(buffer);
+  return TransferAll(count, error_, [&](std::size_t done) {
+    return ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+  });
 }
 
 std::int64_t File::WriteAt(std::int64_t offset, const void* data, std::size_t count) {
   const auto* in = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::pwrite(fd_, in + done, count - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error_ = errno;
-      return done ? static_cast<std::int64_t>(done) : -1;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(done);
+  return TransferAll(count, error_, [&](std::size_t done) {
+    return ::pwrite(fd_, in + done, count - done, static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
+  });
 }
 
 std::int64_t File::Read(void* buffer, std::size_t count) {
   auto* out = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::read(fd_, out + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error_ = errno;
-      return done ? static_cast<std::int64_t>(done) : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(done);
+  return TransferAll(count, error_, [&](std::size_t done) { return ::read(fd_, out + done, count - done); });
 }
 
 std::int64_t File::Write(const void* data, std::size_t count) {
   const auto* in = static_cast<const char*>(data);
-  std::size_t done = 0;
-  while (done < count) {
-    const ssize_t n = ::write(fd_, in + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error_ = errno;
-      return done ? static_cast<std::int64_t>(done) : -1;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<std::int64_t>(done);
+  return TransferAll(count, error_, [&](std::size_t done) { return ::write(fd_, in + done, count - done); });
 }
 
 std::int64_t File::Size() {
