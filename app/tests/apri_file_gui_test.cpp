@@ -21,6 +21,7 @@
 #include "common/Globals.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/pump/Pump.h"
 
 namespace orvane {
@@ -44,11 +45,7 @@ std::string ReadFile(const std::string& path) {
 class ApriFileGuiTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "apri_file_gui_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    ::orvane::platform::testing::EnsureApplication();
   }
 
   void SetUp() override {

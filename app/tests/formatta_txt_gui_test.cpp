@@ -17,6 +17,7 @@
 #include "common/Globals.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/pump/Pump.h"
 
 namespace orvane {
@@ -42,11 +43,7 @@ const std::string kReflowed = "Una riga spezzata in due.\r\n\r\nScrivete a [anna
 class FormattaTxtGuiTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "formatta_txt_gui_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    ::orvane::platform::testing::EnsureApplication();
   }
 
   void SetUp() override {

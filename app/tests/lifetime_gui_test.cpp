@@ -20,6 +20,7 @@
 #include "app/TestoLibero.h"
 #include "common/CommandLine.h"
 #include "common/FileRoutines.h"
+#include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/pump/ManualClock.h"
 #include "platform/pump/Pump.h"
 #include "platform/registry/RegistryStore.h"
@@ -36,11 +37,7 @@ using Log = std::vector<std::string>;
 class LifetimeGuiTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "lifetime_gui_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    ::orvane::platform::testing::EnsureApplication();
   }
 
   void SetUp() override {

@@ -16,6 +16,7 @@
 #include "app/SpeechBinding.h"
 #include "app/SpeechEngine.h"
 #include "app/tests/support/FakeSpeechBridge.h"
+#include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/pump/ManualClock.h"
 #include "platform/pump/Pump.h"
 
@@ -78,11 +79,7 @@ void Deliver() {
 class ReaderProtocolTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "reader_protocol_gui_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    ::orvane::platform::testing::EnsureApplication();
   }
 
   void SetUp() override {

@@ -29,6 +29,7 @@
 #include "app/controls/TAntiPan.h"
 #include "app/tests/support/FakeSpeechBridge.h"
 #include "common/Globals.h"
+#include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/files/Files.h"
 #include "platform/pump/ManualClock.h"
 #include "platform/pump/Pump.h"
@@ -39,11 +40,7 @@ namespace {
 using testing::FakeSpeechBridge;
 
 void EnsureApplication() {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "testo_libero_gui_test";
-  static char* argv[] = {name, nullptr};
-  if (!QApplication::instance()) new QApplication(argc, argv);
+  ::orvane::platform::testing::EnsureApplication();
 }
 
 void Deliver() {

@@ -33,6 +33,7 @@
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/pump/ManualClock.h"
 #include "platform/pump/Pump.h"
 
@@ -64,11 +65,7 @@ std::string Lines(int count) {
 class TxtReaderTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "txt_reader_gui_test";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) new QApplication(argc, argv);
+    ::orvane::platform::testing::EnsureApplication();
   }
 
   void SetUp() override {

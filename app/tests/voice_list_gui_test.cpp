@@ -23,6 +23,7 @@
 #include "common/Cp1252.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/files/Files.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/shell/Shell.h"
@@ -41,11 +42,7 @@ using testing::FakeSpeechBridge;
 using testing::FakeVoice;
 
 void EnsureApplication() {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "voice_list_gui_test";
-  static char* argv[] = {name, nullptr};
-  if (!QApplication::instance()) new QApplication(argc, argv);
+  ::orvane::platform::testing::EnsureApplication();
 }
 
 std::string ItemCaption(const TPri& pri, int item) {

@@ -9,15 +9,6 @@
 
 namespace orvane::platform::testing {
 
-void EnsureApplication() {
-  if (QApplication::instance()) return;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static int argc = 1;
-  static char name[] = "dialogs_gui_test";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
-
 void WithModal(const std::function<void()>& open, const std::function<void(QWidget*)>& act) {
   QTimer hand;
   QElapsedTimer waited;

@@ -1,6 +1,8 @@
 #pragma once
-// Helpers for the dialogs' GUI tests: the application object, and a hand that acts on
-// the next modal dialog so that no test ever waits on a box.
+// Helpers for GUI tests: the application object (header-only, so that tests of every
+// module can use it), and a hand that acts on the next modal dialog so that no test
+// ever waits on a box.
+#include <QApplication>
 #include <functional>
 
 class QWidget;
@@ -8,7 +10,14 @@ class QWidget;
 namespace orvane::platform::testing {
 
 // Creates the QApplication once (offscreen unless QT_QPA_PLATFORM says otherwise).
-void EnsureApplication();
+inline void EnsureApplication() {
+  if (QApplication::instance()) return;
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "orvane_gui_test";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
 
 // Runs open(), which shows a modal dialog; act(dialog) is called once that dialog is on
 // screen and must close it. A dialog still open after a generous bound is rejected and
