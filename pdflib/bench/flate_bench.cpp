@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pdflib/Flate.h"
+#include "pdflib/filters/Flate.h"
 
 using namespace orvane::pdf;
 

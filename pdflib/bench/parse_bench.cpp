@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "pdflib/PDFStructure.h"
+#include "pdflib/objects/PDFStructure.h"
 
 using namespace orvane::pdf;
 

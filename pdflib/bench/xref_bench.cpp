@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "pdflib/Flate.h"
-#include "pdflib/OndaraWideFileStream.h"
-#include "pdflib/SmartPDFReader.h"
+#include "pdflib/filters/Flate.h"
+#include "pdflib/base/OndaraWideFileStream.h"
+#include "pdflib/file/SmartPDFReader.h"
 
 using namespace orvane::pdf;
 

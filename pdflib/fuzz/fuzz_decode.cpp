@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "pdflib/Ascii85.h"
-#include "pdflib/Flate.h"
-#include "pdflib/PDFLZWDecompressor.h"
-#include "pdflib/PDFStructure.h"
+#include "pdflib/filters/Ascii85.h"
+#include "pdflib/filters/Flate.h"
+#include "pdflib/filters/PDFLZWDecompressor.h"
+#include "pdflib/objects/PDFStructure.h"
 
 using namespace orvane::pdf;
 

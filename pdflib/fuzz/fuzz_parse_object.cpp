@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "pdflib/PDFStructure.h"
-#include "pdflib/PDFTextString.h"
-#include "pdflib/UnicodeConversion.h"
+#include "pdflib/objects/PDFStructure.h"
+#include "pdflib/encoding/PDFTextString.h"
+#include "pdflib/encoding/UnicodeConversion.h"
 
 using namespace orvane::pdf;
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "pdflib/ByteStream.h"
-#include "pdflib/PDFXRefReader.h"
-#include "pdflib/SmartPDFReader.h"
-#include "pdflib/StandardSecurity.h"
+#include "pdflib/base/ByteStream.h"
+#include "pdflib/file/PDFXRefReader.h"
+#include "pdflib/file/SmartPDFReader.h"
+#include "pdflib/crypt/StandardSecurity.h"
 
 using namespace orvane::pdf;
 

@@ -3,8 +3,8 @@
 #include <thread>
 #include <vector>
 
-#include "pdflib/InstalledFontFamilies.h"
-#include "pdflib/TextRoutines.h"
+#include "pdflib/fonts/InstalledFontFamilies.h"
+#include "pdflib/base/TextRoutines.h"
 
 using namespace orvane::pdf;
 

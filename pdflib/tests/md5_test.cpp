@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "pdflib/ByteStream.h"
-#include "pdflib/Md5.h"
+#include "pdflib/base/ByteStream.h"
+#include "pdflib/base/Md5.h"
 
 using namespace orvane::pdf;
 

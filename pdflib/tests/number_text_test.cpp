@@ -7,8 +7,8 @@
 #include <locale>
 #include <string>
 
-#include "pdflib/NumberText.h"
-#include "pdflib/PDFStructure.h"
+#include "pdflib/base/NumberText.h"
+#include "pdflib/objects/PDFStructure.h"
 
 using namespace orvane::pdf;
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "pdflib/Flate.h"
-#include "pdflib/PDFStructure.h"
+#include "pdflib/filters/Flate.h"
+#include "pdflib/objects/PDFStructure.h"
 
 using namespace orvane::pdf;
 

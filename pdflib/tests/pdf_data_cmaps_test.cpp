@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "pdflib/ByteStream.h"
-#include "pdflib/EmbeddedResources.h"
-#include "pdflib/PredefinedCMaps.h"
+#include "pdflib/base/ByteStream.h"
+#include "pdflib/data/EmbeddedResources.h"
+#include "pdflib/encoding/PredefinedCMaps.h"
 
 using namespace orvane::pdf;
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pdflib/PDFEncodings.h"
+#include "pdflib/encoding/PDFEncodings.h"
 
 using namespace orvane::pdf;
 

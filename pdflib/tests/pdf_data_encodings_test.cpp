@@ -4,12 +4,12 @@
 #include <cstring>
 #include <string>
 
-#include "pdflib/EmbeddedResources.h"
-#include "pdflib/PDFEncodings.h"
-#include "pdflib/PDFObject.h"
-#include "pdflib/PDFStructure.h"
-#include "pdflib/PDFTextString.h"
-#include "pdflib/StandardFontData.h"
+#include "pdflib/data/EmbeddedResources.h"
+#include "pdflib/encoding/PDFEncodings.h"
+#include "pdflib/objects/PDFObject.h"
+#include "pdflib/objects/PDFStructure.h"
+#include "pdflib/encoding/PDFTextString.h"
+#include "pdflib/data/StandardFontData.h"
 
 using namespace orvane::pdf;
 

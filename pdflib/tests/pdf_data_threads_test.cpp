@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "pdflib/PDFEncodings.h"
-#include "pdflib/PredefinedCMaps.h"
+#include "pdflib/encoding/PDFEncodings.h"
+#include "pdflib/encoding/PredefinedCMaps.h"
 
 using namespace orvane::pdf;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "pdflib/Flate.h"
-#include "pdflib/Predictor.h"
+#include "pdflib/filters/Flate.h"
+#include "pdflib/filters/Predictor.h"
 
 using namespace orvane::pdf;
 

@@ -8,14 +8,14 @@
 #include <set>
 #include <string>
 
-#include "pdflib/ByteStream.h"
-#include "pdflib/DateTimeRoutines.h"
-#include "pdflib/FileRoutines.h"
-#include "pdflib/IntegerLists.h"
-#include "pdflib/OndaraStringList.h"
-#include "pdflib/OndaraWideFileStream.h"
-#include "pdflib/TextRoutines.h"
-#include "pdflib/UniqueId.h"
+#include "pdflib/base/ByteStream.h"
+#include "pdflib/base/DateTimeRoutines.h"
+#include "pdflib/base/FileRoutines.h"
+#include "pdflib/base/IntegerLists.h"
+#include "pdflib/base/OndaraStringList.h"
+#include "pdflib/base/OndaraWideFileStream.h"
+#include "pdflib/base/TextRoutines.h"
+#include "pdflib/base/UniqueId.h"
 
 using namespace orvane::pdf;
 

@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "pdflib/AES128.h"
-#include "pdflib/RC4.h"
+#include "pdflib/crypt/AES128.h"
+#include "pdflib/crypt/RC4.h"
 
 using namespace orvane::pdf;
 

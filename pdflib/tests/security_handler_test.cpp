@@ -3,10 +3,10 @@
 #include <map>
 #include <string>
 
-#include "pdflib/ByteStream.h"
-#include "pdflib/Md5.h"
-#include "pdflib/SmartPDFReader.h"
-#include "pdflib/StandardSecurity.h"
+#include "pdflib/base/ByteStream.h"
+#include "pdflib/base/Md5.h"
+#include "pdflib/file/SmartPDFReader.h"
+#include "pdflib/crypt/StandardSecurity.h"
 #include "pdflib/tests/xref_test_files.h"
 
 using namespace orvane::pdf;

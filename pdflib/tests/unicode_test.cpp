@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "pdflib/PDFTextString.h"
-#include "pdflib/UnicodeConversion.h"
+#include "pdflib/encoding/PDFTextString.h"
+#include "pdflib/encoding/UnicodeConversion.h"
 
 using namespace orvane::pdf;
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <string>
 
-#include "pdflib/ByteStream.h"
-#include "pdflib/PDFXRefReader.h"
-#include "pdflib/SmartPDFReader.h"
+#include "pdflib/base/ByteStream.h"
+#include "pdflib/file/PDFXRefReader.h"
+#include "pdflib/file/SmartPDFReader.h"
 #include "pdflib/tests/xref_test_files.h"
 
 using namespace orvane::pdf;

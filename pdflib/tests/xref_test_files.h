@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "pdflib/ByteStream.h"
-#include "pdflib/Flate.h"
+#include "pdflib/base/ByteStream.h"
+#include "pdflib/filters/Flate.h"
 
 namespace xreftest {
 

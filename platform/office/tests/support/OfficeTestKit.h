@@ -82,10 +82,10 @@ inline bool Exists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
-// The committed documents made by app/converters/tests/fixtures/make_fixtures.sh.
+// The committed documents made by app/documents/converters/tests/fixtures/make_fixtures.sh.
 inline std::string FixturePath(const std::string& name) {
   const std::filesystem::path here = std::filesystem::path(__FILE__).parent_path();
-  return (here / "../../../../app/converters/tests/fixtures" / name).lexically_normal().string();
+  return (here / "../../../../app/documents/converters/tests/fixtures" / name).lexically_normal().string();
 }
 
 // Sets an environment variable for the holder's life; the old value comes back after.

@@ -1,7 +1,0 @@
-#include "app/converters/Converters.h"
-
-namespace orvane {
-
-bool ConversionCancelled = false;
-
-}  // namespace orvane

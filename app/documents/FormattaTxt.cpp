@@ -1,0 +1,154 @@
+#include "app/documents/FormattaTxt.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <climits>
+#include <cstdio>
+
+#include "app/documents/TextReflow.h"
+#include "common/CommandLine.h"
+#include "common/Cp1252.h"
+#include "common/FileRoutines.h"
+#include "common/MessageTable.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/files/Files.h"
+#include "platform/pump/Pump.h"
+
+namespace orvane {
+namespace {
+
+constexpr int kStartDelayMs = 400;
+
+QString Text(int n) { return QString::fromStdU16String(Cp1252ToUtf16(GetMessageText(n))); }
+
+}  // namespace
+
+TFormattaTxt::TFormattaTxt(std::string sourceFileName, std::string textFileName, QWidget* parent)
+    : QDialog(parent), SourceFileName(std::move(sourceFileName)), TextFileName(std::move(textFileName)) {
+  setObjectName(QStringLiteral("FormattaTxt"));
+  setWindowTitle(Text(213));
+  setModal(true);
+
+  Label1 = new QLabel(Text(214), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  ProgressBar1 = new QProgressBar(this);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setTextVisible(false);
+  ProgressBar1->setMinimumWidth(320);
+  BitBtn1 = new QPushButton(Text(35), this);
+  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
+  BitBtn1->setAutoDefault(false);
+  connect(BitBtn1, &QPushButton::clicked, this, &TFormattaTxt::BitBtn1Click);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(BitBtn1);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(Label1);
+  layout->addWidget(ProgressBar1);
+  layout->addLayout(buttons);
+
+  Timer1 = new QTimer(this);
+  Timer1->setSingleShot(true);
+  Timer1->setInterval(kStartDelayMs);
+  connect(Timer1, &QTimer::timeout, this, &TFormattaTxt::Timer1Timer);
+  Timer1->start();
+}
+
+TFormattaTxt::~TFormattaTxt() = default;
+
+void TFormattaTxt::BitBtn1Click() { cancelPressed_ = true; }
+
+bool TFormattaTxt::AskToStop() {
+  cancelPressed_ = false;
+  return platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Question, GetMessageText(215),
+                                                GetMessageText(13), platform::MessageButtons::YesNo) ==
+         platform::DialogAnswer::Yes;
+}
+
+void TFormattaTxt::ShowProgress(std::int64_t bytesRead) {
+  ProgressBar1->setValue(static_cast<int>(std::min(bytesRead, size_) >> scaleShift_));
+}
+
+void TFormattaTxt::Timer1Timer() {
+  using platform::MessageButtons;
+  using platform::MessageKind;
+  tag_ = 2;
+  const std::string newText = NewTempTextFileName();
+  size_ = std::max<std::int64_t>(0, GetFileSize64(TextFileName));
+  scaleShift_ = 0;
+  while ((size_ >> scaleShift_) > INT_MAX) ++scaleShift_;
+  ProgressBar1->setRange(0, static_cast<int>(size_ >> scaleShift_));
+  ProgressBar1->setValue(0);
+
+  ReflowOptions options;
+  options.emailRules = ParamStr(2) == "/da";
+  options.atText = GetMessageText(232);
+  options.dotText = GetMessageText(233);
+
+  // Handling events after every one of millions of short lines would cost more than the
+  // formatting; a few dozen times a second keeps the dialog just as lively.
+  std::int64_t lastPump = platform::ClockMs() - kPumpIntervalMs;
+  const auto afterLine = [&](std::int64_t bytesRead) {
+    const std::int64_t now = platform::ClockMs();
+    if (now - lastPump >= kPumpIntervalMs) {
+      lastPump = now;
+      ShowProgress(bytesRead);
+      platform::Pump();
+    }
+    return !(cancelPressed_ && AskToStop());
+  };
+  const ReflowOutcome outcome = ReflowFile(TextFileName, newText, options, afterLine);
+
+  int failure = 0;  // the text to show when the old file stays
+  if (outcome == ReflowOutcome::Done) {
+    ShowProgress(size_);
+    // One rename replaces the old text with the new: there is no moment without either.
+    if (std::rename(newText.c_str(), TextFileName.c_str()) != 0) failure = 132;
+  } else if (outcome == ReflowOutcome::ReadFailed) {
+    failure = 7;
+  } else if (outcome == ReflowOutcome::WriteFailed) {
+    failure = 132;
+  }
+  if (outcome != ReflowOutcome::Done || failure != 0) platform::DeleteFile(newText);
+  tag_ = (outcome == ReflowOutcome::Done && failure == 0) ? 1 : 0;
+  if (failure != 0)
+    platform::CurrentDialogs().ShowMessage(this, MessageKind::Error, GetMessageText(failure), GetMessageText(133),
+                                           MessageButtons::Ok);
+  done(tag_ == 1 ? QDialog::Accepted : QDialog::Rejected);
+}
+
+void TFormattaTxt::closeEvent(QCloseEvent* event) {
+  if (tag_ == 2) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void TFormattaTxt::reject() {
+  // Esc presses the cancel button while the work runs.
+  if (tag_ == 2) {
+    BitBtn1Click();
+    return;
+  }
+  done(QDialog::Rejected);
+}
+
+void TFormattaTxt::done(int result) {
+  if (tag_ == 2) return;
+  Timer1->stop();
+  QDialog::done(result);
+}
+
+void FormatDocument(QWidget* owner, const std::string& sourceFileName, const std::string& textFile) {
+  TFormattaTxt dialog(sourceFileName, textFile, owner);
+  dialog.exec();
+}
+
+}  // namespace orvane

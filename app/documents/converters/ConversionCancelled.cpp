@@ -1,0 +1,7 @@
+#include "app/documents/converters/Converters.h"
+
+namespace orvane {
+
+bool ConversionCancelled = false;
+
+}  // namespace orvane

@@ -1,0 +1,236 @@
+#include "app/documents/converters/FileToText.h"
+
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "app/documents/converters/Converters.h"
+#include "common/FileRoutines.h"
+#include "common/MessageTable.h"
+#include "common/Strings.h"
+#include "platform/files/Files.h"
+#include "platform/pump/Pump.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::size_t kCopyBlockSize = 1024 * 1024;
+
+enum class Route { None, Document, Presentation, Html, Pdf, Opf, Copy };
+
+Route RouteOf(const std::string& extension) {
+  static const std::array<std::pair<std::string_view, Route>, 29> kTable = {{
+      {"doc", Route::Document},   {"rtf", Route::Document},   {"dot", Route::Document},
+      {"wri", Route::Document},   {"scd", Route::Document},   {"xlw", Route::Document},
+      {"wk1", Route::Document},   {"wk3", Route::Document},   {"wk4", Route::Document},
+      {"olk", Route::Document},   {"pab", Route::Document},   {"xls", Route::Document},
+      {"ppt", Route::Presentation}, {"pps", Route::Presentation}, {"pot", Route::Presentation},
+      {"sh3", Route::Presentation}, {"pre", Route::Presentation}, {"ch3", Route::Presentation},
+      {"ppa", Route::Presentation}, {"htm", Route::Html},     {"html", Route::Html},
+      {"shtml", Route::Html},     {"asp", Route::Html},       {"php", Route::Html},
+      {"php3", Route::Html},      {"dhtml", Route::Html},     {"pdf", Route::Pdf},
+      {"opf", Route::Opf},        {"txt", Route::Copy},
+  }};
+  for (const auto& [name, route] : kTable)
+    if (name == extension) return route;
+  return Route::None;
+}
+
+// Copies source over destination block by block, pumping events between blocks so the
+// converting dialog stays alive on a large file; stops early when the conversion is
+// cancelled (the caller then deletes the destination).
+bool CopyTextFile(const std::string& source, const std::string& destination) {
+  platform::File in;
+  if (!in.Open(source, platform::File::Mode::Read)) return false;
+  platform::File out;
+  if (!out.Open(destination, platform::File::Mode::Create)) return false;
+  std::vector<char> block(kCopyBlockSize);
+  for (;;) {
+    const std::int64_t got = in.Read(block.data(), block.size());
+    if (got < 0) return false;
+    if (got == 0) break;
+    if (out.Write(block.data(), static_cast<std::size_t>(got)) != got) return false;
+    platform::Pump();
+    if (ConversionCancelled) break;
+  }
+  return out.Close();
+}
+
+std::string FailureInsideConverter() { return GetMessageText(62) + "\r" + GetMessageText(63) + "\r"; }
+
+// The characters the fallback keeps (code page 1252).
+constexpr std::array<bool, 256> MakeReadableTable() {
+  std::array<bool, 256> table {};
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) table[c] = true;
+  for (int c = '0'; c <= '9'; ++c) table[c] = true;
+  const unsigned char signs[] = {' ', '\\', '!', '"', 0xA3 /* £ */, '$', '%', '&', '/', '(', ')', '=', '?', '^',
+                                 ',', '.', ';', ':', '-', '_', 0xF2 /* ò */, 0xE0 /* à */, 0xF9 /* ù */,
+                                 0xE8 /* è */, 0xEC /* ì */, '+', '\'', '*', '[', ']', '{', '}', '\r', '\n', '\t'};
+  for (unsigned char c : signs) table[c] = true;
+  return table;
+}
+constexpr std::array<bool, 256> kReadable = MakeReadableTable();
+
+enum class Content { Unknown, Html, Pdf, Document };
+
+Content Recognise(const std::vector<char>& block) {
+  static constexpr char kHtml[] = "<html>";
+  const std::size_t n = block.size();
+  for (std::size_t i = 0; i + 6 <= n; ++i) {
+    if (block[i] != '<') continue;
+    std::size_t k = 1;
+    while (k < 6 && LowerAscii(block[i + k]) == kHtml[k]) ++k;
+    if (k == 6) return Content::Html;
+  }
+  if (n >= 4 && std::memcmp(block.data() + 1, "PDF", 3) == 0) return Content::Pdf;
+  if (n >= 5 && std::memcmp(block.data(), "{\\rtf", 5) == 0) return Content::Document;
+  if (n >= 4 && std::memcmp(block.data(), "\xD0\xCF\x11\xE0", 4) == 0) return Content::Document;
+  return Content::Unknown;
+}
+
+// Runs the converter for a recognised content; false when it failed.
+bool ConvertRecognised(Content content, const std::string& source, const std::string& destination,
+                       const ConverterSet& converters) {
+  std::string error;
+  try {
+    switch (content) {
+      case Content::Html:
+        if (!converters.html) return false;
+        converters.html(source, destination, false, error, true);
+        break;
+      case Content::Pdf:
+        if (!converters.pdf) return false;
+        converters.pdf(source, destination, error);
+        break;
+      case Content::Document:
+        if (!converters.document) return false;
+        converters.document(source, destination, error);
+        break;
+      case Content::Unknown:
+        return false;
+    }
+  } catch (...) {
+    return false;
+  }
+  return error.empty();
+}
+
+enum class Extraction { Copied, Recognised, Failed };
+
+// One pass over the source: recognition of the first block (when asked), else the
+// readable runs of every block.
+Extraction ExtractPass(const std::string& source, const std::string& destination, bool recognise,
+                       const ConverterSet& converters, bool& converterFailed) {
+  converterFailed = false;
+  platform::File in;
+  if (!in.Open(source, platform::File::Mode::Read)) return Extraction::Failed;
+  platform::File out;
+  if (!out.Open(destination, platform::File::Mode::Create)) return Extraction::Failed;
+
+  std::vector<char> block(kExtractBlockSize);
+  bool first = true;
+  for (;;) {
+    std::fill(block.begin(), block.end(), '\0');
+    const std::int64_t got = in.Read(block.data(), block.size());
+    if (got < 0) return Extraction::Failed;
+    if (got == 0) break;
+    if (first && recognise) {
+      const Content content = Recognise(block);
+      if (content != Content::Unknown) {
+        in.Close();
+        out.Close();
+        platform::DeleteFile(destination);
+        if (ConvertRecognised(content, source, destination, converters)) return Extraction::Recognised;
+        converterFailed = true;
+        return Extraction::Failed;
+      }
+    }
+    first = false;
+    // Runs end at the block's end: a run split by a block boundary counts as two.
+    const std::size_t n = static_cast<std::size_t>(got);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= n; ++i) {
+      if (i < n && kReadable[static_cast<unsigned char>(block[i])]) continue;
+      const std::size_t length = i - start;
+      if (length >= 3 && out.Write(block.data() + start, length) != static_cast<std::int64_t>(length))
+        return Extraction::Failed;
+      start = i + 1;
+    }
+    platform::Pump();
+    if (ConversionCancelled) break;
+  }
+  return out.Close() ? Extraction::Copied : Extraction::Failed;
+}
+
+}  // namespace
+
+const ConverterSet& StandardConverters() {
+  static const ConverterSet set {DocumentToText, PresentationToText, HtmlToText, PdfToText, OpfToText};
+  return set;
+}
+
+void FileToText(const std::string& source, const std::string& destination, std::string& error,
+                bool useWebBrowser, const ConverterSet& converters) {
+  error.clear();
+  try {
+    if (source.empty() || !platform::FileExists(source)) {
+      error = GetMessageText(9);
+      return;
+    }
+    const auto unsupported = [&] { error = GetMessageText(2); };
+    switch (RouteOf(LowerCase(ExtensionOf(source)))) {
+      case Route::Document:
+        if (converters.document) converters.document(source, destination, error); else unsupported();
+        break;
+      case Route::Presentation:
+        if (converters.presentation) converters.presentation(source, destination, error); else unsupported();
+        break;
+      case Route::Html:
+        if (converters.html) converters.html(source, destination, useWebBrowser, error, true); else unsupported();
+        break;
+      case Route::Pdf:
+        if (converters.pdf) converters.pdf(source, destination, error); else unsupported();
+        break;
+      case Route::Opf:
+        if (converters.opf) converters.opf(source, destination, error); else unsupported();
+        break;
+      case Route::Copy:
+        if (!CopyTextFile(source, destination)) error = GetMessageText(7);
+        break;
+      case Route::None:
+        unsupported();
+        break;
+    }
+  } catch (...) {
+    error = FailureInsideConverter();
+  }
+  if (ConversionCancelled && platform::FileExists(destination)) platform::DeleteFile(destination);
+}
+
+void ExtractReadableText(const std::string& source, const std::string& destination, std::string& error,
+                         const ConverterSet& converters) {
+  error.clear();
+  try {
+    bool converterFailed = false;
+    Extraction result = ExtractPass(source, destination, true, converters, converterFailed);
+    // A recognised document its converter could not read: take its readable runs.
+    if (converterFailed) result = ExtractPass(source, destination, false, converters, converterFailed);
+    if (result == Extraction::Failed) {
+      platform::DeleteFile(destination);
+      error = GetMessageText(platform::FileExists(source) ? 7 : 9);
+      return;
+    }
+  } catch (...) {
+    platform::DeleteFile(destination);
+    error = GetMessageText(7);
+    return;
+  }
+  if (platform::FileSize64(destination) < 3) {
+    platform::DeleteFile(destination);
+    error = GetMessageText(32);
+  }
+}
+
+}  // namespace orvane

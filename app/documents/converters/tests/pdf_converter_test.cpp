@@ -1,0 +1,253 @@
+// PdfToText through the real libOrvane1.so of the program folder (build it first: the
+// library and this test land in the same bin folder).
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/documents/converters/Converters.h"
+#include "common/Globals.h"
+#include "common/MessageTable.h"
+#include "platform/files/Files.h"
+#include "platform/loader/Loader.h"
+
+namespace orvane {
+namespace {
+
+using Page = std::vector<std::string>;  // code page 1252 lines, one Tj each
+
+// A minimal PDF: Helvetica with WinAnsiEncoding, one content stream per page.
+std::string MakePdf(const std::vector<Page>& pages) {
+  std::vector<std::string> objects;  // object i + 1
+  std::string kids;
+  for (std::size_t i = 0; i < pages.size(); ++i) kids += std::to_string(4 + 2 * i) + " 0 R ";
+  objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
+  objects.push_back("<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) +
+                    " >>");
+  objects.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    std::string content = "BT /F1 12 Tf 72 720 Td\n";
+    for (std::size_t l = 0; l < pages[i].size(); ++l) {
+      if (l) content += "0 -20 Td\n";
+      content += "(";
+      for (char c : pages[i][l]) {
+        if (c == '(' || c == ')' || c == '\\') content += '\\';
+        content += c;
+      }
+      content += ") Tj\n";
+    }
+    content += "ET\n";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font "
+                      "<< /F1 3 0 R >> >> /Contents " + std::to_string(5 + 2 * i) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                      "\nendstream");
+  }
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    std::string number = std::to_string(offset);
+    pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
+
+// Page k of a test document: a sentence broken over two lines, and a title line.
+std::vector<Page> Document(int pageCount) {
+  std::vector<Page> pages;
+  for (int k = 1; k <= pageCount; ++k) {
+    pages.push_back({"Pagina " + std::to_string(k), "Perch\xE9 la citt\xE0 della pagina " + std::to_string(k),
+                     "\xE8 cos\xEC bella."});
+  }
+  return pages;
+}
+
+// What the destination holds for Document(pageCount): the title line ends without a full
+// stop and so is joined to the sentence after it.
+std::string Joined(int pageCount) {
+  std::string text;
+  for (int k = 1; k <= pageCount; ++k) {
+    text += "Pagina " + std::to_string(k) + " Perch\xE9 la citt\xE0 della pagina " + std::to_string(k) +
+            " \xE8 cos\xEC bella.\r\n";
+  }
+  return text;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+class PdfToTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvane-pdf-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder = pattern + "/";
+    savedExeFolder = ExeFolder;
+    ExeFolder = platform::ExeFolderPath();
+    ASSERT_TRUE(platform::FileExists(ExeFolder + "libOrvane1.so"))
+        << "libOrvane1.so must be built into " << ExeFolder << " before this test runs";
+    // The library reads an optional xpdfrc from HOME; keep the user's out of the test.
+    if (const char* home = getenv("HOME")) savedHome = home;
+    setenv("HOME", folder.c_str(), 1);
+  }
+  void TearDown() override {
+    ExeFolder = savedExeFolder;
+    if (savedHome) {
+      setenv("HOME", savedHome->c_str(), 1);
+    } else {
+      unsetenv("HOME");
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+
+  std::string Pdf(const std::string& name, int pageCount) {
+    WriteFile(folder + name, MakePdf(Document(pageCount)));
+    return folder + name;
+  }
+
+  std::string folder;
+  std::string savedExeFolder;
+  std::optional<std::string> savedHome;
+};
+
+const std::string kUnreadable = GetMessageText(6) + " " + GetMessageText(7);
+
+TEST_F(PdfToTextTest, ConvertsEveryPageOfDocumentsOneAfterTheOther) {
+  const std::string one = folder + "uno.vtm", three = folder + "tre.vtm", five = folder + "cinque.vtm";
+  std::string error = "x";
+  PdfToText(Pdf("uno.pdf", 1), one, error);
+  EXPECT_EQ(error, "");
+  PdfToText(Pdf("cinque.pdf", 5), five, error);
+  EXPECT_EQ(error, "");
+  PdfToText(Pdf("tre.pdf", 3), three, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(ReadFile(one), Joined(1));
+  EXPECT_EQ(ReadFile(five), Joined(5));
+  EXPECT_EQ(ReadFile(three), Joined(3));
+  EXPECT_FALSE(platform::FileExists(three + "_"));
+}
+
+TEST_F(PdfToTextTest, TheLibraryIsFreedAfterEachConversion) {
+  const std::string libraryPath = platform::LibraryPathFor("Orvane1.dll");
+  std::string error;
+  PdfToText(Pdf("uno.pdf", 1), folder + "a.vtm", error);
+  ASSERT_EQ(error, "");
+  void* stillLoaded = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (stillLoaded) dlclose(stillLoaded);
+  EXPECT_EQ(stillLoaded, nullptr);
+}
+
+TEST_F(PdfToTextTest, AnExistingDestinationIsReplaced) {
+  const std::string destination = folder + "a.vtm";
+  WriteFile(destination, "testo vecchio.\r\n");
+  std::string error;
+  PdfToText(Pdf("due.pdf", 2), destination, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(ReadFile(destination), Joined(2));
+}
+
+TEST_F(PdfToTextTest, ALeftoverIntermediateFileIsDeletedBeforeTheCall) {
+  const std::string destination = folder + "a.vtm";
+  WriteFile(destination + "_", "Testo rimasto da prima.\r\n");
+  WriteFile(folder + "rotto.pdf", "%PDF-1.4 rotto");
+  std::string error;
+  PdfToText(folder + "rotto.pdf", destination, error);
+  EXPECT_EQ(error, kUnreadable);
+  EXPECT_FALSE(platform::FileExists(destination));
+  EXPECT_FALSE(platform::FileExists(destination + "_"));
+}
+
+TEST_F(PdfToTextTest, APdfWithoutTextGivesNoErrorAndNoDestination) {
+  WriteFile(folder + "vuoto.pdf", MakePdf({Page{}}));
+  const std::string destination = folder + "a.vtm";
+  std::string error = "x";
+  PdfToText(folder + "vuoto.pdf", destination, error);
+  EXPECT_EQ(error, "");
+  EXPECT_FALSE(platform::FileExists(destination));
+  EXPECT_FALSE(platform::FileExists(destination + "_"));
+}
+
+// The path of a shared library that is loaded in this process but has no f0.
+std::string LibraryWithoutF0() {
+  Dl_info info{};
+  double (*cosine)(double) = &::cos;
+  if (!dladdr(reinterpret_cast<void*>(cosine), &info) || !info.dli_fname) return {};
+  return info.dli_fname;
+}
+
+TEST_F(PdfToTextTest, MessagesForWhatCannotBeConverted) {
+  WriteFile(folder + "vuoto.pdf", "");
+  WriteFile(folder + "rotto.pdf", MakePdf(Document(2)).substr(0, 40));
+  const std::string noLibrary = folder + "senza/";
+  const std::string badLibrary = folder + "guasta/";
+  const std::string noEntry = folder + "senza-f0/";
+  for (const auto& f : {noLibrary, badLibrary, noEntry}) std::filesystem::create_directory(f);
+  WriteFile(badLibrary + "libOrvane1.so", "non una libreria");
+  const std::string other = LibraryWithoutF0();
+  ASSERT_FALSE(other.empty());
+  std::filesystem::copy_file(other, noEntry + "libOrvane1.so");
+
+  struct Case {
+    const char* name;
+    std::string exeFolder;  // empty: the real program folder
+    std::string source;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"library missing", noLibrary, Pdf("a.pdf", 1), GetMessageText(70)},
+      {"library not loadable", badLibrary, Pdf("a.pdf", 1), GetMessageText(70)},
+      {"library without f0", noEntry, Pdf("a.pdf", 1), GetMessageText(70)},
+      {"missing document", "", folder + "manca.pdf", kUnreadable},
+      {"empty document", "", folder + "vuoto.pdf", kUnreadable},
+      {"damaged document", "", folder + "rotto.pdf", kUnreadable},
+  };
+  const std::string programFolder = ExeFolder;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExeFolder = c.exeFolder.empty() ? programFolder : c.exeFolder;
+    const std::string destination = folder + "out.vtm";
+    WriteFile(destination, "");  // as the dispatcher hands it over
+    std::string error;
+    PdfToText(c.source, destination, error);
+    EXPECT_EQ(error, c.error);
+    EXPECT_FALSE(platform::FileExists(destination + "_"));
+  }
+  EXPECT_EQ(GetMessageText(70), "Impossibile aprire la libreria Orvane1.dll");
+}
+
+TEST_F(PdfToTextTest, NonAsciiNames) {
+  const std::string source = Pdf("perch\xC3\xA9.pdf", 2);
+  const std::string destination = folder + "citt\xC3\xA0.vtm";
+  std::string error;
+  PdfToText(source, destination, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(ReadFile(destination), Joined(2));
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,220 @@
+// The formatting dialog, offscreen, with the scripted dialogs answering its question.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "app/documents/FormattaTxt.h"
+#include "common/CommandLine.h"
+#include "common/Globals.h"
+#include "common/MessageTable.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/dialogs/tests/support/GuiTestApp.h"
+#include "platform/pump/Pump.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DialogAnswer;
+using platform::MessageButtons;
+using platform::MessageKind;
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const std::string kBroken = "Una riga\r\nspezzata in due.\r\n\r\nScrivete a [anna@esempio.it]\r\n";
+const std::string kReflowed = "Una riga spezzata in due.\r\n\r\nScrivete a [anna@esempio.it]\r\n";
+
+class FormattaTxtGuiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ::orvane::platform::testing::EnsureApplication();
+  }
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/orvane-formatta-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root_ = std::string(tmpl) + "/";
+    savedTmpDir_ = TmpDir;
+    TmpDir = root_;
+    SetCommandLine({"orvane"});
+    platform::SetPumpHandler([this] {
+      if (onPump_) onPump_();
+      QCoreApplication::processEvents();
+    });
+  }
+
+  void TearDown() override {
+    platform::SetPumpHandler(nullptr);
+    SetCommandLine({"orvane"});
+    TmpDir = savedTmpDir_;
+    if (!extraFolder_.empty()) {
+      ::chmod(extraFolder_.c_str(), 0700);
+      fs::remove_all(extraFolder_);
+    }
+    fs::remove_all(root_);
+  }
+
+  // Runs the dialog on textFile; answers its tag.
+  int Format(const std::string& textFile) {
+    TFormattaTxt dialog("documento.doc", textFile);
+    dialog_ = &dialog;
+    EXPECT_TRUE(dialog.Timer1->isActive());
+    EXPECT_EQ(dialog.Timer1->interval(), 400);
+    dialog.exec();
+    dialog_ = nullptr;
+    if (dialog.Tag() == 1) {
+      EXPECT_EQ(dialog.ProgressBar1->value(), dialog.ProgressBar1->maximum());
+    }
+    return dialog.Tag();
+  }
+
+  // The files of the temporary folder other than name.
+  std::vector<std::string> OthersThan(const std::string& name) const {
+    std::vector<std::string> others;
+    for (const auto& entry : fs::directory_iterator(root_))
+      if (entry.path().filename() != name) others.push_back(entry.path().filename());
+    return others;
+  }
+
+  std::string root_;
+  std::string savedTmpDir_;
+  std::string extraFolder_;
+  std::function<void()> onPump_;
+  TFormattaTxt* dialog_ = nullptr;
+  platform::ScriptedDialogs dialogs_;
+  platform::DialogsOverride use_ {dialogs_};
+};
+
+TEST_F(FormattaTxtGuiTest, ReflowsTheFileInPlace) {
+  WriteFile(root_ + "0.vtm", kBroken);
+  EXPECT_EQ(Format(root_ + "0.vtm"), 1);
+  EXPECT_EQ(ReadFile(root_ + "0.vtm"), kReflowed);
+  EXPECT_TRUE(OthersThan("0.vtm").empty());
+  EXPECT_TRUE(dialogs_.Calls().empty());
+}
+
+TEST_F(FormattaTxtGuiTest, EmailRulesOnlyWithDaAsTheSecondParameter) {
+  struct Case {
+    std::vector<std::string> commandLine;
+    std::string expected;
+  };
+  // Every capital starts a paragraph: the first one emits the empty one before it.
+  const std::string spoken = "\r\nUna riga spezzata in due.\r\n\r\nScrivete a anna" + GetMessageText(232) +
+                             "esempio" + GetMessageText(233) + "it\r\n";
+  for (const Case& c : {Case {{"orvane", "f.txt", "/da"}, spoken}, Case {{"orvane", "f.txt", "/DA"}, kReflowed},
+                        Case {{"orvane", "/da"}, kReflowed}, Case {{"orvane", "f.txt", "/da "}, kReflowed}}) {
+    SCOPED_TRACE(c.commandLine.back());
+    SetCommandLine(c.commandLine);
+    WriteFile(root_ + "0.vtm", kBroken);
+    EXPECT_EQ(Format(root_ + "0.vtm"), 1);
+    EXPECT_EQ(ReadFile(root_ + "0.vtm"), c.expected);
+  }
+}
+
+TEST_F(FormattaTxtGuiTest, CancelAsksAndYesKeepsTheOldText) {
+  for (DialogAnswer answer : {DialogAnswer::Yes, DialogAnswer::No}) {
+    SCOPED_TRACE(answer == DialogAnswer::Yes ? "yes" : "no");
+    dialogs_.ClearCalls();
+    WriteFile(root_ + "0.vtm", kBroken);
+    bool stayedOpen = false;
+    bool pressed = false;
+    onPump_ = [&] {
+      if (pressed || !dialog_ || dialog_->Tag() != 2) return;
+      pressed = true;
+      dialog_->close();
+      stayedOpen = dialog_->isVisible();
+      dialog_->BitBtn1->click();
+    };
+    dialogs_.AnswerWhenTextContains(GetMessageText(215), answer);
+    const int tag = Format(root_ + "0.vtm");
+    onPump_ = nullptr;
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(dialogs_.Calls().size(), 1u);
+    EXPECT_EQ(dialogs_.Calls()[0].text, GetMessageText(215));
+    EXPECT_EQ(dialogs_.Calls()[0].caption, GetMessageText(13));
+    EXPECT_EQ(dialogs_.Calls()[0].icon, MessageKind::Question);
+    EXPECT_EQ(dialogs_.Calls()[0].buttons, MessageButtons::YesNo);
+    EXPECT_EQ(tag, answer == DialogAnswer::Yes ? 0 : 1);
+    EXPECT_EQ(ReadFile(root_ + "0.vtm"), answer == DialogAnswer::Yes ? kBroken : kReflowed);
+    EXPECT_TRUE(OthersThan("0.vtm").empty());
+  }
+}
+
+// The new text cannot take the old one's place: the user is told, the old text stays
+// whole and the new one is not left behind.
+TEST_F(FormattaTxtGuiTest, AFailedReplacementKeepsTheOldText) {
+  struct Setup {
+    const char* name;
+    std::function<std::string()> prepare;  // the text file's folder; empty: not possible here
+  };
+  const std::vector<Setup> setups = {
+      {"read-only folder",
+       [&]() -> std::string {
+         if (::geteuid() == 0) return "";  // the superuser writes anyway
+         extraFolder_ = root_ + "sola lettura/";
+         fs::create_directory(extraFolder_);
+         return extraFolder_;
+       }},
+      {"another file system",
+       [&]() -> std::string {
+         struct stat shm {}, tmp {};
+         if (::stat("/dev/shm", &shm) != 0 || ::stat(root_.c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev) return "";
+         char tmpl[] = "/dev/shm/orvane-formatta-XXXXXX";
+         if (!::mkdtemp(tmpl)) return "";
+         extraFolder_ = std::string(tmpl) + "/";
+         return extraFolder_;
+       }},
+  };
+  int tried = 0;
+  for (const Setup& setup : setups) {
+    SCOPED_TRACE(setup.name);
+    dialogs_.ClearCalls();
+    const std::string folder = setup.prepare();
+    if (folder.empty()) continue;
+    ++tried;
+    const std::string textFile = folder + "0.vtm";
+    WriteFile(textFile, kBroken);
+    if (std::string(setup.name) == "read-only folder") {
+      ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+    }
+    EXPECT_EQ(Format(textFile), 0);
+    EXPECT_EQ(ReadFile(textFile), kBroken);
+    ASSERT_EQ(dialogs_.Calls().size(), 1u);
+    EXPECT_EQ(dialogs_.Calls()[0].text, GetMessageText(132));
+    EXPECT_EQ(dialogs_.Calls()[0].caption, GetMessageText(133));
+    EXPECT_EQ(dialogs_.Calls()[0].icon, MessageKind::Error);
+    EXPECT_TRUE(OthersThan("").empty()) << "the new text was left in the temporary folder";
+    ::chmod(folder.c_str(), 0700);
+    fs::remove_all(folder);
+    extraFolder_.clear();
+  }
+  if (tried == 0) {
+    GTEST_SKIP() << "no way to make the rename fail here";
+  }
+}
+
+TEST_F(FormattaTxtGuiTest, AMissingTextFileIsReportedAndNothingIsMade) {
+  EXPECT_EQ(Format(root_ + "manca.vtm"), 0);
+  ASSERT_EQ(dialogs_.Calls().size(), 1u);
+  EXPECT_EQ(dialogs_.Calls()[0].text, GetMessageText(7));
+  EXPECT_TRUE(OthersThan("").empty());
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,314 @@
+// The formatting dialog's reflow, without a display: the rules on small line tables,
+// the same results whether a line arrives whole, in pieces or from a file read in
+// blocks, and bounded memory on a file with no line end at all.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/documents/TextReflow.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+ReflowOptions Options(bool emailRules) {
+  ReflowOptions o;
+  o.emailRules = emailRules;
+  o.atText = " chiocciola ";
+  o.dotText = " punto ";
+  return o;
+}
+
+std::string Reflow(const std::vector<std::string>& lines, bool emailRules = false) {
+  std::string out;
+  TextReflow reflow(Options(emailRules), [&](std::string_view s) { out += s; });
+  for (const std::string& line : lines) reflow.Line(line);
+  reflow.Finish();
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> lines;
+  bool emailRules;
+  std::string expected;
+};
+
+class ReflowRules : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ReflowRules, GiveTheExpectedParagraphs) {
+  const Case& c = GetParam();
+  EXPECT_EQ(Reflow(c.lines, c.emailRules), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReflowRules,
+    ::testing::Values(
+        Case {"LinesJoinUntilASentenceEnds", {"Questa riga", "  continua qui.  ", "Poi un'altra?"}, false,
+              "Questa riga continua qui.\r\nPoi un'altra?\r\n"},
+        Case {"HyphenJoinsTheBrokenWord", {"un'infor-", "mazione utile!"}, false, "un'informazione utile!\r\n"},
+        Case {"UnderscoreJoinsDirectly", {"nome_", "file."}, false, "nomefile.\r\n"},
+        Case {"RunsOfSignsCollapse", {"Titolo ==== sezione ---- fine *** ok __ via."}, false,
+              "Titolo = sezione - fine * ok _ via.\r\n"},
+        Case {"CollapsedDashesStillJoin", {"infor---", "mazione."}, false, "informazione.\r\n"},
+        Case {"DifferentSignsDoNotCollapse", {"a-_=*b."}, false, "a-_=*b.\r\n"},
+        Case {"EmptyLineInsideASentenceIsSkipped", {"Uno", "", "   ", "due."}, false, "Uno due.\r\n"},
+        Case {"RunsOfEmptyLinesGiveOne", {"Uno.", "", "", "\t", "Due."}, false, "Uno.\r\n\r\nDue.\r\n"},
+        Case {"CapitalAfterEmptyLineStartsAParagraph", {"Senza punto", "", "Nuovo inizio."}, false,
+              "Senza punto\r\nNuovo inizio.\r\n"},
+        Case {"DigitAfterEmptyLineStartsAParagraph", {"Senza punto", "", "3 mele."}, false,
+              "Senza punto\r\n3 mele.\r\n"},
+        Case {"LowerCaseAfterEmptyLineContinues", {"Senza punto", "", "continua."}, false,
+              "Senza punto continua.\r\n"},
+        Case {"CapitalWithoutEmptyLineContinues", {"Prima riga", "Seconda riga."}, false,
+              "Prima riga Seconda riga.\r\n"},
+        Case {"LastParagraphWithoutFullStopIsWritten", {"Fine.", "senza punto finale"}, false,
+              "Fine.\r\nsenza punto finale\r\n"},
+        Case {"BracketsStayWithoutTheEmailRules", {"scrivete a [mario@esempio.it] ora."}, false,
+              "scrivete a [mario@esempio.it] ora.\r\n"},
+        // Every "." of the line is spelled out, the final one too, so the line no longer
+        // ends a sentence.
+        Case {"EmailRulesSpellOutTheAddress", {"scrivete a [mario@esempio.it] per info.", "altro."}, true,
+              "scrivete a mario chiocciola esempio punto it per info punto altro.\r\n"},
+        Case {"EmailRulesLeaveALineWithoutAtAlone", {"sito [www.esempio.it] aperto."}, true,
+              "sito [www.esempio.it] aperto.\r\n"},
+        Case {"EmailRulesLeaveALineWithoutDotAlone", {"utente [mario@esempio] solo"}, true,
+              "utente [mario@esempio] solo\r\n"},
+        // The first capital emits the still empty paragraph: the previous one starts as
+        // "-", so that gives an empty line.
+        Case {"EmailRulesStartAParagraphAtEveryCapital", {"Prima riga", "Seconda riga", "terza riga."}, true,
+              "\r\nPrima riga\r\nSeconda riga terza riga.\r\n"},
+        Case {"EmailRulesFirstCharacterIsTakenAfterTheBrackets", {"Da", "[mario@x.it]"}, true,
+              "\r\nDa mario chiocciola x punto it\r\n"}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+TEST(TextReflow, NothingInNothingOut) { EXPECT_EQ(Reflow({}), ""); }
+
+// A plain, whole-string reading of the rules, to check the streaming one against.
+std::string Reference(const std::string& text, bool emailRules) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+
+  const auto trim = [](std::string s) {
+    std::size_t a = 0, b = s.size();
+    while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+    while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+    return s.substr(a, b - a);
+  };
+  const auto endsSentence = [](const std::string& s) {
+    return !s.empty() && (s.back() == '.' || s.back() == '?' || s.back() == '!');
+  };
+  std::string out, p, q = "-", l = "-";
+  const auto emit = [&] {
+    p = trim(p);
+    if (!q.empty() || !p.empty()) out += p + "\r\n";
+    q = p;
+    p.clear();
+  };
+  const auto add = [&](const std::string& s) {
+    if (!p.empty() && (p.back() == '-' || p.back() == '_')) {
+      p.pop_back();
+      p += s;
+    } else {
+      p += " " + s;
+    }
+  };
+  for (std::string s : lines) {
+    for (const char* pair : {"--", "__", "==", "**"}) {
+      std::size_t at;
+      while ((at = s.find(pair)) != std::string::npos) s.erase(at, 1);
+    }
+    if (emailRules && s.find('@') != std::string::npos && s.find('.') != std::string::npos) {
+      std::string r;
+      for (char c : s) {
+        if (c == '[' || c == ']') continue;
+        if (c == '@') r += " chiocciola ";
+        else if (c == '.') r += " punto ";
+        else r += c;
+      }
+      s = r;
+    }
+    s = trim(s);
+    if (!s.empty() && !(s[0] >= 'a' && s[0] <= 'z') && (l.empty() || emailRules)) emit();
+    if (!s.empty() && !endsSentence(s)) {
+      add(s);
+    } else if (s.empty() && !p.empty() && !endsSentence(p)) {
+    } else {
+      add(s);
+      emit();
+    }
+    l = s;
+  }
+  p = trim(p);
+  if (!p.empty()) out += p + "\r\n";
+  return out;
+}
+
+std::string RandomText(std::mt19937& rng, std::size_t size) {
+  static const std::string alphabet = "aabbcc  AB-_=*.?!@[]\t\r\n\r\n\x01\xE8\xFF";
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::string text(size, ' ');
+  for (char& c : text) c = alphabet[pick(rng)];
+  return text;
+}
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char tmpl[] = "/tmp/orvane-reflow-test-XXXXXX";
+    path_ = ::mkdtemp(tmpl);
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(TextReflow, PiecesGiveWhatWholeLinesGive) {
+  std::mt19937 rng(7);
+  for (bool emailRules : {false, true}) {
+    for (int round = 0; round < 40; ++round) {
+      const std::string text = RandomText(rng, 2000);
+      std::string out;
+      TextReflow reflow(Options(emailRules), [&](std::string_view s) { out += s; });
+      // Each line in random pieces, line ends as the reference splits them.
+      std::size_t start = 0;
+      for (std::size_t i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size() || text[i] == '\r' || text[i] == '\n';
+        if (!end) continue;
+        if (i == text.size() && start == i) break;
+        const std::string line = text.substr(start, i - start);
+        reflow.BeginLine(line.find('@') != std::string::npos, line.find('.') != std::string::npos);
+        std::size_t at = 0;
+        while (at < line.size()) {
+          const std::size_t n = std::uniform_int_distribution<std::size_t>(1, 5)(rng);
+          reflow.LineText(std::string_view(line).substr(at, n));
+          at += n;
+        }
+        reflow.EndLine();
+        if (i < text.size() && text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+      }
+      reflow.Finish();
+      ASSERT_EQ(out, Reference(text, emailRules)) << "round " << round << " emailRules " << emailRules;
+    }
+  }
+}
+
+TEST(ReflowFile, MatchesTheRulesAcrossReadBlocks) {
+  TempFolder folder;
+  std::mt19937 rng(11);
+  for (bool emailRules : {false, true}) {
+    // Long enough to span several read blocks, with long lines that cross them.
+    std::string text = RandomText(rng, 300000);
+    text += std::string(400000, 'x') + "@." + RandomText(rng, 200000);
+    WriteFile(folder / "in.txt", text);
+    std::int64_t lastRead = 0;
+    int lines = 0;
+    const ReflowOutcome outcome =
+        ReflowFile(folder / "in.txt", folder / "out.txt", Options(emailRules), [&](std::int64_t read) {
+          EXPECT_GE(read, lastRead);
+          lastRead = read;
+          ++lines;
+          return true;
+        });
+    ASSERT_EQ(outcome, ReflowOutcome::Done);
+    EXPECT_EQ(ReadFile(folder / "out.txt"), Reference(text, emailRules));
+    EXPECT_EQ(lastRead, static_cast<std::int64_t>(text.size()));
+    EXPECT_GT(lines, 1000);
+  }
+}
+
+TEST(ReflowFile, CrLfSplitBetweenTwoBlocksIsOneLineEnd) {
+  TempFolder folder;
+  // The reader's blocks are 256 KiB: put the CR last in the first and the LF first in
+  // the second. Two line ends would make an empty line and start a new paragraph.
+  const std::size_t block = 256 * 1024;
+  std::string text = std::string(block - 1, 'a');
+  text += "\r\nB fine.";
+  WriteFile(folder / "in.txt", text);
+  ASSERT_EQ(ReflowFile(folder / "in.txt", folder / "out.txt", Options(false), nullptr), ReflowOutcome::Done);
+  EXPECT_EQ(ReadFile(folder / "out.txt"), std::string(block - 1, 'a') + " B fine.\r\n");
+}
+
+TEST(ReflowFile, StopsWhenAskedAndReportsFileErrors) {
+  TempFolder folder;
+  WriteFile(folder / "in.txt", "uno.\r\ndue.\r\ntre.\r\n");
+  int calls = 0;
+  EXPECT_EQ(ReflowFile(folder / "in.txt", folder / "out.txt", Options(false), [&](std::int64_t) { return ++calls < 2; }),
+            ReflowOutcome::Cancelled);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(ReflowFile(folder / "missing.txt", folder / "out.txt", Options(false), nullptr),
+            ReflowOutcome::ReadFailed);
+  EXPECT_EQ(ReflowFile(folder / "in.txt", folder / "no-such-folder/out.txt", Options(false), nullptr),
+            ReflowOutcome::WriteFailed);
+}
+
+long PeakRssKb() {
+  rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(ReflowFile, ALineWithoutEndIsNeverHeldWhole) {
+  TempFolder folder;
+  // 96 MB without a line end or a sentence end: one line and one paragraph.
+  const std::size_t piece = 1 << 20;
+  const int pieces = 96;
+  {
+    std::string chunk(piece, 'w');
+    for (std::size_t i = 0; i < piece; i += 8) chunk[i] = ' ';
+    chunk[5] = '@';
+    chunk[9] = '.';
+    std::ofstream out(folder / "big.txt", std::ios::binary);
+    for (int i = 0; i < pieces; ++i) out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+  }
+  {
+    // And one long run of blanks inside a line, which the trimming has to hold back.
+    const std::string blanks(piece, ' ');
+    std::ofstream out(folder / "blanks.txt", std::ios::binary);
+    out << "inizio";
+    for (int i = 0; i < pieces; ++i) out.write(blanks.data(), static_cast<std::streamsize>(blanks.size()));
+    out << "fine";
+  }
+  const long before = PeakRssKb();
+  for (bool emailRules : {false, true})
+    ASSERT_EQ(ReflowFile(folder / "big.txt", folder / "out.txt", Options(emailRules), nullptr), ReflowOutcome::Done);
+  EXPECT_GT(fs::file_size(folder / "out.txt"), std::uintmax_t(pieces) * piece);
+  ASSERT_EQ(ReflowFile(folder / "blanks.txt", folder / "out2.txt", Options(false), nullptr), ReflowOutcome::Done);
+  EXPECT_EQ(fs::file_size(folder / "out2.txt"), std::uintmax_t(pieces) * piece + 12);
+  const long grownMb = (PeakRssKb() - before) / 1024;
+  EXPECT_LT(grownMb, 32) << "the reflow held " << grownMb << " MB";
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,93 @@
+#include "app/main/Lifetime.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QToolBar>
+
+#include "app/documents/ApriFile.h"
+#include "app/documents/converters/OpfConverter.h"
+#include "app/main/MainWindowLayout.h"
+#include "app/main/Pri.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/main/Settings.h"
+#include "app/reading/TestoLibero.h"
+#include "app/reading/TxtReader.h"
+#include "app/speech/VoiceList.h"
+#include "common/CommandLine.h"
+#include "common/FileRoutines.h"
+#include "common/Globals.h"
+#include "platform/files/Files.h"
+#include "platform/pump/Pump.h"
+#include "platform/qtpump/QtPump.h"
+
+namespace orvane {
+namespace {
+void CallHook(const std::function<void()>& hook) {
+  if (hook) hook();
+}
+}  // namespace
+
+void InitialiseModules(const LifetimeServices& services) {
+  CallHook(services.clearMixer);
+  if (ExeFolder.empty()) ExeFolder = platform::ExeFolderPath();
+  if (!ExeFolder.empty() && ExeFolder.back() != '/') ExeFolder += '/';
+  LoadSettings();
+  // The Open eBook converter follows the program's choice of the browser for web pages.
+  OpfUsaWebBrowser = &UsaWebBrowser;
+  CallHook(services.registerPlugins);
+}
+
+std::unique_ptr<TPri> CreateMainWindows(const LifetimeServices& services) {
+  auto pri = std::make_unique<TPri>(services);
+  if (services.createPdfPasswordPrompt) services.createPdfPasswordPrompt(*pri);
+  if (ParamCount() == 0) {
+    auto* freeText = new TTestoLibero;
+    pri->MdiArea()->addSubWindow(freeText);
+    const QSize size = pri->FormSize();
+    const WindowBounds b = FreeTextWindowBounds(size.width(), size.height(), pri->Miopan1->height());
+    freeText->setGeometry(b.left, b.top, b.width, b.height);
+    freeText->show();
+  }
+  return pri;
+}
+
+void FinaliseModules(const LifetimeServices& services) {
+  CallHook(services.freePdfEngine);
+  CallHook(services.freeLame);
+  CallHook(services.freeSpeech);
+  SaveSettings();
+  try {
+    DeleteTempTextFiles();
+  } catch (...) {
+    // A temporary text that cannot be deleted is left behind; the program is ending.
+  }
+}
+
+int RunProgram(int argc, char** argv, const LifetimeServices& given) {
+  // The speech binding, the voice list, the converting and formatting dialogs and the text
+  // reader are built into the program: their hooks are filled here unless the caller
+  // brought its own.
+  LifetimeServices services = given;
+  AddSpeechServices(services);
+  AddDocumentServices(services);
+  AddRecorderServices(services);
+  AddTextReaderServices(services);
+  SetCommandLine(argc, argv);
+  InitialiseModules(services);
+  int result = 0;
+  {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    platform::InstallQtPump();
+    std::unique_ptr<TPri> pri = CreateMainWindows(services);
+    pri->show();
+    result = app.exec();
+    pri.reset();
+    platform::SetPumpHandler(nullptr);
+    platform::SetClock(nullptr);
+  }
+  FinaliseModules(services);
+  return result;
+}
+
+}  // namespace orvane

@@ -1,0 +1,29 @@
+#pragma once
+// The program's life from the first module initialisation to the last finalisation.
+// main() calls RunProgram; the tests call the steps one by one with fake services.
+#include <memory>
+
+#include "app/main/LifetimeServices.h"
+
+namespace orvane {
+
+class TPri;
+
+// Module initialisation, before any window: the mixer's state, ExeFolder, the settings
+// (which create the temporary folder and choose the recording name) and the plug-in
+// registration. ExeFolder is set only when empty, so a test can choose its own.
+void InitialiseModules(const LifetimeServices& services);
+
+// The program block up to the message loop: the main window (its FormCreate runs
+// now), the PDF password prompt and, when there is no parameter, a free-text window.
+// A QApplication must exist.
+std::unique_ptr<TPri> CreateMainWindows(const LifetimeServices& services);
+
+// Module finalisation, after the message loop: the PDF engine, LAME and speech
+// libraries are freed, the settings saved and this process's temporary texts deleted.
+void FinaliseModules(const LifetimeServices& services);
+
+// All of it, with the message loop in between. Answers the process's exit code.
+int RunProgram(int argc, char** argv, const LifetimeServices& services);
+
+}  // namespace orvane

@@ -1,0 +1,222 @@
+#include "app/main/Pri.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/main/MainWindowLayout.h"
+#include "app/recorder/RecorderPanel.h"
+#include "app/main/Settings.h"
+#include "app/main/StartupCommandLine.h"
+#include "common/FileRoutines.h"
+#include "common/Strings.h"
+#include "platform/files/Files.h"
+#include "platform/pump/Pump.h"
+
+namespace orvane {
+namespace {
+
+template <typename R, typename... Args, typename... Given>
+R Call(const std::function<R(Args...)>& hook, Given&&... args) {
+  if (!hook) return R();
+  return hook(std::forward<Given>(args)...);
+}
+
+// Milliseconds since this process started (to the kernel's 10 ms tick), for the
+// start-up time report; -1 when unknown.
+long long MsSinceProcessStart() {
+  std::ifstream in("/proc/self/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Field 22 (start time in clock ticks since boot) follows the command name, which is
+  // in parentheses and may hold blanks.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  const long ticks = ::sysconf(_SC_CLK_TCK);
+  timespec now {};
+  if (field.empty() || ticks <= 0 || ::clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+  const long long startMs = std::stoll(field) * 1000 / ticks;
+  return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 - startMs;
+}
+
+}  // namespace
+
+TPri::TPri(const LifetimeServices& services, QWidget* parent) : QMainWindow(parent), services_(services) {
+  setWindowTitle(QStringLiteral("Orvane"));
+  Miopan1 = addToolBar(QStringLiteral("Miopan1"));
+  Miopan1->setObjectName(QStringLiteral("Miopan1"));
+  Miopan1->setMovable(false);
+  Miopan1->setMinimumHeight(40);
+  RegSuoPan = new RecorderPanel(Miopan1);
+  Miopan1->addWidget(RegSuoPan);
+  mdiArea_ = new QMdiArea(this);
+  setCentralWidget(mdiArea_);
+
+  CheckVoices = new QTimer(this);
+  CheckVoices->setInterval(250);
+  connect(CheckVoices, &QTimer::timeout, this, &TPri::CheckVoicesTimer);
+  ControllaPulsantiTimer = new QTimer(this);
+  ControllaPulsantiTimer->setInterval(400);
+  connect(ControllaPulsantiTimer, &QTimer::timeout, this, [this] { Call(services_.updateVoiceControls, *this); });
+  CreateVoiceControls();
+
+  FormCreate();
+}
+
+TPri::~TPri() = default;
+
+void TPri::FormCreate() {
+  ItalianVoiceIndex = -1;
+  // The hidden browser the HTML converter uses is made on its first use: a web engine
+  // costs hundreds of milliseconds that a start-up does not need.
+  if (!IsInstallVoicesMode()) {
+    Call(services_.fillVoiceList, *this);
+    if (!NomeFont.empty())
+      ReadingFont.setFamily(QString::fromUtf8(NomeFont));
+    else
+      NomeFont = ReadingFont.family().toStdString();
+    if (DimensioneFont <= 0)
+      DimensioneFont = ReadingFont.pointSize();
+    else
+      ReadingFont.setPointSize(DimensioneFont);
+  }
+
+  LameLoaded = Call(services_.loadLame, MP3PercorsoLame_Enc + "lame_enc.dll");
+  if (!LameLoaded && LowerCase(ExtensionOf(RecordingFileName)) == "mp3") {
+    WaveFormatoFile = "wav";
+    NextRecordingFileName();
+  }
+  if (AttivaOvForIE) Call(services_.showBrowserBand);
+  Call(services_.refreshRecorder, *this);
+
+  move(0, 0);
+  setWindowState(Qt::WindowMaximized);
+  PdfEngineLoaded = Call(services_.loadPdfEngine);
+
+  if (HasPluginSwitch()) {
+    QSize screen = services_.screenSize ? services_.screenSize() : QSize();
+    if (!screen.isValid() && QGuiApplication::primaryScreen())
+      screen = QGuiApplication::primaryScreen()->geometry().size();
+    const WindowBounds b = BottomStripBounds(screen.width(), screen.height());
+    setWindowState(Qt::WindowNoState);
+    setGeometry(b.left, b.top, b.width, b.height);
+  }
+}
+
+QSize TPri::FormSize() const {
+  if ((windowState() & Qt::WindowMaximized) && !isVisible()) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) return screen->availableGeometry().size();
+  }
+  return isVisible() ? frameGeometry().size() : size();
+}
+
+void TPri::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  if (const char* report = std::getenv("ORVANE_REPORT_SHOWN"); report && std::string(report) == "1")
+    std::fprintf(stderr, "orvane: main window shown after %lld ms\n", MsSinceProcessStart());
+  // A window manager may not activate the window at once (or at all, offscreen); the
+  // first showing counts as the first activation.
+  FormActivate();
+}
+
+void TPri::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TPri::FormActivate() {
+  if (tag_ != 0) return;
+  tag_ = 1;
+  CheckVoices->start();
+}
+
+void TPri::CheckVoicesTimer() {
+  CheckVoices->stop();
+  if (IsInstallVoicesMode()) {
+    Call(services_.installVoices, *this);
+    return;
+  }
+  if (MsgPerSwNonCompatibiliAttivo && Call(services_.conflictingProgramInstalled))
+    Call(services_.warnConflictingPrograms, *this);
+  if (Call(services_.voiceCount) == 0 || (!ItalianVoiceFound && ChiediInstallazioneVoce))
+    Call(services_.offerVoiceInstallation, *this);
+  OpenStartupDocument();
+  ControllaPulsantiTimer->start();
+}
+
+void TPri::OpenStartupDocument() {
+  const std::string file = StartupDocument();
+  if (file.empty() || !platform::FileExists(file)) return;
+  if (IsPdfDocumentName(file)) {
+    QPointer<QWidget> reader = Call(services_.createPdfReader, *this);
+    if (reader && !Call(services_.openPdfDocument, reader.data(), file) && reader) reader->close();
+    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+    unsetCursor();
+    return;
+  }
+  const std::optional<std::string> textFile = Call(services_.convertDocument, *this, file);
+  QPointer<QWidget> reader;
+  if (textFile) {
+    if (FormattazioneAutomatica) Call(services_.formatDocument, *this, *textFile);
+    reader = Call(services_.createTextReader, *this, file, *textFile, HasPluginSwitch());
+  }
+  platform::Pump();
+  platform::PumpFor(100);
+  platform::Pump();
+  // The user may have closed the reader while events were handled.
+  if (reader) Call(services_.pressRead, reader.data());
+}
+
+bool TPri::FormClose() {
+  if (Call(services_.recordingActive)) {
+    Call(services_.stopRecording);
+    // The recorder reports its file closed through an event; a device that never does
+    // must not keep the program from ending.
+    const std::int64_t deadline = platform::ClockMs() + kRecordingCloseWaitMs;
+    while (Call(services_.recordingActive) && platform::ClockMs() < deadline) {
+      platform::Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  // From the last child to the first; one that refuses (unsaved text, the user said
+  // Cancel) keeps the program running.
+  const QList<QMdiSubWindow*> children = mdiArea_->subWindowList(QMdiArea::CreationOrder);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    QPointer<QMdiSubWindow> child = *it;
+    if (child && !child->close()) return false;
+  }
+  Call(services_.finaliseSpeech);
+  Call(services_.releasePdfEngine);
+  DimensioneFont = ReadingFont.pointSize();
+  NomeFont = ReadingFont.family().toStdString();
+  return true;
+}
+
+void TPri::closeEvent(QCloseEvent* event) {
+  if (FormClose())
+    event->accept();
+  else
+    event->ignore();
+}
+
+}  // namespace orvane

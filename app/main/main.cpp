@@ -1,0 +1,7 @@
+#include "app/main/Lifetime.h"
+#include "app/main/LifetimeServices.h"
+
+int main(int argc, char** argv) {
+  static orvane::LifetimeServices services;
+  return orvane::RunProgram(argc, argv, services);
+}

@@ -1,0 +1,343 @@
+// The program's start-up and closing with fake services, on the offscreen platform.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QToolBar>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "app/main/Lifetime.h"
+#include "app/main/Pri.h"
+#include "app/main/Settings.h"
+#include "app/reading/TestoLibero.h"
+#include "common/CommandLine.h"
+#include "common/FileRoutines.h"
+#include "platform/dialogs/tests/support/GuiTestApp.h"
+#include "platform/pump/ManualClock.h"
+#include "platform/pump/Pump.h"
+#include "platform/registry/RegistryStore.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Hive;
+using platform::RegistryStore;
+using platform::RegistryValue;
+using Log = std::vector<std::string>;
+
+class LifetimeGuiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ::orvane::platform::testing::EnsureApplication();
+  }
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/orvane-lifetime-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root_ = std::string(tmpl) + "/";
+    for (const char* sub : {"registry", "tmp", "docs", "exe", "home"}) fs::create_directory(root_ + sub);
+    SetEnv("TMPDIR", root_ + "tmp");
+    SetEnv("XDG_DOCUMENTS_DIR", root_ + "docs");
+    SetEnv("HOME", root_ + "home");
+    ExeFolder = root_ + "exe/";
+    store_ = std::make_unique<RegistryStore>(root_ + "registry");
+    UseSettingsStore(store_.get());
+    platform::SetPumpHandler([] { QCoreApplication::processEvents(); });
+    SetCommandLine({"orvane"});
+  }
+
+  void TearDown() override {
+    platform::SetPumpHandler(nullptr);
+    UseSettingsStore(nullptr);
+    SetCommandLine({"orvane"});
+    for (auto& [name, value] : savedEnv_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1);
+      else ::unsetenv(name.c_str());
+    }
+    fs::remove_all(root_);
+  }
+
+  void SetEnv(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  // Services that write what is called into log_.
+  LifetimeServices LoggingServices() {
+    LifetimeServices s;
+    s.clearMixer = [this] { log_.push_back("clear mixer"); };
+    s.registerPlugins = [this] { log_.push_back("register plug-ins"); };
+    s.createPdfPasswordPrompt = [this](TPri&) { log_.push_back("password prompt"); };
+    s.fillVoiceList = [this](TPri&) { log_.push_back("fill voices"); };
+    s.loadLame = [this](const std::string& lib) {
+      log_.push_back("load lame " + lib);
+      return true;
+    };
+    s.showBrowserBand = [this] { log_.push_back("show band"); };
+    s.refreshRecorder = [this](TPri&) { log_.push_back("refresh recorder"); };
+    s.loadPdfEngine = [this] {
+      log_.push_back("load pdf engine");
+      return true;
+    };
+    s.installVoices = [this](TPri&) { log_.push_back("install voices"); };
+    s.conflictingProgramInstalled = [] { return true; };
+    s.warnConflictingPrograms = [this](TPri&) { log_.push_back("warn conflicting"); };
+    s.voiceCount = [] { return 0; };
+    s.offerVoiceInstallation = [this](TPri&) { log_.push_back("offer voices"); };
+    s.finaliseSpeech = [this] { log_.push_back("finalise speech"); };
+    s.releasePdfEngine = [this] { log_.push_back("release pdf engine"); };
+    s.freePdfEngine = [this] { log_.push_back("free pdf engine"); };
+    s.freeLame = [this] { log_.push_back("free lame"); };
+    s.freeSpeech = [this] { log_.push_back("free speech"); };
+    return s;
+  }
+
+  TTestoLibero* AddChild(TPri& pri, const std::string& name, bool* allowClose) {
+    auto* child = new TTestoLibero;
+    pri.MdiArea()->addSubWindow(child);
+    child->canClose = [this, name, allowClose] {
+      log_.push_back("close " + name);
+      return *allowClose;
+    };
+    child->show();
+    return child;
+  }
+
+  std::string root_;
+  std::unique_ptr<RegistryStore> store_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+  Log log_;
+};
+
+TEST_F(LifetimeGuiTest, NoParameterGivesOneFreeTextWindowAndArmsTheStartUpWork) {
+  LifetimeServices services = LoggingServices();
+  InitialiseModules(services);
+  EXPECT_EQ(log_, (Log{"clear mixer", "register plug-ins"}));
+  EXPECT_TRUE(fs::is_directory(root_ + "tmp/orvanedr"));
+
+  std::unique_ptr<TPri> pri = CreateMainWindows(services);
+  const QList<QMdiSubWindow*> children = pri->MdiArea()->subWindowList();
+  ASSERT_EQ(children.size(), 1);
+  ASSERT_NE(qobject_cast<TTestoLibero*>(children[0]), nullptr);
+  const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+  EXPECT_EQ(children[0]->geometry(),
+            QRect(20, 30, screen.width() - 50, screen.height() - pri->Miopan1->height() - 120));
+  EXPECT_TRUE(pri->windowState() & Qt::WindowMaximized);
+
+  EXPECT_FALSE(pri->CheckVoices->isActive());
+  pri->show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(pri->CheckVoices->isActive());
+  EXPECT_EQ(pri->CheckVoices->interval(), 250);
+  pri->CheckVoicesTimer();
+  EXPECT_FALSE(pri->CheckVoices->isActive());
+  EXPECT_TRUE(pri->ControllaPulsantiTimer->isActive());
+  // Activating again later does not arm the start-up work a second time.
+  pri->FormActivate();
+  EXPECT_FALSE(pri->CheckVoices->isActive());
+  EXPECT_EQ(children[0]->geometry().topLeft(), QPoint(20, 30));
+}
+
+TEST_F(LifetimeGuiTest, FormCreateRunsItsStepsInOrder) {
+  LifetimeServices services = LoggingServices();
+  LoadSettings();
+  MP3PercorsoLame_Enc = "/opt/lame/";
+  std::unique_ptr<TPri> pri = CreateMainWindows(services);
+  EXPECT_EQ(log_, (Log{"fill voices", "load lame /opt/lame/lame_enc.dll", "show band", "refresh recorder",
+                       "load pdf engine", "password prompt"}));
+  EXPECT_TRUE(pri->LameLoaded);
+  EXPECT_TRUE(pri->PdfEngineLoaded);
+
+  // Voice-installation mode leaves the voice list alone; without LAME an MP3 recording
+  // name falls back to WAV.
+  log_.clear();
+  SetCommandLine({"orvane", "install_voices"});
+  AttivaOvForIE = false;
+  WaveFormatoFile = "mp3";
+  NextRecordingFileName();
+  services.loadLame = nullptr;
+  pri = CreateMainWindows(services);
+  EXPECT_EQ(log_, (Log{"refresh recorder", "load pdf engine", "password prompt"}));
+  EXPECT_FALSE(pri->LameLoaded);
+  EXPECT_EQ(WaveFormatoFile, "wav");
+  EXPECT_EQ(RecordingFileName, "Orvane1.wav");
+  EXPECT_TRUE(pri->MdiArea()->subWindowList().empty());
+}
+
+TEST_F(LifetimeGuiTest, PluginSwitchMakesTheMainWindowABottomStrip) {
+  LoadSettings();
+  LifetimeServices services = LoggingServices();
+  services.screenSize = [] { return QSize(1280, 1024); };
+  SetCommandLine({"orvane", "\"/tmp/none.txt\"", "/CDL"});
+  std::unique_ptr<TPri> pri = CreateMainWindows(services);
+  EXPECT_EQ(pri->geometry(), QRect(0, 583, 1278, 406));
+  EXPECT_FALSE(pri->windowState() & Qt::WindowMaximized);
+  EXPECT_TRUE(pri->MdiArea()->subWindowList().empty());
+
+  SetCommandLine({"orvane", "/tmp/none.txt"});
+  pri = CreateMainWindows(services);
+  EXPECT_TRUE(pri->windowState() & Qt::WindowMaximized);
+}
+
+TEST_F(LifetimeGuiTest, StartUpWorkFollowsTheCommandLine) {
+  LoadSettings();
+  const std::string text = root_ + "docs/letter.txt";
+  const std::string pdf = root_ + "docs/Paper.PDF";
+  std::ofstream(text) << "Ciao.";
+  std::ofstream(pdf) << "%PDF-1.4";
+
+  struct Case {
+    std::vector<std::string> params;
+    bool conversionWorks;
+    Log expected;
+  } table[] = {
+      {{"install_voices"}, true, {"install voices"}},
+      {{"install_voices", text}, true, {"warn conflicting", "offer voices"}},
+      {{root_ + "docs/missing.txt"}, true, {"warn conflicting", "offer voices"}},
+      {{"\"" + pdf + "\""}, true,
+       {"warn conflicting", "offer voices", "pdf reader", "open pdf " + pdf, "pdf reader closed"}},
+      {{text, "/cdi"}, true,
+       {"warn conflicting", "offer voices", "convert " + text, "format " + text + ".vtm",
+        "text reader external", "press read"}},
+      {{text}, true,
+       {"warn conflicting", "offer voices", "convert " + text, "format " + text + ".vtm", "text reader",
+        "press read"}},
+      {{text}, false, {"warn conflicting", "offer voices", "convert " + text}},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(testing::PrintToString(c.params));
+    std::vector<std::string> params{"orvane"};
+    params.insert(params.end(), c.params.begin(), c.params.end());
+    SetCommandLine(params);
+    LifetimeServices services = LoggingServices();
+    QPointer<QWidget> pdfReader;
+    services.createPdfReader = [&](TPri&) -> QWidget* {
+      log_.push_back("pdf reader");
+      auto* w = new QWidget;
+      w->setAttribute(Qt::WA_DeleteOnClose);
+      QObject::connect(w, &QObject::destroyed, [this] { log_.push_back("pdf reader closed"); });
+      pdfReader = w;
+      return w;
+    };
+    services.openPdfDocument = [this](QWidget*, const std::string& file) {
+      log_.push_back("open pdf " + file);
+      return false;
+    };
+    services.convertDocument = [&](TPri&, const std::string& file) -> std::optional<std::string> {
+      log_.push_back("convert " + file);
+      if (!c.conversionWorks) return std::nullopt;
+      return file + ".vtm";
+    };
+    services.formatDocument = [this](TPri&, const std::string& t) { log_.push_back("format " + t); };
+    QWidget textReader;
+    services.createTextReader = [&](TPri&, const std::string&, const std::string&, bool external) {
+      log_.push_back(external ? "text reader external" : "text reader");
+      return &textReader;
+    };
+    services.pressRead = [&](QWidget* reader) {
+      EXPECT_EQ(reader, &textReader);
+      log_.push_back("press read");
+    };
+    std::unique_ptr<TPri> pri = CreateMainWindows(services);
+    log_.clear();
+    pri->CheckVoicesTimer();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(log_, c.expected);
+    EXPECT_EQ(pri->ControllaPulsantiTimer->isActive(), c.params != std::vector<std::string>{"install_voices"});
+  }
+}
+
+TEST_F(LifetimeGuiTest, ClosingStopsTheRecordingThenClosesChildrenThenEndsEverything) {
+  LifetimeServices services = LoggingServices();
+  int pumpsUntilClosed = -1;
+  services.recordingActive = [&] {
+    if (pumpsUntilClosed > 0) --pumpsUntilClosed;
+    return pumpsUntilClosed != 0;
+  };
+  services.stopRecording = [&] {
+    log_.push_back("stop recording");
+    pumpsUntilClosed = 3;  // the device reports its file closed a little later
+  };
+  InitialiseModules(services);
+  const std::string ours = NewTempTextFileName();
+  const std::string theirs = TmpDir + "57.vtm";
+  std::ofstream(theirs) << "another copy's text";
+  ASSERT_TRUE(fs::exists(ours));
+
+  std::unique_ptr<TPri> pri = CreateMainWindows(services);
+  bool allow = true;
+  AddChild(*pri, "second", &allow);
+  AddChild(*pri, "third", &allow);
+  static_cast<TTestoLibero*>(pri->MdiArea()->subWindowList(QMdiArea::CreationOrder)[0])->canClose = [&] {
+    log_.push_back("close first");
+    return true;
+  };
+  pri->ReadingFont.setPointSize(17);
+  pri->show();
+  log_.clear();
+  EXPECT_TRUE(pri->close());
+  EXPECT_EQ(pumpsUntilClosed, 0);
+  FinaliseModules(services);
+  EXPECT_EQ(log_, (Log{"stop recording", "close third", "close second", "close first", "finalise speech",
+                       "release pdf engine", "free pdf engine", "free lame", "free speech"}));
+  EXPECT_EQ(RegistryStore(root_ + "registry").ReadValue(Hive::CurrentUser, kSettingsKey, "DimensioneFont"),
+            RegistryValue::Dword(17));
+  EXPECT_FALSE(fs::exists(ours));
+  EXPECT_TRUE(fs::exists(theirs));
+}
+
+TEST_F(LifetimeGuiTest, ARefusedChildKeepsTheMainWindowOpen) {
+  LifetimeServices services = LoggingServices();
+  InitialiseModules(services);
+  SetCommandLine({"orvane", "/tmp/none.txt"});
+  std::unique_ptr<TPri> pri = CreateMainWindows(services);
+  bool firstMayClose = false, secondMayClose = true;
+  QPointer<TTestoLibero> first = AddChild(*pri, "first", &firstMayClose);
+  QPointer<TTestoLibero> second = AddChild(*pri, "second", &secondMayClose);
+  pri->show();
+  log_.clear();
+
+  EXPECT_FALSE(pri->close());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(pri->isVisible());
+  EXPECT_EQ(log_, (Log{"close second", "close first"}));
+  EXPECT_TRUE(first);
+  EXPECT_FALSE(second);
+
+  firstMayClose = true;
+  EXPECT_TRUE(pri->close());
+  EXPECT_FALSE(pri->isVisible());
+  EXPECT_EQ(log_.back(), "release pdf engine");
+}
+
+TEST_F(LifetimeGuiTest, ARecordingThatNeverReportsClosingDoesNotHangTheExit) {
+  LifetimeServices services = LoggingServices();
+  services.recordingActive = [] { return true; };
+  services.stopRecording = [this] { log_.push_back("stop recording"); };
+  InitialiseModules(services);
+  std::unique_ptr<TPri> pri = CreateMainWindows(services);
+  platform::ManualClock clock(1000);
+  platform::SetPumpHandler([&] {
+    clock.Advance(50);
+    QCoreApplication::processEvents();
+  });
+  log_.clear();
+  EXPECT_TRUE(pri->close());
+  EXPECT_GE(clock.Now() - 1000, TPri::kRecordingCloseWaitMs);
+  EXPECT_LT(clock.Now() - 1000, TPri::kRecordingCloseWaitMs + 200);
+  EXPECT_EQ(log_.front(), "stop recording");
+  EXPECT_EQ(log_.back(), "release pdf engine");
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,482 @@
+#include "app/recorder/RecorderPanel.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/recorder/ImpoRegistratore.h"
+#include "app/main/LifetimeServices.h"
+#include "app/main/Pri.h"
+#include "app/main/Settings.h"
+#include "app/recorder/WaveToMp3Dlg.h"
+#include "app/recorder/GestioneMixer.h"
+#include "app/recorder/LameDll.h"
+#include "common/Cp1252.h"
+#include "common/FileRoutines.h"
+#include "common/MessageTable.h"
+#include "common/Strings.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/files/Files.h"
+#include "platform/pump/Pump.h"
+#include "platform/shell/Shell.h"
+
+namespace orvane {
+
+bool RecordingActive = false;
+bool RecordingPaused = false;
+bool LameLoaded = false;
+
+namespace {
+
+RecorderPanel* attachedPanel = nullptr;
+
+QString Text(const std::string& cp1252) { return QString::fromStdU16String(Cp1252ToUtf16(cp1252)); }
+QString Message(int n) { return Text(GetMessageText(n)); }
+
+QPushButton* AddButton(QWidget* panel, QHBoxLayout* row, const char* name, const QString& caption) {
+  auto* button = new QPushButton(caption, panel);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setEnabled(false);
+  button->setFocusPolicy(Qt::NoFocus);
+  row->addWidget(button);
+  return button;
+}
+
+QLabel* AddLabel(QWidget* panel, const char* name, const QString& text) {
+  auto* label = new QLabel(text, panel);
+  label->setObjectName(QString::fromLatin1(name));
+  return label;
+}
+
+}  // namespace
+
+RecorderPanel::RecorderPanel(QWidget* parent) : TAntiPan(parent) {
+  setObjectName(QStringLiteral("RegSuoPan"));
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(2, 1, 2, 1);
+  grid->setHorizontalSpacing(4);
+  grid->setVerticalSpacing(0);
+
+  // Title strip with the help icon.
+  auto* title = new QHBoxLayout;
+  title->setSpacing(2);
+  Label7 = AddLabel(this, "Label7", Message(156));
+  QFont bold = Label7->font();
+  bold.setBold(true);
+  Label7->setFont(bold);
+  title->addWidget(Label7);
+  title->addStretch();
+  Image1 = new QToolButton(this);
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Image1->setText(QStringLiteral("?"));
+  Image1->setAutoRaise(true);
+  Image1->setFocusPolicy(Qt::NoFocus);
+  Image1->setToolTip(Text(" " + GetMessageText(135) + " "));
+  title->addWidget(Image1);
+  grid->addLayout(title, 0, 0);
+
+  // Symbols rather than words: the recorder's texts are its hints.
+  auto* row = new QHBoxLayout;
+  row->setSpacing(2);
+  BitBtn11 = AddButton(this, row, "BitBtn11", QString::fromUtf16(u"\u25CF"));
+  BitBtn16 = AddButton(this, row, "BitBtn16", QString::fromUtf16(u"\u2016"));
+  BitBtn13 = AddButton(this, row, "BitBtn13", QString::fromUtf16(u"\u25A0"));
+  BitBtn14 = AddButton(this, row, "BitBtn14", QString::fromUtf16(u"\u25B6"));
+  BitBtn15 = AddButton(this, row, "BitBtn15", QString::fromUtf16(u"\u2699"));
+  grid->addLayout(row, 1, 0);
+  BitBtn11->setToolTip(Message(157));
+  BitBtn13->setToolTip(Message(158));
+  BitBtn14->setToolTip(Message(159));
+  BitBtn15->setToolTip(Message(160));
+  BitBtn16->setToolTip(Text(" " + GetMessageText(18) + " "));
+
+  Label8 = AddLabel(this, "Label8", QStringLiteral("00:00:00"));
+  Label10 = AddLabel(this, "Label10", QStringLiteral("0 KB"));
+  Label9 = AddLabel(this, "Label9", QString());
+  Label8->setToolTip(Message(161));
+  Label9->setToolTip(Message(163));
+  Label10->setToolTip(Message(168));
+  auto* figures = new QHBoxLayout;
+  figures->setSpacing(6);
+  figures->addWidget(Label8);
+  figures->addWidget(Label10);
+  grid->addLayout(figures, 0, 1);
+  grid->addWidget(Label9, 1, 1);
+
+  AudioIn1.SetBufferSize(22048);
+  AudioIn1.SetFrameRate(44100);
+  AudioIn1.SetStereo(true);
+  LameCoder1.SetDefaultExt(".mp3");
+}
+
+RecorderPanel::~RecorderPanel() {
+  if (attachedPanel == this) attachedPanel = nullptr;
+  // A recording still running as the window goes (its device never reported closing)
+  // is finished here, so its file is a whole WAV file all the same.
+  AudioIn1.OnStart = nullptr;
+  AudioIn1.OnStop = nullptr;
+  AudioIn1.OnBufferFilled = nullptr;
+  AudioIn1.StopNow();
+  if (RecordingFile.IsOpen()) {
+    RecordingFile.Finish();
+    RecordingActive = false;
+    RecordingPaused = false;
+  }
+}
+
+bool RecorderPanel::PressIfEnabled(QAbstractButton* button) {
+  if (!button || !button->isEnabled()) return false;
+  button->click();
+  return true;
+}
+
+RecorderPanel* RecorderPanel::Of(const QWidget* widget) {
+  if (!widget) return nullptr;
+  QWidget* top = widget->window();
+  if (auto* self = qobject_cast<RecorderPanel*>(top)) return self;
+  return top ? top->findChild<RecorderPanel*>() : nullptr;
+}
+
+RecorderPanel* RecorderPanel::Main() { return attachedPanel; }
+
+void RecorderPanel::AttachRecorder() {
+  if (attached_) return;
+  attached_ = true;
+  attachedPanel = this;
+  connect(BitBtn11, &QPushButton::clicked, this, [this] { BitBtn11Click(); });
+  connect(BitBtn16, &QPushButton::clicked, this, [this] { BitBtn16Click(); });
+  connect(BitBtn13, &QPushButton::clicked, this, [this] { BitBtn13Click(); });
+  connect(BitBtn14, &QPushButton::clicked, this, [this] { BitBtn14Click(); });
+  connect(BitBtn15, &QPushButton::clicked, this, [this] { BitBtn15Click(true); });
+  connect(Image1, &QToolButton::clicked, this, [this] { Image1Click(); });
+  for (QWidget* w : {static_cast<QWidget*>(Label7), static_cast<QWidget*>(Label8), static_cast<QWidget*>(Label9),
+                     static_cast<QWidget*>(Label10)})
+    w->installEventFilter(this);
+  Label9->setCursor(Qt::PointingHandCursor);
+
+  AudioIn1.OnStart = [this](TAudioIO&) { AudioIn1Start(); };
+  AudioIn1.OnStop = [this](TAudioIO&) { AudioIn1Stop(); };
+  AudioIn1.OnBufferFilled = [this](unsigned char* buffer, int& size) { return AudioIn1BufferFilled(buffer, size); };
+
+  BitBtn11->setEnabled(true);
+  BitBtn15->setEnabled(true);
+  BitBtn16->setEnabled(false);
+  BitBtn13->setEnabled(false);
+  BitBtn14->setEnabled(false);
+}
+
+void RecorderPanel::UpdateRecorderPanel() {
+  const std::string path = WaveNomeDir + RecordingFileName;
+  const bool exists = platform::FileExists(path);
+  if (!exists) {
+    Label8->setText(QStringLiteral("00:00:00"));
+    Label10->setText(QStringLiteral("0 KB"));
+  }
+  // The folder shortened to its first character, as a hint that the name is a path.
+  const std::string shown = (WaveNomeDir.empty() ? std::string() : WaveNomeDir.substr(0, 1) + "../") + RecordingFileName;
+  Label9->setText(QString::fromStdString(shown));
+  BitBtn14->setEnabled(attached_ && exists && !RecordingActive);
+}
+
+void RecorderPanel::ChooseRecordingSource() {
+  OpenRecordingMixer(WaveDeviceID);
+  const int count = RecordingSourceCount();
+  if (WaveInputDeviceID < 0 || WaveInputDeviceID >= count) {
+    WaveInputDeviceID = -1;
+    for (int i = 0; i < count; ++i)
+      if (LowerCase(RecordingSource(i).Name).find("ix wave") != std::string::npos) WaveInputDeviceID = i;
+    if (WaveInputDeviceID == -1)
+      WaveInputDeviceID = GetRecordingSource();
+    else
+      SelectRecordingSource(WaveInputDeviceID);
+  } else {
+    SelectRecordingSource(WaveInputDeviceID);
+  }
+  AudioIn1.SetWaveDevice(WaveDeviceID);
+}
+
+void RecorderPanel::ApplyRecordingFormat() {
+  AudioIn1.SetWaveDevice(WaveDeviceID);
+  if (WaveFormatoFile == "mp3" && !LameLoaded) {
+    // Without the encoder the recording could never become MP3: it is made as WAV,
+    // under a WAV name.
+    WaveFormatoFile = "wav";
+    NextRecordingFileName();
+    UpdateRecorderPanel();
+  }
+  if (WaveFormatoFile == "wav") {
+    AudioIn1.SetFrameRate(WaveFrequenza);
+    AudioIn1.SetQuantization(WaveNumBit);
+    AudioIn1.SetStereo(WaveStereo);
+  } else if (WaveFormatoFile == "mp3") {
+    AudioIn1.SetFrameRate(MP3Frequenza);
+    AudioIn1.SetQuantization(16);
+    AudioIn1.SetStereo(MP3Stereo);
+    LameCoder1.SetBitrate(MP3BitRate);
+    LameCoder1.SetMode(MP3Stereo ? TLameMode::STEREO : TLameMode::MONO);
+    LameCoder1.SetSampleRate(MP3Frequenza);
+  }
+}
+
+void RecorderPanel::BitBtn11Click() {
+  if (RecordingPaused) {
+    BitBtn11->setEnabled(false);  // resuming needs nothing of the device
+  } else {
+    // A second press before the device reported opening starts nothing more.
+    if (AudioIn1.IsOpen()) return;
+    RecordingActive = false;
+    ApplyRecordingFormat();
+    BitBtn11->setEnabled(false);
+    BitBtn15->setEnabled(false);
+    if (!AudioIn1.Start()) {
+      // The device did not open: the panel stays idle; its reason is in AudioIn1.
+      BitBtn11->setEnabled(true);
+      BitBtn15->setEnabled(true);
+      return;
+    }
+  }
+  RecordingPaused = false;
+  BitBtn16->setEnabled(true);
+}
+
+void RecorderPanel::AudioIn1Start() {
+  // Paused before the device opened: the start button stays the way to resume.
+  BitBtn11->setEnabled(RecordingPaused);
+  BitBtn15->setEnabled(false);
+  BitBtn13->setEnabled(true);
+  Label8->setText(QStringLiteral("00:00:00"));
+  Label10->setText(QStringLiteral("0 KB"));
+  if (RecordingActive) return;
+  if (RegistrazioneCambiaNomeFile && platform::FileExists(WaveNomeDir + RecordingFileName)) NextRecordingFileName();
+  stopping_ = false;
+  recordingPath_ = WaveNomeDir + RecordingFileName;
+  recordingFormat_ = WaveFormatoFile;
+  const platform::PcmFormat& f = AudioIn1.Format();
+  if (!RecordingFile.Create(recordingPath_, f.channels, f.rate, f.bits)) {
+    ReportLater(RecordingFile.Error());
+    stopping_ = true;
+    AudioIn1.StopNow();
+    return;
+  }
+  RecordingActive = true;
+  UpdateRecorderPanel();
+}
+
+bool RecorderPanel::AudioIn1BufferFilled(unsigned char* buffer, int& size) {
+  if (!RecordingActive || RecordingPaused || stopping_ || !RecordingFile.IsOpen()) return true;
+  if (!RecordingFile.Append(buffer, size)) {
+    // A full disk or a vanished folder: the recording ends with what was written.
+    stopping_ = true;
+    ReportLater(RecordingFile.Error());
+    BitBtn13Click();
+    return true;
+  }
+  const std::int64_t fileSize = RecordingFile.Size();
+  const std::int64_t seconds = RecordingSeconds(fileSize - WaveRecordingFile::kHeaderSize, RecordingFile.Channels(),
+                                                RecordingFile.Bits(), RecordingFile.Rate());
+  Label8->setText(QString::fromStdString(FormatHhMmSs(seconds)));
+  Label10->setText(Text(FormatFileSize(false, fileSize)));
+  if (fileSize > RecordingSizeLimit(WaveDimensioneMassimaFile)) {
+    // The file may pass the limit by this one buffer, by no more.
+    stopping_ = true;
+    BitBtn13Click();
+  }
+  return true;
+}
+
+void RecorderPanel::BitBtn13Click() { AudioIn1.StopNow(); }
+
+void RecorderPanel::BitBtn16Click() {
+  RecordingPaused = true;
+  BitBtn16->setEnabled(false);
+  BitBtn11->setEnabled(true);
+}
+
+void RecorderPanel::AudioIn1Stop() {
+  // Start and settings stay disabled until an MP3 export is over: a reader window
+  // pressing start meanwhile would begin a recording this stop then ends.
+  BitBtn13->setEnabled(false);
+  const bool hadFile = RecordingActive && RecordingFile.IsOpen();
+  if (hadFile && !RecordingFile.Finish()) ReportLater(RecordingFile.Error());
+  // Its folder deleted while the recording ran: the data went with it.
+  if (hadFile && !platform::FileExists(recordingPath_)) ReportLater(GetMessageText(9) + "\r" + Utf8ToCp1252(recordingPath_));
+  QPointer<RecorderPanel> self(this);
+  if (hadFile && recordingFormat_ == "mp3" && LameLoaded && platform::FileExists(recordingPath_)) {
+    TWaveToMp3Dlg dialog(window());
+    dialog.FileName = recordingPath_;
+    dialog.Coder = &LameCoder1;
+    dialog.exec();
+    if (!self) return;
+    if (dialog.Tag == TWaveToMp3Dlg::kCancelled) {
+      // A file still open during the dialog's own deletion goes now.
+      for (int i = 0; i < 4; ++i) platform::Pump();
+      if (!self) return;
+      platform::DeleteFile(dialog.TempFileName);
+      platform::DeleteFile(recordingPath_);
+    }
+  }
+  Label10->setText(Text(FormatFileSize(false, GetFileSize64(recordingPath_))));
+  RecordingActive = false;
+  RecordingPaused = false;
+  stopping_ = false;
+  BitBtn16->setEnabled(false);
+  BitBtn11->setEnabled(true);
+  BitBtn15->setEnabled(true);
+  UpdateRecorderPanel();
+}
+
+void RecorderPanel::BitBtn14Click() { platform::OpenDocument(WaveNomeDir + RecordingFileName); }
+
+RecorderPanel::WaveSaveAnswer RecorderPanel::AskRecordingName(QWidget* owner, int needsEncoderMessage) {
+  platform::FileDialogSetup setup;
+  setup.title = GetMessageText(164);
+  setup.filter = GetMessageText(165);
+  setup.filterIndex = WaveFormatoFile == "mp3" ? 2 : 1;
+  setup.initialDir = WaveNomeDir;
+  setup.fileName = RecordingFileName;
+  setup.overwritePrompt = true;
+  for (;;) {
+    const platform::FileDialogResult r = platform::CurrentDialogs().SaveFile(owner, setup);
+    if (!r.accepted) return {};
+    const RecordingNameChoice c = CheckRecordingName(r.fileName, r.filterIndex, LameLoaded);
+    switch (c.check) {
+      case RecordingNameCheck::Accept:
+        return {WaveSaveAnswer::Chosen, c.fileName, c.extension};
+      case RecordingNameCheck::BadExtension:
+        platform::CurrentDialogs().ShowMessage(owner, platform::MessageKind::Warning, GetMessageText(166),
+                                               GetMessageText(13), platform::MessageButtons::Ok);
+        break;
+      case RecordingNameCheck::NeedsEncoder:
+        if (platform::CurrentDialogs().ShowMessage(owner, platform::MessageKind::Question,
+                                                   GetMessageText(needsEncoderMessage), GetMessageText(13),
+                                                   platform::MessageButtons::YesNo) == platform::DialogAnswer::Yes)
+          return {WaveSaveAnswer::OpenEncoderSettings, {}, {}};
+        break;
+    }
+  }
+}
+
+void RecorderPanel::Label9Click() {
+  if (RecordingActive || AudioIn1.IsOpen()) return;
+  const WaveSaveAnswer a = AskRecordingName(window(), 167);
+  if (a.kind == WaveSaveAnswer::OpenEncoderSettings) {
+    BitBtn15Click(false);
+    return;
+  }
+  if (a.kind != WaveSaveAnswer::Chosen) return;
+  WaveNomeDir = FolderOf(a.fileName);
+  RecordingFileName = FileNameOf(a.fileName);
+  WaveFormatoFile = a.extension;
+  UpdateRecorderPanel();
+}
+
+void RecorderPanel::Label9MouseEnter() {
+  QFont f = Label9->font();
+  f.setUnderline(true);
+  Label9->setFont(f);
+}
+
+void RecorderPanel::Label9MouseLeave() {
+  QFont f = Label9->font();
+  f.setUnderline(false);
+  Label9->setFont(f);
+}
+
+void RecorderPanel::BitBtn15Click(bool fromButton) {
+  TImpoRegistratore dialog(window());
+  if (!fromButton) dialog.PageControl1->setCurrentIndex(1);
+  QPointer<RecorderPanel> self(this);
+  dialog.exec();
+  if (!self) return;
+  if (dialog.Tag == 1 && LowerCase(ExtensionOf(RecordingFileName)) != WaveFormatoFile) NextRecordingFileName();
+  UpdateRecorderPanel();
+}
+
+void RecorderPanel::Impostazionidiregisrazione1Click() { PressIfEnabled(BitBtn15); }
+
+void RecorderPanel::Image1Click() { ShowHelpPage("registratore.htm"); }
+
+void RecorderPanel::RegSuoPanMouseDown(const QPoint& global) { dragFrom_ = global; }
+
+void RecorderPanel::RegSuoPanMouseMove(Qt::MouseButtons buttons, const QPoint& global) {
+  if (!(buttons & Qt::LeftButton)) return;
+  move(pos() + (global - dragFrom_));
+  dragFrom_ = global;
+}
+
+void RecorderPanel::mousePressEvent(QMouseEvent* event) {
+  RegSuoPanMouseDown(event->globalPosition().toPoint());
+  TAntiPan::mousePressEvent(event);
+}
+
+void RecorderPanel::mouseMoveEvent(QMouseEvent* event) {
+  RegSuoPanMouseMove(event->buttons(), event->globalPosition().toPoint());
+  TAntiPan::mouseMoveEvent(event);
+}
+
+bool RecorderPanel::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+      RegSuoPanMouseDown(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+      break;
+    case QEvent::MouseMove: {
+      auto* e = static_cast<QMouseEvent*>(event);
+      RegSuoPanMouseMove(e->buttons(), e->globalPosition().toPoint());
+      break;
+    }
+    case QEvent::MouseButtonRelease:
+      if (watched == Label9) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton && Label9->rect().contains(e->position().toPoint())) Label9Click();
+      }
+      break;
+    case QEvent::Enter:
+      if (watched == Label9) Label9MouseEnter();
+      break;
+    case QEvent::Leave:
+      if (watched == Label9) Label9MouseLeave();
+      break;
+    default:
+      break;
+  }
+  return TAntiPan::eventFilter(watched, event);
+}
+
+void RecorderPanel::ReportLater(const std::string& text) {
+  QMetaObject::invokeMethod(
+      this,
+      [this, text] {
+        platform::CurrentDialogs().ShowMessage(window(), platform::MessageKind::Error, text, GetMessageText(1),
+                                               platform::MessageButtons::Ok);
+      },
+      Qt::QueuedConnection);
+}
+
+void AddRecorderServices(LifetimeServices& services) {
+  if (!services.loadLame)
+    services.loadLame = [](const std::string& library) { return TLameCoder::LoadEncoderLibrary(library); };
+  if (!services.refreshRecorder) {
+    services.refreshRecorder = [](TPri& pri) {
+      if (!pri.RegSuoPan) return;
+      pri.RegSuoPan->AttachRecorder();
+      pri.RegSuoPan->UpdateRecorderPanel();
+      pri.RegSuoPan->ChooseRecordingSource();
+    };
+  }
+  if (!services.recordingActive) services.recordingActive = [] { return RecordingActive; };
+  if (!services.stopRecording) {
+    services.stopRecording = [] {
+      RecorderPanel* panel = RecorderPanel::Main();
+      if (panel && !RecorderPanel::PressIfEnabled(panel->BitBtn13)) panel->BitBtn13Click();
+    };
+  }
+  if (!services.freeLame) services.freeLame = [] { FreeLameLibrary(); };
+}
+
+}  // namespace orvane

@@ -1,0 +1,143 @@
+#include "app/speech/VoiceList.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
+#include <QSlider>
+#include <QToolBar>
+#include <algorithm>
+#include <cstring>
+
+#include "app/speech/Flags.h"
+#include "app/speech/LanguageNames.h"
+#include "app/main/Pri.h"
+#include "app/main/Settings.h"
+#include "app/speech/SpeechBinding.h"
+#include "app/speech/SpeechEngine.h"
+#include "common/Cp1252.h"
+#include "common/MessageTable.h"
+#include "platform/dialogs/Dialogs.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::size_t kInfoBufferSize = 512;
+// Where a voice item keeps its caption as the code page 1252 bytes the settings use.
+constexpr int kCaptionRole = Qt::UserRole;
+
+std::string ItemCaption(const QComboBox* list, int item) {
+  return list->itemData(item, kCaptionRole).toByteArray().toStdString();
+}
+
+}  // namespace
+
+std::string VoiceCaption(std::int32_t languageId, const std::string& voiceName) {
+  const std::string language = languageId != 0 ? LanguageName(languageId) : std::string();
+  return language + ", " + voiceName;
+}
+
+std::vector<VoiceItem> ReadVoices() {
+  std::vector<VoiceItem> voices;
+  if (!SpeechEngineLoaded()) return voices;
+  const std::int32_t count = SpeechEngine.EngineGetVoiceCount();
+  for (std::int32_t i = 1; i <= count; ++i) {
+    std::int32_t languageId = 0;
+    char unused[kInfoBufferSize] = {};
+    char name[kInfoBufferSize] = {};
+    SpeechEngine.EngineGetVoiceInfo(i, &languageId, unused, name);
+    // A bridge that fills the whole buffer leaves no terminator: read no further.
+    const std::string voiceName(name, strnlen(name, kInfoBufferSize));
+    voices.push_back({VoiceCaption(languageId, voiceName), FlagIndexOfLanguage(languageId), languageId});
+  }
+  return voices;
+}
+
+int InitialVoiceItem(int savedVoice, int itemCount, int engineVoice) {
+  if (savedVoice >= 1 && savedVoice <= itemCount) return savedVoice - 1;
+  if (engineVoice >= 1 && engineVoice <= itemCount) return engineVoice - 1;
+  return -1;
+}
+
+void AddSpeechServices(LifetimeServices& services) {
+  if (!services.fillVoiceList) services.fillVoiceList = [](TPri& pri) { pri.FillVoiceList(); };
+  if (!services.voiceCount) {
+    services.voiceCount = [] {
+      return SpeechEngineLoaded() ? std::max<int>(0, SpeechEngine.EngineGetVoiceCount()) : 0;
+    };
+  }
+  if (!services.finaliseSpeech) services.finaliseSpeech = [] { SpeechBinding::Finalize(); };
+  if (!services.freeSpeech) services.freeSpeech = [] { FreeSpeechEngine(); };
+}
+
+void TPri::CreateVoiceControls() {
+  GroupBox1 = new QGroupBox(this);
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  auto* layout = new QHBoxLayout(GroupBox1);
+  layout->setContentsMargins(4, 2, 4, 2);
+  voce_cbx = new QComboBox(GroupBox1);
+  voce_cbx->setObjectName(QStringLiteral("voce_cbx"));
+  voce_cbx->setIconSize(QSize(kFlagWidth, kFlagHeight));
+  voce_cbx->setMaxVisibleItems(10);
+  voce_cbx->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  layout->addWidget(voce_cbx);
+  Miopan1->addWidget(GroupBox1);
+  // Only a pick by the user selects; FillVoiceList runs the selection itself.
+  connect(voce_cbx, &QComboBox::activated, this, [this] { voce_cbxSelect(); });
+
+  // The speed bar lives in the voice panel, which stays hidden until asked for.
+  tb_vel = new QSlider(Qt::Horizontal, this);
+  tb_vel->setObjectName(QStringLiteral("tb_vel"));
+  tb_vel->setRange(0, 20);
+  tb_vel->setValue(10);
+  tb_vel->hide();
+  connect(tb_vel, &QSlider::valueChanged, this, [this] { tb_velChange(); });
+}
+
+void TPri::FillVoiceList() {
+  voce_cbx->clear();
+  ItalianVoiceFound = false;
+  if (!LoadSpeechEngine()) return;
+  SpeechEngine.EngineInitialize();
+  for (const VoiceItem& voice : ReadVoices()) {
+    voce_cbx->addItem(QIcon(QPixmap::fromImage(FlagPicture(voice.flag))),
+                      QString::fromStdU16String(Cp1252ToUtf16(voice.caption)));
+    const int item = voce_cbx->count() - 1;
+    voce_cbx->setItemData(item, QByteArray::fromStdString(voice.caption), kCaptionRole);
+    if (voice.languageId == kItalianLanguageId) {
+      ItalianVoiceFound = true;
+      ItalianVoiceIndex = item;
+    }
+  }
+  if (voce_cbx->count() == 0) return;
+  voce_cbx->setCurrentIndex(
+      InitialVoiceItem(IDVoceAttuale, voce_cbx->count(), SpeechEngine.EngineGetDefaultVoice()));
+  voce_cbxSelect();
+}
+
+void TPri::voce_cbxSelect() {
+  const int item = voce_cbx->currentIndex();
+  if (item < 0) return;
+  IDVoceAttuale = item + 1;
+  SaveSettings();
+  VoiceNotFullyCompatible = false;
+  // The list outlives a bridge let go for a voice installation.
+  if (!SpeechEngineLoaded()) return;
+  if (SpeechEngine.EngineSelectVoice(IDVoceAttuale)) {
+    tb_vel->setValue(VoiceSpeedValue(ItemCaption(voce_cbx, item), item, tb_vel->value(), false));
+  } else {
+    platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Warning, GetMessageText(99),
+                                           GetMessageText(13), platform::MessageButtons::Ok);
+    VoiceNotFullyCompatible = true;
+  }
+}
+
+void TPri::tb_velChange() {
+  if (tb_velTag != 0) return;
+  if (SpeechEngineLoaded()) SpeechEngine.EngineSetSpeed(tb_vel->value());
+  const int item = voce_cbx->currentIndex();
+  if (item >= 0) VoiceSpeedValue(ItemCaption(voce_cbx, item), item, tb_vel->value(), true);
+}
+
+}  // namespace orvane

@@ -1,0 +1,38 @@
+#pragma once
+// The main window's voice list: what the bridge's voices look like in voce_cbx and which
+// one is chosen at start. TPri::FillVoiceList, TPri::voce_cbxSelect and
+// TPri::tb_velChange are defined in VoiceList.cpp on top of these.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/main/LifetimeServices.h"
+
+namespace orvane {
+
+// The language id of the Italian voices.
+inline constexpr std::int32_t kItalianLanguageId = 1040;
+
+struct VoiceItem {
+  std::string caption;  // code page 1252
+  int flag = 0;         // picture index (Flags.h)
+  std::int32_t languageId = 0;
+};
+
+// The Italian language name (none for id 0 or an unknown id), ", " and the voice name;
+// a voice without a language name thus reads ", " and its name.
+std::string VoiceCaption(std::int32_t languageId, const std::string& voiceName);
+
+// The voices of the loaded bridge, in its order (item i is voice i + 1); none when the
+// bridge is not loaded.
+std::vector<VoiceItem> ReadVoices();
+
+// The 0-based item the list starts on: the saved 1-based IDVoceAttuale when it names an
+// item, else the engine's current voice (1-based); -1 when neither names one.
+int InitialVoiceItem(int savedVoice, int itemCount, int engineVoice);
+
+// Fills the speech hooks of services that are still empty: the voice list, the voice
+// count of the start-up work, the bridge's finalisation and its release.
+void AddSpeechServices(LifetimeServices& services);
+
+}  // namespace orvane

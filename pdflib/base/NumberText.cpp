@@ -1,0 +1,263 @@
+#include "pdflib/base/NumberText.h"
+
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace orvane::pdf {
+namespace {
+
+std::string_view TrimView(std::string_view s) {
+  std::size_t i = 0, n = s.size();
+  while (i < n && static_cast<unsigned char>(s[i]) <= ' ') ++i;
+  while (n > i && static_cast<unsigned char>(s[n - 1]) <= ' ') --n;
+  return s.substr(i, n - i);
+}
+
+// Parses an optionally signed integer of type T in decimal, or hexadecimal after '$' (wrapping
+// into T's width, at most as many digits as T holds).
+template <class T, class U>
+bool ParseInteger(std::string_view s, T& out) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  s.remove_prefix(i);
+  bool negative = false;
+  if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
+    negative = s[0] == '-';
+    s.remove_prefix(1);
+  }
+  if (s.empty()) return false;
+  if (s[0] == '$') {
+    s.remove_prefix(1);
+    if (s.empty() || s.size() > sizeof(U) * 2) return false;
+    U value = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value, 16);
+    if (ec != std::errc() || end != s.data() + s.size()) return false;
+    if (negative) value = static_cast<U>(U(0) - value);
+    out = static_cast<T>(value);
+    return true;
+  }
+  if (s[0] < '0' || s[0] > '9') return false;
+  U magnitude = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), magnitude, 10);
+  if (ec != std::errc() || end != s.data() + s.size()) return false;
+  constexpr U kMax = static_cast<U>(std::numeric_limits<T>::max());
+  if (negative) {
+    if (magnitude > kMax + 1) return false;
+    out = magnitude == kMax + 1 ? std::numeric_limits<T>::min() : -static_cast<T>(magnitude);
+  } else {
+    if (magnitude > kMax) return false;
+    out = static_cast<T>(magnitude);
+  }
+  return true;
+}
+
+// Fixed-point text of x: at most maxDecimals and at least minDecimals decimals, at least
+// minIntDigits digits before the point, halves rounded away from zero on the shortest decimal
+// form of x. The point is '.'; the sign is written only for a non-zero result.
+std::string FormatFixed(double x, int maxDecimals, int minDecimals, int minIntDigits) {
+  if (!std::isfinite(x)) x = 0;
+  if (maxDecimals < 0) maxDecimals = 0;
+  if (maxDecimals > 40) maxDecimals = 40;
+  if (minDecimals > maxDecimals) minDecimals = maxDecimals;
+  const bool negative = std::signbit(x);
+  char buf[64];
+  auto result = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(result.ptr - buf));
+  std::size_t e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e))
+    if (c != '.') digits += c;
+  int exponent = 0;
+  std::string_view expText = sci.substr(e + 1);
+  if (!expText.empty() && expText[0] == '+') expText.remove_prefix(1);
+  std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
+
+  std::string intPart, fraction;
+  const int intLength = exponent + 1;
+  if (intLength > 0) {
+    if (static_cast<int>(digits.size()) >= intLength) {
+      intPart = digits.substr(0, static_cast<std::size_t>(intLength));
+      fraction = digits.substr(static_cast<std::size_t>(intLength));
+    } else {
+      intPart = digits + std::string(static_cast<std::size_t>(intLength) - digits.size(), '0');
+    }
+  } else {
+    intPart = "0";
+    fraction = std::string(static_cast<std::size_t>(-intLength), '0') + digits;
+  }
+  if (static_cast<int>(fraction.size()) > maxDecimals) {
+    bool roundUp = fraction[static_cast<std::size_t>(maxDecimals)] >= '5';
+    fraction.resize(static_cast<std::size_t>(maxDecimals));
+    if (roundUp) {
+      std::string all = intPart + fraction;
+      int i = static_cast<int>(all.size()) - 1;
+      while (i >= 0 && all[static_cast<std::size_t>(i)] == '9') all[static_cast<std::size_t>(i--)] = '0';
+      if (i >= 0)
+        ++all[static_cast<std::size_t>(i)];
+      else
+        all.insert(all.begin(), '1');
+      intPart = all.substr(0, all.size() - fraction.size());
+      fraction = all.substr(all.size() - fraction.size());
+    }
+  }
+  while (static_cast<int>(fraction.size()) > minDecimals && fraction.back() == '0') fraction.pop_back();
+  std::size_t lead = 0;
+  while (lead + 1 < intPart.size() && intPart[lead] == '0') ++lead;
+  intPart.erase(0, lead);
+  if (intPart == "0" && minIntDigits == 0 && !fraction.empty()) intPart.clear();
+  while (static_cast<int>(intPart.size()) < minIntDigits) intPart.insert(intPart.begin(), '0');
+  bool zero = intPart.find_first_not_of('0') == std::string::npos &&
+              fraction.find_first_not_of('0') == std::string::npos;
+  std::string out;
+  if (negative && !zero) out += '-';
+  out += intPart;
+  if (!fraction.empty()) {
+    out += '.';
+    out += fraction;
+  }
+  return out;
+}
+
+bool AllDigits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+std::string LocaleDecimalPoint() {
+  const std::lconv* conv = std::localeconv();
+  return conv && conv->decimal_point && *conv->decimal_point ? conv->decimal_point : ".";
+}
+
+}  // namespace
+
+bool IsPDFNumber(std::string_view s) {
+  s = TrimView(s);
+  std::size_t minus = s.find('-');
+  if (minus != std::string_view::npos && minus > 0) return false;
+  int dots = 0;
+  for (char c : s) {
+    if (c == '.') {
+      if (++dots > 1) return false;
+    } else if (!((c >= '0' && c <= '9') || c == '-')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+double PDFStrToFloat(std::string_view s) {
+  if (!IsPDFNumber(s)) return 0;
+  s = TrimView(s);
+  std::size_t dot = s.find('.');
+  if (dot == std::string_view::npos) {
+    std::int64_t value;
+    if (ParseInteger<std::int64_t, std::uint64_t>(s, value)) return static_cast<double>(value);
+    // Beyond the 64-bit range a plain digit string is still a number: read it as a double
+    // rather than as 0, so that what the writer writes reads back the same.
+    std::string_view digits = s.substr(!s.empty() && s[0] == '-' ? 1 : 0);
+    if (!AllDigits(digits)) return 0;
+    double magnitude = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    return s[0] == '-' ? -magnitude : magnitude;
+  }
+  const bool negative = s.find('-') != std::string_view::npos;
+  std::string_view whole = s.substr(0, dot);
+  if (!whole.empty() && whole[0] == '-') whole.remove_prefix(1);
+  std::string_view frac = s.substr(dot + 1, 9);
+  // The integer part plus the fraction, read in one correctly rounded step.
+  std::string text;
+  text.reserve(whole.size() + frac.size() + 2);
+  text += AllDigits(whole) ? whole : std::string_view("0");
+  if (AllDigits(frac)) {
+    text += '.';
+    text += frac;
+  }
+  double value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return negative ? -value : value;
+}
+
+std::string PDFFloatToStr(int decimals, double x) { return FormatFixed(x, decimals, 0, 1); }
+
+std::int32_t ODRStrToIntDef(std::string_view s, std::int32_t def) {
+  std::int32_t value;
+  return ParseInteger<std::int32_t, std::uint32_t>(s, value) ? value : def;
+}
+
+std::int64_t ODRStrToInt64Def(std::string_view s, std::int64_t def) {
+  std::int64_t value;
+  return ParseInteger<std::int64_t, std::uint64_t>(s, value) ? value : def;
+}
+
+std::string ODRIntToStr(std::int64_t n) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, n);
+  return std::string(buf, r.ptr);
+}
+
+namespace {
+std::string HexOf(std::uint64_t value, int digits) {
+  char buf[20];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, 16);
+  std::string text(buf, r.ptr);
+  for (char& c : text)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  if (static_cast<int>(text.size()) < digits) text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
+  return text;
+}
+}  // namespace
+
+std::string ODRIntToHex(std::int32_t n, int digits) { return HexOf(static_cast<std::uint32_t>(n), digits); }
+std::string ODRIntToHex(std::int64_t n, int digits) { return HexOf(static_cast<std::uint64_t>(n), digits); }
+
+std::string ODRFloatToStr(double x) {
+  if (!std::isfinite(x)) x = 0;
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::general, 15);
+  std::string text(buf, r.ptr);
+  std::size_t dot = text.find('.');
+  if (dot != std::string::npos) text.replace(dot, 1, LocaleDecimalPoint());
+  return text;
+}
+
+std::string ODRFormatFloat(std::string_view mask, double x) {
+  std::size_t point = mask.find('.');
+  std::string_view head = mask.substr(0, point);
+  std::string_view tail = point == std::string_view::npos ? std::string_view() : mask.substr(point + 1);
+  int minInt = 0, minDec = 0, maxDec = 0;
+  bool thousands = false;
+  for (char c : head) {
+    if (c == '0') ++minInt;
+    if (c == ',') thousands = true;
+  }
+  for (char c : tail) {
+    if (c == '0') {
+      ++maxDec;
+      minDec = maxDec;
+    } else if (c == '#') {
+      ++maxDec;
+    }
+  }
+  std::string text = FormatFixed(x, maxDec, minDec, minInt);
+  std::size_t dot = text.find('.');
+  std::size_t intEnd = dot == std::string::npos ? text.size() : dot;
+  std::size_t intStart = (!text.empty() && text[0] == '-') ? 1 : 0;
+  if (thousands) {
+    const std::lconv* conv = std::localeconv();
+    std::string separator = conv && conv->thousands_sep && *conv->thousands_sep ? conv->thousands_sep : ",";
+    for (std::size_t i = intEnd; i > intStart + 3;) {
+      i -= 3;
+      text.insert(i, separator);
+      if (dot != std::string::npos) dot += separator.size();
+    }
+  }
+  if (dot != std::string::npos) text.replace(dot, 1, LocaleDecimalPoint());
+  return text;
+}
+
+}  // namespace orvane::pdf

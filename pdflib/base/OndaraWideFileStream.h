@@ -1,0 +1,38 @@
+#pragma once
+// A byte stream over an operating-system file.
+#include <stdexcept>
+#include <string>
+
+#include "pdflib/base/ByteStream.h"
+
+namespace orvane::pdf {
+
+// Raised when a file stream cannot create or open its file; the message is "Error".
+class EFCreateError : public std::runtime_error {
+ public:
+  EFCreateError() : std::runtime_error("Error") {}
+};
+
+class TOndaraWideFileStream : public ByteStream {
+ public:
+  // Mode kCreate creates the file (new or truncated, read and write); any other mode opens an
+  // existing file through ODRFileOpen. Throws EFCreateError when that fails.
+  static constexpr int kCreate = -1;
+  TOndaraWideFileStream(const std::string& name, int mode);
+  ~TOndaraWideFileStream() override;
+  TOndaraWideFileStream(const TOndaraWideFileStream&) = delete;
+  TOndaraWideFileStream& operator=(const TOndaraWideFileStream&) = delete;
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  // Moves to size and sets the end of the file there; throws std::system_error on failure.
+  void SetSize(std::int64_t size) override;
+
+  int Handle() const { return handle_; }
+
+ private:
+  int handle_ = -1;
+};
+
+}  // namespace orvane::pdf

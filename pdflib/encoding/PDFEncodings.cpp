@@ -1,0 +1,149 @@
+#include "pdflib/encoding/PDFEncodings.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pdflib/data/EmbeddedResources.h"
+#include "pdflib/objects/PDFObject.h"
+#include "pdflib/data/StandardFontData.h"
+
+namespace orvane::pdf {
+namespace {
+
+bool NameLess(const char* a, std::string_view b) { return std::string_view(a) < b; }
+
+// Position (0-based) of name in a table sorted by name; -1 when absent.
+template <class Entry>
+int FindSorted(const Entry* table, int count, std::string_view name) {
+  const Entry* end = table + count;
+  const Entry* it =
+      std::lower_bound(table, end, name, [](const Entry& e, std::string_view n) { return NameLess(e.Name, n); });
+  return it != end && name == it->Name ? static_cast<int>(it - table) : -1;
+}
+
+int LatinIndex(std::string_view name) { return FindSorted(LatinGlyphNames, kLatinGlyphCount, name); }
+
+std::int32_t LatinCode(const TLatinGlyph& g, int encoding) {
+  switch (encoding) {
+    case kStandardEncoding: return g.StandardCode;
+    case kMacRomanEncoding: return g.MacRomanCode;
+    case kWinAnsiEncoding: return g.WinAnsiCode;
+    case kPDFDocEncoding: return g.PDFDocCode;
+    default: return -1;
+  }
+}
+
+// The inflated glyph list: an index of 58 three-byte entries, one per first byte from 'A' to
+// 'z', each the 1-based offset of the first record for that byte, then records of a length
+// byte, the name and its 16-bit little-endian value, in byte order of the names.
+const std::string& GlyphList() {
+  static const std::string data = InflateResource(kResourceGlyphList);
+  return data;
+}
+
+constexpr std::size_t kGlyphListIndexSize = 58 * 3;
+
+}  // namespace
+
+void StandardEncodingNames(int encoding, TPDFCharsetNames& names) {
+  names.fill(std::string());
+  if (encoding >= kStandardEncoding && encoding <= kPDFDocEncoding) {
+    for (const TLatinGlyph& g : LatinGlyphNames) {
+      std::int32_t code = LatinCode(g, encoding);
+      if (code >= 0 && code <= 255) names[static_cast<std::size_t>(code)] = g.Name;
+    }
+  } else if (encoding == kMacExpertEncoding || encoding == kSymbolEncoding) {
+    const TCodedGlyph* table = encoding == kMacExpertEncoding ? ExpertGlyphNames : SymbolGlyphNames;
+    int count = encoding == kMacExpertEncoding ? kExpertGlyphCount : kSymbolGlyphCount;
+    for (int i = 0; i < count; ++i)
+      if (table[i].Code >= 0 && table[i].Code <= 255) names[static_cast<std::size_t>(table[i].Code)] = table[i].Name;
+  }
+  for (int code = 0; code < 256; ++code) {
+    std::string& slot = names[static_cast<std::size_t>(code)];
+    if (!slot.empty()) continue;
+    if (encoding == kWinAnsiEncoding)
+      slot = code < 33 ? ".notdef" : code == 160 ? "space" : code == 173 ? "hyphen" : "bullet";
+    else if (encoding == kMacRomanEncoding && code == 202)
+      slot = "space";
+    else
+      slot = ".notdef";
+  }
+}
+
+void ApplyDifferencesArray(TPDFCharsetNames& names, const TPDFArray* differences) {
+  if (!differences) return;
+  std::int64_t code = 0;
+  for (int i = 0; i < differences->GetCount(); ++i) {
+    const TPDFObject* item = differences->GetItem(i);
+    if (const auto* number = PDFCast<TPDFNumeric>(item)) {
+      code = number->GetIntValue();
+    } else if (const auto* name = PDFCast<TPDFName>(item)) {
+      if (code >= 0 && code <= 255) names[static_cast<std::size_t>(code)] = name->NameValue;
+      if (code < INT64_MAX) ++code;
+    }
+  }
+}
+
+void GlyphNamesToDisplay(const TPDFCharsetNames& names, TPDFCharsetDisplay& display) {
+  for (std::size_t code = 0; code < 256; ++code) {
+    std::string& text = display[code];
+    text.clear();
+    int i = LatinIndex(names[code]);
+    if (i < 0) continue;
+    const TLatinGlyph& g = LatinGlyphNames[i];
+    if (g.WinAnsiCode >= 0)
+      text.assign(1, static_cast<char>(g.WinAnsiCode));
+    else if (names[code] == "fi" || names[code] == "fl")
+      text = names[code];
+    else if (names[code] == "minus")
+      text = "-";
+  }
+}
+
+void GlyphNamesToWide(const TPDFCharsetNames& names, TPDFCharsetWide& wide) {
+  for (std::size_t code = 0; code < 256; ++code) {
+    int i = LatinIndex(names[code]);
+    wide[code] = i < 0 ? WideString() : WideString(1, static_cast<char16_t>(LatinGlyphNames[i].Unicode));
+  }
+}
+
+void StandardFontWidths(int fontNumber, const TPDFCharsetNames& names, std::array<double, 256>& widths) {
+  if (fontNumber >= 1 && fontNumber <= kLatinFontCount) {
+    const std::int32_t* row = LatinGlyphWidths[fontNumber - 1];
+    for (std::size_t code = 0; code < 256; ++code) {
+      int i = LatinIndex(names[code]);
+      widths[code] = i < 0 ? kDefaultGlyphWidth : row[i];
+    }
+  } else if (fontNumber == 13) {
+    for (std::size_t code = 0; code < 256; ++code) {
+      int i = FindSorted(SymbolGlyphNames, kSymbolGlyphCount, names[code]);
+      widths[code] = i < 0 ? kDefaultGlyphWidth : SymbolGlyphWidths[i];
+    }
+  }
+}
+
+int StandardGlyphIndex(std::string_view name) { return LatinIndex(name) + 1; }
+
+std::uint16_t GlyphNameToUnicode(std::string_view name) {
+  if (name.empty() || name[0] < 'A' || name[0] > 'z') return 0;
+  const std::string& data = GlyphList();
+  if (data.size() < kGlyphListIndexSize) return 0;
+  const auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(data[i]); };
+  const std::size_t entry = static_cast<std::size_t>(name[0] - 'A') * 3;
+  std::size_t offset = byteAt(entry) | (byteAt(entry + 1) << 8) | (std::size_t{byteAt(entry + 2)} << 16);
+  if (offset <= kGlyphListIndexSize) return 0;
+  std::size_t pos = offset - 1;
+  while (pos < data.size()) {
+    const std::size_t length = byteAt(pos);
+    if (length == 0 || pos + 1 + length + 2 > data.size()) break;
+    std::string_view recordName(data.data() + pos + 1, length);
+    if (recordName[0] != name[0]) break;
+    if (recordName == name) return static_cast<std::uint16_t>(byteAt(pos + 1 + length) | (byteAt(pos + 2 + length) << 8));
+    pos += 1 + length + 2;
+  }
+  return 0;
+}
+
+std::string DingbatsFontData() { return InflateResource(kResourceDingbatsFont); }
+
+}  // namespace orvane::pdf

@@ -1,0 +1,176 @@
+#include "pdflib/filters/Flate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace orvane::pdf {
+namespace {
+
+struct InflateStream {
+  z_stream z{};
+  bool open = false;
+  ~InflateStream() {
+    if (open) inflateEnd(&z);
+  }
+};
+
+}  // namespace
+
+std::string DeflateString(std::string_view data) {
+  if (data.empty()) return {};
+  uLongf length = compressBound(static_cast<uLong>(data.size()));
+  std::string out(length, '\0');
+  int r = compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
+                    static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
+  if (r != Z_OK) return {};
+  out.resize(length);
+  return out;
+}
+
+namespace {
+
+// Inflates data piece by piece: area(total) answers where the next piece may go and how many
+// bytes fit (total counts the bytes produced so far), and sink(bytes, count) takes each piece,
+// answering false to stop. Answers false for damaged data and for more than maxOutput bytes in
+// all; a stream cut short ends with what came out of it.
+constexpr std::size_t kChunk = 65536;
+
+template <class Area, class Sink>
+bool InflatePieces(std::string_view data, std::size_t maxOutput, Area&& area, Sink&& sink) {
+  InflateStream stream;
+  if (inflateInit(&stream.z) != Z_OK) return false;
+  stream.open = true;
+  std::size_t total = 0;
+  const char* input = data.data();
+  std::size_t inputLeft = data.size();
+  while (true) {
+    if (stream.z.avail_in == 0 && inputLeft > 0) {
+      auto piece = static_cast<uInt>(std::min<std::size_t>(inputLeft, UINT_MAX));
+      stream.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input));
+      stream.z.avail_in = piece;
+      input += piece;
+      inputLeft -= piece;
+    }
+    const auto [buffer, room] = area(total);
+    stream.z.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.z.avail_out = static_cast<uInt>(room);
+    const int r = inflate(&stream.z, Z_NO_FLUSH);
+    const std::size_t produced = room - stream.z.avail_out;
+    if (produced > maxOutput - total) return false;
+    total += produced;
+    if (produced > 0 && !sink(buffer, produced)) return false;
+    if (r == Z_STREAM_END) return true;
+    const bool inputUsedUp = stream.z.avail_in == 0 && inputLeft == 0;
+    if (r == Z_OK) {
+      if (inputUsedUp && stream.z.avail_out > 0) return true;  // cut short: keep what came out
+      continue;
+    }
+    return r == Z_BUF_ERROR && inputUsedUp;
+  }
+}
+
+// InflatePieces through one buffer of kChunk bytes, which stays in cache between zlib writing
+// it and the sink reading it.
+template <class Sink>
+bool InflateChunks(std::string_view data, std::size_t maxOutput, Sink&& sink) {
+  char chunk[kChunk];
+  return InflatePieces(
+      data, maxOutput, [&](std::size_t) { return std::pair<char*, std::size_t>(chunk, kChunk); },
+      std::forward<Sink>(sink));
+}
+
+std::size_t ReserveEstimate(std::size_t input, std::size_t maxOutput) {
+  // Reserved, not filled: pages never written cost address space only, and a generous guess
+  // saves copying the output as it grows. Zlib streams of PDF files rarely expand more.
+  constexpr std::size_t kExpected = 8;
+  const std::size_t estimate = input < maxOutput / kExpected ? input * kExpected : maxOutput;
+  return std::min<std::size_t>(std::max<std::size_t>(estimate, kChunk), maxOutput);
+}
+
+// Gives back most of a reservation that turned out far too large.
+std::string Trimmed(std::string out) {
+  if (out.capacity() > 4 * out.size() + kChunk) out.shrink_to_fit();
+  return out;
+}
+
+// PNG rows undone as they come out of zlib, while they are still in cache. Zlib writes straight
+// into the result, in pieces large enough that it seldom has to copy into its own window, and
+// each complete row then moves down over the type bytes before it and is undone in place.
+std::string InflatePngRows(std::string_view data, const TPDFFlateParms& parms, std::size_t maxOutput) {
+  const TPredictorShape shape = PredictorShapeOf(parms, maxOutput);
+  const std::size_t rowLength = shape.rowLength;
+  if (rowLength == 0) return {};
+  constexpr std::size_t kPiece = 4 * kChunk;
+  std::string out;
+  out.reserve(ReserveEstimate(data.size(), maxOutput));
+  const std::vector<std::uint8_t> zeros(rowLength, 0);
+  std::size_t rowsDone = 0;
+  std::size_t filled = 0;  // bytes zlib has written, type bytes included
+  auto area = [&](std::size_t total) {
+    // One byte past maxOutput is enough for zlib to show that the stream goes on.
+    const std::size_t room = maxOutput - total < kPiece ? maxOutput - total + 1 : kPiece;
+    // zlib's output stays where it lands until its row is complete, so it goes on at filled.
+    const std::size_t end = filled + room;
+    if (out.size() < end) out.resize(std::max(end, std::min(out.capacity(), end + 8 * kPiece)));
+    return std::pair<char*, std::size_t>(out.data() + filled, room);
+  };
+  auto sink = [&](const char*, std::size_t n) {
+    filled += n;
+    auto* base = reinterpret_cast<std::uint8_t*>(out.data());
+    // Row r's filtered bytes start r type bytes further on than its undone place.
+    while ((rowsDone + 2) * (rowLength + 1) <= filled) {
+      std::uint8_t* first = base + rowsDone * rowLength;
+      std::uint8_t* second = first + rowLength;
+      const std::uint8_t firstType = first[rowsDone], secondType = second[rowsDone + 1];
+      std::memmove(first, first + rowsDone + 1, rowLength);
+      std::memmove(second, second + rowsDone + 2, rowLength);
+      const std::uint8_t* up = rowsDone > 0 ? first - rowLength : zeros.data();
+      if (!UndoPngRowPair(firstType, first, secondType, second, up, rowLength, shape.pngBytesPerPixel)) {
+        UndoPngRow(firstType, first, up, rowLength, shape.pngBytesPerPixel);
+        UndoPngRow(secondType, second, first, rowLength, shape.pngBytesPerPixel);
+      }
+      rowsDone += 2;
+    }
+    for (; (rowsDone + 1) * (rowLength + 1) <= filled; ++rowsDone) {
+      std::uint8_t* row = base + rowsDone * rowLength;
+      const std::uint8_t* filtered = row + rowsDone;
+      const std::uint8_t type = filtered[0];
+      std::memmove(row, filtered + 1, rowLength);
+      UndoPngRow(type, row, rowsDone > 0 ? row - rowLength : zeros.data(), rowLength, shape.pngBytesPerPixel);
+    }
+    return true;
+  };
+  if (!InflatePieces(data, maxOutput, area, sink)) return {};
+  out.resize(rowsDone * rowLength);
+  return Trimmed(std::move(out));
+}
+
+}  // namespace
+
+std::string InflateString(std::string_view data, std::size_t maxOutput) {
+  if (data.empty() || maxOutput == 0) return {};
+  std::string out;
+  out.reserve(ReserveEstimate(data.size(), maxOutput));
+  const bool ok = InflateChunks(data, maxOutput, [&](const char* p, std::size_t n) {
+    out.append(p, n);
+    return true;
+  });
+  return ok ? Trimmed(std::move(out)) : std::string();
+}
+
+std::string InflateWithPredictor(std::string_view data, const TPDFFlateParms& parms, std::size_t maxOutput) {
+  if (parms.Predictor >= 10 && parms.Predictor <= 15) {
+    if (data.empty() || maxOutput == 0) return {};
+    return InflatePngRows(data, parms, maxOutput);
+  }
+  return UndoPredictor(InflateString(data, maxOutput), parms);
+}
+
+}  // namespace orvane::pdf

@@ -1,0 +1,24 @@
+#pragma once
+// Flate (zlib) compression and decompression of byte strings.
+#include <string>
+#include <string_view>
+
+#include "pdflib/filters/FilterLimits.h"
+#include "pdflib/filters/Predictor.h"
+
+namespace orvane::pdf {
+
+// The zlib stream (header, deflate data, checksum) of data at zlib's default level; the empty
+// string for empty data or when zlib fails. Returns a new string.
+std::string DeflateString(std::string_view data);
+
+// The bytes a zlib stream decompresses to. A stream cut short yields what was decompressed up
+// to its end; damaged data, and output beyond maxOutput bytes, give the empty string.
+// Returns a new string.
+std::string InflateString(std::string_view data, std::size_t maxOutput = kDefaultMaxDecodedSize);
+
+// InflateString, then UndoPredictor with parms. Returns a new string.
+std::string InflateWithPredictor(std::string_view data, const TPDFFlateParms& parms,
+                                 std::size_t maxOutput = kDefaultMaxDecodedSize);
+
+}  // namespace orvane::pdf

@@ -1,0 +1,164 @@
+#include "pdflib/filters/PDFLZWDecompressor.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orvane::pdf {
+namespace {
+
+constexpr unsigned kClearCode = 256;
+constexpr unsigned kEndCode = 257;
+constexpr unsigned kTableSize = 4096;
+constexpr std::uint16_t kNoPrefix = 0xFFFF;
+
+class BitReader {
+ public:
+  explicit BitReader(std::string_view data) : data_(reinterpret_cast<const std::uint8_t*>(data.data())), bits_(data.size() * 8) {}
+  // The next code of width bits, or the end-of-data code when fewer bits remain.
+  unsigned Read(unsigned width) {
+    if (bit_ + width > bits_) return kEndCode;
+    const std::size_t byte = bit_ / 8;
+    std::uint32_t window = std::uint32_t(data_[byte]) << 16;
+    if (byte + 1 < bits_ / 8) window |= std::uint32_t(data_[byte + 1]) << 8;
+    if (byte + 2 < bits_ / 8) window |= data_[byte + 2];
+    const unsigned shift = 24 - static_cast<unsigned>(bit_ % 8) - width;
+    bit_ += width;
+    return (window >> shift) & ((1u << width) - 1);
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t bits_;
+  std::size_t bit_ = 0;
+};
+
+// The string table: each entry is its prefix entry plus one byte, so an entry is written out
+// by walking its prefixes backwards, one copy per byte.
+struct Table {
+  std::uint16_t prefix[kTableSize];
+  std::uint8_t suffix[kTableSize];
+  std::uint8_t first[kTableSize];
+  std::uint16_t length[kTableSize];
+
+  Table() {
+    for (unsigned i = 0; i < kTableSize; ++i) {
+      prefix[i] = kNoPrefix;
+      suffix[i] = first[i] = static_cast<std::uint8_t>(i);
+      length[i] = i < 256 ? 1 : 0;
+    }
+  }
+
+  void Store(unsigned at, unsigned previous, std::uint8_t byte) {
+    if (length[previous] == 0) {
+      prefix[at] = kNoPrefix;
+      length[at] = 1;
+      first[at] = byte;
+    } else {
+      prefix[at] = static_cast<std::uint16_t>(previous);
+      length[at] = static_cast<std::uint16_t>(length[previous] + 1);
+      first[at] = first[previous];
+    }
+    suffix[at] = byte;
+  }
+};
+
+class Output {
+ public:
+  explicit Output(std::size_t max) : max_(max) { out_.reserve(4096); }
+  // Appends the entry code; false when the output would pass its limit.
+  bool Put(const Table& table, unsigned code) {
+    std::size_t length = table.length[code];
+    if (length == 0) return true;
+    if (out_.size() + length > max_) return false;
+    std::size_t end = out_.size() + length;
+    out_.resize(end);
+    char* p = out_.data() + end;
+    for (unsigned c = code; length > 0 && c < kTableSize; --length, c = table.prefix[c])
+      *--p = static_cast<char>(table.suffix[c]);
+    return true;
+  }
+  // Appends the entry of code followed by one more byte.
+  bool PutPlus(const Table& table, unsigned code, std::uint8_t byte) {
+    if (!Put(table, code)) return false;
+    if (out_.size() + 1 > max_) return false;
+    out_ += static_cast<char>(byte);
+    return true;
+  }
+  std::string Take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+  std::size_t max_;
+};
+
+}  // namespace
+
+std::string TPDFLZWDecompressor::Decode(std::string_view data, std::size_t maxOutput) const {
+  auto table = std::make_unique<Table>();
+  Output out(maxOutput);
+  BitReader reader(data);
+  const unsigned early = EarlyChange ? 1 : 0;
+  unsigned width = 9;
+  unsigned growAt = 511 - early;
+  unsigned next = 258;
+
+  unsigned code = reader.Read(width);
+  if (code == kClearCode) code = reader.Read(width);
+  if (code == kEndCode) return {};
+  if (!out.Put(*table, code)) return {};
+  unsigned previous = code;
+
+  while (true) {
+    code = reader.Read(width);
+    if (code == kEndCode) break;
+    if (code == kClearCode) {
+      // Entries of the old table are forgotten: a new entry may otherwise be built on a slot
+      // that is overwritten later, and its prefix chain would no longer match its length.
+      for (unsigned i = 258; i < next && i < kTableSize; ++i) table->length[i] = 0;
+      width = 9;
+      growAt = 511 - early;
+      next = 257;
+      continue;
+    }
+    bool store = false;
+    std::uint8_t byte = 0;
+    if (code < next) {
+      if (!out.Put(*table, code)) return {};
+      if (table->length[code] > 0) {
+        store = true;
+        byte = table->first[code];
+      }
+    } else {
+      // The code names the entry being made: the previous string plus its own first byte.
+      if (table->length[previous] > 0) {
+        byte = table->first[previous];
+        if (!out.PutPlus(*table, previous, byte)) return {};
+      }
+      store = true;
+    }
+    // Once the table is full no entry is added or overwritten, so no entry can grow longer
+    // than the table and a short input cannot ask for an unbounded output.
+    if (store && next < kTableSize) {
+      if (code >= next && table->length[previous] == 0) {
+        table->length[next] = 0;
+      } else {
+        table->Store(next, previous, byte);
+      }
+      if (next == growAt && width < 12) {
+        ++width;
+        growAt = (1u << width) - 1 - early;
+      }
+      ++next;
+    }
+    previous = code;
+  }
+  return out.Take();
+}
+
+std::string TPDFLZWDecompressor::DecodeWithParms(std::string_view data, const TPDFLZWParms& parms,
+                                                 std::size_t maxOutput) const {
+  return UndoTiffPredictor(Decode(data, maxOutput), parms);
+}
+
+}  // namespace orvane::pdf
