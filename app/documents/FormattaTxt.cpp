@@ -30,6 +30,9 @@ QString Text(int n) { return QString::fromStdU16String(Cp1252ToUtf16(GetMessageT
 
 TFormattaTxt::TFormattaTxt(std::string sourceFileName, std::string textFileName, QWidget* parent)
     : QDialog(parent), SourceFileName(std::move(sourceFileName)), TextFileName(std::move(textFileName)) {
+  ReplaceText = [](const std::string& newText, const std::string& oldText) {
+    return std::rename(newText.c_str(), oldText.c_str()) == 0;
+  };
   setObjectName(QStringLiteral("FormattaTxt"));
   setWindowTitle(Text(213));
   setModal(true);
@@ -109,7 +112,7 @@ void TFormattaTxt::Timer1Timer() {
   if (outcome == ReflowOutcome::Done) {
     ShowProgress(size_);
     // One rename replaces the old text with the new: there is no moment without either.
-    if (std::rename(newText.c_str(), TextFileName.c_str()) != 0) failure = 132;
+    if (!ReplaceText(newText, TextFileName)) failure = 132;
   } else if (outcome == ReflowOutcome::ReadFailed) {
     failure = 7;
   } else if (outcome == ReflowOutcome::WriteFailed) {

@@ -6,6 +6,7 @@
 // cannot be done the old text stays and the user is told.
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QLabel;
@@ -26,6 +27,10 @@ class TFormattaTxt : public QDialog {
   std::string TextFileName;    // the converted file, reflowed in place (UTF-8)
 
   int Tag() const { return tag_; }
+
+  // Puts the finished new text in place of the old one; false when it could not. A rename
+  // by default, so that there is never a moment without either text.
+  std::function<bool(const std::string& newText, const std::string& oldText)> ReplaceText;
 
   QLabel* Label1 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
