@@ -16,6 +16,7 @@
 #include "app/main/Settings.h"
 #include "app/controls/TJusLab.h"
 #include "app/documents/converters/Converters.h"
+#include "app/controls/WidgetText.h"
 #include "common/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
@@ -31,8 +32,6 @@ constexpr int kFrames = 12;
 constexpr int kStartDelayMs = 50;
 constexpr int kTickMs = 85;
 constexpr int kLastFrameMs = 600;
-
-QString Text(int n) { return QString::fromStdU16String(Cp1252ToUtf16(GetMessageText(n))); }
 
 // One picture of the strip: an open book whose right page is lifted and turned over to
 // the left; progress 0 is the page lying on the right, 1 the page laid down on the left.
@@ -99,10 +98,10 @@ QPixmap DrawAnimationStrip() {
 TApriFile::TApriFile(std::string sourceFileName, std::string textFileName, QWidget* parent)
     : QDialog(parent), SourceFileName(std::move(sourceFileName)), TextFileName(std::move(textFileName)) {
   setObjectName(QStringLiteral("ApriFile"));
-  setWindowTitle(Text(33));
+  setWindowTitle(WidgetMessage(33));
   setModal(true);
 
-  Label1 = new QLabel(Text(34), this);
+  Label1 = new QLabel(WidgetMessage(34), this);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label2 = new TJusLab(this);
   Label2->setObjectName(QStringLiteral("Label2"));
@@ -117,7 +116,7 @@ TApriFile::TApriFile(std::string sourceFileName, std::string textFileName, QWidg
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
   PaintBox1->setFixedSize(kFrameWidth, kFrameHeight);
 
-  BitBtn1 = new QPushButton(Text(35), this);
+  BitBtn1 = new QPushButton(WidgetMessage(35), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
   BitBtn1->setAutoDefault(false);
   connect(BitBtn1, &QPushButton::clicked, this, &TApriFile::BitBtn1Click);

@@ -11,8 +11,8 @@
 #include <cstdio>
 
 #include "app/documents/TextReflow.h"
+#include "app/controls/WidgetText.h"
 #include "common/CommandLine.h"
-#include "common/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"
@@ -24,23 +24,21 @@ namespace {
 
 constexpr int kStartDelayMs = 400;
 
-QString Text(int n) { return QString::fromStdU16String(Cp1252ToUtf16(GetMessageText(n))); }
-
 }  // namespace
 
 TFormattaTxt::TFormattaTxt(std::string sourceFileName, std::string textFileName, QWidget* parent)
     : QDialog(parent), SourceFileName(std::move(sourceFileName)), TextFileName(std::move(textFileName)) {
   setObjectName(QStringLiteral("FormattaTxt"));
-  setWindowTitle(Text(213));
+  setWindowTitle(WidgetMessage(213));
   setModal(true);
 
-  Label1 = new QLabel(Text(214), this);
+  Label1 = new QLabel(WidgetMessage(214), this);
   Label1->setObjectName(QStringLiteral("Label1"));
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setMinimumWidth(320);
-  BitBtn1 = new QPushButton(Text(35), this);
+  BitBtn1 = new QPushButton(WidgetMessage(35), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
   BitBtn1->setAutoDefault(false);
   connect(BitBtn1, &QPushButton::clicked, this, &TFormattaTxt::BitBtn1Click);

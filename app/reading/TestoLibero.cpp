@@ -13,13 +13,10 @@
 #include "app/reading/ReaderProtocol.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/controls/TAntiPan.h"
-#include "common/Cp1252.h"
-#include "common/MessageTable.h"
+#include "app/controls/WidgetText.h"
 
 namespace orvane {
 namespace {
-
-QString Message(int n) { return QString::fromStdU16String(Cp1252ToUtf16(GetMessageText(n))); }
 
 QToolButton* AddButton(QWidget* parent, QHBoxLayout* row, const char* name) {
   auto* button = new QToolButton(parent);
@@ -100,15 +97,15 @@ void TTestoLibero::FormCreate() {
 }
 
 void TTestoLibero::Localize() {
-  setWindowTitle(Message(14));
+  setWindowTitle(WidgetMessage(14));
   const struct {
     QToolButton* button;
     int hint;
     int caption;
   } texts[] = {{TalButton1, 15, 16}, {TalButton2, 17, 18}, {TalButton3, 19, 20}, {TalButton5, 38, 39}, {TalButton4, 40, 41}};
   for (const auto& t : texts) {
-    t.button->setToolTip(Message(t.hint));
-    t.button->setText(Message(t.caption));
+    t.button->setToolTip(WidgetMessage(t.hint));
+    t.button->setText(WidgetMessage(t.caption));
   }
 }
 

@@ -36,6 +36,7 @@
 #include "app/main/Settings.h"
 #include "app/controls/TAntiPan.h"
 #include "app/controls/TAutoMemo.h"
+#include "app/controls/WidgetText.h"
 #include "common/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageFormat.h"
@@ -57,10 +58,6 @@ constexpr int kSheetGapLeft = 8;
 constexpr int kSheetGapRight = 8;
 constexpr int kSheetGapTop = 6;
 constexpr int kLabelMargin = 4;
-
-QString Message(int n) { return QString::fromStdU16String(Cp1252ToUtf16(GetMessageText(n))); }
-
-QString FromCp1252(std::string_view text) { return QString::fromStdU16String(Cp1252ToUtf16(text)); }
 
 // What a sheet shows for a page's bytes: one line end for each CR LF, CR or LF, a blank
 // for a 0 byte, every other byte as its character (txt::SheetPosition counts the same way).
@@ -347,9 +344,9 @@ void TTxtReader::Localize() {
                {BitBtn1, 24, 0, QStyle::SP_FileDialogContentsView},
                {BitBtn2, 212, 0, QStyle::SP_FileDialogListView}};
   for (const auto& t : texts) {
-    t.button->setToolTip(Message(t.hint));
+    t.button->setToolTip(WidgetMessage(t.hint));
     if (t.caption != 0) {
-      t.button->setText(Message(t.caption));
+      t.button->setText(WidgetMessage(t.caption));
       t.button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     } else {
       t.button->setIcon(style()->standardIcon(t.icon));
@@ -400,7 +397,7 @@ void TTxtReader::CentreSheets() {
 
 void TTxtReader::LoadDocument() {
   const std::string caption = FormatMessage(GetMessageText(36), {std::string("\x01")});
-  QString title = FromCp1252(caption);
+  QString title = WidgetText(caption);
   title.replace(QChar(u'\x01'), QString::fromUtf8(FileName));
   setWindowTitle(title);
 
@@ -433,7 +430,7 @@ void TTxtReader::LoadDocument() {
     const QSignalBlocker block(TrackBar1);
     TrackBar1->setMaximum(std::max(1, shownPages));
   }
-  const QString pageText = FromCp1252(FormatMessage(GetMessageText(37), {1, shownPages}));
+  const QString pageText = WidgetText(FormatMessage(GetMessageText(37), {1, shownPages}));
   TrackBar1->setToolTip(pageText);
   Label5->setText(pageText + QStringLiteral("  "));
   FitTrackBar();
@@ -692,7 +689,7 @@ void TTxtReader::BitBtn3Click() {
   initial.strikeOut = current.strikeOut();
   const platform::FontDialogResult result = platform::CurrentDialogs().ChooseFont(this, initial);
   if (result.accepted) {
-    QFont font(FromCp1252(result.font.family));
+    QFont font(WidgetText(result.font.family));
     if (result.font.pointSize > 0) font.setPointSize(std::max(kSmallestFontSize, result.font.pointSize));
     font.setBold(result.font.bold);
     font.setItalic(result.font.italic);
@@ -720,7 +717,7 @@ void TTxtReader::ApplyFont() {
 
 void TTxtReader::TrackBar1Change() {
   const int pages = TrackBar1->maximum();
-  const QString text = FromCp1252(FormatMessage(GetMessageText(37), {TrackBar1->value(), pages}));
+  const QString text = WidgetText(FormatMessage(GetMessageText(37), {TrackBar1->value(), pages}));
   TrackBar1->setToolTip(text);
   Label5->setText(text + QStringLiteral("  "));
   FitTrackBar();
