@@ -1,6 +1,5 @@
 #include "app/documents/ApriFile.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -96,7 +95,7 @@ QPixmap DrawAnimationStrip() {
 }
 
 TApriFile::TApriFile(std::string sourceFileName, std::string textFileName, QWidget* parent)
-    : QDialog(parent), SourceFileName(std::move(sourceFileName)), TextFileName(std::move(textFileName)) {
+    : BusyDialog(parent), SourceFileName(std::move(sourceFileName)), TextFileName(std::move(textFileName)) {
   setObjectName(QStringLiteral("ApriFile"));
   setWindowTitle(WidgetMessage(33));
   setModal(true);
@@ -206,29 +205,6 @@ void TApriFile::AvviaAperturaTimerTimer() {
 }
 
 void TApriFile::BitBtn1Click() { ConversionCancelled = true; }
-
-void TApriFile::closeEvent(QCloseEvent* event) {
-  if (!FormCloseQuery()) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TApriFile::reject() {
-  // Esc presses the cancel button; only the work itself closes the dialog while it runs.
-  if (tag_ == 1) {
-    BitBtn1Click();
-    return;
-  }
-  done(QDialog::Rejected);
-}
-
-void TApriFile::done(int result) {
-  if (!FormCloseQuery()) return;
-  FormClose();
-  QDialog::done(result);
-}
 
 void TApriFile::FormClose() {
   if (closed_) return;

@@ -1,6 +1,5 @@
 #include "app/documents/FormattaTxt.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -27,7 +26,7 @@ constexpr int kStartDelayMs = 400;
 }  // namespace
 
 TFormattaTxt::TFormattaTxt(std::string sourceFileName, std::string textFileName, QWidget* parent)
-    : QDialog(parent), SourceFileName(std::move(sourceFileName)), TextFileName(std::move(textFileName)) {
+    : BusyDialog(parent), SourceFileName(std::move(sourceFileName)), TextFileName(std::move(textFileName)) {
   setObjectName(QStringLiteral("FormattaTxt"));
   setWindowTitle(WidgetMessage(213));
   setModal(true);
@@ -121,28 +120,7 @@ void TFormattaTxt::Timer1Timer() {
   done(tag_ == 1 ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void TFormattaTxt::closeEvent(QCloseEvent* event) {
-  if (tag_ == 2) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TFormattaTxt::reject() {
-  // Esc presses the cancel button while the work runs.
-  if (tag_ == 2) {
-    BitBtn1Click();
-    return;
-  }
-  done(QDialog::Rejected);
-}
-
-void TFormattaTxt::done(int result) {
-  if (tag_ == 2) return;
-  Timer1->stop();
-  QDialog::done(result);
-}
+void TFormattaTxt::Finish() { Timer1->stop(); }
 
 void FormatDocument(QWidget* owner, const std::string& sourceFileName, const std::string& textFile) {
   TFormattaTxt dialog(sourceFileName, textFile, owner);
