@@ -90,14 +90,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(a, b, ec);
 }
 
-QToolButton* AddButton(QWidget* parent, QHBoxLayout* row, const char* name) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setEnabled(false);
-  row->addWidget(button);
-  return button;
-}
-
 }  // namespace
 
 // The converted file as the protocol's text: never held whole; the word is shown on the
@@ -181,18 +173,19 @@ TTxtReader::TTxtReader(QWidget* parent) : QMdiSubWindow(parent) {
 
   AntiPan1 = new TAntiPan(body);
   AntiPan1->setObjectName(QStringLiteral("AntiPan1"));
-  auto* row = new QHBoxLayout(AntiPan1);
-  row->setContentsMargins(2, 2, 2, 2);
-  TalButton1 = AddButton(AntiPan1, row, "TalButton1");
-  TalButton2 = AddButton(AntiPan1, row, "TalButton2");
-  TalButton4 = AddButton(AntiPan1, row, "TalButton4");
-  TalButton5 = AddButton(AntiPan1, row, "TalButton5");
-  TalButton6 = AddButton(AntiPan1, row, "TalButton6");
-  TalButton7 = AddButton(AntiPan1, row, "TalButton7");
-  TalButton3 = AddButton(AntiPan1, row, "TalButton3");
-  BitBtn2 = AddButton(AntiPan1, row, "BitBtn2");
-  BitBtn1 = AddButton(AntiPan1, row, "BitBtn1");
-  BitBtn3 = AddButton(AntiPan1, row, "BitBtn3");
+  strip_ = std::make_unique<ReaderButtonStrip>(AntiPan1);
+  ReaderButtonStrip& strip = *strip_;
+  TalButton1 = strip.Add("TalButton1", kReadLook, this, &TTxtReader::TalButton1Click);
+  TalButton2 = strip.Add("TalButton2", kPauseLook, this, &TTxtReader::TalButton2Click);
+  TalButton4 = strip.Add("TalButton4", kPreviousParagraphLook, this, &TTxtReader::TalButton4Click);
+  TalButton5 = strip.Add("TalButton5", kNextParagraphLook, this, &TTxtReader::TalButton5Click);
+  TalButton6 = strip.Add("TalButton6", {48, 0, QStyle::SP_ArrowUp}, this, &TTxtReader::TalButton6Click);
+  TalButton7 = strip.Add("TalButton7", {49, 0, QStyle::SP_ArrowDown}, this, &TTxtReader::TalButton7Click);
+  TalButton3 = strip.Add("TalButton3", kStopLook, this, &TTxtReader::TalButton3Click);
+  BitBtn2 = strip.Add("BitBtn2", {212, 0, QStyle::SP_FileDialogListView}, this, &TTxtReader::BitBtn2Click);
+  BitBtn1 = strip.Add("BitBtn1", {24, 0, QStyle::SP_FileDialogContentsView}, this, &TTxtReader::BitBtn1Click);
+  BitBtn3 = strip.Add("BitBtn3", {30, 0, QStyle::SP_FileDialogDetailedView}, this, &TTxtReader::BitBtn3Click);
+  QHBoxLayout* row = strip.Row();
   TrackBar1 = new QSlider(Qt::Horizontal, AntiPan1);
   TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
   TrackBar1->setMinimum(1);
@@ -259,11 +252,7 @@ TTxtReader::TTxtReader(QWidget* parent) : QMdiSubWindow(parent) {
   reader_ = std::make_unique<TxtReaderProtocol>(*this, *text_);
   reader_->recorder = [this] { return RecorderPanel::Of(this); };
   reader_->showButtons = [this](const ReaderButtonStates& b) {
-    TalButton1->setEnabled(b.read);
-    TalButton2->setEnabled(b.pause);
-    TalButton3->setEnabled(b.stop);
-    TalButton4->setEnabled(b.previous);
-    TalButton5->setEnabled(b.next);
+    ShowReadingStates(b);
     TalButton6->setEnabled(b.previous);
     TalButton7->setEnabled(b.next);
     const bool idle = ReadingState == kReadingIdle;
@@ -273,16 +262,6 @@ TTxtReader::TTxtReader(QWidget* parent) : QMdiSubWindow(parent) {
     BitBtn3->setEnabled(idle);
   };
 
-  connect(TalButton1, &QToolButton::clicked, this, &TTxtReader::TalButton1Click);
-  connect(TalButton2, &QToolButton::clicked, this, &TTxtReader::TalButton2Click);
-  connect(TalButton3, &QToolButton::clicked, this, &TTxtReader::TalButton3Click);
-  connect(TalButton4, &QToolButton::clicked, this, &TTxtReader::TalButton4Click);
-  connect(TalButton5, &QToolButton::clicked, this, &TTxtReader::TalButton5Click);
-  connect(TalButton6, &QToolButton::clicked, this, &TTxtReader::TalButton6Click);
-  connect(TalButton7, &QToolButton::clicked, this, &TTxtReader::TalButton7Click);
-  connect(BitBtn1, &QToolButton::clicked, this, &TTxtReader::BitBtn1Click);
-  connect(BitBtn2, &QToolButton::clicked, this, &TTxtReader::BitBtn2Click);
-  connect(BitBtn3, &QToolButton::clicked, this, &TTxtReader::BitBtn3Click);
   connect(TrackBar1, &QSlider::valueChanged, this, &TTxtReader::TrackBar1Change);
   connect(sbver, &QScrollBar::valueChanged, this, &TTxtReader::sbverChange);
   connect(sbor, &QScrollBar::valueChanged, this, &TTxtReader::sborChange);
@@ -328,30 +307,7 @@ void TTxtReader::FormCreate() {
 
 void TTxtReader::Localize() {
   setWindowTitle(QStringLiteral("Apri documento"));
-  const struct {
-    QToolButton* button;
-    int hint;
-    int caption;  // 0: an icon instead
-    QStyle::StandardPixmap icon;
-  } texts[] = {{TalButton1, 15, 16, QStyle::SP_MediaPlay},
-               {TalButton2, 17, 18, QStyle::SP_MediaPause},
-               {TalButton3, 19, 20, QStyle::SP_MediaStop},
-               {TalButton4, 40, 41, QStyle::SP_MediaSkipBackward},
-               {TalButton5, 38, 39, QStyle::SP_MediaSkipForward},
-               {TalButton6, 48, 0, QStyle::SP_ArrowUp},
-               {TalButton7, 49, 0, QStyle::SP_ArrowDown},
-               {BitBtn3, 30, 0, QStyle::SP_FileDialogDetailedView},
-               {BitBtn1, 24, 0, QStyle::SP_FileDialogContentsView},
-               {BitBtn2, 212, 0, QStyle::SP_FileDialogListView}};
-  for (const auto& t : texts) {
-    t.button->setToolTip(WidgetMessage(t.hint));
-    if (t.caption != 0) {
-      t.button->setText(WidgetMessage(t.caption));
-      t.button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    } else {
-      t.button->setIcon(style()->standardIcon(t.icon));
-    }
-  }
+  strip_->Localize();
 }
 
 QFont TTxtReader::ReadingFont() const {
