@@ -234,11 +234,17 @@ void TPri::Apridocumento1Click() {
   setup.defaultExt = "*.*";
   const platform::FileDialogResult picked = platform::CurrentDialogs().OpenFile(this, setup);
   if (!picked.accepted || !platform::FileExists(picked.fileName)) return;
-  const std::optional<std::string> textFile = ConvertDocument(this, picked.fileName);
-  if (!textFile) return;
-  if (FormattazioneAutomatica) FormatDocument(this, picked.fileName, *textFile);
-  // The text reader window loads the document itself; reading waits for the user.
-  if (services_.createTextReader) services_.createTextReader(*this, picked.fileName, *textFile, false);
+  OpenDocument(picked.fileName, false);
+}
+
+QWidget* TPri::OpenDocument(const std::string& file, bool external) {
+  if (!services_.convertDocument) return nullptr;
+  const std::optional<std::string> textFile = services_.convertDocument(*this, file);
+  if (!textFile) return nullptr;
+  if (FormattazioneAutomatica && services_.formatDocument) services_.formatDocument(*this, *textFile);
+  // The text reader window loads the document itself.
+  if (!services_.createTextReader) return nullptr;
+  return services_.createTextReader(*this, file, *textFile, external);
 }
 
 }  // namespace orvane

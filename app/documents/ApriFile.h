@@ -83,8 +83,7 @@ class TApriFile : public BusyDialog {
 std::optional<std::string> ConvertDocument(QWidget* owner, const std::string& file);
 
 // Fills the document hooks of services that are still empty: converting a document and
-// formatting its text. The text reader window is not part of the program yet, so
-// createTextReader stays as it is (empty: nothing opens).
+// formatting its text. createTextReader belongs to the text reader (AddTextReaderServices).
 void AddDocumentServices(LifetimeServices& services);
 
 }  // namespace orvane
