@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -115,23 +114,15 @@ TApriFile::TApriFile(std::string sourceFileName, std::string textFileName, QWidg
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
   PaintBox1->setFixedSize(kFrameWidth, kFrameHeight);
 
-  BitBtn1 = new QPushButton(WidgetMessage(35), this);
-  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setAutoDefault(false);
-  connect(BitBtn1, &QPushButton::clicked, this, &TApriFile::BitBtn1Click);
-
   auto* texts = new QVBoxLayout;
   texts->addWidget(Label1);
   texts->addWidget(Label2, 1);
   auto* top = new QHBoxLayout;
   top->addWidget(PaintBox1, 0, Qt::AlignTop);
   top->addLayout(texts, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtn1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addLayout(buttons);
+  BitBtn1 = AddCancelButton(layout);
 
   Timer1 = new QTimer(this);
   Timer1->setSingleShot(false);

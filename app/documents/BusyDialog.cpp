@@ -1,6 +1,11 @@
 #include "app/documents/BusyDialog.h"
 
 #include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/controls/WidgetText.h"
 
 namespace orvane {
 
@@ -25,6 +30,18 @@ void BusyDialog::done(int result) {
   if (Busy()) return;
   Finish();
   QDialog::done(result);
+}
+
+QPushButton* BusyDialog::AddCancelButton(QVBoxLayout* layout) {
+  auto* button = new QPushButton(WidgetMessage(35), this);
+  button->setObjectName(QStringLiteral("BitBtn1"));
+  button->setAutoDefault(false);
+  connect(button, &QPushButton::clicked, this, [this] { CancelPressed(); });
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  row->addWidget(button);
+  layout->addLayout(row);
+  return button;
 }
 
 }  // namespace orvane

@@ -1,6 +1,9 @@
 #pragma once
 #include <QDialog>
 
+class QPushButton;
+class QVBoxLayout;
+
 namespace orvane {
 
 // A dialog that runs one piece of work and cannot be closed while it runs: the title bar's
@@ -22,6 +25,10 @@ class BusyDialog : public QDialog {
   virtual void CancelPressed() = 0;
   // Called on every allowed close, before the dialog hides.
   virtual void Finish() {}
+
+  // The cancel button (BitBtn1), alone at the right of a row added to the bottom of
+  // layout; a click calls CancelPressed. Make it after the dialog's other controls.
+  QPushButton* AddCancelButton(QVBoxLayout* layout);
 
   void closeEvent(QCloseEvent* event) override;
 };

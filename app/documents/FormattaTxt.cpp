@@ -1,9 +1,7 @@
 #include "app/documents/FormattaTxt.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <climits>
@@ -37,18 +35,10 @@ TFormattaTxt::TFormattaTxt(std::string sourceFileName, std::string textFileName,
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setMinimumWidth(320);
-  BitBtn1 = new QPushButton(WidgetMessage(35), this);
-  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setAutoDefault(false);
-  connect(BitBtn1, &QPushButton::clicked, this, &TFormattaTxt::BitBtn1Click);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtn1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);
   layout->addWidget(ProgressBar1);
-  layout->addLayout(buttons);
+  BitBtn1 = AddCancelButton(layout);
 
   Timer1 = new QTimer(this);
   Timer1->setSingleShot(true);
