@@ -371,7 +371,7 @@ int SpeechEngine::OnSynthesized(const short* wav, int count, const espeak_EVENT*
 // ---- player thread ----
 
 void SpeechEngine::PlayerThread() {
-  PulseConnection pulse;
+  SpeechPulseConnection pulse;
   std::shared_ptr<Paragraph> playing;
   std::unique_ptr<AudioSink> sink;
   bool sink_paused = false;
