@@ -12,7 +12,7 @@
 #include "app/recorder/RecorderPanel.h"
 #include "app/main/Settings.h"
 #include "app/speech/SpeechBinding.h"
-#include "app/speech/SpeechEngine.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 #include "common/Cp1252.h"
 #include "platform/pump/Pump.h"
 

@@ -15,7 +15,7 @@
 #include "app/main/Pri.h"
 #include "app/main/Settings.h"
 #include "app/speech/SpeechBinding.h"
-#include "app/speech/SpeechEngine.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 #include "common/Cp1252.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"

@@ -24,7 +24,7 @@
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
 #include "app/main/Settings.h"
-#include "app/speech/SpeechEngine.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 #include "app/reading/TxtReader.h"
 #include "app/controls/TAutoMemo.h"
 #include "app/speech/testing/FakeSpeechBridge.h"

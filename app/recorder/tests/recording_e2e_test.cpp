@@ -23,7 +23,7 @@
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
 #include "app/speech/SpeechBinding.h"
-#include "app/speech/SpeechEngine.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 #include "app/reading/TestoLibero.h"
 #include "app/speech/VoiceList.h"
 #include "app/controls/MemoAdapter.h"

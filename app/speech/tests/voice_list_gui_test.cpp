@@ -16,7 +16,7 @@
 #include "app/speech/LanguageNames.h"
 #include "app/main/Pri.h"
 #include "app/main/Settings.h"
-#include "app/speech/SpeechEngine.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/VoiceList.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
 #include "common/CommandLine.h"
