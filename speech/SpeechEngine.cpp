@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text/Cp1252.h"
 #include "speech/AudioSink.h"
 #include "speech/LanguageIds.h"
 #include "speech/PulseOutput.h"

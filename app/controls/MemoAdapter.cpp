@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "common/Cp1252.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 

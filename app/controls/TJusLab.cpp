@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "common/Cp1252.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 

@@ -16,11 +16,11 @@
 #include "app/main/Settings.h"
 #include "app/controls/TJusLab.h"
 #include "app/documents/converters/Converters.h"
-#include "common/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/files/Files.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 namespace {

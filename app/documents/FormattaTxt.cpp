@@ -12,12 +12,12 @@
 
 #include "app/documents/TextReflow.h"
 #include "common/CommandLine.h"
-#include "common/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 namespace {

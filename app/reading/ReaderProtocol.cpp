@@ -13,8 +13,8 @@
 #include "app/main/Settings.h"
 #include "app/speech/SpeechBinding.h"
 #include "app/speech/SpeechBridgeLibrary.h"
-#include "common/Cp1252.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 

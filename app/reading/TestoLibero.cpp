@@ -13,8 +13,8 @@
 #include "app/reading/ReaderProtocol.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/controls/TAntiPan.h"
-#include "common/Cp1252.h"
 #include "common/MessageTable.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 namespace {

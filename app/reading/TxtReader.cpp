@@ -36,13 +36,13 @@
 #include "app/main/Settings.h"
 #include "app/controls/TAntiPan.h"
 #include "app/controls/TAutoMemo.h"
-#include "common/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 namespace {

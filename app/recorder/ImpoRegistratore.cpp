@@ -22,14 +22,14 @@
 #include "app/recorder/GestioneMixer.h"
 #include "app/recorder/LameCoder.h"
 #include "app/recorder/LameDll.h"
-#include "common/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/audio/Capture.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/files/Files.h"
-#include "common/Strings.h"
+#include "platform/text/Cp1252.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {

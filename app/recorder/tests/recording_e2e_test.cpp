@@ -31,9 +31,9 @@
 #include "app/recorder/LameDll.h"
 #include "app/recorder/tests/recorder_panel_fixture.h"
 #include "common/FileRoutines.h"
-#include "common/Strings.h"
 #include "platform/audio/tests/support/TestSoundServer.h"
 #include "platform/files/Files.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {
