@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "app/controls/WidgetText.h"
-#include "common/Cp1252.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 

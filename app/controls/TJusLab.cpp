@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/controls/WidgetText.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 

@@ -1,6 +1,6 @@
 #include "app/controls/WidgetText.h"
 
-#include "common/Cp1252.h"
+#include "platform/text/Cp1252.h"
 #include "common/MessageTable.h"
 
 namespace orvane {

@@ -15,11 +15,12 @@
 #include "app/controls/TJusLab.h"
 #include "app/documents/converters/Converters.h"
 #include "app/controls/WidgetText.h"
-#include "common/Cp1252.h"
+#include "platform/text/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/files/Files.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 namespace {

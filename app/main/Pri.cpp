@@ -24,9 +24,9 @@
 #include "app/main/Settings.h"
 #include "app/main/StartupCommandLine.h"
 #include "common/FileRoutines.h"
-#include "common/Strings.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {

@@ -13,6 +13,8 @@
 #include "app/recorder/RecorderPanel.h"
 #include "app/controls/TAntiPan.h"
 #include "app/controls/WidgetText.h"
+#include "common/MessageTable.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 

@@ -37,13 +37,14 @@
 #include "app/controls/TAntiPan.h"
 #include "app/controls/TAutoMemo.h"
 #include "app/controls/WidgetText.h"
-#include "common/Cp1252.h"
+#include "platform/text/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 namespace {

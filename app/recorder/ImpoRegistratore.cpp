@@ -29,7 +29,8 @@
 #include "platform/audio/Capture.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/files/Files.h"
-#include "common/Strings.h"
+#include "platform/text/Cp1252.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {

@@ -18,14 +18,15 @@
 #include "app/recorder/GestioneMixer.h"
 #include "app/recorder/LameDll.h"
 #include "app/controls/WidgetText.h"
-#include "common/Cp1252.h"
+#include "platform/text/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
-#include "common/Strings.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
 #include "platform/shell/Shell.h"
+#include "platform/text/Cp1252.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 

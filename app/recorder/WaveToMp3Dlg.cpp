@@ -20,13 +20,14 @@
 
 #include "app/recorder/LameCoder.h"
 #include "app/controls/WidgetText.h"
-#include "common/Cp1252.h"
+#include "platform/text/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
-#include "common/Strings.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Cp1252.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {

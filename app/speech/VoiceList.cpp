@@ -16,10 +16,10 @@
 #include "app/main/Pri.h"
 #include "app/main/Settings.h"
 #include "app/speech/SpeechBinding.h"
-#include "app/speech/SpeechEngine.h"
-#include "common/Cp1252.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 namespace {

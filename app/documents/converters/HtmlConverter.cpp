@@ -9,12 +9,13 @@
 #include <system_error>
 
 #include "app/documents/converters/Converters.h"
-#include "common/Cp1252.h"
 #include "common/MessageTable.h"
-#include "common/Strings.h"
 #include "common/TextRoutines.h"
 #include "platform/browser/HiddenPage.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Cp1252.h"
+#include "platform/text/LineEnds.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 
@@ -192,16 +193,7 @@ bool StripTags(const std::string& source, bool titleLine, std::string& text) {
 }
 
 // Rendered text (UTF-8, "\n" line ends) as the program's text: code page 1252, CR LF.
-std::string ProgramText(std::string_view utf8) {
-  const std::string text = Utf8ToCp1252(utf8);
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  return out;
-}
+std::string ProgramText(std::string_view utf8) { return WithCrLf(Utf8ToCp1252(utf8)); }
 
 void WriteDestination(const std::string& destination, bool titleLine, const std::string& text) {
   std::ofstream out(destination, std::ios::binary | std::ios::trunc);

@@ -13,7 +13,7 @@
 #include "app/reading/TestoLibero.h"
 #include "app/reading/TxtReader.h"
 #include "common/CommandLine.h"
-#include "common/Cp1252.h"
+#include "platform/text/Cp1252.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/tests/support/GuiTestApp.h"
 

@@ -16,11 +16,10 @@
 #include "app/speech/LanguageNames.h"
 #include "app/main/Pri.h"
 #include "app/main/Settings.h"
-#include "app/speech/SpeechEngine.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/VoiceList.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
 #include "common/CommandLine.h"
-#include "common/Cp1252.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/dialogs/tests/support/GuiTestApp.h"
@@ -28,6 +27,7 @@
 #include "platform/registry/RegistryStore.h"
 #include "platform/shell/Shell.h"
 #include "platform/shell/tests/support/TempFolder.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 namespace {
