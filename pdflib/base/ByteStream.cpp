@@ -12,6 +12,24 @@ std::int64_t ByteStream::GetSize() {
   return size;
 }
 
+std::size_t ByteStream::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  if (Seek(offset, SeekOrigin::Beginning) != offset) return 0;
+  std::size_t got = 0;
+  while (got < count) {
+    const std::size_t n = Read(static_cast<char*>(buffer) + got, count - got);
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+std::size_t MemoryStream::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  if (offset < 0 || static_cast<std::uint64_t>(offset) >= data_.size()) return 0;
+  const std::size_t n = std::min(count, data_.size() - static_cast<std::size_t>(offset));
+  std::memcpy(buffer, data_.data() + offset, n);
+  return n;
+}
+
 std::size_t MemoryStream::Read(void* buffer, std::size_t count) {
   if (position_ >= data_.size()) return 0;
   std::size_t n = std::min(count, data_.size() - position_);

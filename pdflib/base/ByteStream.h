@@ -25,6 +25,10 @@ class ByteStream {
   virtual void SetSize(std::int64_t size) = 0;
   // Length of the stream in bytes.
   virtual std::int64_t GetSize();
+  // Reads up to count bytes from offset into buffer; fewer only at the end of the stream or on
+  // failure. Answers the number of bytes read. Whether the current position moves depends on
+  // the stream, so a caller that goes on with Read sets it first.
+  virtual std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count);
   // Current position in bytes from the start.
   std::int64_t GetPosition() { return Seek(0, SeekOrigin::Current); }
   void SetPosition(std::int64_t position) { Seek(position, SeekOrigin::Beginning); }
@@ -42,6 +46,8 @@ class MemoryStream : public ByteStream {
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
   void SetSize(std::int64_t size) override;
   std::int64_t GetSize() override { return static_cast<std::int64_t>(data_.size()); }
+  // Leaves the position where it was.
+  std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override;
 
   // The stream's bytes; the reference stays owned by the stream.
   const std::string& Data() const { return data_; }

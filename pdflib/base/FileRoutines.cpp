@@ -90,6 +90,19 @@ std::size_t TOndaraWideFileStream::Read(void* buffer, std::size_t count) {
   return n < 0 ? 0 : static_cast<std::size_t>(n);
 }
 
+std::size_t TOndaraWideFileStream::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
+  if (offset < 0) return 0;
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n =
+        ::pread(handle_, static_cast<char*>(buffer) + got, count - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return got;
+}
+
 std::size_t TOndaraWideFileStream::Write(const void* buffer, std::size_t count) {
   ssize_t n;
   do n = ::write(handle_, buffer, count);

@@ -26,6 +26,8 @@ class TOndaraWideFileStream : public ByteStream {
   std::size_t Read(void* buffer, std::size_t count) override;
   std::size_t Write(const void* buffer, std::size_t count) override;
   std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override;
+  // One positional read per call in the usual case; the file position does not move.
+  std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override;
   // Moves to size and sets the end of the file there; throws std::system_error on failure.
   void SetSize(std::int64_t size) override;
 

@@ -2,12 +2,26 @@
 // table and once with object streams and a cross-reference stream. The files are left in the
 // temporary folder (their paths are printed) so that other readers can be timed on them, e.g.
 //   time (qpdf --show-xref FILE >/dev/null; qpdf --check FILE >/dev/null)
+//
+// `pdflib_xref_bench --memory` compares peak memory instead: for each file it runs our open and
+// fetch-all and `mutool show -o /dev/null FILE grep` (which loads and prints every object) each
+// in a child of its own, and prints the children's peak resident sizes side by side. mutool
+// comes with Debian's mupdf-tools (apt-get install mupdf-tools); without it only ours is shown.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "pdflib/filters/Flate.h"
 #include "pdflib/base/OndaraWideFileStream.h"
@@ -95,29 +109,89 @@ std::string WriteOnce(const std::string& name, std::string (*make)()) {
   return path;
 }
 
+// Opens path and fetches every object once, letting each go; answers the objects found, or
+// -1 when the file does not open.
+std::int64_t FetchAll(const std::string& path) {
+  TOndaraWideFileStream file(path, 0);
+  TSmartPDFReader reader(file);
+  if (reader.GetStatus() != TSmartPDFReader::kStatusOpened) return -1;
+  std::int64_t fetched = 0;
+  for (std::int32_t n = 1; n <= reader.GetObjectCount(); ++n)
+    if (reader.GetObject(n)) ++fetched;
+  return fetched;
+}
+
 void OpenAndFetchAll(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
-    TOndaraWideFileStream file(path, 0);
-    TSmartPDFReader reader(file);
-    if (reader.GetStatus() != TSmartPDFReader::kStatusOpened) state.SkipWithError("not opened");
-    std::int64_t fetched = 0;
-    for (std::int32_t n = 1; n <= reader.GetObjectCount(); ++n)
-      if (reader.GetObject(n)) ++fetched;
+    const std::int64_t fetched = FetchAll(path);
+    if (fetched < 0) state.SkipWithError("not opened");
     if (fetched < kObjects) state.SkipWithError("objects missing");
     benchmark::DoNotOptimize(fetched);
     state.counters["objects"] = static_cast<double>(fetched);
   }
 }
 
-void BM_ClassicTable(benchmark::State& state) {
-  OpenAndFetchAll(state, WriteOnce("orvane-xref-bench-classic.pdf", ClassicFile));
+std::string ClassicPath() { return WriteOnce("orvane-xref-bench-classic.pdf", ClassicFile); }
+std::string ObjectStreamPath() { return WriteOnce("orvane-xref-bench-objstm.pdf", ObjectStreamFile); }
+
+void BM_ClassicTable(benchmark::State& state) { OpenAndFetchAll(state, ClassicPath()); }
+void BM_ObjectStreams(benchmark::State& state) { OpenAndFetchAll(state, ObjectStreamPath()); }
+
+// Runs argv in a child with standard output and error sent to /dev/null (looked up on PATH when
+// search is set) and answers its peak resident size in KiB, or -1 when it could not start or
+// did not exit with 0. The measuring process itself stays small, so that little of its own
+// memory is counted in a child's peak.
+long PeakKiB(std::vector<std::string> args, bool search) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int started = search ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
+                             : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  rusage usage{};
+  while (wait4(pid, &status, 0, &usage) < 0)
+    if (errno != EINTR) return -1;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
 }
-void BM_ObjectStreams(benchmark::State& state) {
-  OpenAndFetchAll(state, WriteOnce("orvane-xref-bench-objstm.pdf", ObjectStreamFile));
+
+int CompareMemory(const std::string& self) {
+  if (PeakKiB({self, "--write-files"}, false) < 0) return 1;
+  std::printf("%-10s %14s %14s %8s\n", "file", "ours KiB", "mutool KiB", "ratio");
+  for (const auto& [label, path] : {std::pair{"classic", ClassicPath()}, std::pair{"objstm", ObjectStreamPath()}}) {
+    const long ours = PeakKiB({self, "--fetch-all", path}, false);
+    const long mutool = PeakKiB({"mutool", "show", "-o", "/dev/null", path, "grep"}, true);
+    if (mutool > 0)
+      std::printf("%-10s %14ld %14ld %8.2f\n", label, ours, mutool, static_cast<double>(ours) / static_cast<double>(mutool));
+    else
+      std::printf("%-10s %14ld %14s\n", label, ours, "(no mutool)");
+    if (ours < 0) return 1;
+  }
+  return 0;
 }
 
 }  // namespace
 
 BENCHMARK(BM_ClassicTable)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ObjectStreams)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--memory") == 0) return CompareMemory("/proc/self/exe");
+  if (argc == 2 && std::strcmp(argv[1], "--write-files") == 0) {
+    ClassicPath();
+    ObjectStreamPath();
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--fetch-all") == 0) return FetchAll(argv[2]) >= kObjects ? 0 : 1;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -14,27 +14,20 @@ constexpr std::int64_t kBlock = 1024;
 
 }  // namespace
 
-std::int64_t TPDFXRefReader::GetSize() { return std::max<std::int64_t>(stream_.GetSize(), 0); }
+TPDFXRefReader::TPDFXRefReader(ByteStream& stream)
+    : stream_(stream), size_(std::max<std::int64_t>(stream.GetSize(), 0)) {}
 
 std::string TPDFXRefReader::ReadBlock(std::int64_t offset, std::int64_t count) {
-  const std::int64_t size = GetSize();
   if (offset < 0) offset = 0;
-  if (count <= 0 || offset >= size) return std::string();
-  count = std::min(count, size - offset);
+  if (count <= 0 || offset >= size_) return std::string();
+  count = std::min(count, size_ - offset);
   std::string block(static_cast<std::size_t>(count), '\0');
-  if (stream_.Seek(offset, SeekOrigin::Beginning) != offset) return std::string();
-  std::size_t got = 0;
-  while (got < block.size()) {
-    const std::size_t n = stream_.Read(block.data() + got, block.size() - got);
-    if (n == 0) break;
-    got += n;
-  }
-  block.resize(got);
+  block.resize(stream_.ReadAt(offset, block.data(), block.size()));
   return block;
 }
 
 std::int64_t TPDFXRefReader::FindStartXRef() {
-  const std::int64_t size = GetSize();
+  const std::int64_t size = size_;
   if (size <= 0) return 0;
 
   // The end E of the text to read: just before the final end-of-file marker.

@@ -54,9 +54,7 @@ std::size_t StreamDataStart(std::string_view text, std::size_t afterKeyword) {
 }  // namespace
 
 TSmartPDFReader::TSmartPDFReader(ByteStream& stream) : xref_(stream) {
-  pool_.OnResolveRef = [this](TPDFIndRef*, std::int32_t objNumber, std::int32_t, TPDFObject*& result) {
-    result = GetObject(objNumber);
-  };
+  ResolveThroughReader(*pool_);
   cacheNumbers_.reserve(kObjectCacheCapacity);
   cacheObjects_.reserve(kObjectCacheCapacity);
   Open();
@@ -277,7 +275,7 @@ TPDFDictionary* TSmartPDFReader::ReadTrailerDict(std::int64_t offset) {
     TPDFStructure probe;
     probe.ParseObject(text, used);
     const bool closed = used >= 2 && text.compare(used - 2, 2, ">>") == 0;
-    if (closed || last) return PDFCast<TPDFDictionary>(pool_.ParseObject(text, used));
+    if (closed || last) return PDFCast<TPDFDictionary>(pool_->ParseObject(text, used));
   }
   return nullptr;
 }
@@ -296,7 +294,7 @@ TSmartPDFReader::SectionResult TSmartPDFReader::ReadXRefStream(std::int64_t posi
     if (keyword != std::string::npos || static_cast<std::int64_t>(block.size()) < window) break;
   }
   std::size_t used = 0;
-  auto* dict = PDFCast<TPDFDictionary>(pool_.ParseObject(block, used));
+  auto* dict = PDFCast<TPDFDictionary>(pool_->ParseObject(block, used));
   if (!dict || dict->GetTypeName() != "XRef") return result;
   trailers_.push_back(dict);
   const auto* size = PDFCast<TPDFNumeric>(dict->GetValue("Size", false));
@@ -411,7 +409,7 @@ TPDFObject* TSmartPDFReader::LoadObject(std::int32_t objNumber, TPDFStructure* p
   if (!entry) return nullptr;
   const bool compressed = entry->Type == 'c';
   const std::int32_t generation = compressed ? 0 : entry->Field3;
-  TPDFStructure& target = pool ? *pool : pool_;
+  TPDFStructure& target = pool ? *pool : *pool_;
 
   loading_.push_back(objNumber);
   struct Pop {
@@ -430,7 +428,11 @@ TPDFObject* TSmartPDFReader::LoadObject(std::int32_t objNumber, TPDFStructure* p
     if (FindStreamData(text, used, start)) {
       std::int64_t length = -1;
       TPDFObject* lengthValue = dict->GetValue("Length", false);
-      if (auto* ref = PDFCast<TPDFIndRef>(lengthValue)) lengthValue = GetObject(ref->RefObjNumber);
+      std::shared_ptr<TPDFObject> lengthObject;
+      if (auto* ref = PDFCast<TPDFIndRef>(lengthValue)) {
+        lengthObject = GetObject(ref->RefObjNumber);
+        lengthValue = lengthObject.get();
+      }
       if (const auto* number = PDFCast<TPDFNumeric>(lengthValue)) length = number->GetIntValue();
       if (length >= 0 && static_cast<std::uint64_t>(length) <= text.size() - start) {
         std::size_t p = start + static_cast<std::size_t>(length);
@@ -450,23 +452,54 @@ TPDFObject* TSmartPDFReader::LoadObject(std::int32_t objNumber, TPDFStructure* p
   return object;
 }
 
-TPDFObject* TSmartPDFReader::GetObject(std::int32_t objNumber) {
+void TSmartPDFReader::ResolveThroughReader(TPDFStructure& pool) {
+  pool.OnResolveRef = [reader = std::weak_ptr<TSmartPDFReader*>(self_)](TPDFIndRef*, std::int32_t objNumber,
+                                                                        std::int32_t, TPDFObject*& result) {
+    const std::shared_ptr<TSmartPDFReader*> alive = reader.lock();
+    result = alive ? (*alive)->ReadObject(objNumber, nullptr) : nullptr;
+  };
+}
+
+std::shared_ptr<TPDFObject> TSmartPDFReader::FindCached(std::int32_t objNumber) const {
   for (std::size_t i = 0; i < cacheNumbers_.size(); ++i)
     if (cacheNumbers_[i] == objNumber) return cacheObjects_[i];
-  TPDFObject* object = LoadObject(objNumber, nullptr);
-  if (!object) return nullptr;
+  return nullptr;
+}
+
+void TSmartPDFReader::AddToCache(std::int32_t objNumber, std::shared_ptr<TPDFObject> object) {
   if (cacheNumbers_.size() >= static_cast<std::size_t>(kObjectCacheCapacity)) {
-    // The oldest leaves the cache; it stays in the pool.
+    // The oldest leaves the cache, and is freed unless a handle still holds it.
     cacheNumbers_.erase(cacheNumbers_.begin());
     cacheObjects_.erase(cacheObjects_.begin());
   }
   cacheNumbers_.push_back(objNumber);
-  cacheObjects_.push_back(object);
-  return object;
+  cacheObjects_.push_back(std::move(object));
+}
+
+std::shared_ptr<TPDFObject> TSmartPDFReader::GetObject(std::int32_t objNumber) {
+  if (std::shared_ptr<TPDFObject> cached = FindCached(objNumber)) return cached;
+  if (auto found = kept_.find(objNumber); found != kept_.end()) return found->second;
+  auto pool = std::make_shared<TPDFStructure>();
+  ResolveThroughReader(*pool);
+  TPDFObject* object = LoadObject(objNumber, pool.get());
+  if (!object) return nullptr;
+  std::shared_ptr<TPDFObject> handle(std::move(pool), object);
+  AddToCache(objNumber, handle);
+  return handle;
 }
 
 TPDFObject* TSmartPDFReader::ReadObject(std::int32_t objNumber, TPDFStructure* pool) {
-  return pool ? LoadObject(objNumber, pool) : GetObject(objNumber);
+  if (pool) return LoadObject(objNumber, pool);
+  if (auto found = kept_.find(objNumber); found != kept_.end()) return found->second.get();
+  // Kept objects go into the reader's own pool, which costs less than a pool each.
+  std::shared_ptr<TPDFObject> object = FindCached(objNumber);
+  if (!object) {
+    TPDFObject* loaded = LoadObject(objNumber, pool_.get());
+    if (!loaded) return nullptr;
+    object = std::shared_ptr<TPDFObject>(pool_, loaded);
+    AddToCache(objNumber, object);
+  }
+  return kept_.emplace(objNumber, std::move(object)).first->second.get();
 }
 
 const TSmartPDFReader::ObjectStream& TSmartPDFReader::LoadObjectStream(std::int32_t streamNumber) {

@@ -67,10 +67,15 @@ class TSmartPDFReader {
   // The object parsed into pool (the reader's own when nullptr), not cached; a stream's data
   // stays encoded (and encrypted). nullptr when the object is missing.
   TPDFObject* LoadObject(std::int32_t objNumber, TPDFStructure* pool = nullptr);
-  // The object through the cache of the last 100 objects fetched, in the reader's own pool;
-  // it stays valid until the reader is freed.
-  TPDFObject* GetObject(std::int32_t objNumber);
-  // LoadObject into pool when one is given, GetObject otherwise.
+  // The object through the cache of the last 100 objects fetched; empty when it is missing.
+  // An object fetched here lives in a pool of its own that its handles share: it stays valid
+  // while the cache or any handle holds it, and is freed with its pool once neither does, so
+  // that objects fetched once and let go do not pile up. A number fetched again after that is
+  // loaded anew. A handle may outlive the reader; its references then resolve to nullptr.
+  std::shared_ptr<TPDFObject> GetObject(std::int32_t objNumber);
+  // LoadObject into pool when one is given. Otherwise the object as GetObject answers it,
+  // kept until the reader is freed: a plain pointer says nothing about how long it is used.
+  // References in the reader's objects resolve through this.
   TPDFObject* ReadObject(std::int32_t objNumber, TPDFStructure* pool = nullptr);
   bool IsCompressed(std::int32_t objNumber) const;
   // The dictionary stored under key in the newest trailer that has key, references
@@ -79,7 +84,8 @@ class TSmartPDFReader {
   // The reference stored under key, unresolved; nullptr when the value is no reference.
   TPDFIndRef* GetTrailerRef(std::string_view key);
 
-  TPDFStructure& GetPool() { return pool_; }
+  // The reader's long-lived pool: trailers and the objects ReadObject keeps.
+  TPDFStructure& GetPool() { return *pool_; }
 
   DecryptObjectStreamHandler OnDecryptObjectStream;
 
@@ -112,6 +118,11 @@ class TSmartPDFReader {
   bool FindStreamData(std::string_view text, std::size_t from, std::size_t& start);
   std::string ReadFromObjectStream(std::int32_t streamNumber, std::int32_t objNumber, std::int32_t index);
   const ObjectStream& LoadObjectStream(std::int32_t streamNumber);
+  // The cached object, or an empty handle.
+  std::shared_ptr<TPDFObject> FindCached(std::int32_t objNumber) const;
+  void AddToCache(std::int32_t objNumber, std::shared_ptr<TPDFObject> object);
+  // Resolves references of pool's objects through ReadObject while the reader lives.
+  void ResolveThroughReader(TPDFStructure& pool);
 
   TPDFXRefReader xref_;
   std::int64_t fileSize_ = 0;
@@ -119,7 +130,8 @@ class TSmartPDFReader {
   // has bytes, and the entry table is sized by the numbers it holds.
   std::int64_t objectLimit_ = 0;
   std::string version_;
-  TPDFStructure pool_;
+  // Shared with the handles of the objects kept in it, which may outlive the reader.
+  std::shared_ptr<TPDFStructure> pool_ = std::make_shared<TPDFStructure>();
   TPDFDictionary* mainTrailer_ = nullptr;
   std::uint8_t status_ = kStatusNoXRef;
   std::unordered_map<std::int32_t, ObjectStream> objectStreams_;
@@ -130,7 +142,11 @@ class TSmartPDFReader {
   std::vector<TPDFDictionary*> trailers_;
   // The object cache: oldest first.
   std::vector<std::int32_t> cacheNumbers_;
-  std::vector<TPDFObject*> cacheObjects_;
+  std::vector<std::shared_ptr<TPDFObject>> cacheObjects_;
+  // Objects handed out by ReadObject as plain pointers, by number: never freed before the reader.
+  std::unordered_map<std::int32_t, std::shared_ptr<TPDFObject>> kept_;
+  // Points at the reader while it lives; the resolvers of the pools hold it weakly.
+  std::shared_ptr<TSmartPDFReader*> self_ = std::make_shared<TSmartPDFReader*>(this);
   // Objects being loaded right now: a /Length or object stream that leads back to one of
   // them, or a chain deeper than a few steps, reads as missing instead of recursing.
   std::vector<std::int32_t> loading_;

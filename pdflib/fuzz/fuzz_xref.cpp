@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "pdflib/base/ByteStream.h"
@@ -49,18 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t count = std::min(reader.GetObjectCount(), kMaxObjects);
   for (std::int32_t n = 1; n <= count; ++n) {
     reader.IsCompressed(n);
-    TPDFObject* object = reader.GetObject(n);
+    const std::shared_ptr<TPDFObject> object = reader.GetObject(n);
     if (!object) continue;
     if (decrypt && !reader.IsCompressed(n)) {
       const std::string key = crypt.MakeObjectKey(n, object->GenNumber);
-      crypt.DecryptObject(key, object);
+      crypt.DecryptObject(key, object.get());
       if (n % 7 == 0) {
         // Encrypting again and back must leave a readable object.
-        crypt.EncryptObject(key, object);
-        crypt.DecryptObject(key, object);
+        crypt.EncryptObject(key, object.get());
+        crypt.DecryptObject(key, object.get());
       }
     }
-    if (auto* s = PDFCast<TPDFStream>(object)) s->Decode(kMaxDecoded);
+    if (auto* s = PDFCast<TPDFStream>(object.get())) s->Decode(kMaxDecoded);
     object->SaveToString();
   }
   return 0;

@@ -5,6 +5,7 @@
 // objects of their own pool and own none of them.
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -85,6 +86,12 @@ T* PDFCast(TPDFObject* object) {
 template <class T>
 const T* PDFCast(const TPDFObject* object) {
   return object && object->KindChar == T::kKind ? static_cast<const T*>(object) : nullptr;
+}
+// The same cast for a shared handle: the result shares the handle's ownership.
+template <class T>
+std::shared_ptr<T> PDFCast(const std::shared_ptr<TPDFObject>& object) {
+  if (!object || object->KindChar != T::kKind) return nullptr;
+  return std::shared_ptr<T>(object, static_cast<T*>(object.get()));
 }
 
 class TPDFNull : public TPDFObject {

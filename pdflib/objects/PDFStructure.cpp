@@ -57,13 +57,10 @@ void TPDFStructure::Clear() {
 }
 
 void TPDFStructure::Register(TPDFObject* object) {
-  // Keep at least 100 spare slots, topping up to 1000; the storage itself grows
-  // geometrically so that a very large pool is never copied once per thousand objects.
-  if (spareSlots_ < 100) {
-    spareSlots_ = 1000;
-    std::size_t wanted = objects_.size() + static_cast<std::size_t>(spareSlots_);
-    if (wanted > objects_.capacity()) objects_.reserve(std::max(wanted, objects_.capacity() * 2));
-  }
+  // Keep at least 100 spare slots, topping up to 1000. The slots are a count: the storage
+  // itself grows geometrically with use, so that the many small pools of single fetched
+  // objects stay small and a very large pool is never copied once per thousand objects.
+  if (spareSlots_ < 100) spareSlots_ = 1000;
   objects_.push_back(object);
   --spareSlots_;
 }

@@ -271,6 +271,29 @@ TEST_F(FileRoutinesTest, FileStreamWritesSeeksAndResizes) {
   EXPECT_THROW(TOndaraWideFileStream(PathOf("missing"), 0), EFCreateError);
 }
 
+// Positional reads of the memory and the file stream: clipped to the end, nothing before 0,
+// and the position left where it was.
+TEST_F(FileRoutinesTest, ReadAtReadsWithoutMovingThePosition) {
+  const std::string name = PathOf("positional.bin");
+  ODRCreateFileStream(name, TOndaraWideFileStream::kCreate)->Write("0123456789", 10);
+  MemoryStream memory(std::string("0123456789"));
+  TOndaraWideFileStream file(name, 0);
+  const struct {
+    std::int64_t offset;
+    std::size_t count;
+    std::string expected;
+  } cases[] = {{3, 4, "3456"}, {0, 10, "0123456789"}, {8, 100, "89"}, {10, 1, ""}, {-1, 3, ""}, {4, 0, ""}};
+  for (ByteStream* stream : std::initializer_list<ByteStream*>{&memory, &file}) {
+    stream->SetPosition(2);
+    for (const auto& c : cases) {
+      char buffer[128] = {};
+      const std::size_t got = stream->ReadAt(c.offset, buffer, c.count);
+      EXPECT_EQ(std::string(buffer, got), c.expected) << c.offset << " " << c.count;
+      EXPECT_EQ(stream->GetPosition(), 2) << c.offset << " " << c.count;
+    }
+  }
+}
+
 TEST(FileNames, ExtractNameAndPath) {
   EXPECT_EQ(ODRExtractFileName("/tmp/a/b.pdf"), "b.pdf");
   EXPECT_EQ(ODRExtractFilePath("/tmp/a/b.pdf"), "/tmp/a/");

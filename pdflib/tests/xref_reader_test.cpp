@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include "pdflib/base/ByteStream.h"
@@ -27,6 +28,7 @@ std::string Text(TPDFObject* object) {
   while (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
 }
+std::string Text(const std::shared_ptr<TPDFObject>& object) { return Text(object.get()); }
 
 // A small complete document: catalog 1, pages 2, page 3, content 4; the table and trailer
 // written in the given style.
@@ -98,7 +100,7 @@ TEST(SmartReader, OpensAClassicFileAndFetchesItsObjects) {
   EXPECT_EQ(r.GetObjectCount(), 4);
   EXPECT_FALSE(r.IsEncrypted());
   EXPECT_EQ(Text(r.GetObject(2)), "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  auto* content = PDFCast<TPDFStream>(r.GetObject(4));
+  auto content = PDFCast<TPDFStream>(r.GetObject(4));
   ASSERT_NE(content, nullptr);
   EXPECT_EQ(content->RawData, "BT (Hello) Tj ET");
   EXPECT_TRUE(content->Indirect);
@@ -124,7 +126,7 @@ TEST(SmartReader, OpensAClassicFileAndFetchesItsObjects) {
   TPDFObject* copy = r.ReadObject(2, &other);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->OwnerPool, &other);
-  EXPECT_NE(copy, r.GetObject(2));
+  EXPECT_NE(copy, r.GetObject(2).get());
 }
 
 TEST(SmartReader, HeaderForms) {
@@ -212,13 +214,13 @@ TEST(SmartReader, IncrementalUpdateKeepsTheNewestDefinition) {
   EXPECT_EQ(r.GetObjectCount(), 5);
   EXPECT_EQ(r.GetTrailers().size(), 2u);
   EXPECT_EQ(r.GetMainTrailer()->GetInteger("Size", 0), 6);
-  auto* pages = PDFCast<TPDFDictionary>(r.GetObject(2));
+  auto pages = PDFCast<TPDFDictionary>(r.GetObject(2));
   ASSERT_NE(pages, nullptr);
   EXPECT_NE(pages->GetValue("Updated", false), nullptr);
   // The new object 2 ends where the next known offset begins, not at the old table.
   EXPECT_EQ(r.ReadObjectText(2).find("xref"), std::string::npos);
   // A key found only in the older trailer.
-  EXPECT_EQ(r.GetTrailerDict("Info"), pages);
+  EXPECT_EQ(r.GetTrailerDict("Info"), pages.get());
   EXPECT_NE(r.GetObject(5), nullptr);
 }
 
@@ -235,10 +237,10 @@ TEST(SmartReader, StreamLengthsAreMendedOrRefused) {
   w.AddStartXRef(xref);
   Opened file(w.data);
   TSmartPDFReader& r = file.reader;
-  auto* shortStream = PDFCast<TPDFStream>(r.GetObject(5));
+  auto shortStream = PDFCast<TPDFStream>(r.GetObject(5));
   ASSERT_NE(shortStream, nullptr);
   EXPECT_EQ(shortStream->RawData, "0123456\n");  // four bytes longer: the LF stays
-  auto* indirectLength = PDFCast<TPDFStream>(r.GetObject(6));
+  auto indirectLength = PDFCast<TPDFStream>(r.GetObject(6));
   ASSERT_NE(indirectLength, nullptr);
   EXPECT_EQ(indirectLength->RawData, "abcdef");
   EXPECT_EQ(r.GetObject(8)->KindChar, TPDFObject::kDictionary);
@@ -464,15 +466,90 @@ TEST(SmartReader, TheCacheDropsTheOldestOfItsHundredObjects) {
   w.AddStartXRef(xref);
   Opened file(w.data);
   TSmartPDFReader& r = file.reader;
-  std::vector<TPDFObject*> first;
+  std::vector<std::shared_ptr<TPDFObject>> first;
   for (int n = 1; n <= 100; ++n) first.push_back(r.GetObject(n));
   EXPECT_EQ(r.GetObject(1), first[0]);  // still cached
   r.GetObject(101);                      // the 101st distinct object
   EXPECT_EQ(r.GetObject(2), first[1]);
-  TPDFObject* again = r.GetObject(1);    // dropped: loaded anew
+  const auto again = r.GetObject(1);     // dropped: loaded anew
   EXPECT_NE(again, first[0]);
   EXPECT_EQ(Text(again), "[1]");
-  EXPECT_EQ(Text(first[0]), "[1]");      // the dropped object stays valid in the pool
+  EXPECT_EQ(Text(first[0]), "[1]");      // the dropped object stays valid while held
+}
+
+// Objects fetched through the cache and let go are freed once they leave it; objects held by
+// a handle, kept by ReadObject or reached through a reference stay valid.
+TEST(SmartReader, ObjectsLetGoAreFreedAndHeldOnesStay) {
+  PdfWriter w;
+  for (int n = 1; n <= 250; ++n) w.AddObject(n, "[" + std::to_string(n) + "]");
+  w.AddObject(251, "<< /Ref 1 0 R >>");
+  const std::int64_t xref = w.AddTable("0 252\n" + w.Entries(0, 252), "<< /Size 252 >>");
+  w.AddStartXRef(xref);
+  std::shared_ptr<TPDFObject> survivor;
+  {
+    Opened file(w.data);
+    TSmartPDFReader& r = file.reader;
+    const std::shared_ptr<TPDFObject> held = r.GetObject(2);
+    TPDFObject* kept = r.ReadObject(3);
+    auto withRef = PDFCast<TPDFDictionary>(r.GetObject(251));
+    ASSERT_NE(withRef, nullptr);
+    TPDFObject* resolved = withRef->GetValue("Ref", true);
+    std::vector<std::weak_ptr<TPDFObject>> fetched;
+    for (int n = 1; n <= 250; ++n) fetched.push_back(r.GetObject(n));
+    // The cache's 100 plus the held, the kept and the resolved object, all older than them.
+    int alive = 0;
+    for (const auto& object : fetched) alive += object.expired() ? 0 : 1;
+    EXPECT_EQ(alive, 103);
+    EXPECT_TRUE(fetched[3].expired());
+    EXPECT_EQ(Text(held), "[2]");
+    EXPECT_EQ(Text(kept), "[3]");
+    EXPECT_EQ(Text(resolved), "[1]");
+    EXPECT_EQ(r.GetObject(3).get(), kept);
+    EXPECT_EQ(r.ReadObject(1), resolved);
+    survivor = withRef;
+  }
+  // A handle outlives the reader; its references no longer resolve.
+  auto dict = PDFCast<TPDFDictionary>(survivor);
+  EXPECT_EQ(Text(dict), "<< /Ref 1 0 R >>");
+  EXPECT_EQ(dict->GetValue("Ref", true), nullptr);
+}
+
+// A stream that counts its calls, to show what one object fetch costs.
+class CountingStream : public MemoryStream {
+ public:
+  using MemoryStream::MemoryStream;
+  std::size_t Read(void* buffer, std::size_t count) override {
+    ++calls;
+    return MemoryStream::Read(buffer, count);
+  }
+  std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count) override {
+    ++calls;
+    ++positionalReads;
+    return MemoryStream::ReadAt(offset, buffer, count);
+  }
+  std::int64_t Seek(std::int64_t offset, SeekOrigin origin) override {
+    ++calls;
+    return MemoryStream::Seek(offset, origin);
+  }
+  std::int64_t GetSize() override {
+    ++calls;
+    return MemoryStream::GetSize();
+  }
+  int calls = 0;
+  int positionalReads = 0;
+};
+
+TEST(SmartReader, FetchingAnObjectIsOnePositionalRead) {
+  PdfWriter w = BasicDocument();
+  CountingStream stream(Finish(w));
+  TSmartPDFReader r(stream);
+  ASSERT_EQ(r.GetStatus(), TSmartPDFReader::kStatusOpened);
+  for (int n : {1, 3, 4}) {
+    stream.calls = stream.positionalReads = 0;
+    EXPECT_NE(r.GetObject(n), nullptr) << n;
+    EXPECT_EQ(stream.calls, 1) << n;
+    EXPECT_EQ(stream.positionalReads, 1) << n;
+  }
 }
 
 // Writes each structural variant to a file and compares every entry with qpdf's.
