@@ -278,9 +278,6 @@ void Apply(RegistryKey& root, const Change& change) {
     }
   }
 }
-}  // namespace
-
-namespace {
 
 // Reads one key or value line into root; false when the line cannot be understood.
 // current is the key that value lines belong to: null after a key line that failed.
@@ -375,7 +372,9 @@ RegistryStore::RegistryStore() : RegistryStore(DefaultFolder()) {}
 
 RegistryStore::~RegistryStore() = default;
 
-std::string RegistryStore::DefaultFolder() { return DefaultFolder(&std::getenv); }
+std::string RegistryStore::DefaultFolder() {
+  return DefaultFolder([](const char* name) { return std::getenv(name); });
+}
 
 std::string RegistryStore::DefaultFolder(const Environment& getenv) {
   auto variable = [&](const char* name) {
