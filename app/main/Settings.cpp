@@ -6,8 +6,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
@@ -144,6 +146,75 @@ void CreateFolder(const std::string& folder) {
   if (::mkdir(path.c_str(), 0700) != 0) platform::ForceDirectories(folder);
 }
 
+// A setting's value in the form SaveSettings writes it.
+struct SettingValue {
+  enum Kind { Text, Integer, Boolean } kind;
+  std::string text;  // Text
+  int number = 0;    // Integer, and Boolean as 0 or 1
+  bool operator==(const SettingValue&) const = default;
+};
+
+struct NamedSetting {
+  const char* name;
+  SettingValue value;
+};
+
+NamedSetting Text(const char* name, const std::string& value) { return {name, {SettingValue::Text, value}}; }
+NamedSetting Integer(const char* name, int value) { return {name, {SettingValue::Integer, {}, value}}; }
+NamedSetting Boolean(const char* name, bool value) { return {name, {SettingValue::Boolean, {}, value ? 1 : 0}}; }
+
+// The settings SaveSettings writes, with their current values.
+std::vector<NamedSetting> CurrentSettings() {
+  return {
+      Text("TmpDir", TmpDir),
+      Text("WaveFormatoFile", WaveFormatoFile),
+      Text("WaveNomeDir", WaveNomeDir),
+      Integer("WaveDeviceID", WaveDeviceID),
+      Integer("WaveInputDeviceID", WaveInputDeviceID),
+      Integer("WaveFrequenza", WaveFrequenza),
+      Boolean("WaveStereo", WaveStereo),
+      Integer("WaveNumBit", WaveNumBit),
+      Integer("WaveDimensioneMassimaFile", WaveDimensioneMassimaFile),
+      Integer("IDVoceAttuale", IDVoceAttuale),
+      Text("NomeFont", NomeFont),
+      Integer("DimensioneFont", DimensioneFont),
+      Text("WebBrwHomePage", WebBrwHomePage),
+      Boolean("WebBrwApriNuoveFinestre", WebBrwApriNuoveFinestre),
+      Boolean("UsaWebBrowser", UsaWebBrowser),
+      Boolean("ChiediInstallazioneVoce", ChiediInstallazioneVoce),
+      Boolean("AttivaShell", AttivaShell),
+      Boolean("AttivaOvForOutlook", AttivaOvForOutlook),
+      Boolean("FormattazioneAutomatica", FormattazioneAutomatica),
+      Text("MP3PercorsoLame_Enc", MP3PercorsoLame_Enc),
+      Integer("MP3BitRate", MP3BitRate),
+      Integer("MP3Frequenza", MP3Frequenza),
+      Boolean("MP3Stereo", MP3Stereo),
+      Boolean("RegistrazioneCambiaNomeFile", RegistrazioneCambiaNomeFile),
+      Boolean("RegistrazioneAvvioAutomatico", RegistrazioneAvvioAutomatico),
+      Boolean("RegistrazionePausaAutomatica", RegistrazionePausaAutomatica),
+      Boolean("RegistrazioneStopAutomatico", RegistrazioneStopAutomatico),
+      Boolean("ChiudiDopoLetturaDaOutlook", ChiudiDopoLetturaDaOutlook),
+      Boolean("OttimizzaPerWebInFormattaTesto", OttimizzaPerWebInFormattaTesto),
+      Boolean("ChiudiDopoLetturaDaIE", ChiudiDopoLetturaDaIE),
+      Boolean("AttivaOvForIE", AttivaOvForIE),
+      Integer("DimMaxPDFTXTBuffer", DimMaxPDFTXTBuffer),
+      Integer("DimMaxPDFIMGBuffer", DimMaxPDFIMGBuffer),
+      Integer("QualitaJPEGPerPaginePDF", QualitaJPEGPerPaginePDF),
+      Integer("OrdinaParagrafiPDF", OrdinaParagrafiPDF),
+      Boolean("PulisciTestoPDF", PulisciTestoPDF),
+      Boolean("MsgPerSwNonCompatibiliAttivo", MsgPerSwNonCompatibiliAttivo),
+  };
+}
+
+// Each setting as this process last loaded or saved it, and whether the store held a
+// value for it then. Another running copy of the program may save settings meanwhile;
+// SaveSettings writes only what differs from this, so it does not undo their changes.
+struct KnownSetting {
+  SettingValue value;
+  bool stored = false;
+};
+std::map<std::string, KnownSetting> knownSettings;
+
 std::string Slot(const char* prefix, int s) { return prefix + std::to_string(s); }
 
 // The first recent slot whose document name is fileName, 0 when none.
@@ -223,48 +294,30 @@ void LoadSettings() {
       platform::FileExists(ExeFolder + platform::LinuxLibraryName("lame_enc.dll")))
     MP3PercorsoLame_Enc = ExeFolder;
   if (WebBrwHomePage.empty()) WebBrwHomePage = GetMessageText(43);
+
+  knownSettings.clear();
+  for (NamedSetting& setting : CurrentSettings())
+    knownSettings[setting.name] = {std::move(setting.value), Read(setting.name).has_value()};
 }
 
 void SaveSettings() {
   RegistryStore& store = SettingsStore();
+  // The store's view is read again so that a setting this process only has a default
+  // for is not written over a value another copy of the program saved meanwhile.
+  store.Reload();
   RegistryStore::Batch batch(store);
-  WriteText("TmpDir", TmpDir);
-  WriteText("WaveFormatoFile", WaveFormatoFile);
-  WriteText("WaveNomeDir", WaveNomeDir);
-  WriteInteger("WaveDeviceID", WaveDeviceID);
-  WriteInteger("WaveInputDeviceID", WaveInputDeviceID);
-  WriteInteger("WaveFrequenza", WaveFrequenza);
-  WriteBool("WaveStereo", WaveStereo);
-  WriteInteger("WaveNumBit", WaveNumBit);
-  WriteInteger("WaveDimensioneMassimaFile", WaveDimensioneMassimaFile);
-  WriteInteger("IDVoceAttuale", IDVoceAttuale);
-  WriteText("NomeFont", NomeFont);
-  WriteInteger("DimensioneFont", DimensioneFont);
-  WriteText("WebBrwHomePage", WebBrwHomePage);
-  WriteBool("WebBrwApriNuoveFinestre", WebBrwApriNuoveFinestre);
-  WriteBool("UsaWebBrowser", UsaWebBrowser);
-  WriteBool("ChiediInstallazioneVoce", ChiediInstallazioneVoce);
-  WriteBool("AttivaShell", AttivaShell);
-  WriteBool("AttivaOvForOutlook", AttivaOvForOutlook);
-  WriteBool("FormattazioneAutomatica", FormattazioneAutomatica);
-  WriteText("MP3PercorsoLame_Enc", MP3PercorsoLame_Enc);
-  WriteInteger("MP3BitRate", MP3BitRate);
-  WriteInteger("MP3Frequenza", MP3Frequenza);
-  WriteBool("MP3Stereo", MP3Stereo);
-  WriteBool("RegistrazioneCambiaNomeFile", RegistrazioneCambiaNomeFile);
-  WriteBool("RegistrazioneAvvioAutomatico", RegistrazioneAvvioAutomatico);
-  WriteBool("RegistrazionePausaAutomatica", RegistrazionePausaAutomatica);
-  WriteBool("RegistrazioneStopAutomatico", RegistrazioneStopAutomatico);
-  WriteBool("ChiudiDopoLetturaDaOutlook", ChiudiDopoLetturaDaOutlook);
-  WriteBool("OttimizzaPerWebInFormattaTesto", OttimizzaPerWebInFormattaTesto);
-  WriteBool("ChiudiDopoLetturaDaIE", ChiudiDopoLetturaDaIE);
-  WriteBool("AttivaOvForIE", AttivaOvForIE);
-  WriteInteger("DimMaxPDFTXTBuffer", DimMaxPDFTXTBuffer);
-  WriteInteger("DimMaxPDFIMGBuffer", DimMaxPDFIMGBuffer);
-  WriteInteger("QualitaJPEGPerPaginePDF", QualitaJPEGPerPaginePDF);
-  WriteInteger("OrdinaParagrafiPDF", OrdinaParagrafiPDF);
-  WriteBool("PulisciTestoPDF", PulisciTestoPDF);
-  WriteBool("MsgPerSwNonCompatibiliAttivo", MsgPerSwNonCompatibiliAttivo);
+  for (NamedSetting& setting : CurrentSettings()) {
+    auto known = knownSettings.find(setting.name);
+    const bool unchanged = known != knownSettings.end() && known->second.value == setting.value;
+    // An unchanged setting is written only to fill in a default the store still lacks.
+    if (unchanged && (known->second.stored || Read(setting.name))) continue;
+    switch (setting.value.kind) {
+      case SettingValue::Text: WriteText(setting.name, setting.value.text); break;
+      case SettingValue::Integer: WriteInteger(setting.name, setting.value.number); break;
+      case SettingValue::Boolean: WriteBool(setting.name, setting.value.number != 0); break;
+    }
+    knownSettings[setting.name] = {std::move(setting.value), true};
+  }
 }
 
 int IdeValue(const std::string& name, int value, bool write) {

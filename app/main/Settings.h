@@ -70,7 +70,9 @@ void UseSettingsStore(platform::RegistryStore* store);
 // MP3PercorsoLame_Enc, to its stored value or its default; creates TmpDir when missing
 // and chooses RecordingFileName. ExeFolder must be set before.
 void LoadSettings();
-// Writes the 37 settings with their current values.
+// Writes those of the 37 settings that this process changed since it last loaded or
+// saved them, and those the store has no value for. A setting left alone keeps whatever
+// another running copy of the program saved for it meanwhile.
 void SaveSettings();
 
 // The integer value "IDE_" + name: with write, stores value and answers it; otherwise

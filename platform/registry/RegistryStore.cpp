@@ -1,12 +1,14 @@
 #include "platform/registry/RegistryStore.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,13 +23,17 @@ namespace {
 //   s <name>=<text>             a string value of the key above
 //   d <name>=<decimal>          a DWORD value of the key above
 //   end                         last line; a file without it is incomplete
-// Names and texts escape '%', '=', '[', ']', '\' and every control byte as %XX.
+// Names and texts escape '%', '=', '[', ']', '\' and every control byte as %XX, so a CR
+// before a line's newline can only come from an editor that writes CR LF.
 constexpr const char* kHeader = "OrvaneRegistry 1";
 constexpr const char* kEnd = "end";
 // Deeper trees are refused: they only come from damaged or hostile files, and the tree
 // is walked recursively.
 constexpr std::size_t kMaxDepth = 512;
 constexpr std::size_t kMaxFileSize = 64u << 20;
+// Copies of damaged files kept beside a hive; past this many a damaged file is left
+// alone rather than adding without end.
+constexpr int kMaxDamagedCopies = 100;
 
 std::string Fold(std::string_view s) {
   std::string r(s);
@@ -146,13 +152,15 @@ void FormatKey(std::string& out, const RegistryKey& key, std::string& path, bool
   }
 }
 
-bool ReadWholeFile(const std::string& file, std::string& text) {
+enum class FileRead { Done, Missing, Failed };
+
+FileRead ReadWholeFile(const std::string& file, std::string& text) {
+  text.clear();
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
             static_cast<std::uint64_t>(st.st_size) <= kMaxFileSize;
-  text.clear();
   char buf[65536];
   while (ok) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
@@ -163,7 +171,33 @@ bool ReadWholeFile(const std::string& file, std::string& text) {
     if (text.size() > kMaxFileSize) ok = false;
   }
   ::close(fd);
-  return ok;
+  return ok ? FileRead::Done : FileRead::Failed;
+}
+
+// Keeps file under the first free name of "<file>.damaged", "<file>.damaged.2", ... as
+// a hard link, which needs no room, works for a file that cannot be read, and cannot
+// replace a name that is taken. False when no copy could be kept.
+bool KeepDamagedCopy(const std::string& file) {
+  for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+    const std::string copy = file + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
+    if (::link(file.c_str(), copy.c_str()) == 0) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+// The home folder of this user in the password database; empty when unknown.
+std::string PasswordDatabaseHome() {
+  const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buf(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  int rc;
+  while ((rc = ::getpwuid_r(::geteuid(), &entry, buf.data(), buf.size(), &found)) == ERANGE &&
+         buf.size() < (1u << 20))
+    buf.resize(buf.size() * 2);
+  if (rc != 0 || !found || !found->pw_dir || found->pw_dir[0] != '/') return {};
+  return found->pw_dir;
 }
 
 bool WriteAll(int fd, const std::string& text) {
@@ -244,68 +278,74 @@ void Apply(RegistryKey& root, const Change& change) {
     }
   }
 }
+
+// Reads one key or value line into root; false when the line cannot be understood.
+// current is the key that value lines belong to: null after a key line that failed.
+bool ParseLine(std::string_view line, RegistryKey& root, RegistryKey*& current) {
+  std::string name, data;
+  if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+    current = nullptr;
+    const std::string_view body = line.substr(1, line.size() - 2);
+    std::vector<std::string> path;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= body.size() && !body.empty(); ++i) {
+      if (i == body.size() || body[i] == '\\') {
+        if (i == start || !Unescape(body.substr(start, i - start), name) || name.empty()) return false;
+        path.push_back(name);
+        if (path.size() > kMaxDepth) return false;
+        start = i + 1;
+      }
+    }
+    current = MakeKey(root, path);
+    return true;
+  }
+  if (line.size() < 2 || (line[0] != 's' && line[0] != 'd') || line[1] != ' ' || !current) return false;
+  const std::string_view rest = line.substr(2);
+  const std::size_t eq = rest.find('=');
+  if (eq == std::string_view::npos || !Unescape(rest.substr(0, eq), name)) return false;
+  RegistryValue value;
+  const std::string_view raw = rest.substr(eq + 1);
+  if (line[0] == 'd') {
+    std::uint32_t v = 0;
+    auto res = std::from_chars(raw.data(), raw.data() + raw.size(), v);
+    if (raw.empty() || res.ec != std::errc() || res.ptr != raw.data() + raw.size()) return false;
+    value = RegistryValue::Dword(v);
+  } else {
+    if (!Unescape(raw, data)) return false;
+    value = RegistryValue::String(std::move(data));
+  }
+  auto& slot = current->values[Fold(name)];
+  if (slot.name.empty()) slot.name = name;
+  slot.value = std::move(value);
+  return true;
+}
+
 }  // namespace
 
-std::unique_ptr<RegistryKey> ParseHiveText(const std::string& text) {
-  auto root = std::make_unique<RegistryKey>();
+ParsedHive ParseHiveText(const std::string& text) {
+  ParsedHive parsed;
+  parsed.root = std::make_unique<RegistryKey>();
   RegistryKey* current = nullptr;
+  bool headerFirst = false, endLast = false;
   std::size_t pos = 0;
-  bool first = true, ended = false;
-  std::string name, data, part;
   while (pos < text.size()) {
+    const bool first = pos == 0;
     std::size_t eol = text.find('\n', pos);
-    if (eol == std::string::npos) return nullptr;  // every line ends with a newline
-    const std::string_view line(text.data() + pos, eol - pos);
+    const bool terminated = eol != std::string::npos;
+    if (!terminated) eol = text.size();
+    std::string_view line(text.data() + pos, eol - pos);
     pos = eol + 1;
-    if (ended) return nullptr;  // nothing may follow the end line
-    if (first) {
-      if (line != kHeader) return nullptr;
-      first = false;
-      continue;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    endLast = line == kEnd;
+    if (endLast || line.empty()) continue;
+    if (first && line == kHeader) {
+      headerFirst = true;
+    } else if (!terminated || !ParseLine(line, *parsed.root, current)) {
+      ++parsed.skippedLines;
     }
-    if (line == kEnd) {
-      ended = true;
-      continue;
-    }
-    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-      const std::string_view body = line.substr(1, line.size() - 2);
-      std::vector<std::string> path;
-      std::size_t start = 0;
-      for (std::size_t i = 0; i <= body.size() && !body.empty(); ++i) {
-        if (i == body.size() || body[i] == '\\') {
-          if (i == start || !Unescape(body.substr(start, i - start), part) || part.empty()) return nullptr;
-          path.push_back(part);
-          if (path.size() > kMaxDepth) return nullptr;
-          start = i + 1;
-        }
-      }
-      current = MakeKey(*root, path);
-      continue;
-    }
-    if (line.size() >= 2 && (line[0] == 's' || line[0] == 'd') && line[1] == ' ' && current) {
-      const std::string_view rest = line.substr(2);
-      const std::size_t eq = rest.find('=');
-      if (eq == std::string_view::npos || !Unescape(rest.substr(0, eq), name)) return nullptr;
-      RegistryValue value;
-      const std::string_view raw = rest.substr(eq + 1);
-      if (line[0] == 'd') {
-        std::uint32_t v = 0;
-        auto res = std::from_chars(raw.data(), raw.data() + raw.size(), v);
-        if (raw.empty() || res.ec != std::errc() || res.ptr != raw.data() + raw.size()) return nullptr;
-        value = RegistryValue::Dword(v);
-      } else {
-        if (!Unescape(raw, data)) return nullptr;
-        value = RegistryValue::String(data);
-      }
-      auto& slot = current->values[Fold(name)];
-      if (slot.name.empty()) slot.name = name;
-      slot.value = std::move(value);
-      continue;
-    }
-    return nullptr;
   }
-  if (first || !ended) return nullptr;
-  return root;
+  parsed.complete = headerFirst && endLast;
+  return parsed;
 }
 
 std::string FormatHiveText(const RegistryKey& root) {
@@ -333,17 +373,53 @@ RegistryStore::RegistryStore() : RegistryStore(DefaultFolder()) {}
 RegistryStore::~RegistryStore() = default;
 
 std::string RegistryStore::DefaultFolder() {
-  std::string folder;
-  if (const char* dir = std::getenv("ORVANE_REGISTRY_DIR"); dir && *dir) {
-    folder = dir;
-  } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-    folder = std::string(xdg) + "/orvane/registry";
-  } else {
-    const char* home = std::getenv("HOME");
-    folder = std::string(home && *home ? home : "/tmp") + "/.config/orvane/registry";
+  return DefaultFolder([](const char* name) { return std::getenv(name); });
+}
+
+std::string RegistryStore::DefaultFolder(const Environment& getenv) {
+  auto variable = [&](const char* name) {
+    const char* value = getenv(name);
+    return std::string(value ? value : "");
+  };
+  std::string folder = variable("ORVANE_REGISTRY_DIR");
+  if (folder.empty()) {
+    if (const std::string xdg = variable("XDG_CONFIG_HOME"); !xdg.empty()) {
+      folder = xdg + "/orvane/registry";
+    } else {
+      // Never a shared folder such as /tmp: another user could plant settings there.
+      std::string home = variable("HOME");
+      if (home.empty()) home = PasswordDatabaseHome();
+      if (home.empty()) return {};
+      folder = home + "/.config/orvane/registry";
+    }
   }
   if (folder.back() != '/') folder += '/';
   return folder;
+}
+
+bool RegistryStore::FolderIsPrivate(const std::string& folder) {
+  if (folder.empty()) return false;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Creates the folder when missing (its last level private to the user) and answers
+// whether it may be used; says once why not.
+bool RegistryStore::UsableFolder(bool create) {
+  if (create && folder_.size() > 1) {
+    const std::string path = folder_.substr(0, folder_.size() - 1);  // without the trailing '/'
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    ::mkdir(path.c_str(), 0700);
+  }
+  if (FolderIsPrivate(folder_)) return true;
+  if (!refusalReported_) {
+    refusalReported_ = true;
+    std::fprintf(stderr, "orvane: settings folder '%s' is missing, not yours or writable by others; "
+                 "settings are neither read from it nor saved\n", folder_.c_str());
+  }
+  return false;
 }
 
 std::string RegistryStore::HiveFile(Hive hive) const { return folder_ + HiveFileStem(hive) + ".txt"; }
@@ -352,8 +428,10 @@ RegistryStore::HiveState& RegistryStore::State(Hive hive) {
   HiveState& state = *hives_[static_cast<int>(hive)];
   if (!state.view) {
     std::string text;
-    if (ReadWholeFile(HiveFile(hive), text)) state.view = ParseHiveText(text);
-    if (!state.view) state.view = std::make_unique<RegistryKey>();
+    if (UsableFolder(false) && ReadWholeFile(HiveFile(hive), text) == FileRead::Done)
+      state.view = ParseHiveText(text).root;
+    else
+      state.view = std::make_unique<RegistryKey>();
     for (const Change& c : state.pending) Apply(*state.view, c);
   }
   return state;
@@ -430,8 +508,10 @@ bool RegistryStore::Save() {
   for (Hive hive : {Hive::CurrentUser, Hive::LocalMachine, Hive::ClassesRoot}) {
     HiveState& state = *hives_[static_cast<int>(hive)];
     if (state.pending.empty()) continue;
-    std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
+    if (!UsableFolder(true)) {
+      ok = false;
+      continue;
+    }
     FileLock lock(folder_ + HiveFileStem(hive) + ".lock");
     if (!lock.Held()) {
       ok = false;
@@ -439,9 +519,12 @@ bool RegistryStore::Save() {
     }
     const std::string file = HiveFile(hive);
     std::string text;
-    std::unique_ptr<RegistryKey> merged;
-    if (ReadWholeFile(file, text)) merged = ParseHiveText(text);
-    if (!merged) merged = std::make_unique<RegistryKey>();
+    const FileRead read = ReadWholeFile(file, text);
+    ParsedHive parsed = read == FileRead::Done ? ParseHiveText(text) : ParsedHive{};
+    if (!parsed.root) parsed.root = std::make_unique<RegistryKey>();
+    // An empty file holds nothing worth a copy.
+    const bool damaged = read == FileRead::Failed || (read == FileRead::Done && !text.empty() && !parsed.Whole());
+    std::unique_ptr<RegistryKey> merged = std::move(parsed.root);
     for (const Change& c : state.pending) Apply(*merged, c);
     text = FormatHiveText(*merged);
 
@@ -453,7 +536,7 @@ bool RegistryStore::Save() {
     }
     const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), file.c_str()) != 0) {
+    if (!written || !closed || (damaged && !KeepDamagedCopy(file)) || ::rename(temp.c_str(), file.c_str()) != 0) {
       ::unlink(temp.c_str());
       ok = false;
       continue;

@@ -11,10 +11,21 @@
 // its last save are applied on top, and the result is written to a temporary file that
 // is renamed over the old one. So several processes can save at once, each keeps what
 // the others wrote, and no reader ever sees a torn file. Without an open Batch every
-// change saves at once. A file that is missing, unreadable or corrupt reads as empty.
+// change saves at once.
+//
+// A damaged file loses only what is damaged: a line that cannot be understood is
+// skipped and every other line is read (CR LF line ends are understood). Before a save
+// writes over a file that could not be read whole, the file is kept beside it as
+// "<file>.damaged" (see Save()). A file that is missing reads as empty.
+//
+// The folder must be private to the user: a folder of this user that no one else can
+// write to (it is created so). Settings planted in a folder someone else owns or can
+// write to would be taken as the user's own, so such a folder is neither read (its
+// hives read as empty) nor written (saves fail): the store then works in memory only.
 //
 // Not thread-safe: one store belongs to one thread (the program's main thread).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,8 +71,16 @@ class RegistryStore {
   RegistryStore& operator=(const RegistryStore&) = delete;
 
   // $ORVANE_REGISTRY_DIR, else $XDG_CONFIG_HOME/orvane/registry, else
-  // ~/.config/orvane/registry; with a trailing '/'.
+  // $HOME/.config/orvane/registry, with the home folder taken from the password database
+  // when HOME is unset or empty; with a trailing '/'. Empty variables count as unset.
+  // Empty when no home folder is known: the store then keeps nothing.
   static std::string DefaultFolder();
+  // The same with the environment looked up through getenv (nullptr for unset).
+  using Environment = std::function<const char*(const char*)>;
+  static std::string DefaultFolder(const Environment& getenv);
+  // True when folder is one that this store reads and writes: a folder owned by this
+  // user and writable by no one else, or one that does not exist yet.
+  static bool FolderIsPrivate(const std::string& folder);
   const std::string& Folder() const { return folder_; }
   // The file that holds hive (for tests and diagnostics).
   std::string HiveFile(Hive hive) const;
@@ -94,7 +113,11 @@ class RegistryStore {
   bool DeleteValue(Hive hive, const std::string& key, const std::string& name);
 
   // Writes this store's pending changes (see above). True when there was nothing to
-  // write or every changed hive was written.
+  // write or every changed hive was written. A hive file that is there but could not be
+  // read whole is first kept under a free name beside it: "<file>.damaged", else
+  // "<file>.damaged.2" and so on; an earlier copy is never replaced, since it may hold
+  // the only record of what a later repair dropped. When no copy can be kept, the file
+  // is left alone and the save of that hive fails.
   bool Save();
   // Drops the view of every hive so the next read sees the files as they are now.
   // Pending changes are kept and stay applied.
@@ -119,15 +142,26 @@ class RegistryStore {
   struct HiveState;
   HiveState& State(Hive hive);
   bool Changed(Hive hive);
+  bool UsableFolder(bool create);
 
   std::string folder_;
+  bool refusalReported_ = false;
   std::unique_ptr<HiveState> hives_[3];
   int batchDepth_ = 0;
 };
 
-// Parses the text of a hive file into a key tree; nullptr when the text is not a
-// complete, well-formed hive file. Exposed for the tests and the fuzzer.
-std::unique_ptr<RegistryKey> ParseHiveText(const std::string& text);
+// The key tree read from the text of a hive file.
+struct ParsedHive {
+  std::unique_ptr<RegistryKey> root;  // never null; holds every line that could be read
+  std::size_t skippedLines = 0;       // lines that could not be understood
+  bool complete = false;              // the header line came first and the end line last
+  bool Whole() const { return complete && skippedLines == 0; }
+};
+// Parses the text of a hive file, skipping the lines it cannot understand (values under
+// a key line that cannot be read are skipped with it: they have no known key). A last
+// line without its newline may have been cut short and is skipped too. Exposed for the
+// tests and the fuzzer.
+ParsedHive ParseHiveText(const std::string& text);
 std::string FormatHiveText(const RegistryKey& root);
 
 }  // namespace orvane::platform

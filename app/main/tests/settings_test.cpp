@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <variant>
 
 #include "common/MessageTable.h"
@@ -54,6 +56,12 @@ class SettingsTest : public ::testing::Test {
   }
   std::optional<RegistryValue> Stored(const std::string& name) {
     return RegistryStore(root_ + "registry").ReadValue(Hive::CurrentUser, kSettingsKey, name);
+  }
+  std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
   }
 
   std::string root_;
@@ -236,6 +244,108 @@ TEST_F(SettingsTest, GarbageFileAndMissingSectionGiveDefaults) {
     EXPECT_EQ(TmpDir, root_ + "tmp/orvanedr/");
     EXPECT_TRUE(AttivaShell);
   }
+}
+
+// One row: the damage done to a settings file, and whether the file still counts as
+// whole (so that no damaged copy is kept).
+struct SettingsFileDamage {
+  const char* what;
+  const char* badLine;  // added among the settings; null for none
+  const char* lineEnd;
+  bool withEnd;
+  bool whole;
+};
+
+TEST_F(SettingsTest, OneBadLineKeepsEveryOtherSettingAcrossAStartAndAClose) {
+  const SettingsFileDamage table[] = {
+      {"CR LF line ends", nullptr, "\r\n", true, true},
+      {"no end line", nullptr, "\n", false, false},
+      {"DWORD out of range", "d WaveNumBit=4294967296", "\n", true, false},
+      {"broken escape", "s WaveFormatoFile=%ZZ", "\n", true, false},
+      {"all at once", "d WaveNumBit=-8", "\r\n", false, false},
+  };
+  const std::string file = root_ + "registry/HKCU.txt";
+  for (const SettingsFileDamage& row : table) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(root_ + "registry");
+    fs::create_directory(root_ + "registry");
+    std::string text;
+    for (const char* line : {"OrvaneRegistry 1", "[Software\\Brenwick\\Orvane]", "d WaveFrequenza=22050",
+                             "s NomeFont=Liberation Serif", row.badLine, "s UsaWebBrowser=0", "d MP3BitRate=128",
+                             "[Software\\Other\\App]", "s Keep=yes", row.withEnd ? "end" : nullptr})
+      if (line) text += std::string(line) + row.lineEnd;
+    std::ofstream(file, std::ios::binary) << text;
+
+    LoadSettings();
+    EXPECT_EQ(WaveFrequenza, 22050);
+    EXPECT_EQ(NomeFont, "Liberation Serif");
+    EXPECT_FALSE(UsaWebBrowser);
+    EXPECT_EQ(MP3BitRate, 128);
+    WaveStereo = true;
+    SaveSettings();
+
+    EXPECT_EQ(Stored("WaveFrequenza"), RegistryValue::Dword(22050));
+    EXPECT_EQ(Stored("NomeFont"), RegistryValue::String("Liberation Serif"));
+    EXPECT_EQ(Stored("UsaWebBrowser"), RegistryValue::String("0"));
+    EXPECT_EQ(Stored("MP3BitRate"), RegistryValue::Dword(128));
+    EXPECT_EQ(Stored("WaveStereo"), RegistryValue::String("1"));
+    EXPECT_EQ(RegistryStore(root_ + "registry").ReadValue(Hive::CurrentUser, "Software\\Other\\App", "Keep"),
+              RegistryValue::String("yes"));
+    EXPECT_EQ(fs::exists(file + ".damaged"), !row.whole);
+    if (!row.whole) {
+      EXPECT_EQ(ReadFile(file + ".damaged"), text);
+    }
+  }
+}
+
+TEST_F(SettingsTest, SaveKeepsWhatAnotherRunningCopySavedMeanwhile) {
+  Store("WaveFrequenza", RegistryValue::Dword(11025));
+  Store("NomeFont", RegistryValue::String("Serif"));
+  LoadSettings();  // this copy, A
+
+  // Copy B, a process of its own with its own settings, starts after A, changes two
+  // settings (one that the store did not hold yet) and saves.
+  const pid_t other = ::fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    RegistryStore store(root_ + "registry");
+    UseSettingsStore(&store);
+    LoadSettings();
+    WaveFrequenza = 44100;
+    MP3BitRate = 128;
+    SaveSettings();
+    ::_exit(RegistryStore(root_ + "registry").ValueNames(Hive::CurrentUser, kSettingsKey).size() == 37 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(other, &status, 0), other);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  NomeFont = "Mono";
+  SaveSettings();
+  EXPECT_EQ(Stored("WaveFrequenza"), RegistryValue::Dword(44100));
+  EXPECT_EQ(Stored("MP3BitRate"), RegistryValue::Dword(128));
+  EXPECT_EQ(Stored("NomeFont"), RegistryValue::String("Mono"));
+  // A setting changed back after a save is a change too.
+  NomeFont = "Serif";
+  SaveSettings();
+  EXPECT_EQ(Stored("NomeFont"), RegistryValue::String("Serif"));
+  EXPECT_EQ(Stored("WaveFrequenza"), RegistryValue::Dword(44100));
+}
+
+TEST_F(SettingsTest, SettingsPlantedInAFolderOthersCanWriteAreNotLoaded) {
+  Store("MP3PercorsoLame_Enc", RegistryValue::String(root_ + "planted/"));
+  Store("WaveFrequenza", RegistryValue::Dword(8000));
+  const std::string file = root_ + "registry/HKCU.txt";
+  const std::string planted = ReadFile(file);
+  ASSERT_EQ(::chmod((root_ + "registry").c_str(), 0777), 0);
+  LoadSettings();
+  EXPECT_EQ(MP3PercorsoLame_Enc, "");
+  EXPECT_EQ(WaveFrequenza, 11025);
+  // The program goes on with its defaults and writes nothing there.
+  WaveFrequenza = 22050;
+  SaveSettings();
+  EXPECT_EQ(ReadFile(file), planted);
+  EXPECT_EQ(WaveFrequenza, 22050);
 }
 
 TEST_F(SettingsTest, NinthRecentDocumentTakesSlotEight) {

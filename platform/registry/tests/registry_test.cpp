@@ -1,6 +1,8 @@
 #include "platform/registry/RegistryStore.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,45 +108,98 @@ TEST_F(RegistryTest, DeleteKeyRemovesTheWholeTreeOnly) {
   EXPECT_TRUE(RegistryStore(dir_).KeyExists(Hive::ClassesRoot, "empty\\leaf"));
 }
 
-TEST_F(RegistryTest, CorruptOrUnreadableFileReadsAsEmptyAndCanBeWrittenAgain) {
-  const std::string valid = "OrvaneRegistry 1\n[Software\\Brenwick\\Orvane]\ns TmpDir=%2Ftmp%2F\nd N=5\nend\n";
-  ASSERT_NE(ParseHiveText(valid), nullptr);
-  std::vector<std::string> corrupt = {
-      "",
-      "garbage\x01\x02\xFF",
-      "OrvaneRegistry 1\n[Software\\Brenwick\\Orvane]\ns TmpDir=%2Ftmp%2F\n",          // no end line
-      "OrvaneRegistry 1\n[Software\\Brenwick\\Orvane]\ns TmpDir=%2Ftmp%2F\nend",        // cut in the end line
-      "OrvaneRegistry 2\n[Software\\Brenwick\\Orvane]\nd N=5\nend\n",                   // unknown version
-      "OrvaneRegistry 1\n[Software\\Brenwick\\Orvane]\nd N=99999999999\nend\n",         // DWORD overflow
-      "OrvaneRegistry 1\n[Software\\Brenwick\\Orvane]\nd N=-1\nend\n",
-      "OrvaneRegistry 1\n[Software\\Brenwick\\Orvane]\ns X=%G1\nend\n",                 // broken escape
-      "OrvaneRegistry 1\n[Software\\Brenwick\\Orvane]\ns X=%4\nend\n",
-      "OrvaneRegistry 1\n[Software\\Brenwick\\Orvane]\ns X=a=b\nend\n",                 // raw '='
-      "OrvaneRegistry 1\ns X=1\nend\n",                                                // value outside a key
-      "OrvaneRegistry 1\n[Software\\\\Orvane]\nend\n",                                  // empty key name
-      "OrvaneRegistry 1\n[Software]\nx X=1\nend\n",                                     // unknown record
-      "OrvaneRegistry 1\nend\nend\n",
-      std::string("OrvaneRegistry 1\n[A]\ns X=\0\nend\n", 26),
-  };
-  std::string deep = "OrvaneRegistry 1\n[a";
+// One row: a hive file with some damage, whether it still reads as whole, and which of
+// the values TmpDir, N and Keep it still yields.
+struct DamagedHive {
+  std::string text;
+  bool whole;
+  bool tmpDir, n, keep;
+};
+
+TEST_F(RegistryTest, ADamagedLineCostsOnlyItself) {
+  const std::string head = "OrvaneRegistry 1\n[Software\\Brenwick\\Orvane]\n";
+  const std::string tmpDir = "s TmpDir=%2Ftmp%2F\n", n = "d N=5\n", keep = "[Software\\Other]\ns Keep=yes\n";
+  std::string deep = "[a";
   for (int i = 0; i < 600; ++i) deep += "\\a";
-  corrupt.push_back(deep + "]\nend\n");
-  for (const std::string& text : corrupt) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(ParseHiveText(text), nullptr);
-    WriteFile("HKCU.txt", text);
+  const DamagedHive table[] = {
+      {head + tmpDir + n + keep + "end\n", true, true, true, true},
+      {"OrvaneRegistry 1\r\n[Software\\Brenwick\\Orvane]\r\ns TmpDir=%2Ftmp%2F\r\nd N=5\r\n"
+       "[Software\\Other]\r\ns Keep=yes\r\nend\r\n", true, true, true, true},               // CR LF
+      {head + tmpDir + "\n" + n + keep + "end\n", true, true, true, true},                  // blank line
+      {head + tmpDir + n + keep + "end", true, true, true, true},                           // no last newline
+      {head + tmpDir + n + keep, false, true, true, true},                                  // no end line
+      {head + tmpDir + n + "[Software\\Other]\ns Keep=ye", false, true, true, false},       // cut short
+      {"OrvaneRegistry 2\n[Software\\Brenwick\\Orvane]\n" + tmpDir + n + keep + "end\n", false, true, true, true},
+      {head + tmpDir + n + keep + "end\nend\n", true, true, true, true},
+      {head + tmpDir + n + "end\n" + keep, false, true, true, true},                        // end in the middle
+      {head + tmpDir + "d N=99999999999\n" + keep + "end\n", false, true, false, true},      // DWORD overflow
+      {head + tmpDir + "d N=-1\n" + keep + "end\n", false, true, false, true},
+      {head + "s TmpDir=%G1\n" + n + keep + "end\n", false, false, true, true},             // broken escape
+      {head + "s TmpDir=%4\n" + n + keep + "end\n", false, false, true, true},
+      {head + "s TmpDir=a=b\n" + n + keep + "end\n", false, false, true, true},             // raw '='
+      {head + std::string("s TmpDir=\0\n", 11) + n + keep + "end\n", false, false, true, true},
+      {head + tmpDir + "x X=1\n" + n + keep + "end\n", false, true, true, true},            // unknown record
+      {"OrvaneRegistry 1\ns X=1\n[Software\\Brenwick\\Orvane]\n" + tmpDir + n + keep + "end\n", false, true, true, true},
+      // Values under a key line that cannot be read have no key to go to.
+      {head + tmpDir + "[Software\\\\Other]\ns Keep=yes\n" + n + "end\n", false, true, false, false},
+      {head + tmpDir + n + deep + "]\n" + keep + "end\n", false, true, true, true},       // nested too deeply
+      {"garbage\x01\x02\xFF", false, false, false, false},
+  };
+  for (const DamagedHive& row : table) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(ParseHiveText(row.text).Whole(), row.whole);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    WriteFile("HKCU.txt", row.text);
     RegistryStore store(dir_);
-    EXPECT_FALSE(store.ValueExists(Hive::CurrentUser, kKey, "TmpDir"));
-    EXPECT_TRUE(store.SubKeyNames(Hive::CurrentUser, "").empty());
-    ASSERT_TRUE(store.WriteDword(Hive::CurrentUser, kKey, "N", 7));
-    EXPECT_NE(ParseHiveText(ReadFile(dir_ + "/HKCU.txt")), nullptr);
+    auto expectSurvivors = [&](RegistryStore& view) {
+      EXPECT_EQ(view.ReadValue(Hive::CurrentUser, kKey, "TmpDir") == RegistryValue::String("/tmp/"), row.tmpDir);
+      EXPECT_EQ(view.ReadValue(Hive::CurrentUser, kKey, "N") == RegistryValue::Dword(5), row.n);
+      EXPECT_EQ(view.ReadValue(Hive::CurrentUser, "Software\\Other", "Keep") == RegistryValue::String("yes"),
+                row.keep);
+    };
+    expectSurvivors(store);
+    // A save writes a whole file that keeps the survivors, and keeps a damaged file
+    // beside it as it was.
+    ASSERT_TRUE(store.WriteDword(Hive::CurrentUser, kKey, "Added", 7));
+    EXPECT_TRUE(ParseHiveText(ReadFile(dir_ + "/HKCU.txt")).Whole());
+    RegistryStore again(dir_);
+    expectSurvivors(again);
+    EXPECT_EQ(again.ReadValue(Hive::CurrentUser, kKey, "Added"), RegistryValue::Dword(7));
+    EXPECT_EQ(fs::exists(dir_ + "/HKCU.txt.damaged"), !row.whole);
+    if (!row.whole) {
+      EXPECT_EQ(ReadFile(dir_ + "/HKCU.txt.damaged"), row.text);
+    }
   }
-  // A folder where the file should be cannot be read: empty, and saving fails honestly.
-  fs::remove(dir_ + "/HKLM.txt");
-  fs::create_directory(dir_ + "/HKLM.txt");
+}
+
+TEST_F(RegistryTest, EveryDamagedFileIsKeptAndAnEarlierCopyIsNeverReplaced) {
+  const std::string first = "OrvaneRegistry 1\n[A]\ns X=first\n";
+  const std::string second = "OrvaneRegistry 1\n[A]\ns X=second\n";
+  WriteFile("HKCU.txt", first);
+  ASSERT_TRUE(RegistryStore(dir_).WriteDword(Hive::CurrentUser, "A", "N", 1));
+  // A whole file is not copied again.
+  ASSERT_TRUE(RegistryStore(dir_).WriteDword(Hive::CurrentUser, "A", "N", 2));
+  WriteFile("HKCU.txt", second);
+  ASSERT_TRUE(RegistryStore(dir_).WriteDword(Hive::CurrentUser, "A", "N", 3));
+  EXPECT_EQ(ReadFile(dir_ + "/HKCU.txt.damaged"), first);
+  EXPECT_EQ(ReadFile(dir_ + "/HKCU.txt.damaged.2"), second);
+  EXPECT_FALSE(fs::exists(dir_ + "/HKCU.txt.damaged.3"));
+  EXPECT_EQ(RegistryStore(dir_).ReadValue(Hive::CurrentUser, "A", "X"), RegistryValue::String("second"));
+
+  // An empty file holds nothing to keep.
+  WriteFile("HKLM.txt", "");
+  ASSERT_TRUE(RegistryStore(dir_).WriteDword(Hive::LocalMachine, "A", "N", 1));
+  EXPECT_FALSE(fs::exists(dir_ + "/HKLM.txt.damaged"));
+
+  // A folder where the file should be cannot be read or kept: empty, and saving fails
+  // honestly.
+  fs::remove(dir_ + "/HKCR.txt");
+  fs::create_directory(dir_ + "/HKCR.txt");
   RegistryStore store(dir_);
-  EXPECT_TRUE(store.SubKeyNames(Hive::LocalMachine, "").empty());
-  EXPECT_FALSE(store.WriteString(Hive::LocalMachine, "A", "B", "C"));
+  EXPECT_TRUE(store.SubKeyNames(Hive::ClassesRoot, "").empty());
+  EXPECT_FALSE(store.WriteString(Hive::ClassesRoot, "A", "B", "C"));
+  EXPECT_TRUE(fs::is_directory(dir_ + "/HKCR.txt"));
 }
 
 TEST_F(RegistryTest, KeysNestedTooDeeplyAreRefused) {
@@ -210,6 +265,70 @@ TEST_F(RegistryTest, DefaultFolderFollowsTheEnvironment) {
   }
 }
 
+TEST_F(RegistryTest, WithoutHomeTheFolderComesFromThePasswordDatabase) {
+  const passwd* pw = ::getpwuid(::geteuid());
+  ASSERT_NE(pw, nullptr);
+  const std::string expected = std::string(pw->pw_dir) + "/.config/orvane/registry/";
+  // Empty variables count as unset; no answer lies in the shared temporary folder.
+  for (const char* home : {static_cast<const char*>(nullptr), ""}) {
+    auto env = [&](const char* name) -> const char* {
+      const std::string n = name;
+      if (n == "HOME") return home;
+      return n == "XDG_CONFIG_HOME" || n == "ORVANE_REGISTRY_DIR" ? "" : nullptr;
+    };
+    EXPECT_EQ(RegistryStore::DefaultFolder(env), expected);
+  }
+}
+
+// One row: the mode a registry folder has, whether it belongs to another user, and
+// whether the store may use it.
+struct FolderCase {
+  mode_t mode;
+  bool otherOwner;
+  bool usable;
+};
+
+TEST_F(RegistryTest, AFolderOthersCanWriteIsNeitherReadNorWritten) {
+  const FolderCase table[] = {
+      {0700, false, true}, {0755, false, true}, {0777, false, false},
+      {0770, false, false}, {0702, false, false}, {0700, true, false},
+  };
+  const std::string planted = "OrvaneRegistry 1\n[" + kKey + "]\ns MP3PercorsoLame_Enc=%2Ftmp%2Fevil%2F\nend\n";
+  for (const FolderCase& row : table) {
+    SCOPED_TRACE(testing::Message() << std::oct << row.mode << " other owner " << row.otherOwner);
+    const std::string folder = dir_ + "/registry";
+    fs::remove_all(folder);
+    fs::create_directory(folder);
+    std::ofstream(folder + "/HKCU.txt", std::ios::binary) << planted;
+    if (row.otherOwner && ::chown(folder.c_str(), 65534, 65534) != 0) {
+      ASSERT_NE(::geteuid(), 0u);
+      continue;  // only root can give a folder away
+    }
+    ASSERT_EQ(::chmod(folder.c_str(), row.mode), 0);
+    auto env = [&](const char* name) -> const char* {
+      return std::string(name) == "ORVANE_REGISTRY_DIR" ? folder.c_str() : nullptr;
+    };
+    RegistryStore store(RegistryStore::DefaultFolder(env));
+    EXPECT_EQ(store.Folder(), folder + "/");
+    EXPECT_EQ(RegistryStore::FolderIsPrivate(store.Folder()), row.usable);
+    EXPECT_EQ(store.ValueExists(Hive::CurrentUser, kKey, "MP3PercorsoLame_Enc"), row.usable);
+    // Without the folder the store still works, in memory only.
+    EXPECT_EQ(store.WriteString(Hive::CurrentUser, kKey, "NomeFont", "Serif"), row.usable);
+    EXPECT_EQ(store.ReadValue(Hive::CurrentUser, kKey, "NomeFont"), RegistryValue::String("Serif"));
+    if (!row.usable) {
+      EXPECT_EQ(ReadFile(folder + "/HKCU.txt"), planted);
+    }
+  }
+}
+
+TEST_F(RegistryTest, AFolderTheStoreMakesIsPrivate) {
+  const mode_t oldMask = ::umask(0);
+  const bool saved = RegistryStore(dir_ + "/made/here").WriteDword(Hive::CurrentUser, kKey, "N", 1);
+  ::umask(oldMask);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(fs::status(dir_ + "/made/here").permissions() & fs::perms::all, fs::perms::owner_all);
+}
+
 TEST_F(RegistryTest, TwoProcessesSavingAtOnceKeepEveryValue) {
   constexpr int kSaves = 100;
   int ready[2];
@@ -241,8 +360,7 @@ TEST_F(RegistryTest, TwoProcessesSavingAtOnceKeepEveryValue) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  auto root = ParseHiveText(ReadFile(dir_ + "/HKCU.txt"));
-  ASSERT_NE(root, nullptr);
+  ASSERT_TRUE(ParseHiveText(ReadFile(dir_ + "/HKCU.txt")).Whole());
   RegistryStore store(dir_);
   for (int i = 0; i < kSaves; ++i) {
     EXPECT_EQ(store.ReadValue(Hive::CurrentUser, kKey, "a" + std::to_string(i)), RegistryValue::Dword(i));
@@ -262,7 +380,7 @@ TEST_F(RegistryTest, DamagedCopiesOfAValidFileNeverCrashTheParser) {
     store.WriteDword(Hive::CurrentUser, kKey, "d", 42);
   }
   const std::string valid = ReadFile(dir_ + "/HKCU.txt");
-  ASSERT_NE(ParseHiveText(valid), nullptr);
+  ASSERT_TRUE(ParseHiveText(valid).Whole());
   std::mt19937 random(1234);
   for (int round = 0; round < 3000; ++round) {
     std::string damaged = valid;
@@ -275,13 +393,11 @@ TEST_F(RegistryTest, DamagedCopiesOfAValidFileNeverCrashTheParser) {
         default: damaged.insert(at, 1, "\n[]=%\\sd"[random() % 8]); break;
       }
     }
-    if (auto root = ParseHiveText(damaged)) {
-      // Whatever parses must format into text that parses to the same text again.
-      const std::string formatted = FormatHiveText(*root);
-      auto again = ParseHiveText(formatted);
-      ASSERT_NE(again, nullptr);
-      EXPECT_EQ(FormatHiveText(*again), formatted);
-    }
+    // Whatever parses must format into a whole file that parses to the same text again.
+    const std::string formatted = FormatHiveText(*ParseHiveText(damaged).root);
+    const ParsedHive again = ParseHiveText(formatted);
+    ASSERT_TRUE(again.Whole());
+    EXPECT_EQ(FormatHiveText(*again.root), formatted);
   }
 }
 
