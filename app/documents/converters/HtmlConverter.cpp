@@ -10,6 +10,7 @@
 
 #include "app/documents/converters/Converters.h"
 #include "common/Cp1252.h"
+#include "common/FileRoutines.h"
 #include "common/MessageTable.h"
 #include "common/Strings.h"
 #include "common/TextRoutines.h"
@@ -204,16 +205,13 @@ std::string ProgramText(std::string_view utf8) {
 }
 
 void WriteDestination(const std::string& destination, bool titleLine, const std::string& text) {
-  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::system_error(errno, std::generic_category(), "cannot create " + destination);
+  std::string heading;
   if (titleLine && !HiddenBrowserTitle.empty()) {
     std::string title = HiddenBrowserTitle;
     if (!EndsWith(title, ".")) title += '.';
-    out << GetMessageText(47) << title << "\r\n\r\n";
+    heading = GetMessageText(47) + title + "\r\n\r\n";
   }
-  out << text;
-  out.close();
-  if (!out) throw std::system_error(errno, std::generic_category(), "cannot write " + destination);
+  WriteFileBytes(destination, heading + text, false);
 }
 
 void ConvertByStripping(const std::string& source, const std::string& destination, bool titleLine) {
