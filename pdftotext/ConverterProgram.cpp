@@ -3,11 +3,11 @@
 #include <dlfcn.h>
 #include <sys/resource.h>
 
+#include <charconv>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <system_error>
-#include <charconv>
 
 #include "pdftotext/ConverterProgram.h"
 #include "pdftotext/PdfToTextExport.h"

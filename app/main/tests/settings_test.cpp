@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "common/MessageTable.h"
+#include "platform/files/Files.h"
 #include "platform/registry/RegistryStore.h"
 
 namespace orvane {
@@ -173,11 +174,8 @@ TEST_F(SettingsTest, AnUnsafeTemporaryFolderIsReplacedByAFreshPrivateOne) {
     EXPECT_NE(TmpDir, folder + "/");
     EXPECT_EQ(TmpDir.rfind(root_ + "tmp/orvanedr-", 0), 0u) << TmpDir;
     EXPECT_EQ(TmpDir.back(), '/');
-    struct stat st {};
-    ASSERT_EQ(::lstat(TmpDir.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(st.st_uid, ::geteuid());
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(platform::IsPrivateFolder(TmpDir));
+    EXPECT_EQ(fs::status(TmpDir).permissions() & fs::perms::all, fs::perms::owner_all);
     SaveSettings();
     EXPECT_EQ(Stored("TmpDir"), RegistryValue::String(TmpDir));
 

@@ -1,5 +1,5 @@
-// PdfToText through the real libOrvane1.so of the program folder (build it first: the
-// library and this test land in the same bin folder).
+// PdfToText through the real helper program and libOrvane1.so of the program folder
+// (build them first: they and this test land in the same bin folder).
 #include <dlfcn.h>
 #include <stdlib.h>
 #include <zlib.h>
