@@ -5,6 +5,6 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 "$here/tools/install-deps.sh"
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-# The program and the libraries it loads at run time from its folder.
-cmake --build "$here/build" -j"$(nproc)" --target orvane Orvane1 Orvane2 OrvaneBrowser lame_enc
+# The program, the libraries it loads at run time from its folder and the PDF helper it runs.
+cmake --build "$here/build" -j"$(nproc)" --target orvane Orvane1 orvane-pdftotext Orvane2 OrvaneBrowser lame_enc
 exec "$here/build/bin/orvane" "$@"

@@ -4,9 +4,11 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 #include "common/CommandLine.h"
 #include "common/Globals.h"
@@ -22,6 +24,7 @@ constexpr std::string_view kTempEnding = ".vtm";
 constexpr std::size_t kCopyBlock = 64512;
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::size_t LastSeparator(std::string_view path) {
   const std::size_t slash = path.rfind('/');
@@ -65,7 +68,7 @@ std::string TwoDigits(std::int64_t v) { return (v < 10 ? "0" : "") + std::to_str
 struct TempFileRecord {
   std::mutex mutex;
   std::vector<std::string> files;
-  std::vector<std::string> bases;
+  std::vector<std::pair<std::string, std::string>> bases;  // base, the suffix it was reserved with
 };
 
 TempFileRecord& Record() {
@@ -218,7 +221,7 @@ std::string NewTempBaseName(std::string_view suffix) {
   std::string base = CreateFirstFree(suffix, created);
   if (created) {
     std::lock_guard lock(Record().mutex);
-    Record().bases.push_back(base);
+    Record().bases.emplace_back(base, std::string(suffix));
     if (EndsWith(suffix, kTempEnding)) Record().files.push_back(base + std::string(suffix));
   }
   return base;
@@ -305,23 +308,27 @@ void AppendTextFile(const std::string& destination, const std::string& source, b
 }
 
 void DeleteTempTextFiles() {
-  std::vector<std::string> files, bases;
+  std::vector<std::string> files;
+  std::vector<std::pair<std::string, std::string>> bases;
   {
     std::lock_guard lock(Record().mutex);
     files.swap(Record().files);
     bases.swap(Record().bases);
   }
-  // "<base>.vtm" and "<base>i.vtm" belong to a base, "<base>0.vtm" is another name.
-  for (const std::string& base : bases) {
+  // For a base reserved with ".vtm": "<base>.vtm" and "<base>i.vtm" are its names,
+  // "<base>0.vtm" is another name.
+  for (const auto& [base, suffix] : bases) {
+    if (!EndsWith(suffix, kTempEnding)) continue;
     const std::string stem = FileNameOf(base);
     std::vector<std::string> found;
     std::string folder = FolderOf(base);
     if (folder.empty()) folder = "./";
-    ListFolderFiles(folder, stem + "*" + std::string(kTempEnding), &found);
+    ListFolderFiles(folder, stem + "*" + suffix, &found);
     for (std::string& path : found) {
       const std::string name = FileNameOf(path);
-      const std::string_view ending = std::string_view(name).substr(stem.size());
-      if (ending.front() < '0' || ending.front() > '9') files.push_back(std::move(path));
+      const std::string_view ending =
+          std::string_view(name).substr(stem.size(), name.size() - stem.size() - suffix.size());
+      if (ending.empty() || !IsDigit(ending.front())) files.push_back(std::move(path));
     }
   }
   int firstError = 0;
@@ -334,6 +341,47 @@ void DeleteTempTextFiles() {
     }
   }
   if (firstError != 0) ThrowFileError(firstError, "cannot delete", failed);
+}
+
+// Names the program gives its temporary texts: "<n>.vtm" or "<n>i.vtm", optionally
+// followed by "_" or by a number.
+bool IsProgramTempName(std::string_view name) {
+  std::size_t i = 0;
+  while (i < name.size() && IsDigit(name[i])) ++i;
+  if (i == 0) return false;
+  name.remove_prefix(i);
+  if (!name.empty() && name.front() == 'i') name.remove_prefix(1);
+  if (!StartsWith(name, kTempEnding)) return false;
+  name.remove_prefix(kTempEnding.size());
+  if (name.empty() || name == "_") return true;
+  return std::all_of(name.begin(), name.end(), IsDigit);
+}
+
+void DeleteStaleTempTextFiles(std::int64_t maxAgeSeconds) {
+  if (TmpDir.empty()) return;
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  for (const platform::DirEntry& entry : platform::ListByMask(TmpDir, "*.vtm*")) {
+    if (!entry.isRegularFile || !IsProgramTempName(entry.name)) continue;
+    if (now - entry.modifiedSeconds > maxAgeSeconds) platform::DeleteFile(entry.fullPath);
+  }
+}
+
+std::string UsableTempFolder(const std::string& wanted) {
+  std::string folder = wanted;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  if (!folder.empty() && !platform::PathExists(folder)) platform::CreatePrivateFolder(folder);
+  if (platform::IsPrivateFolder(folder)) return folder;
+  const std::string fresh = platform::MakePrivateFolder(platform::SystemTempFolder() + "orvanedr-");
+  return fresh.empty() ? folder : fresh;
+}
+
+void WriteFileBytes(const std::string& path, std::string_view bytes, bool append) {
+  platform::File out;
+  if (!out.Open(path, append ? platform::File::Mode::Append : platform::File::Mode::Create))
+    ThrowFileError(out.Error(), "cannot open", path);
+  WriteAll(out, bytes, path);
+  if (!out.Close()) ThrowFileError(out.Error(), "cannot write", path);
 }
 
 }  // namespace orvane

@@ -68,9 +68,32 @@ void ListFolderFiles(const std::string& folder, const std::string& mask,
 void AppendTextFile(const std::string& destination, const std::string& source, bool joinLines);
 
 // Deletes the "*.vtm" files that this process was handed by NewTempTextFileName and
-// NewTempBaseName (for a base name, every "<base><ending>.vtm" whose ending does not
-// begin with a digit), never those of other running copies. Throws std::system_error
-// for the first file that exists but could not be deleted, after trying all of them.
+// NewTempBaseName, never those of other running copies. A base name reserved with suffix
+// owns "<base><suffix>" and the names its user made by putting an ending between base
+// and suffix ("<base>i.vtm" for a base reserved with ".vtm"); the ending must not begin
+// with a digit, so "<base>0.vtm" is another name, and a base reserved with "i.vtm" does
+// not own "<base>.vtm". Throws std::system_error for the first file that exists but
+// could not be deleted, after trying all of them.
 void DeleteTempTextFiles();
+
+// Deletes the temporary texts of the program's own making in TmpDir ("<n>.vtm",
+// "<n>i.vtm", and those names followed by "_" or by a number, as the converters make
+// them beside a text) that were last changed more than maxAgeSeconds ago: those of a
+// session that was killed before it could delete them. Only plain files are deleted,
+// never links or folders; files that cannot be deleted are left.
+void DeleteStaleTempTextFiles(std::int64_t maxAgeSeconds = 24 * 60 * 60);
+
+// The folder to take into use as TmpDir when wanted is asked for: wanted itself (made
+// with mode 0700, and any missing parents, when it does not exist) when it is a private
+// folder of ours (platform::IsPrivateFolder); otherwise, as wanted could be someone
+// else's, a fresh private folder "orvanedr-XXXXXX" in the system's temporary folder.
+// Answers with a trailing "/". Only when not even a fresh folder can be made is wanted
+// answered, as nothing could be written anywhere else either.
+std::string UsableTempFolder(const std::string& wanted);
+
+// Writes bytes to path, replacing what the file held, or at its end with append. The file
+// is created (mode 0644) when missing; a symbolic link in its place is refused. Throws
+// std::system_error when the file cannot be opened or written.
+void WriteFileBytes(const std::string& path, std::string_view bytes, bool append);
 
 }  // namespace orvane

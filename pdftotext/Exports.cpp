@@ -1,7 +1,9 @@
 // libOrvane1.so: converts a PDF file into a text file with poppler's text extractor,
 // in content order, without page breaks, in the configured encoding (Latin-1 unless an
 // xpdfrc says otherwise) and with CR LF line ends unless an xpdfrc says otherwise.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -41,10 +43,11 @@ class GlobalParamsScope {
 
 // The text file being written. Unless Commit succeeds, the destructor removes what was
 // written, so that a failed call never leaves a partial text behind (only a regular
-// file is removed: a caller may name a device).
+// file is removed: a caller may name a device). The text usually goes to a temporary
+// folder, so a symbolic link in its place is refused rather than written through.
 class TextFile {
  public:
-  explicit TextFile(const char* path) : path_(path), file_(std::fopen(path, "wb")) {
+  explicit TextFile(const char* path) : path_(path), file_(OpenForWriting(path)) {
     struct stat st {};
     regular_ = file_ && fstat(fileno(file_), &st) == 0 && S_ISREG(st.st_mode);
   }
@@ -77,6 +80,14 @@ class TextFile {
   }
 
  private:
+  static std::FILE* OpenForWriting(const char* path) {
+    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    std::FILE* file = fdopen(fd, "wb");
+    if (!file) close(fd);
+    return file;
+  }
+
   const char* path_;
   std::FILE* file_;
   bool regular_ = false;

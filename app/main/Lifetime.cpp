@@ -33,6 +33,8 @@ void InitialiseModules(const LifetimeServices& services) {
   if (ExeFolder.empty()) ExeFolder = platform::ExeFolderPath();
   if (!ExeFolder.empty() && ExeFolder.back() != '/') ExeFolder += '/';
   LoadSettings();
+  // Texts left by a session that was killed would otherwise stay for good.
+  DeleteStaleTempTextFiles();
   // The Open eBook converter follows the program's choice of the browser for web pages.
   OpfUsaWebBrowser = &UsaWebBrowser;
   CallHook(services.registerPlugins);

@@ -1,9 +1,7 @@
 #include "app/main/Settings.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <map>
@@ -121,29 +119,14 @@ std::string HomeFolder() {
 
 // The default temporary folder lies in the shared system temporary folder, where
 // another user could have made "orvanedr" first (or put a link there) to read or swap
-// our converted texts. When the name is taken by anything but a folder of our own
-// that only we can write, a per-user name is used instead.
+// our converted texts. When the name is taken by anything but a private folder of our
+// own, a per-user name is used instead (itself checked when taken into use).
 std::string DefaultTmpDir() {
   std::string base = platform::SystemTempFolder();
   if (base.empty()) base = ExeFolder;
   const std::string shared = base + "orvanedr/";
-  auto ours = [](const std::string& folder) {
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0) return errno == ENOENT;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-  };
-  if (ours(shared.substr(0, shared.size() - 1))) return shared;
+  if (!platform::PathExists(shared) || platform::IsPrivateFolder(shared)) return shared;
   return base + "orvanedr-" + std::to_string(::geteuid()) + "/";
-}
-
-// Creates folder (with missing parents); the last level is made private to the user.
-void CreateFolder(const std::string& folder) {
-  if (platform::DirectoryExists(folder)) return;
-  std::string path = folder;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  const std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) platform::ForceDirectories(path.substr(0, slash + 1));
-  if (::mkdir(path.c_str(), 0700) != 0) platform::ForceDirectories(folder);
 }
 
 // A setting's value in the form SaveSettings writes it.
@@ -241,7 +224,7 @@ void LoadSettings() {
 
   TmpDir = Trim(ReadText("TmpDir", ""));
   if (TmpDir.empty()) TmpDir = DefaultTmpDir();
-  CreateFolder(TmpDir);
+  TmpDir = UsableTempFolder(TmpDir);
 
   WaveFormatoFile = Trim(ReadText("WaveFormatoFile", ""));
   if (WaveFormatoFile.empty()) WaveFormatoFile = "wav";

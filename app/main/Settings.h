@@ -67,8 +67,9 @@ platform::RegistryStore& SettingsStore();
 void UseSettingsStore(platform::RegistryStore* store);
 
 // Sets every setting above, and TmpDir, WaveFormatoFile, WaveNomeDir and
-// MP3PercorsoLame_Enc, to its stored value or its default; creates TmpDir when missing
-// and chooses RecordingFileName. ExeFolder must be set before.
+// MP3PercorsoLame_Enc, to its stored value or its default; takes TmpDir into use through
+// UsableTempFolder (made when missing, replaced by a fresh private folder when it could be
+// someone else's) and chooses RecordingFileName. ExeFolder must be set before.
 void LoadSettings();
 // Writes those of the 37 settings that this process changed since it last loaded or
 // saved them, and those the store has no value for. A setting left alone keeps whatever

@@ -1,6 +1,8 @@
 #include "common/FileRoutines.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -275,6 +277,130 @@ TEST_F(FileRoutinesTest, DeleteTempTextFilesDeletesOnlyWhatThisProcessWasHanded)
   Write("0.vtm", "another copy's");
   DeleteTempTextFiles();
   EXPECT_TRUE(Exists("0.vtm"));
+}
+
+TEST_F(FileRoutinesTest, ABaseReservedForPicturesDoesNotOwnTheTextOfTheSameNumber) {
+  const std::string base = NewTempBaseName("i.vtm");
+  ASSERT_EQ(base, dir_ + "0");
+  // Another copy asks for a text name: "0.vtm" is free, so it gets it.
+  Write("0.vtm", "another copy's text");
+  Write("0xi.vtm", "made from the base");
+  DeleteTempTextFiles();
+  EXPECT_FALSE(Exists("0i.vtm"));
+  EXPECT_FALSE(Exists("0xi.vtm"));
+  EXPECT_TRUE(Exists("0.vtm"));
+}
+
+TEST_F(FileRoutinesTest, StaleTempTextsOfTheProgramAreDeletedAndNothingElse) {
+  const auto age = [this](const std::string& name, std::int64_t seconds, bool ofLink = false) {
+    const auto when = std::chrono::system_clock::now() - std::chrono::seconds(seconds);
+    const std::int64_t t = std::chrono::duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+    const struct timespec times[2] = {{static_cast<time_t>(t), 0}, {static_cast<time_t>(t), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ + name).c_str(), times, ofLink ? AT_SYMLINK_NOFOLLOW : 0), 0) << name;
+  };
+  constexpr std::int64_t kTwoDays = 2 * 24 * 3600, kHalfDay = 12 * 3600;
+  // Outside the folder: what a link points at must survive.
+  const std::string outside = dir_ + "outside/";
+  fs::create_directory(outside);
+  std::ofstream(outside + "precious.vtm") << "x";
+
+  struct Case {
+    const char* name;
+    std::int64_t ageSeconds;
+    bool deleted;
+  };
+  const Case files[] = {
+      {"0.vtm", kTwoDays, true},     {"17i.vtm", kTwoDays, true},   {"3.vtm_", kTwoDays, true},
+      {"4.vtm12", kTwoDays, true},   {"5.vtm", kHalfDay, false},    {"6i.vtm", kHalfDay, false},
+      {"x.vtm", kTwoDays, false},    {"7.vtm.bak", kTwoDays, false}, {"8a.vtm", kTwoDays, false},
+      {"keep.txt", kTwoDays, false}, {"9.vtmx", kTwoDays, false},   {"i.vtm", kTwoDays, false},
+  };
+  for (const Case& c : files) {
+    Write(c.name, "text");
+    age(c.name, c.ageSeconds);
+  }
+  fs::create_directory(dir_ + "10.vtm");
+  age("10.vtm", kTwoDays);
+  ASSERT_EQ(::symlink((outside + "precious.vtm").c_str(), (dir_ + "11.vtm").c_str()), 0);
+  age("11.vtm", kTwoDays, true);
+  age("outside/precious.vtm", kTwoDays);
+
+  DeleteStaleTempTextFiles();
+  for (const Case& c : files) EXPECT_EQ(Exists(c.name), !c.deleted) << c.name;
+  EXPECT_TRUE(fs::is_directory(dir_ + "10.vtm"));
+  EXPECT_TRUE(fs::is_symlink(dir_ + "11.vtm"));
+  EXPECT_TRUE(fs::exists(outside + "precious.vtm"));
+}
+
+// A folder fit for the program's texts is used as it is; anything that someone else
+// could own or reach is refused, and a fresh private folder in the system's temporary
+// folder is answered instead.
+TEST_F(FileRoutinesTest, UsableTempFolderRefusesFoldersThatCouldBeSomeoneElses) {
+  const std::string system = dir_ + "system/";
+  fs::create_directory(system);
+  const char* savedTmp = std::getenv("TMPDIR");
+  const std::string savedTmpValue = savedTmp ? savedTmp : "";
+  ::setenv("TMPDIR", system.c_str(), 1);
+  fs::create_directory(dir_ + "elsewhere");
+
+  struct Case {
+    const char* name;
+    const char* plant;  // "" nothing, "0700", "0777", "link", "nobody"
+    bool kept;
+  };
+  const Case cases[] = {
+      {"missing/deeper", "", true},
+      {"own", "0700", true},
+      {"shared", "0777", false},
+      {"link", "link", false},
+      {"nobody's", "nobody", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir_ + c.name;
+    const std::string plant = c.plant;
+    if (plant == "link") {
+      fs::create_directory_symlink(dir_ + "elsewhere", folder);
+    } else if (!plant.empty()) {
+      fs::create_directory(folder);
+      ::chmod(folder.c_str(), plant == "0777" ? 0777 : 0700);
+      if (plant == "nobody") {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0) << "the test needs root";
+      }
+    }
+    const std::string used = UsableTempFolder(folder);
+    if (c.kept) {
+      EXPECT_EQ(used, folder + "/");
+    } else {
+      EXPECT_EQ(used.rfind(system + "orvanedr-", 0), 0u) << used;
+      EXPECT_EQ(used.back(), '/');
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(used.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    if (!c.kept || plant.empty()) {
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
+    }
+  }
+  EXPECT_TRUE(fs::is_empty(dir_ + "elsewhere"));
+  if (savedTmp) ::setenv("TMPDIR", savedTmpValue.c_str(), 1); else ::unsetenv("TMPDIR");
+}
+
+TEST_F(FileRoutinesTest, TextsAreNeverWrittenThroughAPlantedLink) {
+  Write("victim", "keep");
+  Write("source.vtm", "some text.\r\n");
+  ASSERT_EQ(::symlink((dir_ + "victim").c_str(), (dir_ + "0.vtm").c_str()), 0);
+  EXPECT_THROW(WriteFileBytes(dir_ + "0.vtm", "written", false), std::system_error);
+  EXPECT_THROW(WriteFileBytes(dir_ + "0.vtm", "written", true), std::system_error);
+  EXPECT_THROW(AppendTextFile(dir_ + "0.vtm", dir_ + "source.vtm", true), std::system_error);
+  EXPECT_EQ(Read("victim"), "keep");
+
+  WriteFileBytes(dir_ + "1.vtm", "ab", false);
+  WriteFileBytes(dir_ + "1.vtm", "cd", true);
+  EXPECT_EQ(Read("1.vtm"), "abcd");
+  WriteFileBytes(dir_ + "1.vtm", "e", false);
+  EXPECT_EQ(Read("1.vtm"), "e");
 }
 
 TEST_F(FileRoutinesTest, DeleteTempTextFilesReportsWhatItCouldNotDelete) {

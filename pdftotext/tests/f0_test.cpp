@@ -200,6 +200,16 @@ TEST_F(F0Test, WriteFailureGivesTwoAndLeavesNoPartialText) {
   EXPECT_FALSE(Exists(text));
 }
 
+TEST_F(F0Test, TheTextIsNeverWrittenThroughALink) {
+  const std::string victim = folder / "victim";
+  const std::string text = folder / "a.txt";
+  WriteFile(victim, "keep");
+  ASSERT_EQ(symlink(victim.c_str(), text.c_str()), 0);
+  EXPECT_EQ(library.Convert(Fixture("italiano-tre-pagine.pdf"), text), kNotCreated);
+  EXPECT_EQ(ReadFile(victim), "keep");
+  EXPECT_TRUE(std::filesystem::is_symlink(text));
+}
+
 TEST_F(F0Test, WriteFailureOnADeviceLeavesTheDevice) {
   if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   EXPECT_EQ(library.Convert(Fixture("italiano-tre-pagine.pdf"), "/dev/full"), kNotCreated);

@@ -140,6 +140,28 @@ bool CreateExclusive(const std::string& path, int* error) {
   return true;
 }
 
+bool IsPrivateFolder(const std::string& path) {
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  struct stat st;
+  if (folder.empty() || ::lstat(folder.c_str(), &st) != 0) return false;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+bool CreatePrivateFolder(const std::string& path) {
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  const std::size_t slash = folder.rfind('/');
+  if (slash != std::string::npos && slash > 0) ForceDirectories(folder.substr(0, slash + 1));
+  return !folder.empty() && ::mkdir(folder.c_str(), 0700) == 0;
+}
+
+std::string MakePrivateFolder(const std::string& prefix) {
+  std::string pattern = prefix + "XXXXXX";
+  if (!::mkdtemp(pattern.data())) return {};
+  return WithTrailingSlash(pattern);
+}
+
 std::int64_t FileSize64(const std::string& path) {
   struct stat st;
   if (!StatPath(path, st) || S_ISDIR(st.st_mode)) return -1;
@@ -167,9 +189,9 @@ bool File::Open(const std::string& path, Mode mode) {
   int flags = O_CLOEXEC;
   switch (mode) {
     case Mode::Read: flags |= O_RDONLY; break;
-    case Mode::ReadWrite: flags |= O_RDWR; break;
-    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-    case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    case Mode::ReadWrite: flags |= O_RDWR | O_NOFOLLOW; break;
+    case Mode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW; break;
+    case Mode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW; break;
   }
   fd_ = ::open(path.c_str(), flags, 0644);
   error_ = fd_ < 0 ? errno : 0;
@@ -268,6 +290,10 @@ std::vector<DirEntry> ListByMask(const std::string& folder, const std::string& m
     if (StatPath(entry.fullPath, st) || ::lstat(entry.fullPath.c_str(), &st) == 0) {
       entry.isDirectory = S_ISDIR(st.st_mode);
       entry.size = entry.isDirectory ? 0 : static_cast<std::int64_t>(st.st_size);
+    }
+    if (::lstat(entry.fullPath.c_str(), &st) == 0) {
+      entry.isRegularFile = S_ISREG(st.st_mode);
+      entry.modifiedSeconds = static_cast<std::int64_t>(st.st_mtime);
     }
     entries.push_back(std::move(entry));
   }

@@ -32,6 +32,16 @@ bool ForceDirectories(const std::string& path);
 // racing for one name exactly one wins. On failure *error (when given) receives errno:
 // EEXIST when the name was taken, anything else when the folder cannot be written.
 bool CreateExclusive(const std::string& path, int* error = nullptr);
+// Whether path is a folder fit to hold the program's private files: a real folder (not
+// a symbolic link to one) owned by this user and writable by nobody else. A folder that
+// fails this may be someone else's, who could read or swap what is written there.
+bool IsPrivateFolder(const std::string& path);
+// Creates the folder with mode 0700, and any missing parents as ForceDirectories does;
+// true when this call made it.
+bool CreatePrivateFolder(const std::string& path);
+// Makes a fresh folder with mode 0700 named prefix followed by six random characters
+// (mkdtemp) and answers it with a trailing "/"; empty when it cannot be made.
+std::string MakePrivateFolder(const std::string& prefix);
 // Size in bytes of an existing file; -1 when it is missing or is a folder.
 std::int64_t FileSize64(const std::string& path);
 // Removes a file (not a folder); true when it was removed.
@@ -39,6 +49,8 @@ bool DeleteFile(const std::string& path);
 
 // An open file descriptor, closed by the destructor. Positional reads and writes take
 // 64-bit offsets and never move the shared file position; Read/Write work at it.
+// Files are never opened for writing through a symbolic link (ELOOP): the program writes
+// only files of its own, so a link in their place is a trap set by someone else.
 class File {
  public:
   enum class Mode {
@@ -82,6 +94,8 @@ struct DirEntry {
   std::string fullPath;  // folder + name
   std::int64_t size = 0; // bytes; 0 for folders
   bool isDirectory = false;
+  bool isRegularFile = false;      // a plain file itself, not a link to one
+  std::int64_t modifiedSeconds = 0; // last change of the entry itself, seconds since 1970
 };
 
 // Entries of folder whose names match mask ("*" any run, "?" one character; "*.*"

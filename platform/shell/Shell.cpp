@@ -123,7 +123,8 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
   return true;
 }
 
-int StartAndWait(const std::string& program, const std::vector<std::string>& args, int timeoutMs) {
+int StartAndWait(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
+                 const std::function<bool()>& stop) {
   const pid_t pid = Spawn(program, args, Placement::Waited);
   if (pid <= 0) return -1;
   const int pidfd = OpenPidFd(pid);
@@ -140,12 +141,13 @@ int StartAndWait(const std::string& program, const std::vector<std::string>& arg
       result = -1;  // someone else reaped our child; its exit code is lost
       break;
     }
-    if (ClockMs() >= deadline) {
+    const bool timedOut = ClockMs() >= deadline;
+    if (timedOut || (stop && stop())) {
       kill(-pid, SIGKILL);
       kill(pid, SIGKILL);
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
-      result = -2;
+      result = timedOut ? -2 : -3;
       break;
     }
     Pump();

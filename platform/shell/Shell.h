@@ -3,6 +3,7 @@
 // start programs. Programs are started with an argument vector through posix_spawn,
 // never through a shell command string, so no argument can change what runs.
 // A program named without a '/' is looked up in PATH; one with a '/' is used as given.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,11 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
 
 // Starts program with args and waits up to timeoutMs (negative: no limit), pumping
 // events while it waits. Answers the exit code (128 + the signal number for a child
-// ended by a signal), -1 when it could not be started and -2 when the time ran out:
-// the child and everything it started in its process group are then killed.
-// Time is measured with ClockMs() (platform/pump/Pump.h), so tests can drive it.
-int StartAndWait(const std::string& program, const std::vector<std::string>& args, int timeoutMs);
+// ended by a signal), -1 when it could not be started, -2 when the time ran out and -3
+// when stop (asked after every pump, when given) answered true: the child and everything
+// it started in its process group are then killed. Time is measured with ClockMs()
+// (platform/pump/Pump.h), so tests can drive it.
+int StartAndWait(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
+                 const std::function<bool()>& stop = {});
 
 }  // namespace orvane::platform

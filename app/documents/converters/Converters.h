@@ -19,7 +19,8 @@ void PresentationToText(const std::string& source, const std::string& destinatio
 // titleLine puts "Titolo: " and the page's title first.
 void HtmlToText(const std::string& source, const std::string& destination, bool useWebBrowser,
                 std::string& error, bool titleLine);
-// PDF documents through the converter library libOrvane1.so.
+// PDF documents through the converter library libOrvane1.so, in a process of its own,
+// bounded in time and output (PdfConverter.h) and ended at once on cancel.
 void PdfToText(const std::string& source, const std::string& destination, std::string& error);
 // Open eBook packages (.opf), spine document after spine document.
 void OpfToText(const std::string& source, const std::string& destination, std::string& error);

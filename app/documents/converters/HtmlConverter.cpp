@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/documents/converters/Converters.h"
+#include "common/FileRoutines.h"
 #include "common/MessageTable.h"
 #include "common/TextRoutines.h"
 #include "platform/browser/HiddenPage.h"
@@ -196,16 +197,13 @@ bool StripTags(const std::string& source, bool titleLine, std::string& text) {
 std::string ProgramText(std::string_view utf8) { return WithCrLf(Utf8ToCp1252(utf8)); }
 
 void WriteDestination(const std::string& destination, bool titleLine, const std::string& text) {
-  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::system_error(errno, std::generic_category(), "cannot create " + destination);
+  std::string heading;
   if (titleLine && !HiddenBrowserTitle.empty()) {
     std::string title = HiddenBrowserTitle;
     if (!EndsWith(title, ".")) title += '.';
-    out << GetMessageText(47) << title << "\r\n\r\n";
+    heading = GetMessageText(47) + title + "\r\n\r\n";
   }
-  out << text;
-  out.close();
-  if (!out) throw std::system_error(errno, std::generic_category(), "cannot write " + destination);
+  WriteFileBytes(destination, heading + text, false);
 }
 
 void ConvertByStripping(const std::string& source, const std::string& destination, bool titleLine) {

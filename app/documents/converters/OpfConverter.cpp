@@ -12,6 +12,7 @@
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
 #include "common/TextRoutines.h"
+#include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
 #include "platform/text/Strings.h"
 
@@ -139,13 +140,6 @@ bool EndsWithLineBreak(const std::string& path) {
   return in.get() == '\n';
 }
 
-void AppendBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  out << bytes;
-  out.close();
-  if (!out) throw std::system_error(errno, std::generic_category(), "cannot write " + path);
-}
-
 // The documents' text files: each made, used and deleted by OpfToText, and deleted on
 // every way out, also when the conversion fails or is cancelled.
 class TextFiles {
@@ -189,12 +183,7 @@ void Convert(const std::string& package, const std::string& destination, std::st
   addPart(68, TextBetweenTags(text, "<dc:Publisher>", "</dc:Publisher>"));
   addPart(69, TextBetweenTags(text, "<dc:Description>", "</dc:Description>"));
   DecodeHtmlEntities(header);
-  {
-    std::ofstream out(destination, std::ios::binary | std::ios::trunc);
-    out << header;
-    out.close();
-    if (!out) throw std::system_error(errno, std::generic_category(), "cannot write " + destination);
-  }
+  WriteFileBytes(destination, header, false);
   platform::Pump();
   if (ConversionCancelled) return;
 
@@ -207,6 +196,10 @@ void Convert(const std::string& package, const std::string& destination, std::st
   TextFiles textFiles;
   for (std::size_t k = 0; k < documents.size(); ++k) {
     const std::string textFile = destination + std::to_string(k + 1);
+    // A new name beside the destination: a file left there (by a killed session, or
+    // planted) is replaced only by one this call makes itself.
+    Remove(textFile);
+    if (!platform::CreateExclusive(textFile)) continue;
     textFiles.Add(textFile);
     std::string ignored;  // a document that cannot be converted adds nothing
     HtmlToText(documents[k], textFile, useBrowser, ignored, false);
@@ -217,7 +210,7 @@ void Convert(const std::string& package, const std::string& destination, std::st
     if (GetFileSize64(textFile) > 0) {
       // A document's text ends without a line break; the next one must not run on from
       // its last word.
-      if (!EndsWithLineBreak(destination)) AppendBytes(destination, "\r\n");
+      if (!EndsWithLineBreak(destination)) WriteFileBytes(destination, "\r\n", true);
       AppendTextFile(destination, textFile, false);
     }
     Remove(textFile);

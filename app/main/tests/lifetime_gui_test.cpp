@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -294,6 +295,21 @@ TEST_F(LifetimeGuiTest, ClosingStopsTheRecordingThenClosesChildrenThenEndsEveryt
             RegistryValue::Dword(17));
   EXPECT_FALSE(fs::exists(ours));
   EXPECT_TRUE(fs::exists(theirs));
+}
+
+// A session that was killed left its texts behind; the next start deletes those that
+// are older than a day and keeps the texts of copies that may still be running.
+TEST_F(LifetimeGuiTest, StartUpDeletesTheTextsOfKilledSessions) {
+  const std::string folder = root_ + "tmp/orvanedr/";
+  ASSERT_TRUE(fs::create_directories(folder));
+  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+  std::ofstream(folder + "3.vtm") << "left by a killed session";
+  std::ofstream(folder + "4.vtm") << "a running copy's";
+  fs::last_write_time(folder + "3.vtm", fs::file_time_type::clock::now() - std::chrono::hours(30));
+  InitialiseModules(LoggingServices());
+  ASSERT_EQ(TmpDir, folder);
+  EXPECT_FALSE(fs::exists(folder + "3.vtm"));
+  EXPECT_TRUE(fs::exists(folder + "4.vtm"));
 }
 
 TEST_F(LifetimeGuiTest, ARefusedChildKeepsTheMainWindowOpen) {

@@ -14,6 +14,7 @@
 #include <variant>
 
 #include "common/MessageTable.h"
+#include "platform/files/Files.h"
 #include "platform/registry/RegistryStore.h"
 
 namespace orvane {
@@ -138,6 +139,58 @@ TEST_F(SettingsTest, DefaultTemporaryFolderIsNotTakenFromSomeoneElse) {
   fs::create_directory_symlink(root_ + "docs", root_ + "tmp/orvanedr");
   LoadSettings();
   EXPECT_EQ(TmpDir, uidName);
+}
+
+// A folder that someone else could own or reach is never taken into use as it stands,
+// whether it was stored, is the shared default or the per-user name: a fresh private
+// folder is made in the system's temporary folder instead, and that is what is saved.
+TEST_F(SettingsTest, AnUnsafeTemporaryFolderIsReplacedByAFreshPrivateOne) {
+  const std::string uidName = root_ + "tmp/orvanedr-" + std::to_string(::geteuid());
+  const std::string stored = root_ + "mine";
+  struct Case {
+    const char* name;
+    bool storeIt;            // the folder is the stored setting, not the per-user default
+    const char* plant;       // "0777", "link" or "nobody"
+  };
+  const Case cases[] = {
+      {"stored world-writable", true, "0777"},
+      {"stored link", true, "link"},
+      {"stored of another owner", true, "nobody"},
+      {"per-user world-writable", false, "0777"},
+      {"per-user link", false, "link"},
+      {"per-user of another owner", false, "nobody"},
+  };
+  // The shared name is taken by a link, so the per-user name is the default's choice.
+  fs::create_directory_symlink(root_ + "docs", root_ + "tmp/orvanedr");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = c.storeIt ? stored : uidName;
+    fs::create_directory(root_ + "elsewhere");
+    if (std::string(c.plant) == "link") {
+      fs::create_directory_symlink(root_ + "elsewhere", folder);
+    } else {
+      fs::create_directory(folder);
+      ::chmod(folder.c_str(), std::string(c.plant) == "0777" ? 0777 : 0700);
+      if (std::string(c.plant) == "nobody") {
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+      }
+    }
+    if (c.storeIt) Store("TmpDir", RegistryValue::String(folder + "/"));
+    else ASSERT_TRUE(store_->DeleteValue(Hive::CurrentUser, kSettingsKey, "TmpDir"));
+
+    LoadSettings();
+    EXPECT_NE(TmpDir, folder + "/");
+    EXPECT_EQ(TmpDir.rfind(root_ + "tmp/orvanedr-", 0), 0u) << TmpDir;
+    EXPECT_EQ(TmpDir.back(), '/');
+    EXPECT_TRUE(platform::IsPrivateFolder(TmpDir));
+    EXPECT_EQ(fs::status(TmpDir).permissions() & fs::perms::all, fs::perms::owner_all);
+    SaveSettings();
+    EXPECT_EQ(Stored("TmpDir"), RegistryValue::String(TmpDir));
+
+    fs::remove_all(TmpDir);
+    fs::remove(folder);
+    fs::remove_all(root_ + "elsewhere");
+  }
 }
 
 // One row: a raw value stored for a setting, and what the setting holds after loading.

@@ -1,6 +1,7 @@
 #include "platform/files/Files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +151,73 @@ TEST_F(FilesTest, OpenModes) {
   EXPECT_TRUE(moved.IsOpen());
 }
 
+TEST_F(FilesTest, WritingModesRefuseALinkInTheFilesPlace) {
+  Write("victim", "keep");
+  const std::string link = dir_ + "0.vtm";
+  ASSERT_EQ(::symlink((dir_ + "victim").c_str(), link.c_str()), 0);
+  for (File::Mode mode : {File::Mode::Create, File::Mode::Append, File::Mode::ReadWrite}) {
+    File f;
+    EXPECT_FALSE(f.Open(link, mode)) << static_cast<int>(mode);
+    EXPECT_EQ(f.Error(), ELOOP);
+  }
+  std::ifstream in(dir_ + "victim");
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "keep");
+  File reader;
+  EXPECT_TRUE(reader.Open(link, File::Mode::Read));  // reading through a link is harmless
+}
+
+// Folders that could be someone else's, or reachable by someone else, are not private.
+TEST_F(FilesTest, IsPrivateFolderWantsOurOwnUnsharedRealFolder) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    bool link;
+    bool otherOwner;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"own 0700", 0700, false, false, true},
+      {"own 0755", 0755, false, false, true},
+      {"world-writable", 0777, false, false, false},
+      {"group-writable", 0770, false, false, false},
+      {"link to an own folder", 0700, true, false, false},
+      {"of another owner", 0700, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string real = dir_ + c.name + " real";
+    ASSERT_EQ(::mkdir(real.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(real.c_str(), c.mode), 0);
+    if (c.otherOwner) {
+      ASSERT_EQ(::chown(real.c_str(), 65534, 65534), 0) << "the test needs to run as root";
+    }
+    std::string path = real;
+    if (c.link) {
+      path = dir_ + c.name;
+      ASSERT_EQ(::symlink(real.c_str(), path.c_str()), 0);
+    }
+    EXPECT_EQ(IsPrivateFolder(path), c.expected);
+    EXPECT_EQ(IsPrivateFolder(path + "/"), c.expected);
+  }
+  EXPECT_FALSE(IsPrivateFolder(dir_ + "missing"));
+  Write("file", "");
+  EXPECT_FALSE(IsPrivateFolder(dir_ + "file"));
+}
+
+TEST_F(FilesTest, MakePrivateFolderGivesAFreshOwnerOnlyFolder) {
+  const std::string a = MakePrivateFolder(dir_ + "t-");
+  const std::string b = MakePrivateFolder(dir_ + "t-");
+  ASSERT_FALSE(a.empty());
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.back(), '/');
+  EXPECT_EQ(a.rfind(dir_ + "t-", 0), 0u);
+  EXPECT_TRUE(IsPrivateFolder(a));
+  EXPECT_EQ(fs::status(a).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(MakePrivateFolder(dir_ + "missing/t-"), "");
+}
+
 TEST_F(FilesTest, ListByMaskMatchesWildcardsSortedWithSizes) {
   Write("a.vtm", "12345");
   Write("1i.vtm", "");
@@ -189,8 +257,28 @@ TEST_F(FilesTest, ListByMaskMatchesWildcardsSortedWithSizes) {
   EXPECT_FALSE(entries[0].isDirectory);
   EXPECT_TRUE(entries[1].isDirectory);
   EXPECT_EQ(entries[1].size, 0);
+  EXPECT_TRUE(entries[0].isRegularFile);
+  EXPECT_FALSE(entries[1].isRegularFile);
 
   EXPECT_TRUE(ListByMask(dir_ + "missing/", "*").empty());
+}
+
+TEST_F(FilesTest, ListByMaskTellsTheEntryItselfFromWhatALinkReaches) {
+  Write("old.vtm", "12345");
+  const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ + "old.vtm").c_str(), times, 0), 0);
+  ASSERT_EQ(::symlink((dir_ + "old.vtm").c_str(), (dir_ + "link.vtm").c_str()), 0);
+  const struct timespec linkTimes[2] = {{1500000000, 0}, {1500000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ + "link.vtm").c_str(), linkTimes, AT_SYMLINK_NOFOLLOW), 0);
+
+  const auto entries = ListByMask(dir_, "*.vtm");
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "link.vtm");
+  EXPECT_FALSE(entries[0].isRegularFile);
+  EXPECT_EQ(entries[0].modifiedSeconds, 1500000000);
+  EXPECT_EQ(entries[0].size, 5);  // the size is what the link reaches, as before
+  EXPECT_TRUE(entries[1].isRegularFile);
+  EXPECT_EQ(entries[1].modifiedSeconds, 1000000000);
 }
 
 TEST(FilesFolders, ExeFolderHoldsThisTest) {

@@ -139,6 +139,31 @@ TEST_F(ShellTest, TimeOutKillsTheChildAndWhatItStarted) {
   }));
 }
 
+// Stopping is asked after the pumps; once it says so the child and its own child end,
+// whatever time is left.
+TEST_F(ShellTest, StopKillsTheChildAndWhatItStarted) {
+  const std::string pids = dir.File("pids");
+  int asked = 0;
+  const auto stop = [&] {
+    ++asked;
+    return !ReadWholeFile(pids).empty() && ReadWholeFile(pids).back() == '\n';
+  };
+  const int rc = StartAndWait("/bin/sh", {"-c", "sleep 300 & echo $$ $! > \"$1\"; wait", "sh", pids}, -1, stop);
+  EXPECT_EQ(rc, -3);
+  EXPECT_GE(asked, 1);
+  const std::string text = ReadWholeFile(pids);
+  const pid_t shell = static_cast<pid_t>(std::atoi(text.c_str()));
+  const pid_t sleeper = static_cast<pid_t>(std::atoi(text.substr(text.find(' ') + 1).c_str()));
+  ASSERT_GT(sleeper, 0);
+  EXPECT_EQ(ProcessState(shell), "");
+  EXPECT_TRUE(Eventually([&] {
+    const std::string s = ProcessState(sleeper);
+    return s.empty() || s == "Z";
+  }));
+  // A stop that never says so leaves the exit code as it was.
+  EXPECT_EQ(StartAndWait("/bin/sh", {"-c", "exit 7"}, -1, [] { return false; }), 7);
+}
+
 TEST_F(ShellTest, NegativeTimeOutWaitsForTheEnd) {
   ManualClock clock(0);
   SetPumpHandler([&] { clock.Advance(1000000); });  // time flies, yet nothing may expire

@@ -1,10 +1,12 @@
-// PdfToText through the real libOrvane1.so of the program folder (build it first: the
-// library and this test land in the same bin folder).
+// PdfToText through the real helper program and libOrvane1.so of the program folder
+// (build them first: they and this test land in the same bin folder).
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,15 +17,37 @@
 #include <vector>
 
 #include "app/documents/converters/Converters.h"
+#include "app/documents/converters/PdfConverter.h"
 #include "common/Globals.h"
 #include "common/MessageTable.h"
 #include "platform/files/Files.h"
 #include "platform/loader/Loader.h"
+#include "platform/pump/Pump.h"
 
 namespace orvane {
 namespace {
 
 using Page = std::vector<std::string>;  // code page 1252 lines, one Tj each
+
+// A PDF file of the objects, object i + 1 being objects[i], with its cross-reference
+// table; object 1 is the catalog.
+std::string PdfOf(const std::vector<std::string>& objects) {
+  std::string pdf = "%PDF-1.4\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(pdf.size());
+    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = pdf.size();
+  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (std::size_t offset : offsets) {
+    std::string number = std::to_string(offset);
+    pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
+  }
+  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+         std::to_string(xref) + "\n%%EOF\n";
+  return pdf;
+}
 
 // A minimal PDF: Helvetica with WinAnsiEncoding, one content stream per page.
 std::string MakePdf(const std::vector<Page>& pages) {
@@ -51,21 +75,57 @@ std::string MakePdf(const std::vector<Page>& pages) {
     objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                       "\nendstream");
   }
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  return PdfOf(objects);
+}
+
+// zlib's deflate of the bytes that more() hands out until it answers false.
+template <typename More>
+std::string Deflate(More more) {
+  z_stream z{};
+  if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit");
+  std::string out, chunk(1 << 16, '\0');
+  std::string_view input;
+  bool last = false;
+  for (;;) {
+    if (z.avail_in == 0 && !last) {
+      last = !more(input);
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+      z.avail_in = static_cast<uInt>(input.size());
+    }
+    z.next_out = reinterpret_cast<Bytef*>(chunk.data());
+    z.avail_out = static_cast<uInt>(chunk.size());
+    const int rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+    out.append(chunk.data(), chunk.size() - z.avail_out);
+    if (rc == Z_STREAM_END) break;
+    if (rc != Z_OK && rc != Z_BUF_ERROR) throw std::runtime_error("deflate");
   }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t offset : offsets) {
-    std::string number = std::to_string(offset);
-    pdf += std::string(10 - number.size(), '0') + number + " 00000 n \n";
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
+  deflateEnd(&z);
+  return out;
+}
+
+// A one-page PDF whose content stream is megabytes of zero bytes deflated twice: a few
+// kilobytes on disk that the converter must inflate to the full size and read through.
+std::string MakeBombPdf(int megabytes) {
+  static const std::string zeros(1 << 20, '\0');
+  int left = megabytes;
+  const std::string once = Deflate([&](std::string_view& in) {
+    in = left-- > 0 ? std::string_view(zeros) : std::string_view();
+    return left > 0;
+  });
+  bool given = false;
+  const std::string twice = Deflate([&](std::string_view& in) {
+    in = given ? std::string_view() : std::string_view(once);
+    given = true;
+    return false;
+  });
+  const std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R >>",
+      "<< /Length " + std::to_string(twice.size()) + " /Filter [/FlateDecode /FlateDecode] >>\nstream\n" + twice +
+          "\nendstream",
+  };
+  return PdfOf(objects);
 }
 
 // Page k of a test document: a sentence broken over two lines, and a title line.
@@ -115,6 +175,8 @@ class PdfToTextTest : public ::testing::Test {
     setenv("HOME", folder.c_str(), 1);
   }
   void TearDown() override {
+    platform::SetPumpHandler(nullptr);
+    ConversionCancelled = false;
     ExeFolder = savedExeFolder;
     if (savedHome) {
       setenv("HOME", savedHome->c_str(), 1);
@@ -238,6 +300,79 @@ TEST_F(PdfToTextTest, MessagesForWhatCannotBeConverted) {
     EXPECT_FALSE(platform::FileExists(destination + "_"));
   }
   EXPECT_EQ(GetMessageText(70), "Impossibile aprire la libreria Orvane1.dll");
+}
+
+// Only f0's answer 0 is a conversion, whatever it left in its text file.
+TEST_F(PdfToTextTest, AFailingConverterIsAFailureEvenWhenItWroteText) {
+  ExeFolder = FAILING_ORVANE1_DIR;
+  const std::string destination = folder + "a.vtm";
+  std::string error;
+  PdfToText(Pdf("uno.pdf", 1), destination, error);
+  EXPECT_EQ(error, kUnreadable);
+  EXPECT_FALSE(platform::FileExists(destination));
+  EXPECT_FALSE(platform::FileExists(destination + "_"));
+}
+
+// 256 MB of zeros in a few kilobytes: the converter is busy with it for seconds.
+constexpr int kBombMegabytes = 256;
+
+// The converting dialog keeps being served while the converter works, and its cancel
+// button ends the conversion at once.
+TEST_F(PdfToTextTest, CancellingEndsABombAtOnce) {
+  WriteFile(folder + "bomba.pdf", MakeBombPdf(kBombMegabytes));
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  std::optional<Clock::time_point> cancelledAt;
+  int pumps = 0;
+  platform::SetPumpHandler([&] {
+    ++pumps;
+    if (!cancelledAt && Clock::now() - start > std::chrono::milliseconds(300)) {
+      ConversionCancelled = true;
+      cancelledAt = Clock::now();
+    }
+  });
+  const std::string destination = folder + "a.vtm";
+  std::string error = "x";
+  PdfToText(folder + "bomba.pdf", destination, error);
+  const Clock::time_point end = Clock::now();
+  ASSERT_TRUE(cancelledAt) << "the conversion ended before it could be cancelled";
+  EXPECT_LT(end - *cancelledAt, std::chrono::seconds(1));
+  EXPECT_GE(pumps, 10);
+  EXPECT_EQ(error, "");
+  EXPECT_FALSE(platform::FileExists(destination));
+  EXPECT_FALSE(platform::FileExists(destination + "_"));
+}
+
+// Past its time or its output bound a conversion fails as an unreadable document does;
+// within them the same document converts.
+TEST_F(PdfToTextTest, AConversionStopsAtItsBounds) {
+  WriteFile(folder + "bomba.pdf", MakeBombPdf(kBombMegabytes));
+  const std::string many = Pdf("cento.pdf", 100);  // some 6 KB of raw text
+  struct Case {
+    const char* name;
+    std::string source;
+    PdfConversionLimits limits;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"bomb past the time", folder + "bomba.pdf", {500, std::int64_t{1} << 20}, kUnreadable},
+      {"text past the size", many, {60000, 2048}, kUnreadable},
+      {"text within both", many, {60000, std::int64_t{1} << 20}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string destination = folder + "a.vtm";
+    const auto start = std::chrono::steady_clock::now();
+    std::string error = "x";
+    PdfToText(c.source, destination, error, c.limits);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(c.limits.timeoutMs + 5000));
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(platform::FileExists(destination), c.error.empty());
+    if (c.error.empty()) {
+      EXPECT_EQ(ReadFile(destination), Joined(100));
+    }
+    EXPECT_FALSE(platform::FileExists(destination + "_"));
+  }
 }
 
 TEST_F(PdfToTextTest, NonAsciiNames) {
