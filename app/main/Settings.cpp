@@ -222,7 +222,8 @@ void LoadSettings() {
   // Another copy of the program may have saved since this store last read the file.
   store.Reload();
 
-  TmpDir = Trim(ReadText("TmpDir", ""));
+  const std::string storedTmpDir = ReadText("TmpDir", "");
+  TmpDir = Trim(storedTmpDir);
   if (TmpDir.empty()) TmpDir = DefaultTmpDir();
   TmpDir = UsableTempFolder(TmpDir);
 
@@ -281,6 +282,9 @@ void LoadSettings() {
   knownSettings.clear();
   for (NamedSetting& setting : CurrentSettings())
     knownSettings[setting.name] = {std::move(setting.value), Read(setting.name).has_value()};
+  // A temporary folder found unsafe was replaced by a fresh private one: that choice is
+  // saved at the end, so the unsafe one is not taken up again.
+  knownSettings["TmpDir"].value.text = storedTmpDir;
 }
 
 void SaveSettings() {
