@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "app/documents/converters/Converters.h"
+#include "app/documents/converters/Utf8Text.h"
 #include "common/Cp1252.h"
 #include "common/MessageTable.h"
 #include "common/Strings.h"
@@ -169,7 +170,7 @@ std::string TidyBlanks(std::string_view text) {
 bool StripTags(const std::string& source, bool titleLine, std::string& text) {
   Progress progress;
   HiddenBrowserTitle.clear();
-  text = JoinedLines(ReadFile(source));
+  text = JoinedLines(TextFileToCp1252(ReadFile(source)));
   if (progress.PumpAndCheck()) return false;
 
   const std::string lowered = LowerCase(text);
