@@ -100,16 +100,13 @@ void Utf8Detector::Add(std::string_view block) {
   Decode(View(block));
 }
 
-// Decoding is lazy: only the text made shows the errors. Each decoding reports its own.
-void Utf8Detector::Decode(QByteArrayView bytes) {
-  const QString text = decoder_.decode(bytes);
-  invalid_ = invalid_ || decoder_.hasError();
-}
+// Decoding is lazy: only a text actually made counts its errors.
+void Utf8Detector::Decode(QByteArrayView bytes) { const QString text = decoder_.decode(bytes); }
 
 bool Utf8Detector::IsUtf8Text() {
   if (head_ == kByteOrderMark) return true;
   Decode(View(std::string_view(&kEndOfInput, 1)));
-  return multiByte_ && !invalid_;
+  return multiByte_ && !decoder_.hasError();
 }
 
 bool IsUtf8Text(std::string_view bytes) {

@@ -24,7 +24,6 @@ class Utf8Detector {
   QStringDecoder decoder_{QStringConverter::Utf8};
   std::string head_;  // the file's first bytes, up to the byte-order mark's length
   bool multiByte_ = false;
-  bool invalid_ = false;
 };
 
 // Whether bytes, a whole file, are UTF-8 text.
