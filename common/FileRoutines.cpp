@@ -10,10 +10,10 @@
 
 #include "common/CommandLine.h"
 #include "common/Globals.h"
-#include "common/Strings.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
 #include "platform/shell/Shell.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {

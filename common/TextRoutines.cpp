@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/Strings.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 

@@ -1,26 +1,29 @@
-// The fifteen entry points of the speech engine bridge. Every entry point catches
-// everything: an exception must not cross into the program that loaded the library.
+// The fifteen entry points of the speech engine bridge (speech/SpeechBridgeAbi.h). Every
+// entry point catches everything: an exception must not cross into the program that
+// loaded the library.
 //
 // The word and paragraph-end callbacks are called on the bridge's own player thread, not
 // on the thread that called f6; see SpeechEngine.h for what a callback may do.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
+#include "speech/SpeechBridgeAbi.h"
+#include "speech/SpeechLog.h"
 #include "speech/SpeechEngine.h"
 
 #define ORVANE2_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
+using orvane::speech::LogSpokenParagraph;
 using orvane::speech::SpeechEngine;
 using orvane::speech::Voice;
 
-constexpr std::size_t kBufferSize = 512;
-
 void CopyText(char* buffer, const std::string& text) {
   if (!buffer) return;
-  const std::size_t n = std::min(text.size(), kBufferSize - 1);
+  const std::size_t n = std::min(text.size(), orvane::speech::kVoiceTextSize - 1);
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
 }
@@ -81,9 +84,12 @@ ORVANE2_EXPORT int32_t f5(void) {
 }
 
 // Speak a zero-terminated code page 1252 paragraph; returns at once.
-ORVANE2_EXPORT void f6(const char* text, void (*paragraph_end)(intptr_t), intptr_t pe_ctx,
-                       void (*word)(intptr_t, int32_t), intptr_t word_ctx) {
-  Guard([&] { SpeechEngine::Instance().Speak(text, paragraph_end, pe_ctx, word, word_ctx); });
+ORVANE2_EXPORT void f6(const char* text, orvane::speech::ParagraphEndCallback paragraph_end, intptr_t pe_ctx,
+                       orvane::speech::WordCallback word, intptr_t word_ctx) {
+  Guard([&] {
+    if (text) LogSpokenParagraph(text);
+    SpeechEngine::Instance().Speak(text, paragraph_end, pe_ctx, word, word_ctx);
+  });
 }
 
 // Stop, pause, resume.
@@ -111,3 +117,14 @@ ORVANE2_EXPORT void fd(int32_t* speed) {
   if (speed) *speed = SpeechEngine::Instance().Speed();
 }
 ORVANE2_EXPORT void fe(int32_t speed) { SpeechEngine::Instance().SetSpeed(speed); }
+
+// The definitions above must keep the types the program resolves them as.
+namespace abi = orvane::speech;
+static_assert(std::is_same_v<decltype(&f0), abi::F0Function> && std::is_same_v<decltype(&f1), abi::F1Function> &&
+              std::is_same_v<decltype(&f2), abi::F2Function> && std::is_same_v<decltype(&f3), abi::F3Function> &&
+              std::is_same_v<decltype(&f4), abi::F4Function> && std::is_same_v<decltype(&f5), abi::F5Function> &&
+              std::is_same_v<decltype(&f6), abi::F6Function> && std::is_same_v<decltype(&f7), abi::F7Function> &&
+              std::is_same_v<decltype(&f8), abi::F8Function> && std::is_same_v<decltype(&f9), abi::F9Function> &&
+              std::is_same_v<decltype(&fa), abi::FaFunction> && std::is_same_v<decltype(&fb), abi::FbFunction> &&
+              std::is_same_v<decltype(&fc), abi::FcFunction> && std::is_same_v<decltype(&fd), abi::FdFunction> &&
+              std::is_same_v<decltype(&fe), abi::FeFunction>);

@@ -196,9 +196,9 @@ class PulseSink final : public AudioSink {
 
 }  // namespace
 
-PulseConnection::~PulseConnection() { Disconnect(); }
+SpeechPulseConnection::~SpeechPulseConnection() { Disconnect(); }
 
-void PulseConnection::Disconnect() {
+void SpeechPulseConnection::Disconnect() {
   if (!mainloop_) return;
   pa_threaded_mainloop_stop(mainloop_);
   if (context_) {
@@ -210,7 +210,7 @@ void PulseConnection::Disconnect() {
   mainloop_ = nullptr;
 }
 
-bool PulseConnection::EnsureConnected() {
+bool SpeechPulseConnection::EnsureConnected() {
   if (mainloop_ && context_) {
     pa_context_state_t state;
     {
@@ -247,7 +247,7 @@ bool PulseConnection::EnsureConnected() {
   return true;
 }
 
-std::unique_ptr<AudioSink> PulseConnection::OpenStream(int sample_rate, TimingTap tap) {
+std::unique_ptr<AudioSink> SpeechPulseConnection::OpenStream(int sample_rate, TimingTap tap) {
   if (!EnsureConnected()) return nullptr;
   pa_sample_spec spec{};
   spec.format = PA_SAMPLE_S16LE;

@@ -18,12 +18,15 @@ namespace orvane::speech {
 // on the sound server connection's thread.
 using TimingTap = std::function<void(std::int64_t wall_us, std::int64_t played_sample)>;
 
-class PulseConnection {
+// The speech library's own connection to the sound server, apart from the program's
+// (which serves recording): the library runs inside other programs too and keeps its
+// connection on its player thread.
+class SpeechPulseConnection {
  public:
-  PulseConnection() = default;
-  ~PulseConnection();
-  PulseConnection(const PulseConnection&) = delete;
-  PulseConnection& operator=(const PulseConnection&) = delete;
+  SpeechPulseConnection() = default;
+  ~SpeechPulseConnection();
+  SpeechPulseConnection(const SpeechPulseConnection&) = delete;
+  SpeechPulseConnection& operator=(const SpeechPulseConnection&) = delete;
 
   // A playback stream for one paragraph of mono 16-bit samples, or nullptr when there is
   // no sound server. Connects first when needed; a server that is missing is not asked

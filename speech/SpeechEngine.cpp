@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/text/Cp1252.h"
 #include "speech/AudioSink.h"
 #include "speech/LanguageIds.h"
 #include "speech/PulseOutput.h"
@@ -371,7 +372,7 @@ int SpeechEngine::OnSynthesized(const short* wav, int count, const espeak_EVENT*
 // ---- player thread ----
 
 void SpeechEngine::PlayerThread() {
-  PulseConnection pulse;
+  SpeechPulseConnection pulse;
   std::shared_ptr<Paragraph> playing;
   std::unique_ptr<AudioSink> sink;
   bool sink_paused = false;

@@ -24,12 +24,10 @@
 
 #include <espeak-ng/speak_lib.h>
 
+#include "speech/SpeechBridgeAbi.h"
 #include "speech/SpeechText.h"
 
 namespace orvane::speech {
-
-using ParagraphEndCallback = void (*)(std::intptr_t context);
-using WordCallback = void (*)(std::intptr_t context, std::int32_t offset);
 
 struct Voice {
   std::string name;        // code page 1252

@@ -13,10 +13,6 @@ namespace orvane::speech {
 // blanks; nothing is dropped, so positions never shift.
 std::wstring Cp1252ToSpeechText(std::string_view text);
 
-// Code page 1252 text of a UTF-8 name (the synthesiser's voice names); characters the code
-// page cannot hold and malformed sequences become '?'.
-std::string Utf8ToCp1252(std::string_view utf8);
-
 // True for bytes that belong to a word: letters and digits of code page 1252.
 bool IsWordByte(unsigned char byte);
 

@@ -12,6 +12,7 @@
 #include "app/main/Pri.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/main/Settings.h"
+#include "app/main/WidgetReport.h"
 #include "app/reading/TestoLibero.h"
 #include "app/reading/TxtReader.h"
 #include "app/speech/VoiceList.h"
@@ -92,6 +93,7 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     InstallQtTranslations(app);
     platform::InstallQtPump();
+    InstallWidgetReportFromEnvironment();
     std::unique_ptr<TPri> pri = CreateMainWindows(services);
     pri->show();
     result = app.exec();

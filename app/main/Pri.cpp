@@ -24,9 +24,9 @@
 #include "app/main/Settings.h"
 #include "app/main/StartupCommandLine.h"
 #include "common/FileRoutines.h"
-#include "common/Strings.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {
@@ -174,12 +174,7 @@ void TPri::OpenStartupDocument() {
     unsetCursor();
     return;
   }
-  const std::optional<std::string> textFile = Call(services_.convertDocument, *this, file);
-  QPointer<QWidget> reader;
-  if (textFile) {
-    if (FormattazioneAutomatica) Call(services_.formatDocument, *this, *textFile);
-    reader = Call(services_.createTextReader, *this, file, *textFile, HasPluginSwitch());
-  }
+  QPointer<QWidget> reader = OpenDocument(file, HasPluginSwitch());
   platform::Pump();
   platform::PumpFor(100);
   platform::Pump();

@@ -11,10 +11,10 @@
 
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
-#include "common/Strings.h"
 #include "platform/files/Files.h"
 #include "platform/loader/Loader.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 

@@ -2,7 +2,7 @@
 
 #include "common/CommandLine.h"
 #include "common/FileRoutines.h"
-#include "common/Strings.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 

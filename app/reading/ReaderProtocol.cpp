@@ -12,9 +12,9 @@
 #include "app/recorder/RecorderPanel.h"
 #include "app/main/Settings.h"
 #include "app/speech/SpeechBinding.h"
-#include "app/speech/SpeechEngine.h"
-#include "common/Cp1252.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "common/Cp1252.h"
 #include "platform/audio/Capture.h"
 #include "platform/mixer/Mixer.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 namespace {

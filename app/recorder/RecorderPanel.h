@@ -34,6 +34,7 @@ extern bool RecordingPaused;
 // The MP3 encoder library is loaded, so MP3 recording is possible.
 extern bool LameLoaded;
 
+// The recorder panel on the main window's tool bar: record, pause, stop, play, settings.
 class RecorderPanel : public TAntiPan {
   Q_OBJECT
  public:

@@ -9,7 +9,7 @@
 
 #include "app/recorder/WaveHeader.h"
 #include "common/FileRoutines.h"
-#include "common/Strings.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {

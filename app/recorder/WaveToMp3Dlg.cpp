@@ -19,18 +19,19 @@
 #include <exception>
 
 #include "app/recorder/LameCoder.h"
-#include "common/Cp1252.h"
+#include "app/controls/WidgetText.h"
+#include "platform/text/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
-#include "common/Strings.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Cp1252.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {
 
-QString Message(int n) { return QString::fromStdU16String(Cp1252ToUtf16(GetMessageText(n))); }
 
 // Told after a failed export, before the kept file's name.
 constexpr const char* kKeptAsWave = "La registrazione \xE8 stata conservata in formato Wave nel file:";
@@ -52,7 +53,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 
 TWaveToMp3Dlg::TWaveToMp3Dlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("WaveToMp3Dlg"));
-  setWindowTitle(Message(209));
+  setWindowTitle(WidgetMessage(209));
   setModal(true);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setAutoFillBackground(true);
@@ -61,7 +62,7 @@ TWaveToMp3Dlg::TWaveToMp3Dlg(QWidget* parent) : QDialog(parent) {
   setPalette(white);
 
   auto* layout = new QVBoxLayout(this);
-  Label1 = new QLabel(Message(210), this);
+  Label1 = new QLabel(WidgetMessage(210), this);
   Label1->setObjectName(QStringLiteral("Label1"));
   layout->addWidget(Label1);
   ProgressBar1 = new QProgressBar(this);
@@ -71,7 +72,7 @@ TWaveToMp3Dlg::TWaveToMp3Dlg(QWidget* parent) : QDialog(parent) {
   layout->addWidget(ProgressBar1);
   auto* row = new QHBoxLayout;
   row->addStretch();
-  BitBtn1 = new QPushButton(Message(35), this);
+  BitBtn1 = new QPushButton(WidgetMessage(35), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
   BitBtn1->setAutoDefault(false);
   row->addWidget(BitBtn1);

@@ -4,7 +4,7 @@
 #include <QObject>
 #include <mutex>
 
-#include "app/speech/SpeechEngine.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 
 namespace orvane {
 namespace {

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/audio/CapturePulseConnection.h"
 #include "platform/pump/MainThread.h"
-#include "platform/audio/PulseConnection.h"
 
 namespace orvane::platform {
 namespace {
@@ -16,7 +16,7 @@ constexpr pa_usec_t kFragmentUsec = 20 * PA_USEC_PER_MSEC;
 
 class PulseCaptureStream : public CaptureStream {
  public:
-  PulseCaptureStream(std::shared_ptr<PulseConnection> connection,
+  PulseCaptureStream(std::shared_ptr<CapturePulseConnection> connection,
                      std::shared_ptr<CaptureListener> listener, unsigned char silence)
       : connection_(std::move(connection)), listener_(std::move(listener)), silence_(silence) {}
 
@@ -118,7 +118,7 @@ class PulseCaptureStream : public CaptureStream {
   };
 
   static void StreamSuccess(pa_stream*, int, void* connection) {
-    static_cast<PulseConnection*>(connection)->Signal();
+    static_cast<CapturePulseConnection*>(connection)->Signal();
   }
 
   static void StateChanged(pa_stream* s, void* self) {
@@ -187,7 +187,7 @@ class PulseCaptureStream : public CaptureStream {
     stream_ = nullptr;
   }
 
-  std::shared_ptr<PulseConnection> connection_;
+  std::shared_ptr<CapturePulseConnection> connection_;
   std::shared_ptr<CaptureListener> listener_;
   unsigned char silence_;
   pa_stream* stream_ = nullptr;
@@ -204,7 +204,7 @@ class PulseCaptureStream : public CaptureStream {
 
 std::vector<std::string> PulseCaptureSystem::DeviceNames() {
   std::string error;
-  if (!PulseConnection::Get(error)) return {};
+  if (!CapturePulseConnection::Get(error)) return {};
   return {"PulseAudio"};
 }
 
@@ -228,7 +228,7 @@ std::unique_ptr<CaptureStream> PulseCaptureSystem::Open(int device, const PcmFor
     error = "No listener";
     return nullptr;
   }
-  std::shared_ptr<PulseConnection> connection = PulseConnection::Get(error);
+  std::shared_ptr<CapturePulseConnection> connection = CapturePulseConnection::Get(error);
   if (!connection) return nullptr;
   auto stream = std::make_unique<PulseCaptureStream>(connection, listener, format.bits == 8 ? 0x80 : 0);
   std::string source = CaptureSource(device);

@@ -28,7 +28,7 @@ bool Offers(MessageButtons buttons, DialogAnswer a);
 
 struct FileDialogSetup {
   std::string title;            // empty: the dialog's own
-  std::string filter;           // "description|patterns|..." (common/DialogFilter.h)
+  std::string filter;           // "description|patterns|..." (DialogFilter.h)
   int filterIndex = 1;          // 1-based entry of filter chosen at start
   std::string defaultExt;       // added to a typed name without extension ("txt" or "*.txt")
   std::string initialDir;       // UTF-8; empty: the folder of fileName, else the dialog's own

@@ -21,8 +21,8 @@
 #include <QPrinter>
 #endif
 
-#include "common/Cp1252.h"
-#include "common/DialogFilter.h"
+#include "platform/dialogs/DialogFilter.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane::platform {
 

@@ -5,15 +5,6 @@
 
 #include <climits>
 
-#include "common/Globals.h"
-
-// Referenced weakly so this Qt-free layer links into programs that do not carry the
-// program-wide globals (the plug-ins, the platform tests). Whoever sets ExeFolder links
-// its definition in, so the weak reference then finds it.
-namespace orvane {
-extern std::string ExeFolder __attribute__((weak));
-}
-
 namespace orvane::platform {
 namespace {
 
@@ -54,22 +45,22 @@ std::string LinuxLibraryName(const std::string& name) {
   return path;
 }
 
-std::string ProgramLibraryFolder() {
-  std::string folder = &ExeFolder != nullptr ? WithForwardSlashes(ExeFolder) : std::string();
+std::string ProgramLibraryFolder(const std::string& programFolder) {
+  std::string folder = WithForwardSlashes(programFolder);
   if (folder.empty()) return FolderOfRunningProgram();
   if (folder.back() != '/') folder += '/';
   return folder;
 }
 
-std::string LibraryPathFor(const std::string& name) {
+std::string LibraryPathFor(const std::string& programFolder, const std::string& name) {
   const std::string mapped = LinuxLibraryName(name);
   if (mapped.find('/') != std::string::npos) return mapped;
-  return ProgramLibraryFolder() + mapped;
+  return ProgramLibraryFolder(programFolder) + mapped;
 }
 
-LibraryHandle LoadLibrary(const std::string& name) {
+LibraryHandle LoadLibrary(const std::string& programFolder, const std::string& name) {
   if (name.empty()) return nullptr;
-  return LoadLibraryFile(LibraryPathFor(name));
+  return LoadLibraryFile(LibraryPathFor(programFolder, name));
 }
 
 LibraryHandle LoadLibraryFile(const std::string& path) {

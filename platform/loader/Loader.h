@@ -19,16 +19,18 @@ using LibraryHandle = void*;
 // another extension is kept.
 std::string LinuxLibraryName(const std::string& name);
 
-// The folder libraries are loaded from by name: ExeFolder when set, otherwise the
-// folder of the running program. Always ends with '/'.
-std::string ProgramLibraryFolder();
+// The folder libraries are loaded from by name: programFolder (the program sets it once
+// at start-up) when not empty, otherwise the folder of the running program. Always ends
+// with '/'.
+std::string ProgramLibraryFolder(const std::string& programFolder);
 
-// Where LoadLibrary(name) looks: a bare name lies in ProgramLibraryFolder(), a name with
-// a folder in that folder; the file name is mapped with LinuxLibraryName.
-std::string LibraryPathFor(const std::string& name);
+// Where LoadLibrary(programFolder, name) looks: a bare name lies in
+// ProgramLibraryFolder(programFolder), a name with a folder in that folder; the file name
+// is mapped with LinuxLibraryName.
+std::string LibraryPathFor(const std::string& programFolder, const std::string& name);
 
 // Loads the library a caller names (see LibraryPathFor). nullptr when it fails.
-LibraryHandle LoadLibrary(const std::string& name);
+LibraryHandle LoadLibrary(const std::string& programFolder, const std::string& name);
 
 // Loads exactly the file at path, without renaming; a path without '/' is taken relative
 // to the working folder, never searched for. nullptr when it fails.
@@ -46,8 +48,8 @@ bool FreeLibrary(LibraryHandle library);
 class Library {
  public:
   Library() = default;
-  // Loads as LoadLibrary(name) does.
-  explicit Library(const std::string& name) : handle_(LoadLibrary(name)) {}
+  // Loads as LoadLibrary(programFolder, name) does.
+  Library(const std::string& programFolder, const std::string& name) : handle_(LoadLibrary(programFolder, name)) {}
   // Takes over a handle from LoadLibrary or LoadLibraryFile.
   static Library Adopt(LibraryHandle handle) {
     Library l;

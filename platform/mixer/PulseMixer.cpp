@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <map>
 
-#include "platform/audio/PulseConnection.h"
+#include "platform/audio/CapturePulseConnection.h"
 #include "platform/mixer/VolumeScale.h"
 
 namespace orvane::platform {
@@ -19,8 +19,8 @@ struct SourceEntry {
 };
 
 struct Listing {
-  explicit Listing(PulseConnection* c) : connection(c) {}
-  PulseConnection* connection;
+  explicit Listing(CapturePulseConnection* c) : connection(c) {}
+  CapturePulseConnection* connection;
   std::vector<SourceEntry> sources;
   std::map<std::uint32_t, std::pair<std::string, std::string>> sinks;  // index -> name, description
   std::string default_sink;
@@ -58,8 +58,8 @@ void OnServer(pa_context*, const pa_server_info* info, void* data) {
 }
 
 struct VolumeReply {
-  explicit VolumeReply(PulseConnection* c) : connection(c) {}
-  PulseConnection* connection;
+  explicit VolumeReply(CapturePulseConnection* c) : connection(c) {}
+  CapturePulseConnection* connection;
   bool found = false;
   pa_cvolume volume{};
 };
@@ -77,11 +77,11 @@ void OnVolume(pa_context*, const Info* info, int eol, void* data) {
   }
 }
 
-bool ReadServer(PulseConnection& c, Listing& l) {
+bool ReadServer(CapturePulseConnection& c, Listing& l) {
   return c.Wait(pa_context_get_server_info(c.Context(), OnServer, &l));
 }
 
-bool ReadSourceVolume(PulseConnection& c, const std::string& id, pa_cvolume& volume) {
+bool ReadSourceVolume(CapturePulseConnection& c, const std::string& id, pa_cvolume& volume) {
   VolumeReply r(&c);
   if (!c.Wait(pa_context_get_source_info_by_name(c.Context(), id.c_str(), OnVolume<pa_source_info>, &r)) ||
       !r.found)
@@ -90,7 +90,7 @@ bool ReadSourceVolume(PulseConnection& c, const std::string& id, pa_cvolume& vol
   return true;
 }
 
-bool ReadSinkVolume(PulseConnection& c, const std::string& id, pa_cvolume& volume) {
+bool ReadSinkVolume(CapturePulseConnection& c, const std::string& id, pa_cvolume& volume) {
   VolumeReply r(&c);
   if (!c.Wait(pa_context_get_sink_info_by_name(c.Context(), id.c_str(), OnVolume<pa_sink_info>, &r)) ||
       !r.found)
@@ -106,20 +106,20 @@ pa_cvolume Uniform(const pa_cvolume& current, int volume) {
   return v;
 }
 
-bool ApplySourceVolume(PulseConnection& c, const std::string& id, int volume) {
+bool ApplySourceVolume(CapturePulseConnection& c, const std::string& id, int volume) {
   pa_cvolume current;
   if (!ReadSourceVolume(c, id, current)) return false;
   pa_cvolume v = Uniform(current, volume);
   return c.Wait(pa_context_set_source_volume_by_name(c.Context(), id.c_str(), &v,
-                                                     PulseConnection::SignalSuccess, &c));
+                                                     CapturePulseConnection::SignalSuccess, &c));
 }
 
-bool ApplySinkVolume(PulseConnection& c, const std::string& id, int volume) {
+bool ApplySinkVolume(CapturePulseConnection& c, const std::string& id, int volume) {
   pa_cvolume current;
   if (!ReadSinkVolume(c, id, current)) return false;
   pa_cvolume v = Uniform(current, volume);
   return c.Wait(pa_context_set_sink_volume_by_name(c.Context(), id.c_str(), &v,
-                                                   PulseConnection::SignalSuccess, &c));
+                                                   CapturePulseConnection::SignalSuccess, &c));
 }
 
 constexpr const char* kDefaultSink = "@DEFAULT_SINK@";
@@ -130,7 +130,7 @@ bool PulseMixerSystem::ListSources(int card, std::vector<MixerSource>& out) {
   out.clear();
   if (!IsServerCard(card)) return false;
   std::string error;
-  std::shared_ptr<PulseConnection> c = PulseConnection::Get(error);
+  std::shared_ptr<CapturePulseConnection> c = CapturePulseConnection::Get(error);
   if (!c) return false;
   PulseLock lock(*c);
   Listing l(c.get());
@@ -160,7 +160,7 @@ bool PulseMixerSystem::ListSources(int card, std::vector<MixerSource>& out) {
 std::string PulseMixerSystem::DefaultSource(int card) {
   if (!IsServerCard(card)) return {};
   std::string error;
-  std::shared_ptr<PulseConnection> c = PulseConnection::Get(error);
+  std::shared_ptr<CapturePulseConnection> c = CapturePulseConnection::Get(error);
   if (!c) return {};
   PulseLock lock(*c);
   Listing l(c.get());
@@ -170,7 +170,7 @@ std::string PulseMixerSystem::DefaultSource(int card) {
 bool PulseMixerSystem::GetSourceVolume(int card, const std::string& id, int& volume) {
   if (!IsServerCard(card) || id.empty()) return false;
   std::string error;
-  std::shared_ptr<PulseConnection> c = PulseConnection::Get(error);
+  std::shared_ptr<CapturePulseConnection> c = CapturePulseConnection::Get(error);
   if (!c) return false;
   PulseLock lock(*c);
   pa_cvolume v;
@@ -182,7 +182,7 @@ bool PulseMixerSystem::GetSourceVolume(int card, const std::string& id, int& vol
 bool PulseMixerSystem::SetSourceVolume(int card, const std::string& id, int volume) {
   if (!IsServerCard(card) || id.empty()) return false;
   std::string error;
-  std::shared_ptr<PulseConnection> c = PulseConnection::Get(error);
+  std::shared_ptr<CapturePulseConnection> c = CapturePulseConnection::Get(error);
   if (!c) return false;
   PulseLock lock(*c);
   return ApplySourceVolume(*c, id, volume);
@@ -190,7 +190,7 @@ bool PulseMixerSystem::SetSourceVolume(int card, const std::string& id, int volu
 
 bool PulseMixerSystem::GetMasterVolume(int& volume) {
   std::string error;
-  std::shared_ptr<PulseConnection> c = PulseConnection::Get(error);
+  std::shared_ptr<CapturePulseConnection> c = CapturePulseConnection::Get(error);
   if (!c) return false;
   PulseLock lock(*c);
   pa_cvolume v;
@@ -201,7 +201,7 @@ bool PulseMixerSystem::GetMasterVolume(int& volume) {
 
 bool PulseMixerSystem::SetMasterVolume(int volume) {
   std::string error;
-  std::shared_ptr<PulseConnection> c = PulseConnection::Get(error);
+  std::shared_ptr<CapturePulseConnection> c = CapturePulseConnection::Get(error);
   if (!c) return false;
   PulseLock lock(*c);
   return ApplySinkVolume(*c, kDefaultSink, volume);

@@ -13,10 +13,11 @@
 #include <system_error>
 #include <vector>
 
-#include "common/Strings.h"
 #include "platform/files/Files.h"
 #include "platform/office/SlidePages.h"
 #include "platform/shell/Shell.h"
+#include "platform/text/LineEnds.h"
+#include "platform/text/Strings.h"
 
 namespace orvane::platform {
 namespace {
@@ -163,17 +164,6 @@ OfficeResult RunConversion(const std::string& source, const PrivateFolder& work,
 
 bool IsSpreadsheetExtension(const std::string& ext) {
   return ext == "xls" || ext == "xlw" || ext == "wk1" || ext == "wk3" || ext == "wk4";
-}
-
-// Every LF not already preceded by CR gets one.
-std::string WithCrLf(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  return out;
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "common/Cp1252.h"
-#include "common/Strings.h"
+#include "platform/text/Cp1252.h"
+#include "platform/text/Strings.h"
 
 namespace orvane::platform {
 namespace {

@@ -1,5 +1,5 @@
 // The parts of the bridge that need no synthesiser: word offsets in code page 1252 text,
-// the text the synthesiser gets, voice names, language ids and the speed scale.
+// the text the synthesiser gets, language ids and the speed scale.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -66,17 +66,6 @@ TEST(SpeechTextTest, KeepsOneCharacterPerByte) {
   for (int b : {0x01, 0x09, 0x0A, 0x0D, 0x1F, 0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
     EXPECT_EQ(wide[static_cast<std::size_t>(b) - 1], L' ') << "byte " << b;
   }
-}
-
-TEST(SpeechTextTest, ConvertsVoiceNamesToTheCodePage) {
-  EXPECT_EQ(Utf8ToCp1252("Italian"), "Italian");
-  EXPECT_EQ(Utf8ToCp1252("Portugu\xC3\xAAs"), "Portugu\xEAs");
-  EXPECT_EQ(Utf8ToCp1252("\xE2\x82\xAC"), "\x80");      // euro sign
-  EXPECT_EQ(Utf8ToCp1252("\xE4\xB8\xAD"), "?");         // outside the code page
-  EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");               // cut off
-  EXPECT_EQ(Utf8ToCp1252("\xC0\xAF" "b"), "??b");       // overlong
-  EXPECT_EQ(Utf8ToCp1252("\xED\xA0\x80"), "?");         // surrogate
-  EXPECT_EQ(Utf8ToCp1252("\xF4\x90\x80\x80"), "?");     // beyond U+10FFFF
 }
 
 TEST(LanguageIdsTest, GivesWindowsLanguageIds) {

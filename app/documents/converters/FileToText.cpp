@@ -9,9 +9,9 @@
 #include "app/documents/converters/Utf8Text.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
-#include "common/Strings.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {

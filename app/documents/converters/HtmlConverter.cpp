@@ -10,12 +10,13 @@
 
 #include "app/documents/converters/Converters.h"
 #include "app/documents/converters/Utf8Text.h"
-#include "common/Cp1252.h"
 #include "common/MessageTable.h"
-#include "common/Strings.h"
 #include "common/TextRoutines.h"
 #include "platform/browser/HiddenPage.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Cp1252.h"
+#include "platform/text/LineEnds.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 
@@ -193,16 +194,7 @@ bool StripTags(const std::string& source, bool titleLine, std::string& text) {
 }
 
 // Rendered text (UTF-8, "\n" line ends) as the program's text: code page 1252, CR LF.
-std::string ProgramText(std::string_view utf8) {
-  const std::string text = Utf8ToCp1252(utf8);
-  std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  return out;
-}
+std::string ProgramText(std::string_view utf8) { return WithCrLf(Utf8ToCp1252(utf8)); }
 
 void WriteDestination(const std::string& destination, bool titleLine, const std::string& text) {
   std::ofstream out(destination, std::ios::binary | std::ios::trunc);
@@ -222,6 +214,12 @@ void ConvertByStripping(const std::string& source, const std::string& destinatio
   if (StripTags(source, titleLine, text)) WriteDestination(destination, titleLine, text);
 }
 
+// A page that did not answer in time may keep its renderer busy (a script looping after
+// the load): the shared page is dropped so that the next conversion starts on a fresh one.
+void DropStuckPage(platform::HiddenPage& page) {
+  if (&page != replacementBrowser) platform::DiscardSharedHiddenPage();
+}
+
 void ConvertThroughBrowser(platform::HiddenPage& page, const std::string& source, const std::string& destination,
                            std::string& error, bool titleLine) {
   HiddenBrowserTitle.clear();
@@ -234,6 +232,7 @@ void ConvertThroughBrowser(platform::HiddenPage& page, const std::string& source
     platform::PumpFor(kWaitSliceMs);
     if (platform::ClockMs() - start > kBrowserLoadLimitMs) {
       page.Stop();
+      DropStuckPage(page);
       // The stripped text stands in for the page, whatever went wrong with the browser.
       error.clear();
       ConvertByStripping(source, destination, titleLine);
@@ -248,6 +247,11 @@ void ConvertThroughBrowser(platform::HiddenPage& page, const std::string& source
   if (!error.empty()) return;
 
   const platform::PageContent content = page.Content();
+  if (!content.read) {
+    DropStuckPage(page);
+    ConvertByStripping(source, destination, titleLine);
+    return;
+  }
   HiddenBrowserTitle = Utf8ToCp1252(content.title);
   std::string text;
   if (content.frames.size() < 2) {

@@ -13,9 +13,9 @@
 #include "app/documents/converters/Utf8Text.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
-#include "common/Strings.h"
 #include "common/TextRoutines.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 

@@ -7,6 +7,7 @@
 
 #include "app/documents/converters/Converters.h"
 #include "common/FileRoutines.h"
+#include "common/Globals.h"
 #include "common/MessageTable.h"
 #include "pdftotext/PdfToTextExport.h"
 #include "platform/files/Files.h"
@@ -18,7 +19,7 @@ namespace orvane {
 void PdfToText(const std::string& source, const std::string& destination, std::string& error) {
   error.clear();
   // Freed on every way out of this function, so no handle outlives a conversion.
-  platform::Library library("Orvane1.dll");
+  platform::Library library(ExeFolder, "Orvane1.dll");
   // A library without its entry point cannot convert either: treat it as missing.
   const auto f0 = library.Entry<pdftotext::F0Function>("f0");
   if (!f0) {

@@ -3,7 +3,7 @@
 #include <QList>
 #include <algorithm>
 
-#include "common/Cp1252.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 namespace {

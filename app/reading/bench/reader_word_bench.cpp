@@ -13,9 +13,9 @@
 
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
-#include "app/speech/SpeechEngine.h"
 #include "app/reading/TestoLibero.h"
 #include "app/controls/MemoAdapter.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "app/recorder/RecorderPanel.h"
 #include "app/main/Settings.h"
 #include "app/speech/SpeechBinding.h"
-#include "app/speech/SpeechEngine.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
 #include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/pump/ManualClock.h"

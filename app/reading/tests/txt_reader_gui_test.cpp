@@ -24,18 +24,18 @@
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
 #include "app/main/Settings.h"
-#include "app/speech/SpeechEngine.h"
 #include "app/reading/TxtReader.h"
 #include "app/controls/TAutoMemo.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
 #include "common/CommandLine.h"
-#include "common/Cp1252.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/pump/ManualClock.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "app/recorder/AudioIO.h"
 #include "app/recorder/GestioneMixer.h"
-#include "common/Strings.h"
 #include "platform/pump/MainThread.h"
 #include "platform/audio/tests/support/TestSoundServer.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {

@@ -23,7 +23,7 @@
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
 #include "app/speech/SpeechBinding.h"
-#include "app/speech/SpeechEngine.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 #include "app/reading/TestoLibero.h"
 #include "app/speech/VoiceList.h"
 #include "app/controls/MemoAdapter.h"
@@ -31,9 +31,9 @@
 #include "app/recorder/LameDll.h"
 #include "app/recorder/tests/recorder_panel_fixture.h"
 #include "common/FileRoutines.h"
-#include "common/Strings.h"
 #include "platform/audio/tests/support/TestSoundServer.h"
 #include "platform/files/Files.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {

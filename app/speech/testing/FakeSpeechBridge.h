@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/speech/SpeechEngine.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 
 namespace orvane::testing {
 

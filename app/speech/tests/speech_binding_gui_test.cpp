@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/speech/SpeechBinding.h"
-#include "app/speech/SpeechEngine.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
 #include "common/Globals.h"
 #include "platform/files/Files.h"

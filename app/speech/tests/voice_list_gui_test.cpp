@@ -16,19 +16,19 @@
 #include "app/speech/LanguageNames.h"
 #include "app/main/Pri.h"
 #include "app/main/Settings.h"
-#include "app/speech/SpeechEngine.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/VoiceList.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
 #include "common/CommandLine.h"
-#include "common/Cp1252.h"
 #include "common/MessageTable.h"
-#include "common/Strings.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/files/Files.h"
 #include "platform/registry/RegistryStore.h"
 #include "platform/shell/Shell.h"
 #include "platform/shell/tests/support/TempFolder.h"
+#include "platform/text/Cp1252.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {

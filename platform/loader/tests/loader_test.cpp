@@ -10,7 +10,6 @@
 #include <memory>
 #include <string>
 
-#include "common/Globals.h"
 #include "platform/shell/Shell.h"
 #include "platform/shell/tests/support/TempFolder.h"
 
@@ -43,10 +42,8 @@ class LoaderTest : public ::testing::Test {
     if (compilerMissing) GTEST_SKIP() << "no C++ compiler (c++) to build the test library with";
     ASSERT_FALSE(fixture.empty()) << "the test library did not compile";
     ASSERT_TRUE(exe.Ok() && other.Ok());
-    savedExeFolder = ExeFolder;
-    ExeFolder = exe.Path() + "/";
+    programFolder = exe.Path() + "/";
   }
-  void TearDown() override { ExeFolder = savedExeFolder; }
 
   static void Place(const std::string& path) { std::filesystem::copy_file(fixture, path); }
 
@@ -61,7 +58,7 @@ class LoaderTest : public ::testing::Test {
   static inline std::string fixture;
   static inline bool compilerMissing = false;
   TempFolder exe, other;
-  std::string savedExeFolder;
+  std::string programFolder;
 };
 
 TEST(LoaderNames, ProgramNamesMapToLinuxFiles) {
@@ -83,27 +80,23 @@ TEST(LoaderNames, ProgramNamesMapToLinuxFiles) {
 }
 
 TEST(LoaderNames, BareNamesLieInTheProgramFolder) {
-  const std::string saved = ExeFolder;
-  ExeFolder = "/opt/orvane/";
-  EXPECT_EQ(LibraryPathFor("Orvane2.dll"), "/opt/orvane/libOrvane2.so");
-  EXPECT_EQ(LibraryPathFor("/srv/lame/lame_enc.dll"), "/srv/lame/liblame_enc.so");
-  ExeFolder = "/opt/orvane";  // a missing trailing '/' is supplied
-  EXPECT_EQ(LibraryPathFor("Orvane4"), "/opt/orvane/libOrvane4.so");
+  EXPECT_EQ(LibraryPathFor("/opt/orvane/", "Orvane2.dll"), "/opt/orvane/libOrvane2.so");
+  EXPECT_EQ(LibraryPathFor("/opt/orvane/", "/srv/lame/lame_enc.dll"), "/srv/lame/liblame_enc.so");
+  // A missing trailing '/' is supplied.
+  EXPECT_EQ(LibraryPathFor("/opt/orvane", "Orvane4"), "/opt/orvane/libOrvane4.so");
 
-  // Without ExeFolder: the folder of the running program, never a search.
-  ExeFolder.clear();
+  // Without a program folder: the folder of the running program, never a search.
   char buf[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
   ASSERT_GT(n, 0);
   const std::string self(buf, static_cast<std::size_t>(n));
-  EXPECT_EQ(LibraryPathFor("Orvane2.dll"), self.substr(0, self.rfind('/') + 1) + "libOrvane2.so");
-  EXPECT_EQ(ProgramLibraryFolder().front(), '/');
-  ExeFolder = saved;
+  EXPECT_EQ(LibraryPathFor("", "Orvane2.dll"), self.substr(0, self.rfind('/') + 1) + "libOrvane2.so");
+  EXPECT_EQ(ProgramLibraryFolder("").front(), '/');
 }
 
 TEST_F(LoaderTest, LoadsByProgramNameAndResolvesEntries) {
   Place(exe.File("libOrvane2.so"));
-  LibraryHandle lib = LoadLibrary("Orvane2.dll");
+  LibraryHandle lib = LoadLibrary(programFolder, "Orvane2.dll");
   ASSERT_NE(lib, nullptr);
   auto f0 = reinterpret_cast<int (*)()>(ResolveEntry(lib, "f0"));
   auto add = reinterpret_cast<int (*)(int, int)>(ResolveEntry(lib, "add"));
@@ -119,8 +112,8 @@ TEST_F(LoaderTest, LoadsByProgramNameAndResolvesEntries) {
 TEST_F(LoaderTest, LoadsFromTheFolderItIsGiven) {
   Place(other.File("liblame_enc.so"));
   // Not in the program folder: a bare name must not find it elsewhere.
-  EXPECT_EQ(LoadLibrary("lame_enc.dll"), nullptr);
-  Library lame(other.Path() + "/lame_enc.dll");
+  EXPECT_EQ(LoadLibrary(programFolder, "lame_enc.dll"), nullptr);
+  Library lame(programFolder, other.Path() + "/lame_enc.dll");
   ASSERT_TRUE(lame.IsLoaded());
   auto f0 = lame.Entry<int (*)()>("f0");
   ASSERT_NE(f0, nullptr);
@@ -131,16 +124,16 @@ TEST_F(LoaderTest, LoadsFromTheFolderItIsGiven) {
 TEST_F(LoaderTest, FailuresAnswerNull) {
   const std::string notALibrary = exe.File("libOrvane1.so");
   WriteWholeFile(notALibrary, "this is not an ELF file");
-  EXPECT_EQ(LoadLibrary("Orvane1.dll"), nullptr);
-  EXPECT_EQ(LoadLibrary("Missing.dll"), nullptr);
-  EXPECT_EQ(LoadLibrary(""), nullptr);
+  EXPECT_EQ(LoadLibrary(programFolder, "Orvane1.dll"), nullptr);
+  EXPECT_EQ(LoadLibrary(programFolder, "Missing.dll"), nullptr);
+  EXPECT_EQ(LoadLibrary(programFolder, ""), nullptr);
   EXPECT_EQ(LoadLibraryFile(exe.File("nothing-here.so")), nullptr);
   EXPECT_EQ(LoadLibraryFile(""), nullptr);
   // A bare file name is taken from the working folder, not searched in the system's.
   EXPECT_EQ(LoadLibraryFile("libc.so.6"), nullptr);
   EXPECT_EQ(ResolveEntry(nullptr, "f0"), nullptr);
   EXPECT_FALSE(FreeLibrary(nullptr));
-  Library none("Missing.dll");
+  Library none(programFolder, "Missing.dll");
   EXPECT_FALSE(none.IsLoaded());
   EXPECT_EQ(none.Entry<int (*)()>("f0"), nullptr);
 }
@@ -156,7 +149,7 @@ TEST_F(LoaderTest, FreeingUnmapsTheLibrary) {
   EXPECT_FALSE(IsMapped(path));
 
   {
-    Library owner("Orvane4");
+    Library owner(programFolder, "Orvane4");
     ASSERT_TRUE(owner.IsLoaded());
     Library moved = std::move(owner);
     EXPECT_FALSE(owner.IsLoaded());
@@ -164,7 +157,7 @@ TEST_F(LoaderTest, FreeingUnmapsTheLibrary) {
   }
   EXPECT_FALSE(IsMapped(path));
 
-  Library kept("Orvane4");
+  Library kept(programFolder, "Orvane4");
   LibraryHandle handed = kept.Release();
   EXPECT_FALSE(kept.IsLoaded());
   EXPECT_TRUE(IsMapped(path));

@@ -10,25 +10,27 @@
 #include <thread>
 #include <vector>
 
+#include "speech/SpeechBridgeAbi.h"
+
 namespace orvane::speech::testing {
 
 struct Bridge {
   void* handle = nullptr;
-  int32_t (*f0)() = nullptr;
-  void (*f1)(int32_t, int32_t*, char*, char*) = nullptr;
-  void (*f2)() = nullptr;
-  void (*f3)() = nullptr;
-  bool (*f4)(int32_t) = nullptr;
-  int32_t (*f5)() = nullptr;
-  void (*f6)(const char*, void (*)(intptr_t), intptr_t, void (*)(intptr_t, int32_t), intptr_t) = nullptr;
-  void (*f7)() = nullptr;
-  void (*f8)() = nullptr;
-  void (*f9)() = nullptr;
-  void (*fa)(int32_t*) = nullptr;
-  void (*fb)(int32_t) = nullptr;
-  bool (*fc)() = nullptr;
-  void (*fd)(int32_t*) = nullptr;
-  void (*fe)(int32_t) = nullptr;
+  F0Function f0 = nullptr;
+  F1Function f1 = nullptr;
+  F2Function f2 = nullptr;
+  F3Function f3 = nullptr;
+  F4Function f4 = nullptr;
+  F5Function f5 = nullptr;
+  F6Function f6 = nullptr;
+  F7Function f7 = nullptr;
+  F8Function f8 = nullptr;
+  F9Function f9 = nullptr;
+  FaFunction fa = nullptr;
+  FbFunction fb = nullptr;
+  FcFunction fc = nullptr;
+  FdFunction fd = nullptr;
+  FeFunction fe = nullptr;
 
   // Loads the library built next to the tests; false with the reason in error.
   bool Load(std::string& error);

@@ -11,9 +11,9 @@
 #include "app/documents/converters/Converters.h"
 #include "app/documents/converters/HtmlConverter.h"
 #include "common/MessageTable.h"
-#include "common/Strings.h"
 #include "common/TextRoutines.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {

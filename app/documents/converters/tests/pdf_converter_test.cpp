@@ -153,7 +153,7 @@ TEST_F(PdfToTextTest, ConvertsEveryPageOfDocumentsOneAfterTheOther) {
 }
 
 TEST_F(PdfToTextTest, TheLibraryIsFreedAfterEachConversion) {
-  const std::string libraryPath = platform::LibraryPathFor("Orvane1.dll");
+  const std::string libraryPath = platform::LibraryPathFor(ExeFolder, "Orvane1.dll");
   std::string error;
   PdfToText(Pdf("uno.pdf", 1), folder + "a.vtm", error);
   ASSERT_EQ(error, "");

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/audio/PulseConnection.h"
+#include "platform/audio/CapturePulseConnection.h"
 
 extern char** environ;
 
@@ -76,7 +76,7 @@ bool TestSoundServer::Start(std::string& why) {
       return false;
     }
     struct stat st;
-    if (stat(socket.c_str(), &st) == 0 && platform::PulseConnection::Get(error)) return true;
+    if (stat(socket.c_str(), &st) == 0 && platform::CapturePulseConnection::Get(error)) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   why = "pulseaudio did not answer: " + error;
@@ -101,7 +101,7 @@ void TestSoundServer::Stop() {
 }
 
 struct TonePlayer::State {
-  std::shared_ptr<platform::PulseConnection> connection;
+  std::shared_ptr<platform::CapturePulseConnection> connection;
   pa_stream* stream = nullptr;
   double frequency = 440;
   int rate = 44100;
@@ -125,7 +125,7 @@ TonePlayer::TonePlayer(const std::string& sink, double frequency, int rate) : st
   state_->frequency = frequency;
   state_->rate = rate;
   std::string error;
-  state_->connection = platform::PulseConnection::Get(error);
+  state_->connection = platform::CapturePulseConnection::Get(error);
   if (!state_->connection) return;
   platform::PulseLock lock(*state_->connection);
   pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<std::uint32_t>(rate), 2};

@@ -3,6 +3,10 @@
 // The five bytes the code page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for
 // the C1 control characters of the same number, so every byte survives a round trip
 // through UTF-8 or UTF-16. Characters the code page cannot hold become '?'.
+//
+// The one table of the code page for the program, its platform layers and the speech
+// library. Like the rest of the text base it is in namespace orvane, not orvane::platform:
+// it is the program's own vocabulary, named alike at every layer.
 #include <string>
 #include <string_view>
 

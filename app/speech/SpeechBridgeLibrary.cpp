@@ -1,6 +1,8 @@
-#include "app/speech/SpeechEngine.h"
+#include "app/speech/SpeechBridgeLibrary.h"
 
 #include <optional>
+
+#include "common/Globals.h"
 
 namespace orvane {
 
@@ -60,7 +62,7 @@ platform::LibraryHandle LoadSpeechEngine() {
     loaded.Handle = InProcessHandle();
     inProcess = true;
   } else {
-    platform::LibraryHandle library = platform::LoadLibrary("Orvane2.dll");
+    platform::LibraryHandle library = platform::LoadLibrary(ExeFolder, "Orvane2.dll");
     if (!library) return nullptr;
     loaded = ResolveAll(library);
   }

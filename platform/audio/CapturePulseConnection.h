@@ -12,18 +12,18 @@
 
 namespace orvane::platform {
 
-class PulseConnection {
+class CapturePulseConnection {
  public:
   // How long any single exchange with the server may take.
   static constexpr int kTimeoutMs = 5000;
 
   // The connection, (re)connected when the last one was lost; nullptr with a text when
   // no server answers. Main thread.
-  static std::shared_ptr<PulseConnection> Get(std::string& error);
+  static std::shared_ptr<CapturePulseConnection> Get(std::string& error);
 
-  ~PulseConnection();
-  PulseConnection(const PulseConnection&) = delete;
-  PulseConnection& operator=(const PulseConnection&) = delete;
+  ~CapturePulseConnection();
+  CapturePulseConnection(const CapturePulseConnection&) = delete;
+  CapturePulseConnection& operator=(const CapturePulseConnection&) = delete;
 
   pa_threaded_mainloop* Loop() const { return loop_; }
   pa_context* Context() const { return context_; }
@@ -42,7 +42,7 @@ class PulseConnection {
   static void SignalSuccess(pa_context*, int, void* connection);
 
  private:
-  PulseConnection() = default;
+  CapturePulseConnection() = default;
   pa_threaded_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
 };
@@ -50,7 +50,7 @@ class PulseConnection {
 // Holds the loop's lock for a scope.
 class PulseLock {
  public:
-  explicit PulseLock(const PulseConnection& c) : loop_(c.Loop()) { pa_threaded_mainloop_lock(loop_); }
+  explicit PulseLock(const CapturePulseConnection& c) : loop_(c.Loop()) { pa_threaded_mainloop_lock(loop_); }
   ~PulseLock() { pa_threaded_mainloop_unlock(loop_); }
   PulseLock(const PulseLock&) = delete;
   PulseLock& operator=(const PulseLock&) = delete;

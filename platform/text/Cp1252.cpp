@@ -1,4 +1,4 @@
-#include "common/Cp1252.h"
+#include "platform/text/Cp1252.h"
 
 #include <array>
 #include <cstdint>

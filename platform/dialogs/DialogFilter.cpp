@@ -1,9 +1,9 @@
-#include "common/DialogFilter.h"
+#include "platform/dialogs/DialogFilter.h"
 
-#include "common/Cp1252.h"
-#include "common/Strings.h"
+#include "platform/text/Cp1252.h"
+#include "platform/text/Strings.h"
 
-namespace orvane {
+namespace orvane::platform {
 namespace {
 
 std::vector<std::string_view> Split(std::string_view text, char separator) {
@@ -75,4 +75,4 @@ std::vector<std::string> QtNameFilters(const std::vector<DialogFilterEntry>& ent
   return filters;
 }
 
-}  // namespace orvane
+}  // namespace orvane::platform

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers over 8-bit (code page 1252) strings with the 1-based positions the
-// program's text routines are written in. Position 0 means "not found".
+// program's text routines are written in. Position 0 means "not found". Part of the text
+// base, in namespace orvane like the rest of it (see Cp1252.h).
 #include <cstddef>
 #include <string>
 #include <string_view>

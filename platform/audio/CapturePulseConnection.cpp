@@ -1,4 +1,4 @@
-#include "platform/audio/PulseConnection.h"
+#include "platform/audio/CapturePulseConnection.h"
 
 namespace orvane::platform {
 namespace {
@@ -18,15 +18,15 @@ void DeadlinePassed(pa_mainloop_api*, pa_time_event*, const struct timeval*, voi
   pa_threaded_mainloop_signal(d->loop, 0);
 }
 
-std::shared_ptr<PulseConnection>& Current() {
-  static std::shared_ptr<PulseConnection> current;
+std::shared_ptr<CapturePulseConnection>& Current() {
+  static std::shared_ptr<CapturePulseConnection> current;
   return current;
 }
 
 }  // namespace
 
-std::shared_ptr<PulseConnection> PulseConnection::Get(std::string& error) {
-  std::shared_ptr<PulseConnection>& current = Current();
+std::shared_ptr<CapturePulseConnection> CapturePulseConnection::Get(std::string& error) {
+  std::shared_ptr<CapturePulseConnection>& current = Current();
   if (current) {
     PulseLock lock(*current);
     if (current->Ready()) return current;
@@ -34,7 +34,7 @@ std::shared_ptr<PulseConnection> PulseConnection::Get(std::string& error) {
   // Streams still holding the old connection keep it alive until they are closed.
   current.reset();
 
-  std::shared_ptr<PulseConnection> c(new PulseConnection);
+  std::shared_ptr<CapturePulseConnection> c(new CapturePulseConnection);
   c->loop_ = pa_threaded_mainloop_new();
   if (!c->loop_) {
     error = "Cannot create the sound server loop";
@@ -69,7 +69,7 @@ std::shared_ptr<PulseConnection> PulseConnection::Get(std::string& error) {
   return c;
 }
 
-PulseConnection::~PulseConnection() {
+CapturePulseConnection::~CapturePulseConnection() {
   if (loop_) pa_threaded_mainloop_stop(loop_);
   if (context_) {
     pa_context_set_state_callback(context_, nullptr, nullptr);
@@ -79,17 +79,17 @@ PulseConnection::~PulseConnection() {
   if (loop_) pa_threaded_mainloop_free(loop_);
 }
 
-bool PulseConnection::Ready() const {
+bool CapturePulseConnection::Ready() const {
   return context_ && pa_context_get_state(context_) == PA_CONTEXT_READY;
 }
 
-std::string PulseConnection::LastError() const {
+std::string CapturePulseConnection::LastError() const {
   int code = context_ ? pa_context_errno(context_) : PA_ERR_UNKNOWN;
   if (code == PA_OK) code = PA_ERR_UNKNOWN;
   return pa_strerror(code);
 }
 
-bool PulseConnection::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
+bool CapturePulseConnection::WaitUntil(const std::function<bool()>& done, int timeout_ms) {
   if (done()) return true;
   Deadline deadline{false, loop_};
   pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
@@ -102,7 +102,7 @@ bool PulseConnection::WaitUntil(const std::function<bool()>& done, int timeout_m
   return done();
 }
 
-bool PulseConnection::Wait(pa_operation* op, int timeout_ms) {
+bool CapturePulseConnection::Wait(pa_operation* op, int timeout_ms) {
   if (!op) return false;
   WaitUntil([&] {
     return pa_operation_get_state(op) != PA_OPERATION_RUNNING || !Ready();
@@ -113,10 +113,10 @@ bool PulseConnection::Wait(pa_operation* op, int timeout_ms) {
   return done;
 }
 
-void PulseConnection::Signal() { pa_threaded_mainloop_signal(loop_, 0); }
+void CapturePulseConnection::Signal() { pa_threaded_mainloop_signal(loop_, 0); }
 
-void PulseConnection::SignalSuccess(pa_context*, int, void* connection) {
-  static_cast<PulseConnection*>(connection)->Signal();
+void CapturePulseConnection::SignalSuccess(pa_context*, int, void* connection) {
+  static_cast<CapturePulseConnection*>(connection)->Signal();
 }
 
 }  // namespace orvane::platform

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvane {
+namespace orvane::platform {
 
 struct DialogFilterEntry {
   std::string description;            // code page 1252, trimmed
@@ -23,4 +23,4 @@ std::vector<DialogFilterEntry> ParseDialogFilter(std::string_view filter);
 // patterns from the last parentheses and splits them at blanks only.
 std::vector<std::string> QtNameFilters(const std::vector<DialogFilterEntry>& entries);
 
-}  // namespace orvane
+}  // namespace orvane::platform
