@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QTranslator>
 #include <QMdiArea>
 #include <QToolBar>
+#include <QTranslator>
 
 #include "app/documents/ApriFile.h"
 #include "app/documents/converters/OpfConverter.h"
