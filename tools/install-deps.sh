@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev locales
   # main program
   qt6-base-dev qt6-qpa-plugins libgl-dev xdg-utils
+  # Qt's own Italian texts (message box buttons)
+  qt6-translations-l10n
   # end-to-end tests: a real X server, a window manager and a driver for mouse and keys
   xvfb openbox xdotool
   # converters: LibreOffice for office documents, Qt WebEngine for web pages, poppler for PDF text

@@ -1,8 +1,10 @@
 #include "app/main/Lifetime.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMdiArea>
 #include <QToolBar>
+#include <QTranslator>
 
 #include "app/documents/ApriFile.h"
 #include "app/documents/converters/OpfConverter.h"
@@ -66,6 +68,16 @@ void FinaliseModules(const LifetimeServices& services) {
   }
 }
 
+QTranslator* InstallQtTranslations(QCoreApplication& app) {
+  auto* translator = new QTranslator(&app);
+  if (!translator->load(QStringLiteral("qtbase_it"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+      !QCoreApplication::installTranslator(translator)) {
+    delete translator;
+    return nullptr;
+  }
+  return translator;
+}
+
 int RunProgram(int argc, char** argv, const LifetimeServices& given) {
   // The speech binding, the voice list, the converting and formatting dialogs and the text
   // reader are built into the program: their hooks are filled here unless the caller
@@ -81,6 +93,7 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
   {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
+    InstallQtTranslations(app);
     platform::InstallQtPump();
     InstallWidgetReportFromEnvironment();
     std::unique_ptr<TPri> pri = CreateMainWindows(services);

@@ -5,6 +5,9 @@
 
 #include "app/main/LifetimeServices.h"
 
+class QCoreApplication;
+class QTranslator;
+
 namespace orvane {
 
 class TPri;
@@ -22,6 +25,12 @@ std::unique_ptr<TPri> CreateMainWindows(const LifetimeServices& services);
 // Module finalisation, after the message loop: the PDF engine, LAME and speech
 // libraries are freed, the settings saved and this process's temporary texts deleted.
 void FinaliseModules(const LifetimeServices& services);
+
+// Qt's own texts (the Yes, No and Cancel of message boxes and dialog buttons) in Italian,
+// the language of the program's interface, whatever the user's locale: qtbase_it.qm from Qt's
+// translations folder is installed into app, which owns it. The translator, or nullptr
+// when the translations are not installed (Qt's texts then stay English).
+QTranslator* InstallQtTranslations(QCoreApplication& app);
 
 // All of it, with the message loop in between. Answers the process's exit code.
 int RunProgram(int argc, char** argv, const LifetimeServices& services);

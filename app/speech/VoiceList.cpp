@@ -36,6 +36,7 @@ std::string ItemCaption(const QComboBox* list, int item) {
 
 std::string VoiceCaption(std::int32_t languageId, const std::string& voiceName) {
   const std::string language = languageId != 0 ? LanguageName(languageId) : std::string();
+  if (language.empty() || voiceName.empty()) return language.empty() ? voiceName : language;
   return language + ", " + voiceName;
 }
 

@@ -19,8 +19,10 @@ struct VoiceItem {
   std::int32_t languageId = 0;
 };
 
-// The Italian language name (none for id 0 or an unknown id), ", " and the voice name;
-// a voice without a language name thus reads ", " and its name.
+// The Italian language name, ", " and the voice name. A language without an Italian
+// name (id 0, or an id we have no name for) leaves the voice name alone: the bridge names
+// each voice after its language ("Chuvash"), so the caption still says the language.
+// Neither part is ever empty beside its comma.
 std::string VoiceCaption(std::int32_t languageId, const std::string& voiceName);
 
 // The voices of the loaded bridge, in its order (item i is voice i + 1); none when the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/documents/converters/Converters.h"
+#include "app/documents/converters/Utf8Text.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
 #include "platform/files/Files.h"
@@ -37,23 +38,46 @@ Route RouteOf(const std::string& extension) {
   return Route::None;
 }
 
-// Copies source over destination block by block, pumping events between blocks so the
-// converting dialog stays alive on a large file; stops early when the conversion is
-// cancelled (the caller then deletes the destination).
-bool CopyTextFile(const std::string& source, const std::string& destination) {
+// Hands source to take block by block, pumping events between blocks so the converting
+// dialog stays alive on a large file; stops early when the conversion is cancelled.
+// False when the source cannot be read or take answers false.
+template <class Take>
+bool ReadBlocks(const std::string& source, Take take) {
   platform::File in;
   if (!in.Open(source, platform::File::Mode::Read)) return false;
-  platform::File out;
-  if (!out.Open(destination, platform::File::Mode::Create)) return false;
   std::vector<char> block(kCopyBlockSize);
   for (;;) {
     const std::int64_t got = in.Read(block.data(), block.size());
     if (got < 0) return false;
-    if (got == 0) break;
-    if (out.Write(block.data(), static_cast<std::size_t>(got)) != got) return false;
+    if (got == 0) return true;
+    if (!take(std::string_view(block.data(), static_cast<std::size_t>(got)))) return false;
     platform::Pump();
-    if (ConversionCancelled) break;
+    if (ConversionCancelled) return true;
   }
+}
+
+// Copies a text file over destination: a UTF-8 text is converted to the program's code
+// page on the way, anything else is copied byte for byte. A cancelled copy leaves a
+// partial destination, or none, for the caller to delete.
+bool CopyTextFile(const std::string& source, const std::string& destination) {
+  Utf8Detector detector;
+  if (!ReadBlocks(source, [&](std::string_view bytes) {
+        detector.Add(bytes);
+        return true;
+      }))
+    return false;
+  if (ConversionCancelled) return true;
+  const bool convert = detector.IsUtf8Text();
+
+  platform::File out;
+  if (!out.Open(destination, platform::File::Mode::Create)) return false;
+  const auto write = [&out](std::string_view bytes) {
+    return bytes.empty() || out.Write(bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size());
+  };
+  Utf8ToCp1252Converter converter;
+  if (!ReadBlocks(source, [&](std::string_view bytes) { return convert ? write(converter.Add(bytes)) : write(bytes); }))
+    return false;
+  if (convert && !write(converter.Finish())) return false;
   return out.Close();
 }
 

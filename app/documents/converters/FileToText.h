@@ -25,7 +25,8 @@ const ConverterSet& StandardConverters();
 // doc, rtf, dot, wri, scd, xlw, wk1, wk3, wk4, olk, pab, xls through the document
 // converter; ppt, pps, pot, sh3, pre, ch3, ppa through the presentation converter; htm,
 // html, shtml, asp, php, php3, dhtml through the HTML converter, with the hidden browser
-// when useWebBrowser is set (the UsaWebBrowser setting); pdf; opf; txt copied as it is. error is empty on success, else
+// when useWebBrowser is set (the UsaWebBrowser setting); pdf; opf; txt copied, converted
+// to code page 1252 when it is UTF-8 text (Utf8Text.h). error is empty on success, else
 // text 9 (no such file), 2 (unsupported extension), 7 (the copy failed), the converter's
 // own text, or texts 62 and 63 when a converter raised. When ConversionCancelled is set
 // afterwards, destination is deleted.

@@ -10,6 +10,7 @@
 
 #include "app/documents/converters/Converters.h"
 #include "common/FileRoutines.h"
+#include "app/documents/converters/Utf8Text.h"
 #include "common/MessageTable.h"
 #include "common/TextRoutines.h"
 #include "platform/browser/HiddenPage.h"
@@ -171,7 +172,7 @@ std::string TidyBlanks(std::string_view text) {
 bool StripTags(const std::string& source, bool titleLine, std::string& text) {
   Progress progress;
   HiddenBrowserTitle.clear();
-  text = JoinedLines(ReadFile(source));
+  text = JoinedLines(TextFileToCp1252(ReadFile(source)));
   if (progress.PumpAndCheck()) return false;
 
   const std::string lowered = LowerCase(text);

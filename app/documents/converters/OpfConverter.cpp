@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <system_error>
 #include <vector>
 
 #include "app/documents/converters/Converters.h"
+#include "app/documents/converters/Utf8Text.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
 #include "common/TextRoutines.h"
@@ -97,9 +99,24 @@ bool Listed(const std::string& mediaType) {
          mediaType == "text/plain";
 }
 
-bool Exists(const std::string& path) {
-  std::error_code ignored;
-  return std::filesystem::is_regular_file(path, ignored);
+// The file that href names inside the package's folder, or nothing when there is no
+// such file or href leads out of the folder: an absolute path, a ".." that climbs above
+// it, or a symbolic link on the way that points outside. The answer has every link
+// resolved, so the file read is the file checked.
+std::optional<std::string> DocumentInsidePackage(const std::string& folder, const std::string& href) {
+  namespace fs = std::filesystem;
+  const fs::path relative(href);
+  if (relative.has_root_path()) return std::nullopt;
+  const fs::path normal = relative.lexically_normal();
+  if (normal.empty() || *normal.begin() == "..") return std::nullopt;
+  std::error_code error;
+  const fs::path base = fs::canonical(folder.empty() ? fs::path(".") : fs::path(folder), error);
+  if (error) return std::nullopt;
+  const fs::path target = fs::canonical(base / relative, error);
+  if (error || !fs::is_regular_file(target, error)) return std::nullopt;
+  const fs::path inside = target.lexically_relative(base);
+  if (inside.empty() || *inside.begin() == "..") return std::nullopt;
+  return target.string();
 }
 
 void Remove(const std::string& path) {
@@ -108,7 +125,8 @@ void Remove(const std::string& path) {
 }
 
 // The full paths of the spine's documents that qualify, in spine order; a document
-// listed twice is there twice. Answers false when cancelled.
+// listed twice is there twice, one outside the package's folder not at all. Answers
+// false when cancelled.
 bool SpineDocuments(std::string_view spine, std::string_view manifest, const std::string& folder,
                     std::vector<std::string>& documents) {
   std::size_t pos = 0;  // the spine before pos has been consumed
@@ -126,8 +144,7 @@ bool SpineDocuments(std::string_view spine, std::string_view manifest, const std
     const std::string href = Trim(TextBetweenTags(entry, "href=\"", "\""));
     const std::string mediaType = LowerCase(Trim(TextBetweenTags(entry, "media-type=\"", "\"")));
     if (href.empty() || !Listed(mediaType)) continue;
-    const std::string path = folder + href;
-    if (Exists(path)) documents.push_back(path);
+    if (const auto path = DocumentInsidePackage(folder, href)) documents.push_back(*path);
   }
   return true;
 }
@@ -175,8 +192,10 @@ void Convert(const std::string& package, const std::string& destination, std::st
   }
 
   std::string header;
-  auto addPart = [&header](int label, const std::string& value) {
-    if (!value.empty()) header += GetMessageText(label) + value + "\r\n\r\n";
+  // Only the metadata is converted: the references stay the UTF-8 file names they are.
+  const bool utf8 = IsUtf8Text(text);
+  auto addPart = [&header, utf8](int label, const std::string& value) {
+    if (!value.empty()) header += GetMessageText(label) + (utf8 ? Utf8TextToCp1252(value) : value) + "\r\n\r\n";
   };
   addPart(47, TextBetweenTags(text, "<dc:Title>", "</dc:Title>"));
   addPart(67, CreatorOf(text));

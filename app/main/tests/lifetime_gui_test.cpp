@@ -3,13 +3,17 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <chrono>
+#include <QTranslator>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +123,26 @@ class LifetimeGuiTest : public ::testing::Test {
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
   Log log_;
 };
+
+TEST_F(LifetimeGuiTest, QtsOwnButtonsAreItalianWhateverTheLocale) {
+  // The test runs under whatever locale ctest gives it (C on the build machines).
+  const auto buttonTexts = [] {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("x"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QStringList texts;
+    for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+      texts << box.button(b)->text().remove(QLatin1Char('&'));
+    return texts;
+  };
+  ASSERT_EQ(buttonTexts(), QStringList({"Yes", "No", "Cancel"}));
+  QTranslator* translator = InstallQtTranslations(*QCoreApplication::instance());
+  ASSERT_NE(translator, nullptr) << "qtbase_it.qm missing: tools/install-deps.sh installs it";
+  EXPECT_EQ(buttonTexts(), QStringList({QString::fromUtf8("S\xC3\xAC"), "No", "Annulla"}));
+  EXPECT_EQ(QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Close).button(QDialogButtonBox::Close)->text(),
+            QStringLiteral("Chiudi"));
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
+}
 
 TEST_F(LifetimeGuiTest, NoParameterGivesOneFreeTextWindowAndArmsTheStartUpWork) {
   LifetimeServices services = LoggingServices();

@@ -28,6 +28,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/shell/tests/support/TempFolder.h"
 #include "platform/text/Cp1252.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {
@@ -101,8 +102,9 @@ TEST_F(VoiceListTest, CaptionsAndPicturesFollowTheLanguage) {
       {2057, "Daniel", "Inglese (Regno Unito), Daniel", 1},
       {1033, "Samantha", "Inglese (Stati Uniti), Samantha", 3},
       {1044, "Nora", "Norvegese bokm\xE5l (Norvegia), Nora", 0},
-      {0, "Robot", ", Robot", 0},            // the voice names no language
-      {99999, "Strana", ", Strana", 0},      // a language we have no name for
+      {0, "Chuvash", "Chuvash", 0},          // the voice names no language: its own name says it
+      {99999, "Strana", "Strana", 0},        // a language we have no name for
+      {1040, "", "Italiano (Italia)", 2},    // a voice without a name
       {1031, "Anna \x80", "Tedesco (Germania), Anna \x80", 11},
   };
   for (const Case& c : cases) bridge_.voices.push_back({c.languageId, c.name});
@@ -400,6 +402,12 @@ TEST_F(SpeechLibraryTest, TheRealBridgeListsAnItalianVoice) {
   const std::string caption = ItemCaption(pri, pri.ItalianVoiceIndex);
   EXPECT_EQ(caption.rfind(LanguageName(1040) + ", ", 0), 0u) << caption;
   EXPECT_EQ(ItemPicture(pri, pri.ItalianVoiceIndex), FlagPicture(2));
+  // Languages the synthesiser knows by no Windows id (Chuvash, Esperanto...) still have
+  // a caption without an empty part.
+  for (int i = 0; i < pri.voce_cbx->count(); ++i) {
+    const std::string item = ItemCaption(pri, i);
+    EXPECT_FALSE(item.empty() || item.rfind(", ", 0) == 0 || EndsWith(item, ", ")) << item;
+  }
   SpeechEngine.EngineFinalize();
 }
 

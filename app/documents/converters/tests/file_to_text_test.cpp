@@ -146,6 +146,64 @@ TEST_F(FileToTextTest, UpperCaseTxtIsCopiedAsItIs) {
   EXPECT_EQ(ReadFile(Path("out.vtm")), bytes);
 }
 
+TEST_F(FileToTextTest, Utf8TextIsConvertedAndAnyOtherTextCopiedAsItIs) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  };
+  const std::string cp1252 = "Citt\xE0, perch\xE9 pi\xF9 cos\xEC\r\nNiccol\xF2 \x80 \x93x\x94\r\n";
+  const std::vector<Case> table = {
+      {"UTF-8 Italian", "Citt\xC3\xA0, perch\xC3\xA9 pi\xC3\xB9 cos\xC3\xAC\r\nNiccol\xC3\xB2 \xE2\x82\xAC \xE2\x80\x9Cx\xE2\x80\x9D\r\n",
+       cp1252},
+      {"byte-order mark", "\xEF\xBB\xBF" "caff\xC3\xA8", "caff\xE8"},
+      {"byte-order mark on ASCII", "\xEF\xBB\xBF" "ciao\n", "ciao\n"},
+      {"accents written as marks", "citte\xCC\x80 cosi\xCC\x80", "citt\xE8 cos\xEC"},
+      {"letters the code page lacks", "\xC5\x81\xC3\xB3" "d\xC5\xBA \xC4\x83 \xEF\xAC\x81" "ne \xE6\x97\xA5",
+       "L\xF3" "dz a fine ?"},
+      {"code page 1252", cp1252, cp1252},
+      {"UTF-8 beside code page 1252", "caff\xC3\xA8 e citt\xE0", "caff\xC3\xA8 e citt\xE0"},
+      {"overlong form", "a\xC0\xAF" "b \xC3\xA0", "a\xC0\xAF" "b \xC3\xA0"},
+      {"sequence cut off at the end", "citt\xC3\xA0 caff\xC3", "citt\xC3\xA0 caff\xC3"},
+      {"surrogate", "\xED\xA0\x80 \xC3\xA0", "\xED\xA0\x80 \xC3\xA0"},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    WriteFile(Path("nota.txt"), c.bytes);
+    std::string error = "stale";
+    FileToText(Path("nota.txt"), Path("out.vtm"), error, false, fakes_.Set());
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(ReadFile(Path("out.vtm")), c.text);
+  }
+}
+
+TEST_F(FileToTextTest, Utf8SequencesAndMarksAcrossCopyBlocksAreKeptWhole) {
+  // Units of three, five and six bytes repeated over several megabytes: copy blocks of a
+  // power-of-two size cut some of them in the middle, between a letter and its mark or
+  // inside a sequence.
+  struct Case {
+    std::string unit, text;
+  };
+  const std::vector<Case> table = {
+      {"e\xCC\x80", "\xE8"},
+      {"\xC3\xA0" "e\xCC\x81", "\xE0\xE9"},
+      {"a\xF0\x9F\x98\x80" "b", "a?b"},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.text);
+    std::string bytes, text;
+    while (bytes.size() < 3 * 1024 * 1024) {
+      bytes += c.unit;
+      text += c.text;
+    }
+    WriteFile(Path("lungo.txt"), bytes);
+    std::string error;
+    FileToText(Path("lungo.txt"), Path("out.vtm"), error, false, fakes_.Set());
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(ReadFile(Path("out.vtm")) == text);
+  }
+}
+
 TEST_F(FileToTextTest, FailuresGiveTheirTexts) {
   WriteFile(Path("dati.dat"), "<html><body>pagina</body></html>");
   WriteFile(Path("senza estensione"), "testo");

@@ -94,6 +94,20 @@ TEST_F(TagStripperTest, TitleLine) {
   EXPECT_EQ(Convert("<title></title>Testo", true), "Testo");
 }
 
+TEST_F(TagStripperTest, AUtf8PageIsReadInTheProgramsCodePage) {
+  const std::vector<StripCase> cases = {
+      {"UTF-8", "<title>Citt\xC3\xA0</title><p>Perch\xC3\xA9 s\xC3\xAC, caff&egrave; \xE2\x80\x94 f\xC3\xA8</p>",
+       "Titolo: Citt\xE0.\r\n\r\nPerch\xE9 s\xEC, caff\xE8 \x97 f\xE8"},
+      {"byte-order mark", "\xEF\xBB\xBF<title>Pagina</title><p>Luned\xC3\xAC</p>", "Titolo: Pagina.\r\n\r\nLuned\xEC"},
+      {"code page 1252", "<title>Citt\xE0</title><p>Perch\xE9 s\xEC</p>", "Titolo: Citt\xE0.\r\n\r\nPerch\xE9 s\xEC"},
+      {"invalid UTF-8", "<title>Citt\xC3\xA0</title><p>s\xEC</p>", "Titolo: Citt\xC3\xA0.\r\n\r\ns\xEC"},
+  };
+  for (const StripCase& c : cases) {
+    EXPECT_EQ(Convert(c.html, true), c.text) << c.name;
+    EXPECT_EQ(error, "") << c.name;
+  }
+}
+
 TEST_F(TagStripperTest, APageWithoutTitleAfterOneWithATitleHasNoTitleLine) {
   ASSERT_EQ(Convert("<title>Primo</title>Uno", true), "Titolo: Primo.\r\n\r\nUno");
   EXPECT_EQ(Convert("<p>Due</p>", true), "Due");

@@ -168,6 +168,67 @@ TEST_F(OpfTest, CancelLeavesNoDocumentTextBehind) {
   }
 }
 
+TEST_F(OpfTest, AUtf8PackageGivesTheProgramsCodePageAndFindsUtf8FileNames) {
+  Write("capitolo-citt\xC3\xA0.html", "<p>Citt\xC3\xA0 eterna</p>");
+  const std::string package =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<package><metadata>\n"
+      "<dc:Title>Citt\xC3\xA0 e dintorni</dc:Title><dc:Creator>Niccol\xC3\xB2 &amp; Lucia</dc:Creator>\n"
+      "</metadata>\n<manifest><item id=\"c\" href=\"capitolo-citt\xC3\xA0.html\" media-type=\"text/html\"/></manifest>\n"
+      "<spine><itemref idref=\"c\"/></spine></package>\n";
+  EXPECT_EQ(Convert(package), "Titolo: Citt\xE0 e dintorni\r\n\r\nAutore: Niccol\xF2 & Lucia\r\n\r\nCitt\xE0 eterna");
+  EXPECT_EQ(error, "");
+  // The same package in code page 1252 keeps its bytes.
+  Write("capitolo-citt\xE0.html", "<p>Citt\xE0 eterna</p>");
+  EXPECT_EQ(Convert("<package><metadata><dc:Title>Citt\xE0</dc:Title></metadata><manifest>"
+                    "<item id=\"c\" href=\"capitolo-citt\xE0.html\" media-type=\"text/html\"/></manifest>"
+                    "<spine><itemref idref=\"c\"/></spine></package>"),
+            "Titolo: Citt\xE0\r\n\r\nCitt\xE0 eterna");
+}
+
+TEST_F(OpfTest, OnlyDocumentsInsideThePackagesFolderAreRead) {
+  // The package lives in its own folder; beside that folder lies a file it must not reach.
+  namespace fs = std::filesystem;
+  const fs::path book = dir / "libro";
+  fs::create_directories(book / "testi");
+  Write("segreto.txt", "SEGRETO");
+  std::ofstream(book / "uno.html", std::ios::binary) << "<p>Capitolo uno</p>";
+  fs::create_symlink(dir / "segreto.txt", book / "collegamento-fuori.txt");
+  fs::create_symlink(dir, book / "cartella-fuori");
+  fs::create_symlink("uno.html", book / "collegamento-dentro.html");
+  fs::create_symlink(book, book / "testi" / "su");
+
+  struct Case {
+    std::string href;
+    bool read;
+  };
+  const std::vector<Case> cases = {
+      {"../segreto.txt", false},
+      {"testi/../../segreto.txt", false},
+      {(dir / "segreto.txt").string(), false},
+      {"/proc/self/environ", false},
+      {"../../../../../../../../../../etc/passwd", false},
+      {"collegamento-fuori.txt", false},
+      {"cartella-fuori/segreto.txt", false},
+      {"testi/su/../segreto.txt", false},
+      {"uno.html", true},
+      {"./testi/../uno.html", true},
+      {"collegamento-dentro.html", true},
+      {"testi/su/uno.html", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.href);
+    std::ofstream(book / "libro.opf", std::ios::binary)
+        << "<package><manifest><item id=\"x\" href=\"" << c.href
+        << "\" media-type=\"text/plain\"/></manifest><spine><itemref idref=\"x\"/></spine></package>";
+    OpfToText((book / "libro.opf").string(), Destination(), error);
+    std::ifstream in(Destination(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(text, c.read ? "Capitolo uno" : "");
+    EXPECT_TRUE(Leftovers().empty());
+  }
+}
+
 TEST_F(OpfTest, TextBetweenTags) {
   struct Case {
     std::string text, start, end, between;
