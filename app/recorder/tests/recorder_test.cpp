@@ -5,8 +5,6 @@
 // file; the size limit.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -14,6 +12,7 @@
 
 #include "app/recorder/LameDll.h"
 #include "app/recorder/Recorder.h"
+#include "app/recorder/tests/support/FakeLameControls.h"
 #include "app/recorder/tests/support/RecorderTestFiles.h"
 #include "common/Globals.h"
 #include "common/MessageTable.h"
@@ -53,15 +52,6 @@ class Log : public RecorderListener {
   std::int64_t seconds = -1;
   std::vector<std::int64_t> finished;
   std::vector<std::string> failures;
-};
-
-struct FakeLameLog {
-  int inits;
-  int encodes;
-  int deinits;
-  int closes;
-  std::uint32_t chunk_samples[4096];
-  unsigned char config[331];
 };
 
 class RecorderTest : public ::testing::Test {
@@ -115,13 +105,10 @@ class RecorderTest : public ::testing::Test {
   FakeLameLog* LoadFakeEncoder(int failingChunk = -1) {
     if (!TLameCoder::LoadEncoderLibrary(std::string(FAKE_LAME_DIR) + "lame_enc.dll")) return nullptr;
     LameLoaded = true;
-    void* h = dlopen((std::string(FAKE_LAME_DIR) + "liblame_enc.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!h) return nullptr;
-    auto script = reinterpret_cast<void (*)(std::uint32_t, std::uint32_t, std::uint32_t, int)>(dlsym(h, "fake_lame_script"));
-    auto log = reinterpret_cast<FakeLameLog* (*)()>(dlsym(h, "fake_lame_log"));
-    dlclose(h);
-    script(250, 16384, 0, failingChunk);
-    return log();
+    const testing::FakeLameControls fake(FAKE_LAME_DIR);
+    if (!fake.script) return nullptr;
+    fake.script(250, 16384, 0, failingChunk);
+    return fake.log;
   }
 
   testing::ScratchFolder dir;
