@@ -6,5 +6,5 @@ here="$(cd "$(dirname "$0")" && pwd)"
 "$here/tools/install-deps.sh"
 cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # The program and the libraries it loads at run time from its folder.
-cmake --build "$here/build" -j"$(nproc)" --target orvane Orvane1 Orvane2 lame_enc
+cmake --build "$here/build" -j"$(nproc)" --target orvane Orvane1 Orvane2 OrvaneBrowser lame_enc
 exec "$here/build/bin/orvane" "$@"

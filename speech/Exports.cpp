@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "speech/SpeechLog.h"
 #include "speech/SpeechEngine.h"
 
 #define ORVANE2_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
+using orvane::speech::LogSpokenParagraph;
 using orvane::speech::SpeechEngine;
 using orvane::speech::Voice;
 
@@ -83,7 +85,10 @@ ORVANE2_EXPORT int32_t f5(void) {
 // Speak a zero-terminated code page 1252 paragraph; returns at once.
 ORVANE2_EXPORT void f6(const char* text, void (*paragraph_end)(intptr_t), intptr_t pe_ctx,
                        void (*word)(intptr_t, int32_t), intptr_t word_ctx) {
-  Guard([&] { SpeechEngine::Instance().Speak(text, paragraph_end, pe_ctx, word, word_ctx); });
+  Guard([&] {
+    if (text) LogSpokenParagraph(text);
+    SpeechEngine::Instance().Speak(text, paragraph_end, pe_ctx, word, word_ctx);
+  });
 }
 
 // Stop, pause, resume.

@@ -11,6 +11,8 @@ packages=(
   clang libclang-rt-14-dev locales
   # main program
   qt6-base-dev qt6-qpa-plugins libgl-dev xdg-utils
+  # end-to-end tests: a real X server, a window manager and a driver for mouse and keys
+  xvfb openbox xdotool
   # converters: LibreOffice for office documents, Qt WebEngine for web pages, poppler for PDF text
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   qt6-webengine-dev poppler-utils libpoppler-private-dev qpdf

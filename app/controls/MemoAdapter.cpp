@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "app/controls/WidgetText.h"
 #include "common/Cp1252.h"
 
 namespace orvane {
@@ -74,7 +75,7 @@ std::string MemoAdapter::Text() const {
 void MemoAdapter::SetText(std::string_view cp1252) {
   if (!memo_) return;
   // The editor takes CR LF, a lone CR and a lone LF each as one line end.
-  memo_->setPlainText(QString::fromStdU16String(Cp1252ToUtf16(cp1252)));
+  memo_->setPlainText(WidgetText(cp1252));
 }
 
 int MemoAdapter::TextLength() const { return Map().MemoLength(); }

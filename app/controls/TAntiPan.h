@@ -5,6 +5,7 @@
 
 namespace orvane {
 
+// A tiled-background panel with up to two inset colour bands under its picture.
 class TAntiPan : public TMiopan {
   Q_OBJECT
  public:

@@ -8,6 +8,7 @@
 
 namespace orvane {
 
+// A memo with inner margins that can size itself to its text.
 class TAutoMemo : public QPlainTextEdit {
   Q_OBJECT
  public:

@@ -5,15 +5,9 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "common/Cp1252.h"
+#include "app/controls/WidgetText.h"
 
 namespace orvane {
-
-namespace {
-
-QString ToQString(std::string_view cp1252) { return QString::fromStdU16String(Cp1252ToUtf16(cp1252)); }
-
-}  // namespace
 
 TJusLab::TJusLab(QWidget* parent) : QWidget(parent) {
   QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -40,7 +34,7 @@ int TJusLab::LineHeight() const { return QFontMetrics(font()).height(); }
 std::vector<TLineObj> TJusLab::LinesFor(int width) const {
   const QFontMetrics metrics(font());
   return LayoutJustifiedLines(caption_, width,
-                              [&](std::string_view run) { return metrics.horizontalAdvance(ToQString(run)); });
+                              [&](std::string_view run) { return metrics.horizontalAdvance(WidgetText(run)); });
 }
 
 std::vector<TLineObj> TJusLab::Lines() const { return LinesFor(width()); }
@@ -95,7 +89,7 @@ void TJusLab::DoDrawText(QPainter& painter, int dx, int dy, const QColor& color)
     const QRect box(dx, top + dy, w, lineBottom - top);
     painter.save();
     painter.setClipRect(box);
-    const QString text = ToQString(line.text);
+    const QString text = WidgetText(line.text);
     const int baseline = box.top() + metrics.ascent();
     if (line.gaps <= 0) {
       painter.drawText(box.left(), baseline, text);

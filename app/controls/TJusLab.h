@@ -10,6 +10,7 @@
 
 namespace orvane {
 
+// A label whose lines are justified to its width.
 class TJusLab : public QWidget {
   Q_OBJECT
  public:

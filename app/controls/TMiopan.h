@@ -8,6 +8,7 @@
 
 namespace orvane {
 
+// A panel with a tiled background picture and raised or lowered bevels.
 class TMiopan : public QWidget {
   Q_OBJECT
  public:

@@ -1,11 +1,9 @@
 #include "app/documents/ApriFile.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -16,6 +14,7 @@
 #include "app/main/Settings.h"
 #include "app/controls/TJusLab.h"
 #include "app/documents/converters/Converters.h"
+#include "app/controls/WidgetText.h"
 #include "common/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
@@ -31,8 +30,6 @@ constexpr int kFrames = 12;
 constexpr int kStartDelayMs = 50;
 constexpr int kTickMs = 85;
 constexpr int kLastFrameMs = 600;
-
-QString Text(int n) { return QString::fromStdU16String(Cp1252ToUtf16(GetMessageText(n))); }
 
 // One picture of the strip: an open book whose right page is lifted and turned over to
 // the left; progress 0 is the page lying on the right, 1 the page laid down on the left.
@@ -97,12 +94,12 @@ QPixmap DrawAnimationStrip() {
 }
 
 TApriFile::TApriFile(std::string sourceFileName, std::string textFileName, QWidget* parent)
-    : QDialog(parent), SourceFileName(std::move(sourceFileName)), TextFileName(std::move(textFileName)) {
+    : BusyDialog(parent), SourceFileName(std::move(sourceFileName)), TextFileName(std::move(textFileName)) {
   setObjectName(QStringLiteral("ApriFile"));
-  setWindowTitle(Text(33));
+  setWindowTitle(WidgetMessage(33));
   setModal(true);
 
-  Label1 = new QLabel(Text(34), this);
+  Label1 = new QLabel(WidgetMessage(34), this);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label2 = new TJusLab(this);
   Label2->setObjectName(QStringLiteral("Label2"));
@@ -117,23 +114,15 @@ TApriFile::TApriFile(std::string sourceFileName, std::string textFileName, QWidg
   PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
   PaintBox1->setFixedSize(kFrameWidth, kFrameHeight);
 
-  BitBtn1 = new QPushButton(Text(35), this);
-  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setAutoDefault(false);
-  connect(BitBtn1, &QPushButton::clicked, this, &TApriFile::BitBtn1Click);
-
   auto* texts = new QVBoxLayout;
   texts->addWidget(Label1);
   texts->addWidget(Label2, 1);
   auto* top = new QHBoxLayout;
   top->addWidget(PaintBox1, 0, Qt::AlignTop);
   top->addLayout(texts, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtn1);
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
-  layout->addLayout(buttons);
+  BitBtn1 = AddCancelButton(layout);
 
   Timer1 = new QTimer(this);
   Timer1->setSingleShot(false);
@@ -208,29 +197,6 @@ void TApriFile::AvviaAperturaTimerTimer() {
 
 void TApriFile::BitBtn1Click() { ConversionCancelled = true; }
 
-void TApriFile::closeEvent(QCloseEvent* event) {
-  if (!FormCloseQuery()) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TApriFile::reject() {
-  // Esc presses the cancel button; only the work itself closes the dialog while it runs.
-  if (tag_ == 1) {
-    BitBtn1Click();
-    return;
-  }
-  done(QDialog::Rejected);
-}
-
-void TApriFile::done(int result) {
-  if (!FormCloseQuery()) return;
-  FormClose();
-  QDialog::done(result);
-}
-
 void TApriFile::FormClose() {
   if (closed_) return;
   closed_ = true;
@@ -259,11 +225,17 @@ void TPri::Apridocumento1Click() {
   setup.defaultExt = "*.*";
   const platform::FileDialogResult picked = platform::CurrentDialogs().OpenFile(this, setup);
   if (!picked.accepted || !platform::FileExists(picked.fileName)) return;
-  const std::optional<std::string> textFile = ConvertDocument(this, picked.fileName);
-  if (!textFile) return;
-  if (FormattazioneAutomatica) FormatDocument(this, picked.fileName, *textFile);
-  // The text reader window loads the document itself; reading waits for the user.
-  if (services_.createTextReader) services_.createTextReader(*this, picked.fileName, *textFile, false);
+  OpenDocument(picked.fileName, false);
+}
+
+QWidget* TPri::OpenDocument(const std::string& file, bool external) {
+  if (!services_.convertDocument) return nullptr;
+  const std::optional<std::string> textFile = services_.convertDocument(*this, file);
+  if (!textFile) return nullptr;
+  if (FormattazioneAutomatica && services_.formatDocument) services_.formatDocument(*this, *textFile);
+  // The text reader window loads the document itself.
+  if (!services_.createTextReader) return nullptr;
+  return services_.createTextReader(*this, file, *textFile, external);
 }
 
 }  // namespace orvane

@@ -4,11 +4,11 @@
 // conversion fails, and lets the user cancel. Its tag tells the outcome: 1 while
 // converting (the dialog refuses to close), 13 converted, 17 failed or cancelled; the
 // text file is deleted unless the tag is 13.
-#include <QDialog>
 #include <QPixmap>
 #include <optional>
 #include <string>
 
+#include "app/documents/BusyDialog.h"
 #include "app/main/LifetimeServices.h"
 #include "app/documents/converters/FileToText.h"
 
@@ -33,7 +33,8 @@ AnimationStep NextAnimationStep(int tag);
 // animation plays them from the right end to the left.
 QPixmap DrawAnimationStrip();
 
-class TApriFile : public QDialog {
+// The converting dialog: a document becomes a temporary text while a book turns its pages.
+class TApriFile : public BusyDialog {
   Q_OBJECT
  public:
   // sourceFileName and textFileName are UTF-8; textFileName is usually a fresh
@@ -63,11 +64,9 @@ class TApriFile : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
- public slots:
-  void reject() override;
-  void done(int result) override;
+  bool Busy() const override { return !FormCloseQuery(); }
+  void CancelPressed() override { BitBtn1Click(); }
+  void Finish() override { FormClose(); }
 
  private:
   void FormClose();
@@ -84,8 +83,7 @@ class TApriFile : public QDialog {
 std::optional<std::string> ConvertDocument(QWidget* owner, const std::string& file);
 
 // Fills the document hooks of services that are still empty: converting a document and
-// formatting its text. The text reader window is not part of the program yet, so
-// createTextReader stays as it is (empty: nothing opens).
+// formatting its text. createTextReader belongs to the text reader (AddTextReaderServices).
 void AddDocumentServices(LifetimeServices& services);
 
 }  // namespace orvane

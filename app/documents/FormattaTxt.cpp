@@ -1,18 +1,15 @@
 #include "app/documents/FormattaTxt.h"
 
-#include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <climits>
 #include <cstdio>
 
 #include "app/documents/TextReflow.h"
+#include "app/controls/WidgetText.h"
 #include "common/CommandLine.h"
-#include "common/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"
@@ -24,34 +21,27 @@ namespace {
 
 constexpr int kStartDelayMs = 400;
 
-QString Text(int n) { return QString::fromStdU16String(Cp1252ToUtf16(GetMessageText(n))); }
-
 }  // namespace
 
 TFormattaTxt::TFormattaTxt(std::string sourceFileName, std::string textFileName, QWidget* parent)
-    : QDialog(parent), SourceFileName(std::move(sourceFileName)), TextFileName(std::move(textFileName)) {
+    : BusyDialog(parent), SourceFileName(std::move(sourceFileName)), TextFileName(std::move(textFileName)) {
+  ReplaceText = [](const std::string& newText, const std::string& oldText) {
+    return std::rename(newText.c_str(), oldText.c_str()) == 0;
+  };
   setObjectName(QStringLiteral("FormattaTxt"));
-  setWindowTitle(Text(213));
+  setWindowTitle(WidgetMessage(213));
   setModal(true);
 
-  Label1 = new QLabel(Text(214), this);
+  Label1 = new QLabel(WidgetMessage(214), this);
   Label1->setObjectName(QStringLiteral("Label1"));
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setMinimumWidth(320);
-  BitBtn1 = new QPushButton(Text(35), this);
-  BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-  BitBtn1->setAutoDefault(false);
-  connect(BitBtn1, &QPushButton::clicked, this, &TFormattaTxt::BitBtn1Click);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(BitBtn1);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Label1);
   layout->addWidget(ProgressBar1);
-  layout->addLayout(buttons);
+  BitBtn1 = AddCancelButton(layout);
 
   Timer1 = new QTimer(this);
   Timer1->setSingleShot(true);
@@ -109,7 +99,7 @@ void TFormattaTxt::Timer1Timer() {
   if (outcome == ReflowOutcome::Done) {
     ShowProgress(size_);
     // One rename replaces the old text with the new: there is no moment without either.
-    if (std::rename(newText.c_str(), TextFileName.c_str()) != 0) failure = 132;
+    if (!ReplaceText(newText, TextFileName)) failure = 132;
   } else if (outcome == ReflowOutcome::ReadFailed) {
     failure = 7;
   } else if (outcome == ReflowOutcome::WriteFailed) {
@@ -123,28 +113,7 @@ void TFormattaTxt::Timer1Timer() {
   done(tag_ == 1 ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void TFormattaTxt::closeEvent(QCloseEvent* event) {
-  if (tag_ == 2) {
-    event->ignore();
-    return;
-  }
-  QDialog::closeEvent(event);
-}
-
-void TFormattaTxt::reject() {
-  // Esc presses the cancel button while the work runs.
-  if (tag_ == 2) {
-    BitBtn1Click();
-    return;
-  }
-  done(QDialog::Rejected);
-}
-
-void TFormattaTxt::done(int result) {
-  if (tag_ == 2) return;
-  Timer1->stop();
-  QDialog::done(result);
-}
+void TFormattaTxt::Finish() { Timer1->stop(); }
 
 void FormatDocument(QWidget* owner, const std::string& sourceFileName, const std::string& textFile) {
   TFormattaTxt dialog(sourceFileName, textFile, owner);

@@ -4,9 +4,11 @@
 // while formatting (the dialog refuses to close), 1 done, 0 cancelled or failed. The
 // file is replaced only by a complete new text, renamed over it in one step; when that
 // cannot be done the old text stays and the user is told.
-#include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "app/documents/BusyDialog.h"
 
 class QLabel;
 class QProgressBar;
@@ -15,7 +17,8 @@ class QTimer;
 
 namespace orvane {
 
-class TFormattaTxt : public QDialog {
+// The formatting dialog: a converted text reflowed into paragraphs, with a progress bar.
+class TFormattaTxt : public BusyDialog {
   Q_OBJECT
  public:
   // The work starts 400 ms after creation; show the dialog modally.
@@ -26,6 +29,10 @@ class TFormattaTxt : public QDialog {
   std::string TextFileName;    // the converted file, reflowed in place (UTF-8)
 
   int Tag() const { return tag_; }
+
+  // Puts the finished new text in place of the old one; false when it could not. A rename
+  // by default, so that there is never a moment without either text.
+  std::function<bool(const std::string& newText, const std::string& oldText)> ReplaceText;
 
   QLabel* Label1 = nullptr;
   QProgressBar* ProgressBar1 = nullptr;
@@ -39,11 +46,9 @@ class TFormattaTxt : public QDialog {
   static constexpr std::int64_t kPumpIntervalMs = 20;
 
  protected:
-  void closeEvent(QCloseEvent* event) override;
-
- public slots:
-  void reject() override;
-  void done(int result) override;
+  bool Busy() const override { return tag_ == 2; }
+  void CancelPressed() override { BitBtn1Click(); }
+  void Finish() override;
 
  private:
   bool AskToStop();

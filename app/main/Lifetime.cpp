@@ -10,6 +10,7 @@
 #include "app/main/Pri.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/main/Settings.h"
+#include "app/main/WidgetReport.h"
 #include "app/reading/TestoLibero.h"
 #include "app/reading/TxtReader.h"
 #include "app/speech/VoiceList.h"
@@ -79,6 +80,7 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     platform::InstallQtPump();
+    InstallWidgetReportFromEnvironment();
     std::unique_ptr<TPri> pri = CreateMainWindows(services);
     pri->show();
     result = app.exec();

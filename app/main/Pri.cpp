@@ -174,12 +174,7 @@ void TPri::OpenStartupDocument() {
     unsetCursor();
     return;
   }
-  const std::optional<std::string> textFile = Call(services_.convertDocument, *this, file);
-  QPointer<QWidget> reader;
-  if (textFile) {
-    if (FormattazioneAutomatica) Call(services_.formatDocument, *this, *textFile);
-    reader = Call(services_.createTextReader, *this, file, *textFile, HasPluginSwitch());
-  }
+  QPointer<QWidget> reader = OpenDocument(file, HasPluginSwitch());
   platform::Pump();
   platform::PumpFor(100);
   platform::Pump();

@@ -20,6 +20,7 @@ class RecorderPanel;
 // The MP3 encoder library is loaded (the recorder's state, RecorderPanel.h).
 extern bool LameLoaded;
 
+// The main window: the MDI frame of the reader windows, with the tool bar and the recorder on top.
 class TPri : public QMainWindow {
   Q_OBJECT
  public:
@@ -65,9 +66,13 @@ class TPri : public QMainWindow {
   void FormCreate();
   void FormActivate();
   void CheckVoicesTimer();
-  // Opens a document the user picks: converted, reflowed when FormattazioneAutomatica
-  // is on, then shown in a text reader window (ApriFile.cpp).
+  // Opens a document the user picks (OpenDocument); reading waits for the user.
   void Apridocumento1Click();
+  // Opens file, from the open command and from the start-up work alike: converted into a
+  // new temporary text, reflowed when FormattazioneAutomatica is on, then shown in a text
+  // reader window (external: a plug-in handed it over). The window, or nullptr when the
+  // conversion failed or was cancelled or no window opened (ApriFile.cpp).
+  QWidget* OpenDocument(const std::string& file, bool external);
   // The closing work; false when a child window refused to close (the main window
   // then stays open).
   bool FormClose();

@@ -1,7 +1,6 @@
 #include "app/reading/TestoLibero.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -13,24 +12,9 @@
 #include "app/reading/ReaderProtocol.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/controls/TAntiPan.h"
-#include "common/Cp1252.h"
-#include "common/MessageTable.h"
+#include "app/controls/WidgetText.h"
 
 namespace orvane {
-namespace {
-
-QString Message(int n) { return QString::fromStdU16String(Cp1252ToUtf16(GetMessageText(n))); }
-
-QToolButton* AddButton(QWidget* parent, QHBoxLayout* row, const char* name) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-  button->setEnabled(false);
-  row->addWidget(button);
-  return button;
-}
-
-}  // namespace
 
 TTestoLibero::TTestoLibero(QWidget* parent) : QMdiSubWindow(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -39,16 +23,15 @@ TTestoLibero::TTestoLibero(QWidget* parent) : QMdiSubWindow(parent) {
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   auto* strip = new QWidget(body);
-  auto* row = new QHBoxLayout(strip);
-  row->setContentsMargins(2, 2, 2, 2);
-  TalButton1 = AddButton(strip, row, "TalButton1");
-  TalButton2 = AddButton(strip, row, "TalButton2");
-  TalButton3 = AddButton(strip, row, "TalButton3");
-  TalButton4 = AddButton(strip, row, "TalButton4");
-  TalButton5 = AddButton(strip, row, "TalButton5");
+  strip_ = std::make_unique<ReaderButtonStrip>(strip);
+  TalButton1 = strip_->Add("TalButton1", kReadLook, this, &TTestoLibero::TalButton1Click);
+  TalButton2 = strip_->Add("TalButton2", kPauseLook, this, &TTestoLibero::TalButton2Click);
+  TalButton3 = strip_->Add("TalButton3", kStopLook, this, &TTestoLibero::TalButton3Click);
+  TalButton4 = strip_->Add("TalButton4", kPreviousParagraphLook, this, &TTestoLibero::TalButton4Click);
+  TalButton5 = strip_->Add("TalButton5", kNextParagraphLook, this, &TTestoLibero::TalButton5Click);
   AntiPan2 = new TAntiPan(strip);
   AntiPan2->setObjectName(QStringLiteral("AntiPan2"));
-  row->addWidget(AntiPan2, 1);
+  strip_->Row()->addWidget(AntiPan2, 1);
   column->addWidget(strip);
 
   txt = new QPlainTextEdit(body);
@@ -68,18 +51,9 @@ TTestoLibero::TTestoLibero(QWidget* parent) : QMdiSubWindow(parent) {
   reader_ = std::make_unique<ReaderProtocol>(this, *text_);
   reader_->recorder = [this] { return RecorderPanel::Of(this); };
   reader_->showButtons = [this](const ReaderButtonStates& b) {
-    TalButton1->setEnabled(b.read);
-    TalButton2->setEnabled(b.pause);
-    TalButton3->setEnabled(b.stop);
-    TalButton4->setEnabled(b.previous);
-    TalButton5->setEnabled(b.next);
+    ShowReadingStates(b);
     AntiPan2->setEnabled(b.editing);
   };
-  connect(TalButton1, &QToolButton::clicked, this, &TTestoLibero::TalButton1Click);
-  connect(TalButton2, &QToolButton::clicked, this, &TTestoLibero::TalButton2Click);
-  connect(TalButton3, &QToolButton::clicked, this, &TTestoLibero::TalButton3Click);
-  connect(TalButton4, &QToolButton::clicked, this, &TTestoLibero::TalButton4Click);
-  connect(TalButton5, &QToolButton::clicked, this, &TTestoLibero::TalButton5Click);
 
   FormCreate();
 }
@@ -100,16 +74,8 @@ void TTestoLibero::FormCreate() {
 }
 
 void TTestoLibero::Localize() {
-  setWindowTitle(Message(14));
-  const struct {
-    QToolButton* button;
-    int hint;
-    int caption;
-  } texts[] = {{TalButton1, 15, 16}, {TalButton2, 17, 18}, {TalButton3, 19, 20}, {TalButton5, 38, 39}, {TalButton4, 40, 41}};
-  for (const auto& t : texts) {
-    t.button->setToolTip(Message(t.hint));
-    t.button->setText(Message(t.caption));
-  }
+  setWindowTitle(WidgetMessage(14));
+  strip_->Localize();
 }
 
 void TTestoLibero::showEvent(QShowEvent* event) {

@@ -8,8 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "app/reading/ReaderButtonStrip.h"
+
 class QPlainTextEdit;
-class QToolButton;
 
 namespace orvane {
 
@@ -17,7 +18,8 @@ class MemoReaderText;
 class ReaderProtocol;
 class TAntiPan;
 
-class TTestoLibero : public QMdiSubWindow {
+// The free-text window: a memo the user types or loads text into, read aloud.
+class TTestoLibero : public QMdiSubWindow, public ReaderButtons {
   Q_OBJECT
  public:
   explicit TTestoLibero(QWidget* parent = nullptr);
@@ -29,11 +31,7 @@ class TTestoLibero : public QMdiSubWindow {
   MemoReaderText& ReaderTextOf() { return *text_; }
 
   QPlainTextEdit* txt = nullptr;
-  QToolButton* TalButton1 = nullptr;  // Read
-  QToolButton* TalButton2 = nullptr;  // Pause
-  QToolButton* TalButton3 = nullptr;  // Stop
-  QToolButton* TalButton4 = nullptr;  // previous paragraph
-  QToolButton* TalButton5 = nullptr;  // next paragraph
+  // TalButton1 .. TalButton5 (ReaderButtons) lead the strip.
   TAntiPan* AntiPan2 = nullptr;       // the editing tools, usable while this window does not read
 
   bool Saved = true;     // the text has no unsaved changes
@@ -58,6 +56,7 @@ class TTestoLibero : public QMdiSubWindow {
   void FormCreate();
   void Localize();
 
+  std::unique_ptr<ReaderButtonStrip> strip_;
   std::unique_ptr<MemoReaderText> text_;
   std::unique_ptr<ReaderProtocol> reader_;
   bool fontTaken_ = false;

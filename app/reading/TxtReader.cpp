@@ -36,6 +36,7 @@
 #include "app/main/Settings.h"
 #include "app/controls/TAntiPan.h"
 #include "app/controls/TAutoMemo.h"
+#include "app/controls/WidgetText.h"
 #include "common/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageFormat.h"
@@ -57,10 +58,6 @@ constexpr int kSheetGapLeft = 8;
 constexpr int kSheetGapRight = 8;
 constexpr int kSheetGapTop = 6;
 constexpr int kLabelMargin = 4;
-
-QString Message(int n) { return QString::fromStdU16String(Cp1252ToUtf16(GetMessageText(n))); }
-
-QString FromCp1252(std::string_view text) { return QString::fromStdU16String(Cp1252ToUtf16(text)); }
 
 // What a sheet shows for a page's bytes: one line end for each CR LF, CR or LF, a blank
 // for a 0 byte, every other byte as its character (txt::SheetPosition counts the same way).
@@ -91,14 +88,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
   std::error_code ec;
   return std::filesystem::equivalent(a, b, ec);
-}
-
-QToolButton* AddButton(QWidget* parent, QHBoxLayout* row, const char* name) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(QString::fromLatin1(name));
-  button->setEnabled(false);
-  row->addWidget(button);
-  return button;
 }
 
 }  // namespace
@@ -184,18 +173,19 @@ TTxtReader::TTxtReader(QWidget* parent) : QMdiSubWindow(parent) {
 
   AntiPan1 = new TAntiPan(body);
   AntiPan1->setObjectName(QStringLiteral("AntiPan1"));
-  auto* row = new QHBoxLayout(AntiPan1);
-  row->setContentsMargins(2, 2, 2, 2);
-  TalButton1 = AddButton(AntiPan1, row, "TalButton1");
-  TalButton2 = AddButton(AntiPan1, row, "TalButton2");
-  TalButton4 = AddButton(AntiPan1, row, "TalButton4");
-  TalButton5 = AddButton(AntiPan1, row, "TalButton5");
-  TalButton6 = AddButton(AntiPan1, row, "TalButton6");
-  TalButton7 = AddButton(AntiPan1, row, "TalButton7");
-  TalButton3 = AddButton(AntiPan1, row, "TalButton3");
-  BitBtn2 = AddButton(AntiPan1, row, "BitBtn2");
-  BitBtn1 = AddButton(AntiPan1, row, "BitBtn1");
-  BitBtn3 = AddButton(AntiPan1, row, "BitBtn3");
+  strip_ = std::make_unique<ReaderButtonStrip>(AntiPan1);
+  ReaderButtonStrip& strip = *strip_;
+  TalButton1 = strip.Add("TalButton1", kReadLook, this, &TTxtReader::TalButton1Click);
+  TalButton2 = strip.Add("TalButton2", kPauseLook, this, &TTxtReader::TalButton2Click);
+  TalButton4 = strip.Add("TalButton4", kPreviousParagraphLook, this, &TTxtReader::TalButton4Click);
+  TalButton5 = strip.Add("TalButton5", kNextParagraphLook, this, &TTxtReader::TalButton5Click);
+  TalButton6 = strip.Add("TalButton6", {48, 0, QStyle::SP_ArrowUp}, this, &TTxtReader::TalButton6Click);
+  TalButton7 = strip.Add("TalButton7", {49, 0, QStyle::SP_ArrowDown}, this, &TTxtReader::TalButton7Click);
+  TalButton3 = strip.Add("TalButton3", kStopLook, this, &TTxtReader::TalButton3Click);
+  BitBtn2 = strip.Add("BitBtn2", {212, 0, QStyle::SP_FileDialogListView}, this, &TTxtReader::BitBtn2Click);
+  BitBtn1 = strip.Add("BitBtn1", {24, 0, QStyle::SP_FileDialogContentsView}, this, &TTxtReader::BitBtn1Click);
+  BitBtn3 = strip.Add("BitBtn3", {30, 0, QStyle::SP_FileDialogDetailedView}, this, &TTxtReader::BitBtn3Click);
+  QHBoxLayout* row = strip.Row();
   TrackBar1 = new QSlider(Qt::Horizontal, AntiPan1);
   TrackBar1->setObjectName(QStringLiteral("TrackBar1"));
   TrackBar1->setMinimum(1);
@@ -262,11 +252,7 @@ TTxtReader::TTxtReader(QWidget* parent) : QMdiSubWindow(parent) {
   reader_ = std::make_unique<TxtReaderProtocol>(*this, *text_);
   reader_->recorder = [this] { return RecorderPanel::Of(this); };
   reader_->showButtons = [this](const ReaderButtonStates& b) {
-    TalButton1->setEnabled(b.read);
-    TalButton2->setEnabled(b.pause);
-    TalButton3->setEnabled(b.stop);
-    TalButton4->setEnabled(b.previous);
-    TalButton5->setEnabled(b.next);
+    ShowReadingStates(b);
     TalButton6->setEnabled(b.previous);
     TalButton7->setEnabled(b.next);
     const bool idle = ReadingState == kReadingIdle;
@@ -276,16 +262,6 @@ TTxtReader::TTxtReader(QWidget* parent) : QMdiSubWindow(parent) {
     BitBtn3->setEnabled(idle);
   };
 
-  connect(TalButton1, &QToolButton::clicked, this, &TTxtReader::TalButton1Click);
-  connect(TalButton2, &QToolButton::clicked, this, &TTxtReader::TalButton2Click);
-  connect(TalButton3, &QToolButton::clicked, this, &TTxtReader::TalButton3Click);
-  connect(TalButton4, &QToolButton::clicked, this, &TTxtReader::TalButton4Click);
-  connect(TalButton5, &QToolButton::clicked, this, &TTxtReader::TalButton5Click);
-  connect(TalButton6, &QToolButton::clicked, this, &TTxtReader::TalButton6Click);
-  connect(TalButton7, &QToolButton::clicked, this, &TTxtReader::TalButton7Click);
-  connect(BitBtn1, &QToolButton::clicked, this, &TTxtReader::BitBtn1Click);
-  connect(BitBtn2, &QToolButton::clicked, this, &TTxtReader::BitBtn2Click);
-  connect(BitBtn3, &QToolButton::clicked, this, &TTxtReader::BitBtn3Click);
   connect(TrackBar1, &QSlider::valueChanged, this, &TTxtReader::TrackBar1Change);
   connect(sbver, &QScrollBar::valueChanged, this, &TTxtReader::sbverChange);
   connect(sbor, &QScrollBar::valueChanged, this, &TTxtReader::sborChange);
@@ -331,30 +307,7 @@ void TTxtReader::FormCreate() {
 
 void TTxtReader::Localize() {
   setWindowTitle(QStringLiteral("Apri documento"));
-  const struct {
-    QToolButton* button;
-    int hint;
-    int caption;  // 0: an icon instead
-    QStyle::StandardPixmap icon;
-  } texts[] = {{TalButton1, 15, 16, QStyle::SP_MediaPlay},
-               {TalButton2, 17, 18, QStyle::SP_MediaPause},
-               {TalButton3, 19, 20, QStyle::SP_MediaStop},
-               {TalButton4, 40, 41, QStyle::SP_MediaSkipBackward},
-               {TalButton5, 38, 39, QStyle::SP_MediaSkipForward},
-               {TalButton6, 48, 0, QStyle::SP_ArrowUp},
-               {TalButton7, 49, 0, QStyle::SP_ArrowDown},
-               {BitBtn3, 30, 0, QStyle::SP_FileDialogDetailedView},
-               {BitBtn1, 24, 0, QStyle::SP_FileDialogContentsView},
-               {BitBtn2, 212, 0, QStyle::SP_FileDialogListView}};
-  for (const auto& t : texts) {
-    t.button->setToolTip(Message(t.hint));
-    if (t.caption != 0) {
-      t.button->setText(Message(t.caption));
-      t.button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    } else {
-      t.button->setIcon(style()->standardIcon(t.icon));
-    }
-  }
+  strip_->Localize();
 }
 
 QFont TTxtReader::ReadingFont() const {
@@ -400,7 +353,7 @@ void TTxtReader::CentreSheets() {
 
 void TTxtReader::LoadDocument() {
   const std::string caption = FormatMessage(GetMessageText(36), {std::string("\x01")});
-  QString title = FromCp1252(caption);
+  QString title = WidgetText(caption);
   title.replace(QChar(u'\x01'), QString::fromUtf8(FileName));
   setWindowTitle(title);
 
@@ -433,7 +386,7 @@ void TTxtReader::LoadDocument() {
     const QSignalBlocker block(TrackBar1);
     TrackBar1->setMaximum(std::max(1, shownPages));
   }
-  const QString pageText = FromCp1252(FormatMessage(GetMessageText(37), {1, shownPages}));
+  const QString pageText = WidgetText(FormatMessage(GetMessageText(37), {1, shownPages}));
   TrackBar1->setToolTip(pageText);
   Label5->setText(pageText + QStringLiteral("  "));
   FitTrackBar();
@@ -692,7 +645,7 @@ void TTxtReader::BitBtn3Click() {
   initial.strikeOut = current.strikeOut();
   const platform::FontDialogResult result = platform::CurrentDialogs().ChooseFont(this, initial);
   if (result.accepted) {
-    QFont font(FromCp1252(result.font.family));
+    QFont font(WidgetText(result.font.family));
     if (result.font.pointSize > 0) font.setPointSize(std::max(kSmallestFontSize, result.font.pointSize));
     font.setBold(result.font.bold);
     font.setItalic(result.font.italic);
@@ -720,7 +673,7 @@ void TTxtReader::ApplyFont() {
 
 void TTxtReader::TrackBar1Change() {
   const int pages = TrackBar1->maximum();
-  const QString text = FromCp1252(FormatMessage(GetMessageText(37), {TrackBar1->value(), pages}));
+  const QString text = WidgetText(FormatMessage(GetMessageText(37), {TrackBar1->value(), pages}));
   TrackBar1->setToolTip(text);
   Label5->setText(text + QStringLiteral("  "));
   FitTrackBar();

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "app/main/LifetimeServices.h"
+#include "app/reading/ReaderButtonStrip.h"
 #include "app/reading/TxtPaging.h"
 
 class QLabel;
@@ -37,7 +38,8 @@ namespace platform {
 class FindSession;
 }
 
-class TTxtReader : public QMdiSubWindow {
+// The converted-document reader: a converted text shown as a book of pages, read aloud.
+class TTxtReader : public QMdiSubWindow, public ReaderButtons {
   Q_OBJECT
  public:
   explicit TTxtReader(QWidget* parent = nullptr);
@@ -57,12 +59,7 @@ class TTxtReader : public QMdiSubWindow {
   ReaderProtocol& Reader();
   txt::TxtPaging& Paging() { return paging_; }
 
-  TAntiPan* AntiPan1 = nullptr;
-  QToolButton* TalButton1 = nullptr;  // Read
-  QToolButton* TalButton2 = nullptr;  // Pause
-  QToolButton* TalButton3 = nullptr;  // Stop
-  QToolButton* TalButton4 = nullptr;  // previous paragraph
-  QToolButton* TalButton5 = nullptr;  // next paragraph
+  TAntiPan* AntiPan1 = nullptr;       // the button strip, with TalButton1 .. TalButton5 (ReaderButtons)
   QToolButton* TalButton6 = nullptr;  // previous page
   QToolButton* TalButton7 = nullptr;  // next page
   QToolButton* BitBtn1 = nullptr;     // search
@@ -140,6 +137,7 @@ class TTxtReader : public QMdiSubWindow {
   // was handed its file by a plug-in whose close-after-reading setting is on.
   void CloseAfterReading();
 
+  std::unique_ptr<ReaderButtonStrip> strip_;
   txt::TxtPaging paging_;
   std::unique_ptr<TxtReaderText> text_;
   std::unique_ptr<TxtReaderProtocol> reader_;

@@ -22,7 +22,7 @@
 #include "app/recorder/GestioneMixer.h"
 #include "app/recorder/LameCoder.h"
 #include "app/recorder/LameDll.h"
-#include "common/Cp1252.h"
+#include "app/controls/WidgetText.h"
 #include "common/FileRoutines.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
@@ -33,9 +33,6 @@
 
 namespace orvane {
 namespace {
-
-QString Text(const std::string& cp1252) { return QString::fromStdU16String(Cp1252ToUtf16(cp1252)); }
-QString Message(int n) { return Text(GetMessageText(n)); }
 
 // Told when the size limit is larger than a recording may grow.
 constexpr const char* kSizeTooLarge =
@@ -60,7 +57,7 @@ int SelectedNumber(const QComboBox* box, int fallback) {
   return ok ? v : fallback;
 }
 
-QLabel* Caption(QWidget* parent, int message) { return new QLabel(Message(message), parent); }
+QLabel* Caption(QWidget* parent, int message) { return new QLabel(WidgetMessage(message), parent); }
 
 }  // namespace
 
@@ -111,26 +108,26 @@ TImpoRegistratore::TImpoRegistratore(QWidget* parent) : QDialog(parent) {
     JusLab2->SetAutoSize(true);
     v->addWidget(JusLab2);
     auto* formatRow = new QFormLayout;
-    ComboBox1 = DropDown(TabSheet2, "ComboBox1", {Message(181), Message(182)});
+    ComboBox1 = DropDown(TabSheet2, "ComboBox1", {WidgetMessage(181), WidgetMessage(182)});
     formatRow->addRow(Caption(TabSheet2, 178), ComboBox1);
     v->addLayout(formatRow);
 
-    auto* wave = new QGroupBox(Message(191), TabSheet2);
+    auto* wave = new QGroupBox(WidgetMessage(191), TabSheet2);
     auto* wf = new QFormLayout(wave);
     ComboBox3 = DropDown(wave, "ComboBox3", {"4000", "8000", "11025", "22050", "44100"});
-    ComboBox4 = DropDown(wave, "ComboBox4", {Message(189), Message(190)});
-    ComboBox5 = DropDown(wave, "ComboBox5", {Message(193), Message(194)});
+    ComboBox4 = DropDown(wave, "ComboBox4", {WidgetMessage(189), WidgetMessage(190)});
+    ComboBox5 = DropDown(wave, "ComboBox5", {WidgetMessage(193), WidgetMessage(194)});
     wf->addRow(Caption(wave, 186), ComboBox3);
     wf->addRow(Caption(wave, 187), ComboBox4);
     wf->addRow(Caption(wave, 192), ComboBox5);
     v->addWidget(wave);
 
-    auto* mp3 = new QGroupBox(Message(183), TabSheet2);
+    auto* mp3 = new QGroupBox(WidgetMessage(183), TabSheet2);
     auto* mf = new QFormLayout(mp3);
     Edit3 = new QLineEdit(mp3);
     Edit3->setObjectName(QStringLiteral("Edit3"));
     Edit3->setReadOnly(true);
-    BitBtn5 = new QPushButton(Message(188), mp3);
+    BitBtn5 = new QPushButton(WidgetMessage(188), mp3);
     BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
     auto* libRow = new QHBoxLayout;
     libRow->addWidget(Edit3, 1);
@@ -139,7 +136,7 @@ TImpoRegistratore::TImpoRegistratore(QWidget* parent) : QDialog(parent) {
     mf->addRow(Edit3Label, libRow);
     ComboBox2 = DropDown(mp3, "ComboBox2", {"16", "32", "64", "128", "256"});
     ComboBox6 = DropDown(mp3, "ComboBox6", {"8000", "11025", "22050", "44100"});
-    ComboBox7 = DropDown(mp3, "ComboBox7", {Message(189), Message(190)});
+    ComboBox7 = DropDown(mp3, "ComboBox7", {WidgetMessage(189), WidgetMessage(190)});
     mf->addRow(Caption(mp3, 185), ComboBox2);
     mf->addRow(Caption(mp3, 186), ComboBox6);
     mf->addRow(Caption(mp3, 187), ComboBox7);
@@ -158,19 +155,19 @@ TImpoRegistratore::TImpoRegistratore(QWidget* parent) : QDialog(parent) {
     Edit1 = new QLineEdit(TabSheet3);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setReadOnly(true);
-    BitBtn2 = new QPushButton(Message(202), TabSheet3);
+    BitBtn2 = new QPushButton(WidgetMessage(202), TabSheet3);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     fileRow->addWidget(Edit1, 1);
     fileRow->addWidget(BitBtn2);
     v->addLayout(fileRow);
-    CheckBox1 = new QCheckBox(Message(198), TabSheet3);
-    CheckBox2 = new QCheckBox(Message(199), TabSheet3);
-    CheckBox4 = new QCheckBox(Message(201), TabSheet3);
-    CheckBox3 = new QCheckBox(Message(200), TabSheet3);
+    CheckBox1 = new QCheckBox(WidgetMessage(198), TabSheet3);
+    CheckBox2 = new QCheckBox(WidgetMessage(199), TabSheet3);
+    CheckBox4 = new QCheckBox(WidgetMessage(201), TabSheet3);
+    CheckBox3 = new QCheckBox(WidgetMessage(200), TabSheet3);
     for (QCheckBox* c : {CheckBox1, CheckBox2, CheckBox4, CheckBox3}) v->addWidget(c);
     auto* sizeRow = new QHBoxLayout;
     // The caption leaves room for the field inside it; the field follows it here.
-    sizeRow->addWidget(new QLabel(Message(197).trimmed(), TabSheet3), 1);
+    sizeRow->addWidget(new QLabel(WidgetMessage(197).trimmed(), TabSheet3), 1);
     Edit2 = new QLineEdit(TabSheet3);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setMaxLength(7);
@@ -210,20 +207,20 @@ TImpoRegistratore::TImpoRegistratore(QWidget* parent) : QDialog(parent) {
 }
 
 void TImpoRegistratore::Localize() {
-  setWindowTitle(Message(170));
-  PageControl1->setTabText(0, Message(171).trimmed());
-  PageControl1->setTabText(1, Message(177).trimmed());
-  PageControl1->setTabText(2, Message(195).trimmed());
+  setWindowTitle(WidgetMessage(170));
+  PageControl1->setTabText(0, WidgetMessage(171).trimmed());
+  PageControl1->setTabText(1, WidgetMessage(177).trimmed());
+  PageControl1->setTabText(2, WidgetMessage(195).trimmed());
   JusLab1->SetCaption(GetMessageText(175) + GetMessageText(176));
   JusLab2->SetCaption(GetMessageText(179) + GetMessageText(180));
-  Button8->setText(Message(137));
-  BitBtn1->setText(Message(135));
-  Button10->setText(Message(136));
+  Button8->setText(WidgetMessage(137));
+  BitBtn1->setText(WidgetMessage(135));
+  Button10->setText(WidgetMessage(136));
   ShowVolume(0);
 }
 
 void TImpoRegistratore::ShowVolume(int percent) {
-  Label3->setText(Text(FormatMessage(GetMessageText(174), {std::to_string(percent)})));
+  Label3->setText(WidgetText(FormatMessage(GetMessageText(174), {std::to_string(percent)})));
 }
 
 void TImpoRegistratore::FormCreate() {
@@ -278,7 +275,7 @@ void TImpoRegistratore::SchedeAudioSelect() {
     vol_periferica->setValue(0);
     return;
   }
-  for (int i = 0; i < count; ++i) RecDevices->addItem(Text(RecordingSource(i).Name));
+  for (int i = 0; i < count; ++i) RecDevices->addItem(WidgetText(RecordingSource(i).Name));
   const int current = GetRecordingSource();
   if (current >= 0 && current < count) {
     RecDevices->setCurrentIndex(current);

@@ -18,6 +18,7 @@ namespace orvane {
 
 class TJusLab;
 
+// The recorder settings dialog: sound card, source, format, encoder, file and automation.
 class TImpoRegistratore : public QDialog {
   Q_OBJECT
  public:

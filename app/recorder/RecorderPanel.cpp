@@ -17,6 +17,7 @@
 #include "app/recorder/WaveToMp3Dlg.h"
 #include "app/recorder/GestioneMixer.h"
 #include "app/recorder/LameDll.h"
+#include "app/controls/WidgetText.h"
 #include "common/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
@@ -35,8 +36,6 @@ namespace {
 
 RecorderPanel* attachedPanel = nullptr;
 
-QString Text(const std::string& cp1252) { return QString::fromStdU16String(Cp1252ToUtf16(cp1252)); }
-QString Message(int n) { return Text(GetMessageText(n)); }
 
 QPushButton* AddButton(QWidget* panel, QHBoxLayout* row, const char* name, const QString& caption) {
   auto* button = new QPushButton(caption, panel);
@@ -65,7 +64,7 @@ RecorderPanel::RecorderPanel(QWidget* parent) : TAntiPan(parent) {
   // Title strip with the help icon.
   auto* title = new QHBoxLayout;
   title->setSpacing(2);
-  Label7 = AddLabel(this, "Label7", Message(156));
+  Label7 = AddLabel(this, "Label7", WidgetMessage(156));
   QFont bold = Label7->font();
   bold.setBold(true);
   Label7->setFont(bold);
@@ -76,7 +75,7 @@ RecorderPanel::RecorderPanel(QWidget* parent) : TAntiPan(parent) {
   Image1->setText(QStringLiteral("?"));
   Image1->setAutoRaise(true);
   Image1->setFocusPolicy(Qt::NoFocus);
-  Image1->setToolTip(Text(" " + GetMessageText(135) + " "));
+  Image1->setToolTip(WidgetText(" " + GetMessageText(135) + " "));
   title->addWidget(Image1);
   grid->addLayout(title, 0, 0);
 
@@ -89,18 +88,18 @@ RecorderPanel::RecorderPanel(QWidget* parent) : TAntiPan(parent) {
   BitBtn14 = AddButton(this, row, "BitBtn14", QString::fromUtf16(u"\u25B6"));
   BitBtn15 = AddButton(this, row, "BitBtn15", QString::fromUtf16(u"\u2699"));
   grid->addLayout(row, 1, 0);
-  BitBtn11->setToolTip(Message(157));
-  BitBtn13->setToolTip(Message(158));
-  BitBtn14->setToolTip(Message(159));
-  BitBtn15->setToolTip(Message(160));
-  BitBtn16->setToolTip(Text(" " + GetMessageText(18) + " "));
+  BitBtn11->setToolTip(WidgetMessage(157));
+  BitBtn13->setToolTip(WidgetMessage(158));
+  BitBtn14->setToolTip(WidgetMessage(159));
+  BitBtn15->setToolTip(WidgetMessage(160));
+  BitBtn16->setToolTip(WidgetText(" " + GetMessageText(18) + " "));
 
   Label8 = AddLabel(this, "Label8", QStringLiteral("00:00:00"));
   Label10 = AddLabel(this, "Label10", QStringLiteral("0 KB"));
   Label9 = AddLabel(this, "Label9", QString());
-  Label8->setToolTip(Message(161));
-  Label9->setToolTip(Message(163));
-  Label10->setToolTip(Message(168));
+  Label8->setToolTip(WidgetMessage(161));
+  Label9->setToolTip(WidgetMessage(163));
+  Label10->setToolTip(WidgetMessage(168));
   auto* figures = new QHBoxLayout;
   figures->setSpacing(6);
   figures->addWidget(Label8);
@@ -230,10 +229,10 @@ void RecorderPanel::RecorderChanged(Recorder& recorder) {
 
 void RecorderPanel::RecorderProgress(std::int64_t fileSize, std::int64_t seconds) {
   Label8->setText(QString::fromStdString(FormatHhMmSs(seconds)));
-  Label10->setText(Text(FormatFileSize(false, fileSize)));
+  Label10->setText(WidgetText(FormatFileSize(false, fileSize)));
 }
 
-void RecorderPanel::RecorderFinished(std::int64_t fileSize) { Label10->setText(Text(FormatFileSize(false, fileSize))); }
+void RecorderPanel::RecorderFinished(std::int64_t fileSize) { Label10->setText(WidgetText(FormatFileSize(false, fileSize))); }
 
 void RecorderPanel::RecorderEncode(Recorder& recorder, const std::string& path) {
   QPointer<RecorderPanel> self(this);

@@ -32,6 +32,7 @@ extern bool RecordingActive;
 // Buffers are dropped instead of written.
 extern bool RecordingPaused;
 
+// The recorder panel on the main window's tool bar: record, pause, stop, play, settings.
 class RecorderPanel : public TAntiPan, private RecorderListener {
   Q_OBJECT
   // First, so that the references to its parts below are bound to a made recorder.

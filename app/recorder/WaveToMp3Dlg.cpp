@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/controls/WidgetText.h"
 #include "app/recorder/LameCoder.h"
 #include "app/recorder/Mp3Export.h"
 #include "common/Cp1252.h"
@@ -22,15 +23,10 @@
 #include "platform/pump/Pump.h"
 
 namespace orvane {
-namespace {
-
-QString Message(int n) { return QString::fromStdU16String(Cp1252ToUtf16(GetMessageText(n))); }
-
-}  // namespace
 
 TWaveToMp3Dlg::TWaveToMp3Dlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("WaveToMp3Dlg"));
-  setWindowTitle(Message(209));
+  setWindowTitle(WidgetMessage(209));
   setModal(true);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   setAutoFillBackground(true);
@@ -39,7 +35,7 @@ TWaveToMp3Dlg::TWaveToMp3Dlg(QWidget* parent) : QDialog(parent) {
   setPalette(white);
 
   auto* layout = new QVBoxLayout(this);
-  Label1 = new QLabel(Message(210), this);
+  Label1 = new QLabel(WidgetMessage(210), this);
   Label1->setObjectName(QStringLiteral("Label1"));
   layout->addWidget(Label1);
   ProgressBar1 = new QProgressBar(this);
@@ -49,7 +45,7 @@ TWaveToMp3Dlg::TWaveToMp3Dlg(QWidget* parent) : QDialog(parent) {
   layout->addWidget(ProgressBar1);
   auto* row = new QHBoxLayout;
   row->addStretch();
-  BitBtn1 = new QPushButton(Message(35), this);
+  BitBtn1 = new QPushButton(WidgetMessage(35), this);
   BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
   BitBtn1->setAutoDefault(false);
   row->addWidget(BitBtn1);

@@ -19,6 +19,7 @@ namespace orvane {
 
 class TLameCoder;
 
+// The MP3 dialog: a finished recording encoded to MP3, with a progress bar and cancel.
 class TWaveToMp3Dlg : public QDialog {
   Q_OBJECT
  public:

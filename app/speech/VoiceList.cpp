@@ -12,6 +12,7 @@
 
 #include "app/speech/Flags.h"
 #include "app/speech/LanguageNames.h"
+#include "app/controls/WidgetText.h"
 #include "app/main/Pri.h"
 #include "app/main/Settings.h"
 #include "app/speech/SpeechBinding.h"
@@ -102,7 +103,7 @@ void TPri::FillVoiceList() {
   SpeechEngine.EngineInitialize();
   for (const VoiceItem& voice : ReadVoices()) {
     voce_cbx->addItem(QIcon(QPixmap::fromImage(FlagPicture(voice.flag))),
-                      QString::fromStdU16String(Cp1252ToUtf16(voice.caption)));
+                      WidgetText(voice.caption));
     const int item = voce_cbx->count() - 1;
     voce_cbx->setItemData(item, QByteArray::fromStdString(voice.caption), kCaptionRole);
     if (voice.languageId == kItalianLanguageId) {

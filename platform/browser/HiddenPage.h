@@ -1,7 +1,8 @@
 #pragma once
 // A web page loaded out of sight, from which the converters take the text a browser
-// renders. The header is Qt-free; the real page is Qt WebEngine (WebEngineHiddenPage),
-// and tests may stand in their own. Main thread only. Texts are UTF-8.
+// renders. The header is Qt-free; the real page is Qt WebEngine (WebEngineHiddenPage, in
+// the browser module of BrowserModule.h), and tests may stand in their own. Main thread
+// only. Texts are UTF-8.
 #include <string>
 #include <vector>
 
@@ -36,9 +37,14 @@ class HiddenPage {
   virtual PageContent Content() = 0;
 };
 
-// The process-wide hidden page, made on first use (never at program start) and kept
-// until the application object goes. nullptr when there is no GUI application object
-// to make it in. The caller does not own it.
+// The process-wide hidden page, made on first use (never at program start) through the
+// browser module in the program folder, and kept until the application object goes or
+// DiscardSharedHiddenPage. nullptr when there is no GUI application object to make it in
+// or the module cannot be loaded. The caller does not own it.
 HiddenPage* SharedHiddenPage();
+
+// Deletes the shared page, and with it a renderer that may be stuck in a page's script;
+// the next SharedHiddenPage() makes a fresh one.
+void DiscardSharedHiddenPage();
 
 }  // namespace orvane::platform

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
@@ -72,16 +71,6 @@ QUrl TargetUrl(const std::string& fileOrAddress) {
 }
 
 std::string Utf8(const QVariant& v) { return v.toString().toStdString(); }
-
-WebEngineHiddenPage* shared = nullptr;
-
-// Runs from the application object's destructor, before WebEngine's own clean-up
-// (post routines run in the reverse order of their adding): a page must be gone before
-// its engine.
-void DropSharedPage() {
-  delete shared;
-  shared = nullptr;
-}
 
 }  // namespace
 
@@ -169,23 +158,4 @@ PageContent WebEngineHiddenPage::Content() {
   return content;
 }
 
-HiddenPage* SharedHiddenPage() {
-  if (!shared) {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
-    shared = new WebEngineHiddenPage();
-    qAddPostRoutine(DropSharedPage);
-  }
-  return shared;
-}
-
 }  // namespace orvane::platform
-
-#if defined(__SANITIZE_ADDRESS__)
-// WebEngine's own (uninstrumented) code frees some objects with a sized delete whose
-// size differs from the allocation's, which AddressSanitizer's replacement delete would
-// report as our fault. Programs that link the hidden page take this default; the
-// environment's ASAN_OPTIONS still wins for every other option.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-  return "new_delete_type_mismatch=0";
-}
-#endif

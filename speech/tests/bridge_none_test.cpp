@@ -7,6 +7,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -82,6 +85,27 @@ TEST_F(BridgeNoAudioTest, SpeaksWordOffsetsThenTheEndMarkerThenOneParagraphEnd) 
   EXPECT_EQ(events.back().kind, SpeechEvent::kEnd);
   // Delivered on the bridge's thread, which the program must post from.
   EXPECT_NE(events.front().thread, std::this_thread::get_id());
+}
+
+// With ORVANE_SPEECH_LOG set, every paragraph asked for lands in the file as one UTF-8 line.
+TEST_F(BridgeNoAudioTest, TheSpeechLogHasOneUtf8LinePerParagraph) {
+  char folder[] = "/tmp/orvane-speech-log-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/detto.txt";
+  setenv("ORVANE_SPEECH_LOG", path.c_str(), 1);
+  for (const char* paragraph : {"La citt\xE0\r\nd'estate", "costa 5 \x80"}) {
+    EventLog log;
+    Speak(bridge_, paragraph, log);
+    ASSERT_TRUE(log.WaitForEnds(1, kShort));
+  }
+  unsetenv("ORVANE_SPEECH_LOG");
+  EventLog after;
+  Speak(bridge_, "non scritto", after);
+  ASSERT_TRUE(after.WaitForEnds(1, kShort));
+  std::ifstream in(path, std::ios::binary);
+  const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(logged, "La citt\xC3\xA0  d'estate\ncosta 5 \xE2\x82\xAC\n");
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(BridgeNoAudioTest, ListsAnItalianVoiceWithLanguageId1040AndSelectsIt) {

@@ -1,12 +1,14 @@
 // Measures how long orvane takes from process start to its main window first shown,
-// on the offscreen platform, with an empty settings store of its own.
+// on the offscreen platform, with an empty settings store of its own, side by side with
+// a minimal Qt program showing the same widgets (orvane_minimal_window).
 //
 //   orvane_startup_time [path/to/orvane] [runs]
 //
-// Each run starts the program with ORVANE_REPORT_SHOWN=1, which makes it write one line
-// to stderr when the main window is first shown; the time from just before the start
-// to that line is the figure. The program is then stopped. Prints every run and the
-// median; exits 1 when the median is 300 ms or more.
+// Each run starts a program with ORVANE_REPORT_SHOWN=1, which makes it write one line
+// to stderr when its main window is first shown; the time from just before the start
+// to that line is the figure. The program is then stopped. The two programs take turns.
+// Prints every run, both medians and their ratio; exits 1 when orvane's median is 300 ms
+// or more.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -84,9 +86,12 @@ double MeasureOnce(const std::string& program, std::string* reported) {
       if (n <= 0) break;
       output.append(buf, static_cast<std::size_t>(n));
       const std::size_t at = output.find("main window shown");
+      // The report's own line, from its program's name on.
       if (at != std::string::npos && output.find('\n', at) != std::string::npos) {
         ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        *reported = output.substr(at, output.find('\n', at) - at);
+        const std::size_t line = output.rfind('\n', at);
+        const std::size_t from = line == std::string::npos ? 0 : line + 1;
+        *reported = output.substr(from, output.find('\n', at) - from);
       }
     }
     if (ms < 0) std::fprintf(stderr, "no report; program said:\n%s\n", output.c_str());
@@ -99,24 +104,37 @@ double MeasureOnce(const std::string& program, std::string* reported) {
   return ms;
 }
 
+double Median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string program = argc > 1 ? argv[1] : SelfFolder() + "/orvane";
+  const std::string minimal = SelfFolder() + "/orvane_minimal_window";
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
-  // One untimed run first so the figures are of a warm start (libraries in the page cache).
+  // One untimed run of each first so the figures are of a warm start (libraries in the
+  // page cache).
   std::string reported;
   MeasureOnce(program, &reported);
-  std::vector<double> times;
+  MeasureOnce(minimal, &reported);
+  std::vector<double> times, minimalTimes;
   for (int i = 0; i < runs; ++i) {
     const double ms = MeasureOnce(program, &reported);
     if (ms < 0) return 2;
-    std::printf("run %2d: %6.1f ms  (program: %s)\n", i + 1, ms, reported.c_str());
+    std::printf("run %2d: orvane %6.1f ms  (%s)\n", i + 1, ms, reported.c_str());
     times.push_back(ms);
+    const double minimalMs = MeasureOnce(minimal, &reported);
+    if (minimalMs < 0) return 2;
+    std::printf("run %2d: minimal window %6.1f ms\n", i + 1, minimalMs);
+    minimalTimes.push_back(minimalMs);
   }
-  std::sort(times.begin(), times.end());
-  const double median = times[times.size() / 2];
-  std::printf("start-up to main window shown: median %.1f ms, min %.1f ms, max %.1f ms over %d runs (budget %d ms)\n",
-              median, times.front(), times.back(), runs, kBudgetMs);
+  const double median = Median(times);
+  const double minimalMedian = Median(minimalTimes);
+  std::printf("start-up to main window shown: orvane median %.1f ms, minimal Qt window median %.1f ms, "
+              "ratio %.2f, over %d runs each (budget %d ms)\n",
+              median, minimalMedian, median / minimalMedian, runs, kBudgetMs);
   return median < kBudgetMs ? 0 : 1;
 }

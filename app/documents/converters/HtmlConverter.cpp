@@ -221,6 +221,12 @@ void ConvertByStripping(const std::string& source, const std::string& destinatio
   if (StripTags(source, titleLine, text)) WriteDestination(destination, titleLine, text);
 }
 
+// A page that did not answer in time may keep its renderer busy (a script looping after
+// the load): the shared page is dropped so that the next conversion starts on a fresh one.
+void DropStuckPage(platform::HiddenPage& page) {
+  if (&page != replacementBrowser) platform::DiscardSharedHiddenPage();
+}
+
 void ConvertThroughBrowser(platform::HiddenPage& page, const std::string& source, const std::string& destination,
                            std::string& error, bool titleLine) {
   HiddenBrowserTitle.clear();
@@ -233,6 +239,7 @@ void ConvertThroughBrowser(platform::HiddenPage& page, const std::string& source
     platform::PumpFor(kWaitSliceMs);
     if (platform::ClockMs() - start > kBrowserLoadLimitMs) {
       page.Stop();
+      DropStuckPage(page);
       // The stripped text stands in for the page, whatever went wrong with the browser.
       error.clear();
       ConvertByStripping(source, destination, titleLine);
@@ -247,6 +254,11 @@ void ConvertThroughBrowser(platform::HiddenPage& page, const std::string& source
   if (!error.empty()) return;
 
   const platform::PageContent content = page.Content();
+  if (!content.read) {
+    DropStuckPage(page);
+    ConvertByStripping(source, destination, titleLine);
+    return;
+  }
   HiddenBrowserTitle = Utf8ToCp1252(content.title);
   std::string text;
   if (content.frames.size() < 2) {

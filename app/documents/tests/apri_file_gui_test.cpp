@@ -230,6 +230,8 @@ class OpenCommandTest : public ApriFileGuiTest {
  protected:
   void SetUp() override {
     ApriFileGuiTest::SetUp();
+    // As the program has them: the converting and formatting dialogs, a watched reader.
+    AddDocumentServices(services_);
     services_.createTextReader = [this](TPri&, const std::string& file, const std::string& textFile, bool external) {
       opened_.push_back({file, textFile, external ? "external" : "own"});
       return nullptr;
@@ -281,6 +283,25 @@ TEST_F(OpenCommandTest, AFailedConversionOpensNoReader) {
   pri_->Apridocumento1Click();
   EXPECT_TRUE(opened_.empty());
   for (const auto& entry : fs::directory_iterator(TmpDir)) ADD_FAILURE() << entry.path() << " was left behind";
+}
+
+TEST_F(OpenCommandTest, GoesThroughTheSameHooksAsTheStartUp) {
+  // The start-up work opens its document through these hooks; the command must too.
+  std::vector<std::string> calls;
+  services_.convertDocument = [&](TPri&, const std::string& file) -> std::optional<std::string> {
+    calls.push_back("convert " + file);
+    return file == Doc("nota.txt") ? std::optional<std::string>("converted.vtm") : std::nullopt;
+  };
+  services_.formatDocument = [&](TPri&, const std::string& textFile) { calls.push_back("format " + textFile); };
+  FormattazioneAutomatica = true;
+  for (const char* name : {"nota.txt", "altra.txt"}) WriteFile(Doc(name), "x");
+  dialogs_.QueueFileName(Doc("altra.txt"));
+  pri_->Apridocumento1Click();
+  dialogs_.QueueFileName(Doc("nota.txt"));
+  pri_->Apridocumento1Click();
+  EXPECT_EQ(calls, (std::vector<std::string>{"convert " + Doc("altra.txt"), "convert " + Doc("nota.txt"),
+                                             "format converted.vtm"}));
+  EXPECT_EQ(opened_, (std::vector<std::vector<std::string>>{{Doc("nota.txt"), "converted.vtm", "own"}}));
 }
 
 TEST_F(OpenCommandTest, DocumentServicesFillOnlyTheEmptyHooks) {

@@ -73,6 +73,7 @@ class FormattaTxtGuiTest : public ::testing::Test {
   // Runs the dialog on textFile; answers its tag.
   int Format(const std::string& textFile) {
     TFormattaTxt dialog("documento.doc", textFile);
+    if (failReplacement_) dialog.ReplaceText = [](const std::string&, const std::string&) { return false; };
     dialog_ = &dialog;
     EXPECT_TRUE(dialog.Timer1->isActive());
     EXPECT_EQ(dialog.Timer1->interval(), 400);
@@ -97,6 +98,7 @@ class FormattaTxtGuiTest : public ::testing::Test {
   std::string extraFolder_;
   std::function<void()> onPump_;
   TFormattaTxt* dialog_ = nullptr;
+  bool failReplacement_ = false;  // the dialog's replacement step is made to fail
   platform::ScriptedDialogs dialogs_;
   platform::DialogsOverride use_ {dialogs_};
 };
@@ -164,6 +166,11 @@ TEST_F(FormattaTxtGuiTest, AFailedReplacementKeepsTheOldText) {
     std::function<std::string()> prepare;  // the text file's folder; empty: not possible here
   };
   const std::vector<Setup> setups = {
+      {"replacement refused",
+       [&]() -> std::string {
+         failReplacement_ = true;
+         return root_;
+       }},
       {"read-only folder",
        [&]() -> std::string {
          if (::geteuid() == 0) return "";  // the superuser writes anyway
@@ -181,13 +188,12 @@ TEST_F(FormattaTxtGuiTest, AFailedReplacementKeepsTheOldText) {
          return extraFolder_;
        }},
   };
-  int tried = 0;
+  // The refused replacement always runs; the real failures only where this machine allows.
   for (const Setup& setup : setups) {
     SCOPED_TRACE(setup.name);
     dialogs_.ClearCalls();
     const std::string folder = setup.prepare();
     if (folder.empty()) continue;
-    ++tried;
     const std::string textFile = folder + "0.vtm";
     WriteFile(textFile, kBroken);
     if (std::string(setup.name) == "read-only folder") {
@@ -199,13 +205,16 @@ TEST_F(FormattaTxtGuiTest, AFailedReplacementKeepsTheOldText) {
     EXPECT_EQ(dialogs_.Calls()[0].text, GetMessageText(132));
     EXPECT_EQ(dialogs_.Calls()[0].caption, GetMessageText(133));
     EXPECT_EQ(dialogs_.Calls()[0].icon, MessageKind::Error);
-    EXPECT_TRUE(OthersThan("").empty()) << "the new text was left in the temporary folder";
+    // Only the old text itself may stand in the temporary folder.
+    EXPECT_TRUE(OthersThan(folder == root_ ? "0.vtm" : "").empty()) << "the new text was left in the temporary folder";
     ::chmod(folder.c_str(), 0700);
-    fs::remove_all(folder);
+    if (failReplacement_) {
+      failReplacement_ = false;
+      fs::remove(textFile);
+    } else {
+      fs::remove_all(folder);
+    }
     extraFolder_.clear();
-  }
-  if (tried == 0) {
-    GTEST_SKIP() << "no way to make the rename fail here";
   }
 }
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace orvane::platform {
 namespace {
@@ -47,11 +48,11 @@ bool PumpUntil(Done done, int boundMs = 30000) {
   return done();
 }
 
-// A local port that takes connections and never answers them.
+// A local port that takes connections and never answers them, counting them.
 class SilentServer {
  public:
   SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -62,12 +63,25 @@ class SilentServer {
       ADD_FAILURE() << "no loopback port";
     port_ = ntohs(address.sin_port);
   }
-  ~SilentServer() { close(fd_); }
+  ~SilentServer() {
+    for (int client : clients_) close(client);
+    close(fd_);
+  }
   int Port() const { return port_; }
+  // Takes every connection made so far and answers how many were ever made.
+  int Connections() {
+    for (;;) {
+      const int client = accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (client < 0) break;
+      clients_.push_back(client);
+    }
+    return static_cast<int>(clients_.size());
+  }
 
  private:
   int fd_ = -1;
   int port_ = 0;
+  std::vector<int> clients_;
 };
 
 class HiddenPageTest : public ::testing::Test {
@@ -168,6 +182,11 @@ TEST_F(HiddenPageTest, LocalPagesDoNotReachTheNetwork) {
   ASSERT_TRUE(content.read);
   EXPECT_EQ(content.body, "Testo");
   EXPECT_EQ(content.frames, std::vector<std::string>{""});
+  // A request would have connected by now; give a late one a moment before counting.
+  QElapsedTimer pause;
+  pause.start();
+  PumpUntil([&] { return pause.elapsed() > 300; });
+  EXPECT_EQ(server.Connections(), 0);
 }
 
 TEST_F(HiddenPageTest, AnAddressThatNeverAnswersIsNotLoadedUntilStopped) {
@@ -175,6 +194,8 @@ TEST_F(HiddenPageTest, AnAddressThatNeverAnswersIsNotLoadedUntilStopped) {
   HiddenPage& hidden = *SharedHiddenPage();
   ASSERT_TRUE(hidden.Navigate("http://127.0.0.1:" + std::to_string(server.Port()) + "/"));
   EXPECT_FALSE(PumpUntil([&] { return hidden.Loaded(); }, 1500));
+  // The counter sees what a page on the network does, so its zero above means something.
+  EXPECT_GE(server.Connections(), 1);
   hidden.Stop();
   EXPECT_TRUE(PumpUntil([&] { return hidden.Loaded(); }));
   PageContent stopped = hidden.Content();

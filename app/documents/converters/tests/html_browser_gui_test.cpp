@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -11,7 +12,7 @@
 
 #include "app/documents/converters/Converters.h"
 #include "app/documents/converters/HtmlConverter.h"
-#include "platform/browser/WebEngineHiddenPage.h"
+#include "platform/browser/HiddenPage.h"
 #include "platform/pump/ManualClock.h"
 #include "platform/pump/Pump.h"
 #include "platform/qtpump/QtPump.h"
@@ -117,6 +118,21 @@ TEST_F(HtmlBrowserTest, APageStillLoadingAfterTheLimitIsStripped) {
   // The browser is usable again for the next page.
   platform::InstallQtPump();
   EXPECT_EQ(Convert(Write("next.html", "<p>Dopo la lenta</p>")), "Dopo la lenta");
+}
+
+// A script that never yields once the page has loaded keeps the page from answering: the
+// stripped text stands in, and the page is replaced, so that the next conversion is not
+// held up by the busy renderer (it would wait out the whole answer limit for nothing).
+TEST_F(HtmlBrowserTest, APageThatNeverAnswersIsStrippedAndTheNextOneIsReadByAFreshPage) {
+  const std::string stuck = Write("ferma.html",
+                                  "<title>Ferma</title><p>Testo fermo</p><script>window.onload = function () {"
+                                  " setTimeout(function () { for (;;) {} }, 0); };</script>");
+  EXPECT_EQ(Convert(stuck), "Titolo: Ferma.\r\n\r\nTesto fermo");
+  EXPECT_EQ(error, "");
+  QElapsedTimer next;
+  next.start();
+  EXPECT_EQ(Convert(Write("dopo.html", "<p>Dopo la ferma</p>")), "Dopo la ferma");
+  EXPECT_LT(next.elapsed(), 8000);
 }
 
 }  // namespace

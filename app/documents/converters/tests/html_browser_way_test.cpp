@@ -125,10 +125,10 @@ TEST_F(BrowserWayTest, CancelWhileWaitingStopsTheBrowserAndWritesNothing) {
   EXPECT_TRUE(page.stoppedAtMs);
 }
 
-TEST_F(BrowserWayTest, APageThatDoesNotAnswerGivesAnEmptyText) {
+TEST_F(BrowserWayTest, APageThatDoesNotAnswerIsStripped) {
   page.pumpsUntilLoaded = 0;
   page.content = {false, "", "", {}};
-  EXPECT_EQ(Convert(), "");
+  EXPECT_EQ(Convert(), "Titolo: Dal file.\r\n\r\nTesto del file");
   EXPECT_EQ(error, "");
 }
 

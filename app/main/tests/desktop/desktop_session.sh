@@ -1,0 +1,83 @@
+# Shared by the desktop tests (sourced): a private X server with a window manager, the
+# program started on it with both seams, and ways to find and press its controls.
+# Sets $work; the caller starts with desktop_start and ends by exiting.
+
+work="$(mktemp -d /tmp/orvane-desktop-XXXXXX)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAILED: $*" >&2
+  echo "--- widget report:" >&2; cat "$work/widgets.txt" >&2 2>/dev/null || true
+  echo "--- speech log:" >&2; cat "$work/speech.log" >&2 2>/dev/null || true
+  echo "--- program output:" >&2; cat "$work/orvane.out" >&2 2>/dev/null || true
+  exit 1
+}
+
+# Polls "$@" every 0.1 s for up to $1 seconds.
+wait_for() {
+  local bound="$1"; shift
+  local tries=$((bound * 10))
+  while ((tries-- > 0)); do
+    if "$@"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Starts Xvfb on a display it picks itself, and openbox on it.
+desktop_start() {
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.out" &
+  pids+=($!)
+  wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
+  export DISPLAY=":$(head -n1 "$work/display")"
+  openbox --sm-disable >"$work/openbox.out" 2>&1 &
+  pids+=($!)
+}
+
+# Starts the program ($1, then its arguments) with both seams, silent speech and settings
+# and temporary files of its own.
+program_start() {
+  mkdir -p "$work/registry" "$work/tmp"
+  env QT_QPA_PLATFORM=xcb ORVANE_SPEECH_AUDIO=none \
+      ORVANE_SPEECH_LOG="$work/speech.log" ORVANE_REPORT_WIDGETS="$work/widgets.txt" \
+      ORVANE_REGISTRY_DIR="$work/registry" TMPDIR="$work/tmp" \
+      "$@" >"$work/orvane.out" 2>&1 &
+  pids+=($!)
+}
+
+# The centre of the first shown widget of that class and name, as "x y"; nothing when
+# there is none.
+centre_of() {
+  awk -v cls="$1" -v name="$2" '$1 == cls && $2 == name && $8 == 1 && $5 > 0 && $6 > 0 {
+    printf "%d %d\n", $3 + $5 / 2, $4 + $6 / 2; exit }' "$work/widgets.txt" 2>/dev/null
+}
+shown() { [ -n "$(centre_of "$1" "$2")" ]; }
+
+click_on() {
+  local x y
+  read -r x y <<<"$(centre_of "$1" "$2")"
+  [ -n "${x:-}" ] || fail "no $1 $2 shown in the report"
+  xdotool mousemove "$x" "$y" click 1
+}
+
+spoken() { grep -qF "$1" "$work/speech.log" 2>/dev/null; }
+
+# Presses the Read button until the text is spoken: the buttons follow the text on a
+# timer, so a press before it has run finds Read disabled.
+read_until_spoken() {
+  local text="$1" attempt
+  for attempt in 1 2 3 4 5; do
+    click_on QToolButton TalButton1
+    if wait_for 5 spoken "$text"; then
+      echo "read aloud after $attempt press(es): $(grep -F "$text" "$work/speech.log" | head -n1)"
+      return 0
+    fi
+  done
+  fail "\"$text\" never reached the speech log"
+}

@@ -1,0 +1,13 @@
+// The one export of libOrvaneBrowser.so.
+#include "platform/browser/BrowserModule.h"
+#include "platform/browser/WebEngineHiddenPage.h"
+
+extern "C" __attribute__((visibility("default"))) orvane::platform::HiddenPage* OrvaneBrowserCreateHiddenPage(
+    int scriptLimitMs) {
+  static_assert(std::is_same_v<decltype(&OrvaneBrowserCreateHiddenPage), OrvaneBrowserCreateHiddenPageFn>);
+  try {
+    return new orvane::platform::WebEngineHiddenPage(scriptLimitMs);
+  } catch (...) {
+    return nullptr;
+  }
+}
