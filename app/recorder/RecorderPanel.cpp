@@ -32,7 +32,6 @@ namespace orvane {
 
 bool RecordingActive = false;
 bool RecordingPaused = false;
-bool LameLoaded = false;
 
 namespace {
 
@@ -108,23 +107,14 @@ RecorderPanel::RecorderPanel(QWidget* parent) : TAntiPan(parent) {
   figures->addWidget(Label10);
   grid->addLayout(figures, 0, 1);
   grid->addWidget(Label9, 1, 1);
-
-  AudioIn1.SetBufferSize(22048);
-  AudioIn1.SetFrameRate(44100);
-  AudioIn1.SetStereo(true);
-  LameCoder1.SetDefaultExt(".mp3");
 }
 
 RecorderPanel::~RecorderPanel() {
   if (attachedPanel == this) attachedPanel = nullptr;
-  // A recording still running as the window goes (its device never reported closing)
-  // is finished here, so its file is a whole WAV file all the same.
-  AudioIn1.OnStart = nullptr;
-  AudioIn1.OnStop = nullptr;
-  AudioIn1.OnBufferFilled = nullptr;
-  AudioIn1.StopNow();
-  if (RecordingFile.IsOpen()) {
-    RecordingFile.Finish();
+  // A recording still running as the window goes is finished by the recorder as it
+  // goes with it; nothing of it reaches the panel any more.
+  recorder_.SetListener(nullptr);
+  if (recorder_.Active()) {
     RecordingActive = false;
     RecordingPaused = false;
   }
@@ -160,14 +150,8 @@ void RecorderPanel::AttachRecorder() {
     w->installEventFilter(this);
   Label9->setCursor(Qt::PointingHandCursor);
 
-  AudioIn1.OnStart = [this](TAudioIO&) { AudioIn1Start(); };
-  AudioIn1.OnStop = [this](TAudioIO&) { AudioIn1Stop(); };
-  AudioIn1.OnBufferFilled = [this](unsigned char* buffer, int& size) { return AudioIn1BufferFilled(buffer, size); };
-
-  BitBtn11->setEnabled(true);
-  BitBtn15->setEnabled(true);
-  BitBtn16->setEnabled(false);
-  BitBtn13->setEnabled(false);
+  recorder_.SetListener(this);
+  ShowRecorderState();
   BitBtn14->setEnabled(false);
 }
 
@@ -201,134 +185,70 @@ void RecorderPanel::ChooseRecordingSource() {
   AudioIn1.SetWaveDevice(WaveDeviceID);
 }
 
-void RecorderPanel::ApplyRecordingFormat() {
-  AudioIn1.SetWaveDevice(WaveDeviceID);
-  if (WaveFormatoFile == "mp3" && !LameLoaded) {
-    // Without the encoder the recording could never become MP3: it is made as WAV,
-    // under a WAV name.
-    WaveFormatoFile = "wav";
-    NextRecordingFileName();
-    UpdateRecorderPanel();
-  }
-  if (WaveFormatoFile == "wav") {
-    AudioIn1.SetFrameRate(WaveFrequenza);
-    AudioIn1.SetQuantization(WaveNumBit);
-    AudioIn1.SetStereo(WaveStereo);
-  } else if (WaveFormatoFile == "mp3") {
-    AudioIn1.SetFrameRate(MP3Frequenza);
-    AudioIn1.SetQuantization(16);
-    AudioIn1.SetStereo(MP3Stereo);
-    LameCoder1.SetBitrate(MP3BitRate);
-    LameCoder1.SetMode(MP3Stereo ? TLameMode::STEREO : TLameMode::MONO);
-    LameCoder1.SetSampleRate(MP3Frequenza);
-  }
+RecordingSetup RecorderPanel::CurrentSetup() {
+  RecordingSetup setup;
+  setup.device = WaveDeviceID;
+  setup.waveRate = WaveFrequenza;
+  setup.waveBits = WaveNumBit;
+  setup.waveStereo = WaveStereo;
+  setup.mp3Rate = MP3Frequenza;
+  setup.mp3Stereo = MP3Stereo;
+  setup.mp3BitRate = MP3BitRate;
+  setup.sizeLimit = WaveDimensioneMassimaFile;
+  setup.renameExisting = RegistrazioneCambiaNomeFile;
+  return setup;
 }
 
-void RecorderPanel::BitBtn11Click() {
-  if (RecordingPaused) {
-    BitBtn11->setEnabled(false);  // resuming needs nothing of the device
-  } else {
-    // A second press before the device reported opening starts nothing more.
-    if (AudioIn1.IsOpen()) return;
-    RecordingActive = false;
-    ApplyRecordingFormat();
-    BitBtn11->setEnabled(false);
-    BitBtn15->setEnabled(false);
-    if (!AudioIn1.Start()) {
-      // The device did not open: the panel stays idle; its reason is in AudioIn1.
-      BitBtn11->setEnabled(true);
-      BitBtn15->setEnabled(true);
-      return;
-    }
-  }
-  RecordingPaused = false;
-  BitBtn16->setEnabled(true);
+void RecorderPanel::ApplyRecordingFormat() { recorder_.ApplyRecordingFormat(CurrentSetup()); }
+
+void RecorderPanel::BitBtn11Click() { recorder_.StartOrResume(CurrentSetup()); }
+
+void RecorderPanel::BitBtn16Click() { recorder_.Pause(); }
+
+void RecorderPanel::BitBtn13Click() { recorder_.Stop(); }
+
+void RecorderPanel::ShowRecorderState() {
+  const Recorder::State state = recorder_.CurrentState();
+  // Start and settings stay disabled until a stopped recording (and its MP3 export) is
+  // over: a reader window pressing start meanwhile would begin a recording that stop
+  // then ends. A recording paused before its device opened resumes by the start button.
+  BitBtn11->setEnabled(recorder_.Idle() || state == Recorder::State::Paused);
+  BitBtn15->setEnabled(recorder_.Idle());
+  BitBtn16->setEnabled(state == Recorder::State::Starting || state == Recorder::State::Recording);
+  BitBtn13->setEnabled(recorder_.DeviceOpened());
 }
 
-void RecorderPanel::AudioIn1Start() {
-  // Paused before the device opened: the start button stays the way to resume.
-  BitBtn11->setEnabled(RecordingPaused);
-  BitBtn15->setEnabled(false);
-  BitBtn13->setEnabled(true);
-  Label8->setText(QStringLiteral("00:00:00"));
-  Label10->setText(QStringLiteral("0 KB"));
-  if (RecordingActive) return;
-  if (RegistrazioneCambiaNomeFile && platform::FileExists(WaveNomeDir + RecordingFileName)) NextRecordingFileName();
-  stopping_ = false;
-  recordingPath_ = WaveNomeDir + RecordingFileName;
-  recordingFormat_ = WaveFormatoFile;
-  const platform::PcmFormat& f = AudioIn1.Format();
-  if (!RecordingFile.Create(recordingPath_, f.channels, f.rate, f.bits)) {
-    ReportLater(RecordingFile.Error());
-    stopping_ = true;
-    AudioIn1.StopNow();
-    return;
-  }
-  RecordingActive = true;
-  UpdateRecorderPanel();
+void RecorderPanel::RecorderChanged(Recorder& recorder) {
+  // The name, the play button and the figures of a finished file change only as a
+  // recording begins or ends, or while none runs (a new name).
+  const bool refresh = recorder.Active() != RecordingActive || recorder.CurrentState() == Recorder::State::Stopped;
+  RecordingActive = recorder.Active();
+  RecordingPaused = recorder.Paused();
+  ShowRecorderState();
+  if (refresh) UpdateRecorderPanel();
 }
 
-bool RecorderPanel::AudioIn1BufferFilled(unsigned char* buffer, int& size) {
-  if (!RecordingActive || RecordingPaused || stopping_ || !RecordingFile.IsOpen()) return true;
-  if (!RecordingFile.Append(buffer, size)) {
-    // A full disk or a vanished folder: the recording ends with what was written.
-    stopping_ = true;
-    ReportLater(RecordingFile.Error());
-    BitBtn13Click();
-    return true;
-  }
-  const std::int64_t fileSize = RecordingFile.Size();
-  const std::int64_t seconds = RecordingSeconds(fileSize - WaveRecordingFile::kHeaderSize, RecordingFile.Channels(),
-                                                RecordingFile.Bits(), RecordingFile.Rate());
+void RecorderPanel::RecorderProgress(std::int64_t fileSize, std::int64_t seconds) {
   Label8->setText(QString::fromStdString(FormatHhMmSs(seconds)));
   Label10->setText(WidgetText(FormatFileSize(false, fileSize)));
-  if (fileSize > RecordingSizeLimit(WaveDimensioneMassimaFile)) {
-    // The file may pass the limit by this one buffer, by no more.
-    stopping_ = true;
-    BitBtn13Click();
-  }
-  return true;
 }
 
-void RecorderPanel::BitBtn13Click() { AudioIn1.StopNow(); }
+void RecorderPanel::RecorderFinished(std::int64_t fileSize) { Label10->setText(WidgetText(FormatFileSize(false, fileSize))); }
 
-void RecorderPanel::BitBtn16Click() {
-  RecordingPaused = true;
-  BitBtn16->setEnabled(false);
-  BitBtn11->setEnabled(true);
-}
-
-void RecorderPanel::AudioIn1Stop() {
-  // Start and settings stay disabled until an MP3 export is over: a reader window
-  // pressing start meanwhile would begin a recording this stop then ends.
-  BitBtn13->setEnabled(false);
-  const bool hadFile = RecordingActive && RecordingFile.IsOpen();
-  if (hadFile && !RecordingFile.Finish()) ReportLater(RecordingFile.Error());
-  // Its folder deleted while the recording ran: the data went with it.
-  if (hadFile && !platform::FileExists(recordingPath_)) ReportLater(GetMessageText(9) + "\r" + Utf8ToCp1252(recordingPath_));
+void RecorderPanel::RecorderEncode(Recorder& recorder, const std::string& path) {
   QPointer<RecorderPanel> self(this);
-  if (hadFile && recordingFormat_ == "mp3" && LameLoaded && platform::FileExists(recordingPath_)) {
-    TWaveToMp3Dlg dialog(window());
-    dialog.FileName = recordingPath_;
-    dialog.Coder = &LameCoder1;
-    dialog.exec();
+  TWaveToMp3Dlg dialog(window());
+  dialog.FileName = path;
+  dialog.Coder = &recorder.Coder();
+  dialog.exec();
+  if (!self) return;
+  if (dialog.Tag == TWaveToMp3Dlg::kCancelled) {
+    // A file still open during the dialog's own deletion goes now.
+    for (int i = 0; i < 4; ++i) platform::Pump();
     if (!self) return;
-    if (dialog.Tag == TWaveToMp3Dlg::kCancelled) {
-      // A file still open during the dialog's own deletion goes now.
-      for (int i = 0; i < 4; ++i) platform::Pump();
-      if (!self) return;
-      platform::DeleteFile(dialog.TempFileName);
-      platform::DeleteFile(recordingPath_);
-    }
+    platform::DeleteFile(dialog.TempFileName);
+    platform::DeleteFile(path);
   }
-  Label10->setText(WidgetText(FormatFileSize(false, GetFileSize64(recordingPath_))));
-  RecordingActive = false;
-  RecordingPaused = false;
-  stopping_ = false;
-  BitBtn16->setEnabled(false);
-  BitBtn11->setEnabled(true);
-  BitBtn15->setEnabled(true);
-  UpdateRecorderPanel();
 }
 
 void RecorderPanel::BitBtn14Click() { platform::OpenDocument(WaveNomeDir + RecordingFileName); }
@@ -363,7 +283,7 @@ RecorderPanel::WaveSaveAnswer RecorderPanel::AskRecordingName(QWidget* owner, in
 }
 
 void RecorderPanel::Label9Click() {
-  if (RecordingActive || AudioIn1.IsOpen()) return;
+  if (!recorder_.Idle()) return;
   const WaveSaveAnswer a = AskRecordingName(window(), 167);
   if (a.kind == WaveSaveAnswer::OpenEncoderSettings) {
     BitBtn15Click(false);
@@ -448,7 +368,7 @@ bool RecorderPanel::eventFilter(QObject* watched, QEvent* event) {
   return TAntiPan::eventFilter(watched, event);
 }
 
-void RecorderPanel::ReportLater(const std::string& text) {
+void RecorderPanel::RecorderFailed(const std::string& text) {
   QMetaObject::invokeMethod(
       this,
       [this, text] {

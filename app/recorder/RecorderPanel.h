@@ -1,7 +1,9 @@
 #pragma once
-// The recorder panel of the main window (`RegSuoPan`) and the recorder behind it: what
-// the sound card plays is captured into a PCM WAV file in the recording folder and, when
-// the recording format is MP3, encoded to MP3 as soon as the recording stops.
+// The recorder panel of the main window (`RegSuoPan`): it shows the recorder behind it
+// (Recorder.h), which captures what the sound card plays into a PCM WAV file in the
+// recording folder and, when the recording format is MP3, encodes it to MP3 as soon as
+// the recording stops. The panel's buttons drive the recorder; its labels and buttons
+// follow the recorder's state; the MP3 export runs in its dialog.
 //
 // Reader windows drive the recorder only by pressing its buttons, and each only while
 // that button is enabled, so that every way of recording goes through the buttons' own
@@ -12,10 +14,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/recorder/WaveRecording.h"
 #include "app/controls/TAntiPan.h"
-#include "app/recorder/AudioIO.h"
-#include "app/recorder/LameCoder.h"
+#include "app/recorder/Recorder.h"
 
 class QAbstractButton;
 class QLabel;
@@ -31,12 +31,13 @@ struct LifetimeServices;
 extern bool RecordingActive;
 // Buffers are dropped instead of written.
 extern bool RecordingPaused;
-// The MP3 encoder library is loaded, so MP3 recording is possible.
-extern bool LameLoaded;
 
 // The recorder panel on the main window's tool bar: record, pause, stop, play, settings.
-class RecorderPanel : public TAntiPan {
+class RecorderPanel : public TAntiPan, private RecorderListener {
   Q_OBJECT
+  // First, so that the references to its parts below are bound to a made recorder.
+  Recorder recorder_;
+
  public:
   explicit RecorderPanel(QWidget* parent = nullptr);
   ~RecorderPanel() override;
@@ -52,12 +53,11 @@ class RecorderPanel : public TAntiPan {
   QLabel* Label10 = nullptr;        // file size
   QToolButton* Image1 = nullptr;    // help
 
-  // Capture device (buffers of 22048 bytes, 44100 Hz stereo until a format is applied)
-  // and the MP3 coder the export uses.
-  TAudioIn AudioIn1;
-  TLameCoder LameCoder1;
-  // The open recording.
-  WaveRecordingFile RecordingFile;
+  Recorder& TheRecorder() { return recorder_; }
+  // The recorder's capture device, the MP3 coder the export uses, and the open recording.
+  TAudioIn& AudioIn1 = recorder_.Device();
+  TLameCoder& LameCoder1 = recorder_.Coder();
+  WaveRecordingFile& RecordingFile = recorder_.File();
 
   // Clicks button when it exists and is enabled; answers whether it was clicked.
   static bool PressIfEnabled(QAbstractButton* button);
@@ -93,10 +93,6 @@ class RecorderPanel : public TAntiPan {
   // The main window's menu command for the recorder settings.
   void Impostazionidiregisrazione1Click();
 
-  void AudioIn1Start();
-  bool AudioIn1BufferFilled(unsigned char* buffer, int& size);
-  void AudioIn1Stop();
-
   // Dragging: a press of any button on the panel, its labels or icon remembers the
   // point (global coordinates); moving with the left button held moves the panel.
   void RegSuoPanMouseDown(const QPoint& global);
@@ -118,17 +114,22 @@ class RecorderPanel : public TAntiPan {
   void mouseMoveEvent(QMouseEvent* event) override;
 
  private:
-  // Shows a file error once control is back in the event loop, so that the recorder's
-  // device callbacks never wait on a message box.
-  void ReportLater(const std::string& text);
+  // Enables the buttons for the recorder's state.
+  void ShowRecorderState();
+  // What the recorder tells the panel.
+  void RecorderChanged(Recorder& recorder) override;
+  void RecorderProgress(std::int64_t fileSize, std::int64_t seconds) override;
+  void RecorderFinished(std::int64_t fileSize) override;
+  // Shown once control is back in the event loop, so that the recorder's device
+  // events never wait on a message box.
+  void RecorderFailed(const std::string& text) override;
+  // Runs the export dialog; a cancelled export leaves neither file.
+  void RecorderEncode(Recorder& recorder, const std::string& path) override;
+  // The recording settings as they are now.
+  static RecordingSetup CurrentSetup();
 
   bool attached_ = false;
   QPoint dragFrom_;
-  // What the recording in progress was started with: its file and format.
-  std::string recordingPath_;
-  std::string recordingFormat_;
-  // The size limit or a failed write stopped the recording: later buffers are dropped.
-  bool stopping_ = false;
 };
 
 // Fills the recorder's start-up and closing hooks that the caller left empty: the LAME

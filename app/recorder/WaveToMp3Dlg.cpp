@@ -1,8 +1,5 @@
 #include "app/recorder/WaveToMp3Dlg.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -13,13 +10,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <exception>
 
-#include "app/recorder/LameCoder.h"
 #include "app/controls/WidgetText.h"
+#include "app/recorder/LameCoder.h"
+#include "app/recorder/Mp3Export.h"
 #include "platform/text/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
@@ -30,26 +24,6 @@
 #include "platform/text/Strings.h"
 
 namespace orvane {
-namespace {
-
-
-// Told after a failed export, before the kept file's name.
-constexpr const char* kKeptAsWave = "La registrazione \xE8 stata conservata in formato Wave nel file:";
-constexpr const char* kRecordingLost = "Non \xE8 stato possibile conservare la registrazione.";
-
-// Renames from to to unless to exists; false (errno set) otherwise.
-bool RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  // A file system without the no-replace rename: look first.
-  if (platform::PathExists(to)) {
-    errno = EEXIST;
-    return false;
-  }
-  return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
-}  // namespace
 
 TWaveToMp3Dlg::TWaveToMp3Dlg(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("WaveToMp3Dlg"));
@@ -92,7 +66,6 @@ TWaveToMp3Dlg::~TWaveToMp3Dlg() {
     // call back into this dialog.
     Coder->Abort();
     Coder->OnProgress = nullptr;
-    Coder->OnEndProcess = nullptr;
   }
 }
 
@@ -104,54 +77,28 @@ void TWaveToMp3Dlg::Timer1Timer() {
     return;
   }
   QPointer<TWaveToMp3Dlg> self(this);
-  Coder->OnEndProcess = [this](TLameCoder&) { LameCoderEndProcess(); };
   Coder->OnProgress = [this](TLameCoder&, std::int16_t percent) { LameCoderProgress(percent); };
-  TempFileName = FileName + "-tmp.mp3";
-  if (platform::PathExists(TempFileName)) platform::DeleteFile(TempFileName);
-  Coder->SetInputFiles({FileName});
-  Coder->SetOutputFiles({TempFileName});
+  TempFileName = Mp3ExportTempName(FileName);
   std::string error;
   encoding_ = true;
-  try {
-    Coder->Encode();
-  } catch (const std::exception& e) {
-    error = e.what();
-    if (error.empty()) error = "Errore fatale";
-  }
+  const Mp3ExportResult result = ExportRecordingToMp3(*Coder, FileName, error);
   if (!self) return;
   encoding_ = false;
-  Coder->OnEndProcess = nullptr;
   Coder->OnProgress = nullptr;
-  if (!error.empty() && Tag == kWorking) Fail(error);
+  // An abort is the cancel button's, which clears up itself.
+  if (Tag != kWorking || result == Mp3ExportResult::Aborted) return;
+  if (result == Mp3ExportResult::Failed)
+    Fail(error);
+  else
+    Finish(kDone);
 }
 
 void TWaveToMp3Dlg::LameCoderProgress(int percent) { ProgressBar1->setValue(percent); }
 
-void TWaveToMp3Dlg::LameCoderEndProcess() {
-  if (Tag != kWorking) return;
-  // One rename replaces the recording with the MP3; if it fails the recording is
-  // still whole under its name.
-  if (std::rename(TempFileName.c_str(), FileName.c_str()) != 0) {
-    Fail("Cannot rename file \"" + TempFileName + "\" to \"" + FileName + "\". " + std::strerror(errno));
-    return;
-  }
-  Finish(kDone);
-}
-
-std::string TWaveToMp3Dlg::KeepAsWave(const std::string& recording) {
-  if (!platform::FileExists(recording)) return {};
-  if (LowerCase(ExtensionOf(recording)) == "wav") return recording;
-  const std::string wave = FolderOf(recording) + FileTitleOf(recording) + ".wav";
-  if (RenameNoReplace(recording, wave)) return wave;
-  return recording;
-}
+std::string TWaveToMp3Dlg::KeepAsWave(const std::string& recording) { return KeepRecordingAsWave(recording); }
 
 void TWaveToMp3Dlg::Fail(const std::string& error) {
-  if (!TempFileName.empty()) platform::DeleteFile(TempFileName);
-  KeptFileName = KeepAsWave(FileName);
-  std::string text = error;
-  if (!text.empty()) text += "\r";
-  text += KeptFileName.empty() ? std::string(kRecordingLost) : std::string(kKeptAsWave) + "\r" + Utf8ToCp1252(KeptFileName);
+  const std::string text = AbandonMp3Export(FileName, error, KeptFileName);
   Tag = kFailed;
   platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Error, text, GetMessageText(13),
                                          platform::MessageButtons::Ok);

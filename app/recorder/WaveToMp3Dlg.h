@@ -61,7 +61,6 @@ class TWaveToMp3Dlg : public QDialog {
 
  private:
   void LameCoderProgress(int percent);
-  void LameCoderEndProcess();
   void Fail(const std::string& error);
   void Finish(int tag);
 

@@ -2,13 +2,13 @@
 // samples to the output, so every byte sent and every chunk boundary is visible.
 #include "app/recorder/LameCoder.h"
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 
+#include "app/recorder/tests/support/FakeLameControls.h"
 #include "app/recorder/tests/support/RecorderTestFiles.h"
 #include "app/recorder/LameDll.h"
 
@@ -17,29 +17,12 @@ namespace {
 
 using testing::Bytes;
 
-struct FakeLameLog {
-  int inits;
-  int encodes;
-  int deinits;
-  int closes;
-  std::uint32_t chunk_samples[4096];
-  unsigned char config[BE_CONFIG_SIZE];
-};
-
 const std::string kFake = std::string(FAKE_LAME_DIR) + "lame_enc.dll";
 const std::string kIncomplete = std::string(FAKE_LAME_INCOMPLETE_DIR) + "lame_enc.dll";
 
 // The stand-in's own controls, from the copy the binding loaded.
-struct FakeControls {
-  FakeControls() {
-    void* h = dlopen((std::string(FAKE_LAME_DIR) + "liblame_enc.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    if (!h) return;
-    log = reinterpret_cast<FakeLameLog* (*)()>(dlsym(h, "fake_lame_log"))();
-    script = reinterpret_cast<void (*)(std::uint32_t, std::uint32_t, std::uint32_t, int)>(dlsym(h, "fake_lame_script"));
-    dlclose(h);
-  }
-  FakeLameLog* log = nullptr;
-  void (*script)(std::uint32_t, std::uint32_t, std::uint32_t, int) = nullptr;
+struct FakeControls : testing::FakeLameControls {
+  FakeControls() : FakeLameControls(FAKE_LAME_DIR) {}
 };
 
 Bytes Concat(Bytes a, const Bytes& b) {

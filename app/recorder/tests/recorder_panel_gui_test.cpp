@@ -2,7 +2,6 @@
 // dialogs: what reaches the recording file, the size limit, the name rules, the MP3 path
 // through the stand-in encoder, failures of the device and of the disk, and the main
 // window closing while a recording runs.
-#include <dlfcn.h>
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -23,6 +22,7 @@
 #include "app/recorder/LameCoder.h"
 #include "app/recorder/LameDll.h"
 #include "app/recorder/tests/recorder_panel_fixture.h"
+#include "app/recorder/tests/support/FakeLameControls.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
 #include "platform/files/Files.h"
@@ -216,22 +216,12 @@ TEST_F(RecorderPanelTest, MP3IsRefusedWhileTheEncoderIsNotLoaded) {
   EXPECT_EQ(dir.Entries("rec"), (std::vector<std::string>{"Orvane1.wav"}));
 }
 
-struct FakeLameLog {
-  int inits;
-  int encodes;
-  int deinits;
-  int closes;
-  std::uint32_t chunk_samples[4096];
-  unsigned char config[331];
-};
-
 TEST_F(RecorderPanelTest, AnMP3RecordingIsEncodedWhenItStops) {
   ASSERT_TRUE(TLameCoder::LoadEncoderLibrary(std::string(FAKE_LAME_DIR) + "lame_enc.dll"));
-  void* h = dlopen((std::string(FAKE_LAME_DIR) + "liblame_enc.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(h, nullptr);
-  auto script = reinterpret_cast<void (*)(std::uint32_t, std::uint32_t, std::uint32_t, int)>(dlsym(h, "fake_lame_script"));
-  auto log = reinterpret_cast<FakeLameLog* (*)()>(dlsym(h, "fake_lame_log"))();
-  script(250, 16384, 0, -1);
+  const testing::FakeLameControls fake(FAKE_LAME_DIR);
+  ASSERT_NE(fake.script, nullptr);
+  FakeLameLog* log = fake.log;
+  fake.script(250, 16384, 0, -1);
   LameLoaded = true;
   WaveFormatoFile = "mp3";
   RecordingFileName = "Orvane1.mp3";
@@ -245,7 +235,6 @@ TEST_F(RecorderPanelTest, AnMP3RecordingIsEncodedWhenItStops) {
   panel->BitBtn13->click();
   // The export dialog runs (modally, 400 ms after it shows) inside the device's close.
   ASSERT_TRUE(testing::PumpUntil([] { return !RecordingActive; }, 20000));
-  dlclose(h);
 
   // The stand-in encoder copies the samples and ends with its flush.
   Bytes expected = PatternBytes(0, 3000);

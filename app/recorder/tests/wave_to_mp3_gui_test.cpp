@@ -1,8 +1,6 @@
 // The MP3 export dialog with the stand-in encoder library (which copies the samples it is
 // given and logs every call): a finished export, a cancel at chunk k, the close box and
 // Esc while working, an encoder error and a failed rename that keep the recording.
-#include <dlfcn.h>
-
 #include <QProgressBar>
 #include <QPushButton>
 #include <QKeyEvent>
@@ -12,6 +10,7 @@
 #include "app/recorder/LameCoder.h"
 #include "app/recorder/LameDll.h"
 #include "app/recorder/tests/recorder_panel_fixture.h"
+#include "app/recorder/tests/support/FakeLameControls.h"
 #include "common/MessageTable.h"
 
 namespace orvane {
@@ -21,15 +20,6 @@ using platform::DialogAnswer;
 using platform::DialogKind;
 using testing::Bytes;
 
-struct FakeLameLog {
-  int inits;
-  int encodes;
-  int deinits;
-  int closes;
-  std::uint32_t chunk_samples[4096];
-  unsigned char config[331];
-};
-
 // Part of the cancel question, enough to answer it.
 constexpr const char* kCancelQuestion = "Interrompere il processo di esportazione";
 
@@ -38,11 +28,10 @@ class WaveToMp3Test : public testing::RecorderTest {
   void SetUp() override {
     RecorderTest::SetUp();
     ASSERT_TRUE(TLameCoder::LoadEncoderLibrary(std::string(FAKE_LAME_DIR) + "lame_enc.dll"));
-    void* h = dlopen((std::string(FAKE_LAME_DIR) + "liblame_enc.so").c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(h, nullptr);
-    script = reinterpret_cast<void (*)(std::uint32_t, std::uint32_t, std::uint32_t, int)>(dlsym(h, "fake_lame_script"));
-    log = reinterpret_cast<FakeLameLog* (*)()>(dlsym(h, "fake_lame_log"))();
-    dlclose(h);
+    const testing::FakeLameControls fake(FAKE_LAME_DIR);
+    ASSERT_NE(fake.script, nullptr);
+    script = fake.script;
+    log = fake.log;
     // 1000 samples of 16-bit mono a chunk: the recording below is ten chunks.
     script(1000, 16384, 0, -1);
     samples = testing::PatternBytes(0, 20000);

@@ -5,18 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "app/recorder/tests/support/FakeLameControls.h"
 #include "lame_enc/lame_enc.h"
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
-
-struct FakeLameLog {
-  int inits;
-  int encodes;
-  int deinits;
-  int closes;
-  std::uint32_t chunk_samples[4096];
-  unsigned char config[BE_CONFIG_SIZE];
-};
 
 namespace {
 FakeLameLog log_;

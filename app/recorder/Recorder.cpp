@@ -1,0 +1,163 @@
+#include "app/recorder/Recorder.h"
+
+#include "app/recorder/Mp3Export.h"
+#include "platform/text/Cp1252.h"
+#include "common/FileRoutines.h"
+#include "common/Globals.h"
+#include "common/MessageTable.h"
+#include "platform/files/Files.h"
+
+namespace orvane {
+
+bool LameLoaded = false;
+
+void RecorderListener::RecorderEncode(Recorder& recorder, const std::string& path) { recorder.EncodeToMp3(path); }
+
+Recorder::Recorder() {
+  device_.SetBufferSize(22048);
+  device_.SetFrameRate(44100);
+  device_.SetStereo(true);
+  coder_.SetDefaultExt(".mp3");
+  device_.OnStart = [this](TAudioIO&) { AudioIn1Start(); };
+  device_.OnStop = [this](TAudioIO&) { AudioIn1Stop(); };
+  device_.OnBufferFilled = [this](unsigned char* buffer, int& size) { return AudioIn1BufferFilled(buffer, size); };
+}
+
+Recorder::~Recorder() {
+  // The device's close will not be heard: the file is finished here.
+  device_.OnStart = nullptr;
+  device_.OnStop = nullptr;
+  device_.OnBufferFilled = nullptr;
+  device_.StopNow();
+  if (file_.IsOpen()) file_.Finish();
+}
+
+Recorder::State Recorder::CurrentState() const {
+  if (Idle()) return State::Stopped;
+  // The device was stopped and its close is on its way, or being handled.
+  if (!device_.IsOpen()) return State::Stopping;
+  if (paused_) return State::Paused;
+  return active_ ? State::Recording : State::Starting;
+}
+
+void Recorder::ApplyRecordingFormat(const RecordingSetup& setup) {
+  device_.SetWaveDevice(setup.device);
+  if (WaveFormatoFile == "mp3" && !LameLoaded) {
+    // Without the encoder the recording could never become MP3: it is made as WAV,
+    // under a WAV name.
+    WaveFormatoFile = "wav";
+    NextRecordingFileName();
+    Changed();
+  }
+  if (WaveFormatoFile == "wav") {
+    device_.SetFrameRate(setup.waveRate);
+    device_.SetQuantization(setup.waveBits);
+    device_.SetStereo(setup.waveStereo);
+  } else if (WaveFormatoFile == "mp3") {
+    device_.SetFrameRate(setup.mp3Rate);
+    device_.SetQuantization(16);
+    device_.SetStereo(setup.mp3Stereo);
+    coder_.SetBitrate(setup.mp3BitRate);
+    coder_.SetMode(setup.mp3Stereo ? TLameMode::STEREO : TLameMode::MONO);
+    coder_.SetSampleRate(setup.mp3Rate);
+  }
+}
+
+bool Recorder::StartOrResume(const RecordingSetup& setup) {
+  if (paused_) {
+    // Resuming needs nothing of the device.
+    paused_ = false;
+    Changed();
+    return true;
+  }
+  // A second press before the device reported opening, or while the last recording is
+  // still being finished, starts nothing more.
+  if (!Idle()) return false;
+  ApplyRecordingFormat(setup);
+  sizeLimit_ = RecordingSizeLimit(setup.sizeLimit);
+  renameExisting_ = setup.renameExisting;
+  if (!device_.Start()) return false;
+  awaitingClose_ = true;
+  Changed();
+  return true;
+}
+
+void Recorder::Pause() {
+  if (Idle() || paused_) return;
+  paused_ = true;
+  Changed();
+}
+
+void Recorder::Stop() { device_.StopNow(); }
+
+void Recorder::AudioIn1Start() {
+  opened_ = true;
+  listener_->RecorderProgress(0, 0);
+  if (renameExisting_ && platform::FileExists(WaveNomeDir + RecordingFileName)) NextRecordingFileName();
+  stopping_ = false;
+  path_ = WaveNomeDir + RecordingFileName;
+  format_ = WaveFormatoFile;
+  const platform::PcmFormat& f = device_.Format();
+  if (!file_.Create(path_, f.channels, f.rate, f.bits)) {
+    stopping_ = true;
+    Changed();
+    listener_->RecorderFailed(file_.Error());
+    device_.StopNow();
+    return;
+  }
+  active_ = true;
+  Changed();
+}
+
+bool Recorder::AudioIn1BufferFilled(unsigned char* buffer, int& size) {
+  if (!active_ || paused_ || stopping_ || !file_.IsOpen()) return true;
+  if (!file_.Append(buffer, size)) {
+    // A full disk or a vanished folder: the recording ends with what was written.
+    stopping_ = true;
+    listener_->RecorderFailed(file_.Error());
+    Stop();
+    return true;
+  }
+  const std::int64_t fileSize = file_.Size();
+  listener_->RecorderProgress(fileSize, RecordingSeconds(fileSize - WaveRecordingFile::kHeaderSize, file_.Channels(),
+                                                         file_.Bits(), file_.Rate()));
+  if (fileSize > sizeLimit_) {
+    // The file may pass the limit by this one buffer, by no more.
+    stopping_ = true;
+    Stop();
+  }
+  return true;
+}
+
+void Recorder::AudioIn1Stop() {
+  // The recording stays active until an MP3 export is over: a start meanwhile would
+  // begin a recording this stop then ends.
+  awaitingClose_ = false;
+  opened_ = false;
+  Changed();
+  const bool hadFile = active_ && file_.IsOpen();
+  if (hadFile && !file_.Finish()) listener_->RecorderFailed(file_.Error());
+  // Its folder deleted while the recording ran: the data went with it.
+  if (hadFile && !platform::FileExists(path_))
+    listener_->RecorderFailed(GetMessageText(9) + "\r" + Utf8ToCp1252(path_));
+  if (hadFile && format_ == "mp3" && LameLoaded && platform::FileExists(path_)) {
+    const std::weak_ptr<char> alive = alive_;
+    listener_->RecorderEncode(*this, path_);
+    if (alive.expired()) return;
+  }
+  listener_->RecorderFinished(GetFileSize64(path_));
+  active_ = false;
+  paused_ = false;
+  stopping_ = false;
+  Changed();
+}
+
+bool Recorder::EncodeToMp3(const std::string& path) {
+  std::string error;
+  if (ExportRecordingToMp3(coder_, path, error) == Mp3ExportResult::Done) return true;
+  std::string kept;
+  listener_->RecorderFailed(AbandonMp3Export(path, error, kept));
+  return false;
+}
+
+}  // namespace orvane
