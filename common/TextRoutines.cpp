@@ -304,30 +304,48 @@ std::size_t LongestWordLength(std::string_view text) {
 
 std::string RemoveWebNoise(std::string_view text) {
   std::string_view rest = TrimView(text);
-  if (rest.empty()) return {};
-
-  std::vector<std::string_view> fragments;
-  for (std::size_t end = FindSentenceEnd(rest); end != std::string_view::npos; end = FindSentenceEnd(rest)) {
-    const std::string_view fragment = TrimView(rest.substr(0, end + 1));
-    if (!fragment.empty()) fragments.push_back(fragment);
-    rest = TrimView(rest.substr(end + 1));
-  }
-  if (!rest.empty()) fragments.push_back(rest);
-
-  std::vector<bool> isShort(fragments.size());
-  for (std::size_t i = 0; i < fragments.size(); ++i)
-    isShort[i] = CountWords(fragments[i]) < 5 || CountBlanks(fragments[i]) < 4;
-  // Marks stay as they were, so a run of short fragments keeps only its two ends.
-  for (std::size_t i = 1; i + 1 < fragments.size(); ++i)
-    if (isShort[i - 1] && isShort[i] && isShort[i + 1]) fragments[i] = {};
-
   std::string result;
-  result.reserve(text.size());
-  for (const std::string_view fragment : fragments) {
-    if (fragment.size() < 2 || IsPunctuationOnly(fragment) || LongestWordLength(fragment) > 20) continue;
+  if (rest.empty()) return result;
+  result.reserve(rest.size());
+
+  // The fragments are taken one at a time and judged with a window of three, so no list
+  // of them is ever built: a fragment between two neighbours that are short too is
+  // thinned out. Marks stay as they were, so a run of short fragments keeps its ends.
+  const auto nextFragment = [&rest](std::string_view& fragment) {
+    while (!rest.empty()) {
+      const std::size_t end = FindSentenceEnd(rest);
+      if (end == std::string_view::npos) {
+        fragment = rest;
+        rest = {};
+        return true;
+      }
+      fragment = TrimView(rest.substr(0, end + 1));
+      rest = TrimView(rest.substr(end + 1));
+      if (!fragment.empty()) return true;
+    }
+    return false;
+  };
+  const auto isShort = [](std::string_view fragment) {
+    return CountWords(fragment) < 5 || CountBlanks(fragment) < 4;
+  };
+  const auto keep = [&result](std::string_view fragment) {
+    if (fragment.size() < 2 || IsPunctuationOnly(fragment) || LongestWordLength(fragment) > 20) return;
     if (!result.empty()) result += kCrLf;
     result += fragment;
+  };
+
+  std::string_view current;
+  if (!nextFragment(current)) return result;
+  bool currentShort = isShort(current);
+  bool previousShort = false;  // the first fragment has no neighbour before it
+  for (std::string_view next; nextFragment(next);) {
+    const bool nextShort = isShort(next);
+    if (!(previousShort && currentShort && nextShort)) keep(current);
+    previousShort = currentShort;
+    current = next;
+    currentShort = nextShort;
   }
+  keep(current);
   return result;
 }
 

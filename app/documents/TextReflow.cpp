@@ -1,6 +1,8 @@
 #include "app/documents/TextReflow.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <vector>
 
 #include "platform/files/Files.h"
@@ -11,16 +13,32 @@ namespace {
 constexpr std::size_t kSinkPiece = 64 * 1024;
 constexpr std::size_t kReadBlock = 256 * 1024;
 
+// What LineText stops at, by byte: the signs whose runs shrink, and the characters the
+// e-mail rules take out or spell out. Everything else passes in spans.
+enum : unsigned char { kSign = 1, kSpelled = 2 };
+
+constexpr std::array<unsigned char, 256> MakeClasses() {
+  std::array<unsigned char, 256> classes {};
+  for (char c : std::string_view("-_=*")) classes[static_cast<unsigned char>(c)] = kSign;
+  for (char c : std::string_view("[]@.")) classes[static_cast<unsigned char>(c)] = kSpelled;
+  return classes;
+}
+constexpr std::array<unsigned char, 256> kClasses = MakeClasses();
+
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-bool IsSign(char c) { return c == '-' || c == '_' || c == '=' || c == '*'; }
+bool IsBrokenWordSign(char c) { return c == '-' || c == '_'; }
 bool EndsSentence(char c) { return c == '.' || c == '?' || c == '!'; }
 bool IsLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
+
+std::string_view Between(const char* begin, const char* end) {
+  return {begin, static_cast<std::size_t>(end - begin)};
+}
 
 }  // namespace
 
 TextReflow::TextReflow(ReflowOptions options, std::function<void(std::string_view)> sink)
     : options_(std::move(options)), sink_(std::move(sink)) {
-  out_.reserve(kSinkPiece + 256);
+  out_.reserve(kSinkPiece);
 }
 
 void TextReflow::Line(std::string_view line) {
@@ -34,120 +52,107 @@ void TextReflow::BeginLine(bool lineHoldsAt, bool lineHoldsDot) {
   lineHasContent_ = false;
   collapseLast_ = 0;
   lineBlanks_.Clear();
-  lineLast_ = 0;
 }
 
 void TextReflow::LineText(std::string_view piece) {
-  for (char c : piece) {
-    // A sign repeating the character just passed is dropped, so every run of one sign
-    // shrinks to a single sign.
-    if (IsSign(c) && c == collapseLast_) continue;
-    collapseLast_ = c;
-    if (!replaceInLine_) {
-      LineChar(c);
-    } else if (c == '[' || c == ']') {
-      continue;
-    } else if (c == '@') {
-      for (char r : options_.atText) LineChar(r);
-    } else if (c == '.') {
-      for (char r : options_.dotText) LineChar(r);
+  const unsigned char stops = replaceInLine_ ? kSign | kSpelled : kSign;
+  const char* const begin = piece.data();
+  const char* const end = begin + piece.size();
+  const char* span = begin;  // first character not yet passed on
+  for (const char* p = begin; p < end; ++p) {
+    const unsigned char what = kClasses[static_cast<unsigned char>(*p)] & stops;
+    if (what == 0) continue;
+    if (what == kSign) {
+      // A sign repeating the character before it is dropped, so every run of one sign
+      // shrinks to a single sign. The comparison is with the line as it came in.
+      if (*p != (p == begin ? collapseLast_ : p[-1])) continue;
+      LineContent(Between(span, p));
     } else {
-      LineChar(c);
+      LineContent(Between(span, p));
+      if (*p == '@') LineContent(options_.atText);
+      if (*p == '.') LineContent(options_.dotText);
+      // Square brackets are dropped.
     }
+    span = p + 1;
   }
+  LineContent(Between(span, end));
+  if (!piece.empty()) collapseLast_ = piece.back();
 }
 
-void TextReflow::LineChar(char c) {
-  if (IsBlank(c)) {
-    // Blanks at the line's start are trimmed; those at its end wait until something
-    // follows them on the same line.
-    if (lineHasContent_) lineBlanks_.Add(c);
+void TextReflow::LineContent(std::string_view text) {
+  const char* begin = text.data();
+  const char* const end = begin + text.size();
+  if (!lineHasContent_) {
+    // Blanks at the line's start are trimmed.
+    while (begin < end && IsBlank(*begin)) ++begin;
+    if (begin == end) return;
+    lineHasContent_ = true;
+    StartParagraphLine(*begin);
+  }
+  // Blanks at the end wait until something follows them on the same line.
+  const char* last = end;  // just after the last character that is not blank
+  while (last > begin && IsBlank(last[-1])) --last;
+  if (last == begin) {
+    lineBlanks_.Add(text);
     return;
   }
-  if (!lineHasContent_) {
-    lineHasContent_ = true;
-    StartParagraphLine(c);
-  } else if (!lineBlanks_.Empty()) {
-    for (const auto& [b, n] : lineBlanks_.Runs())
-      for (std::size_t k = 0; k < n; ++k) AddToParagraph(b);
+  if (heldSign_ != 0) {
+    WriteChar(heldSign_);
+    heldSign_ = 0;
+  }
+  if (!lineBlanks_.Empty()) {
+    WriteBlanks(lineBlanks_);
     lineBlanks_.Clear();
   }
-  AddToParagraph(c);
-  lineLast_ = c;
+  paragraphOpen_ = true;
+  paragraphLast_ = last[-1];
+  if (IsBrokenWordSign(paragraphLast_)) {
+    heldSign_ = paragraphLast_;
+    Write(Between(begin, last - 1));
+  } else {
+    Write(Between(begin, last));
+  }
+  if (last != end) lineBlanks_.Add(Between(last, end));
 }
 
 void TextReflow::StartParagraphLine(char first) {
   if (!IsLowerLetter(first) && (previousLineEmpty_ || options_.emailRules)) Emit();
-  if (paragraphOpen_ && (paragraphLast_ == '-' || paragraphLast_ == '_')) {
-    // A word broken at the line's end: the sign goes and the line joins directly. Being
-    // P's last character, the sign is the one still held back.
-    hasHeld_ = false;
-  } else {
-    AddBlank();
+  if (heldSign_ != 0) {
+    // A word broken at the line's end: the sign goes and the line joins directly.
+    heldSign_ = 0;
+  } else if (paragraphOpen_) {
+    WriteChar(' ');
   }
 }
-
-void TextReflow::AddToParagraph(char c) {
-  paragraphOpen_ = true;
-  paragraphLast_ = c;
-  if (IsBlank(c)) {
-    // Blanks before the paragraph's first character are trimmed; later ones wait.
-    if (hasHeld_ || paragraphStarted_) paragraphBlanks_.Add(c);
-    return;
-  }
-  if (hasHeld_) {
-    WriteChar(held_);
-    paragraphStarted_ = true;
-  }
-  if (!paragraphBlanks_.Empty()) {
-    WriteBlanks(paragraphBlanks_);
-    paragraphBlanks_.Clear();
-  }
-  held_ = c;
-  hasHeld_ = true;
-}
-
-void TextReflow::AddBlank() { AddToParagraph(' '); }
 
 void TextReflow::EndLine() {
   lineBlanks_.Clear();  // the line is trimmed at its end
-  if (!lineHasContent_) {
-    if (paragraphOpen_ && !EndsSentence(paragraphLast_)) {
-      // An empty line inside an unfinished sentence is a display break: skipped.
-    } else {
-      AddBlank();
-      Emit();
-    }
-  } else if (EndsSentence(lineLast_)) {
+  // A line with content ends in P's last character.
+  if (lineHasContent_ ? EndsSentence(paragraphLast_) : !paragraphOpen_ || EndsSentence(paragraphLast_)) {
     Emit();
   }
+  // Otherwise an empty line inside an unfinished sentence is a display break: skipped.
   previousLineEmpty_ = !lineHasContent_;
 }
 
 void TextReflow::Emit() {
-  paragraphBlanks_.Clear();  // trimmed
-  if (hasHeld_) {
-    WriteChar(held_);
-    paragraphStarted_ = true;
-  }
-  const bool paragraphEmpty = !paragraphStarted_;
+  if (heldSign_ != 0) WriteChar(heldSign_);
+  const bool paragraphEmpty = !paragraphOpen_;
   if (!previousParagraphEmpty_ || !paragraphEmpty) Write("\r\n");
   previousParagraphEmpty_ = paragraphEmpty;
   paragraphOpen_ = false;
-  paragraphStarted_ = false;
-  hasHeld_ = false;
   paragraphLast_ = 0;
+  heldSign_ = 0;
 }
 
 void TextReflow::Finish() {
-  paragraphBlanks_.Clear();
-  if (hasHeld_ || paragraphStarted_) {
-    if (hasHeld_) WriteChar(held_);
+  if (paragraphOpen_) {
+    if (heldSign_ != 0) WriteChar(heldSign_);
     Write("\r\n");
   }
   paragraphOpen_ = false;
-  paragraphStarted_ = false;
-  hasHeld_ = false;
+  paragraphLast_ = 0;
+  heldSign_ = 0;
   if (!out_.empty()) {
     sink_(out_);
     out_.clear();
@@ -155,10 +160,19 @@ void TextReflow::Finish() {
 }
 
 void TextReflow::Write(std::string_view s) {
-  out_ += s;
-  if (out_.size() >= kSinkPiece) {
+  if (out_.size() + s.size() < kSinkPiece) {
+    out_ += s;
+    return;
+  }
+  // A large piece goes to the sink as it is rather than through out_.
+  if (!out_.empty()) {
     sink_(out_);
     out_.clear();
+  }
+  if (s.size() >= kSinkPiece) {
+    sink_(s);
+  } else {
+    out_ += s;
   }
 }
 
@@ -195,15 +209,43 @@ void ScanRestOfLine(platform::File& file, std::int64_t from, bool& holdsAt, bool
   for (;;) {
     const std::int64_t got = file.ReadAt(from, block.data(), block.size());
     if (got <= 0) return;
-    for (std::int64_t i = 0; i < got; ++i) {
-      const char c = block[static_cast<std::size_t>(i)];
-      if (c == '\r' || c == '\n') return;
-      holdsAt = holdsAt || c == '@';
-      holdsDot = holdsDot || c == '.';
-    }
+    const std::string_view seen(block.data(), static_cast<std::size_t>(got));
+    const std::size_t lineEnd = seen.find_first_of("\r\n");
+    const std::string_view rest = seen.substr(0, lineEnd);
+    holdsAt = holdsAt || rest.find('@') != std::string_view::npos;
+    holdsDot = holdsDot || rest.find('.') != std::string_view::npos;
+    if (lineEnd != std::string_view::npos) return;
     from += got;
   }
 }
+
+// Next CR or LF of a block, found with memchr. The position of each is kept until the
+// line start passes it, so a block with many lines but no CR (or no LF) is still
+// searched once for it.
+class LineEndFinder {
+ public:
+  void NewBlock(const char* data, std::size_t length) {
+    data_ = data;
+    length_ = length;
+    nextCr_ = Find('\r', 0);
+    nextLf_ = Find('\n', 0);
+  }
+  // The first line end at or after from, or the block's length.
+  std::size_t From(std::size_t from) {
+    if (nextCr_ < from) nextCr_ = Find('\r', from);
+    if (nextLf_ < from) nextLf_ = Find('\n', from);
+    return std::min(nextCr_, nextLf_);
+  }
+
+ private:
+  std::size_t Find(char c, std::size_t from) const {
+    const void* at = std::memchr(data_ + from, c, length_ - from);
+    return at ? static_cast<std::size_t>(static_cast<const char*>(at) - data_) : length_;
+  }
+
+  const char* data_ = nullptr;
+  std::size_t length_ = 0, nextCr_ = 0, nextLf_ = 0;
+};
 
 }  // namespace
 
@@ -226,6 +268,7 @@ ReflowOutcome ReflowFile(const std::string& source, const std::string& destinati
   std::size_t i = 0;             // next byte to look at
   bool inLine = false;
   bool skipLf = false;  // the last line ended with a CR at the end of the buffer
+  LineEndFinder lineEnds;
 
   const auto endLine = [&](std::int64_t consumed) {
     reflow.EndLine();
@@ -242,6 +285,7 @@ ReflowOutcome ReflowFile(const std::string& source, const std::string& destinati
       if (got == 0) break;
       length = static_cast<std::size_t>(got);
       i = 0;
+      lineEnds.NewBlock(buffer.data(), length);
     }
     if (skipLf) {
       skipLf = false;
@@ -251,8 +295,7 @@ ReflowOutcome ReflowFile(const std::string& source, const std::string& destinati
       }
     }
     const char* data = buffer.data();
-    std::size_t end = i;
-    while (end < length && data[end] != '\r' && data[end] != '\n') ++end;
+    const std::size_t end = lineEnds.From(i);
     if (!inLine) {
       bool holdsAt = false, holdsDot = false;
       if (options.emailRules) {

@@ -7,8 +7,8 @@
 //
 // TextReflow works on a stream: a line may be handed over in pieces and the output
 // leaves through the sink as soon as it is known, so neither a line nor a paragraph is
-// ever held whole (only the last character of the paragraph and a run of trailing
-// blanks wait for what follows). Memory stays bounded whatever the input.
+// ever held whole (only a "-" or "_" ending the paragraph and a run of trailing blanks
+// wait for what follows). Memory stays bounded whatever the input.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -27,9 +27,16 @@ struct ReflowOptions {
 // Blanks held back, as runs of one character, so that a long run costs no memory.
 class BlankRuns {
  public:
-  void Add(char c) {
-    if (runs_.empty() || runs_.back().first != c) runs_.emplace_back(c, 0);
-    ++runs_.back().second;
+  // blanks may mix characters; each change of character starts a run.
+  void Add(std::string_view blanks) {
+    for (std::size_t i = 0; i < blanks.size();) {
+      const char c = blanks[i];
+      std::size_t n = 1;
+      while (i + n < blanks.size() && blanks[i + n] == c) ++n;
+      if (runs_.empty() || runs_.back().first != c) runs_.emplace_back(c, 0);
+      runs_.back().second += n;
+      i += n;
+    }
   }
   bool Empty() const { return runs_.empty(); }
   void Clear() { runs_.clear(); }
@@ -58,11 +65,8 @@ class TextReflow {
   void Finish();
 
  private:
-  void LineChar(char c);       // after collapsing and the e-mail rules
-  void LineContentChar(char c);  // after trimming the line's start
-  void StartParagraphLine(char first);  // at the line's first character that is not blank
-  void AddToParagraph(char c);
-  void AddBlank();
+  void LineContent(std::string_view text);  // after collapsing and the e-mail rules
+  void StartParagraphLine(char first);       // at the line's first character that is not blank
   void Emit();
   void Write(std::string_view s);
   void WriteChar(char c);
@@ -75,19 +79,17 @@ class TextReflow {
   // The line being read.
   bool replaceInLine_ = false;
   bool lineHasContent_ = false;
-  char collapseLast_ = 0;     // last character that passed the collapsing
+  char collapseLast_ = 0;     // last character of the line as it came in
   BlankRuns lineBlanks_;      // trailing blanks of the line, held until more follows
-  char lineLast_ = 0;         // last character of the line that is not blank
   bool previousLineEmpty_ = false;  // L empty (L starts as "-")
 
-  // The paragraph P: written as it grows, but for its last character (it may still be
-  // taken off by a following "-" join) and its trailing blanks (trimmed at the end).
-  bool paragraphOpen_ = false;     // P is not empty (something was added since the last emit)
-  bool paragraphStarted_ = false;  // P holds a character that is not blank, already passed on
-  bool hasHeld_ = false;
-  char held_ = 0;                  // P's last character that is not blank
-  BlankRuns paragraphBlanks_;      // blanks after held_
-  char paragraphLast_ = 0;         // P's very last character
+  // The paragraph P, written as it grows. A blank between lines is written only when
+  // text follows it, and blanks inside a line only when the line goes on after them, so
+  // P never ends in a written blank. Only a final "-" or "_" waits, as the next line
+  // may join the broken word and take it off.
+  bool paragraphOpen_ = false;     // P holds a character that is not blank
+  char paragraphLast_ = 0;         // P's last character that is not blank
+  char heldSign_ = 0;              // that character when it is a "-" or "_" not yet written
   bool previousParagraphEmpty_ = false;  // Q empty (Q starts as "-")
 };
 

@@ -102,6 +102,8 @@ TEST(RemoveWebNoise, KeepsSentencesAndThinsOutMenus) {
       {"run of short fragments keeps its ends",
        "Home|News|Sport|Contact|Now read this long article sentence please.",
        "Home|\r\nContact|\r\nNow read this long article sentence please."},
+      {"only short fragments keep the first and the last", "Aa|Bb|Cc|Dd", "Aa|\r\nDd"},
+      {"two short fragments both stay", "Aa|Bb", "Aa|\r\nBb"},
       {"single signs dropped",
        "Long sentence number one is right here. !? . Another long sentence is also right here.",
        "Long sentence number one is right here.\r\nAnother long sentence is also right here."},

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
               "Titolo = sezione - fine * ok _ via.\r\n"},
         Case {"CollapsedDashesStillJoin", {"infor---", "mazione."}, false, "informazione.\r\n"},
         Case {"DifferentSignsDoNotCollapse", {"a-_=*b."}, false, "a-_=*b.\r\n"},
+        Case {"BlanksInsideALinePassAsTheyAre", {"a\t\x01 b."}, false, "a\t\x01 b.\r\n"},
+        Case {"HyphenBeforeTrailingBlanksStillJoins", {"a- ", "b."}, false, "ab.\r\n"},
+        Case {"LineOfSignsJoinsTheNextLine", {"Uno", "----", "due."}, false, "Uno due.\r\n"},
+        Case {"HyphenEndingTheTextIsKept", {"fine-", ""}, false, "fine-\r\n"},
         Case {"EmptyLineInsideASentenceIsSkipped", {"Uno", "", "   ", "due."}, false, "Uno due.\r\n"},
         Case {"RunsOfEmptyLinesGiveOne", {"Uno.", "", "", "\t", "Due."}, false, "Uno.\r\n\r\nDue.\r\n"},
         Case {"CapitalAfterEmptyLineStartsAParagraph", {"Senza punto", "", "Nuovo inizio."}, false,
@@ -171,6 +176,32 @@ std::string RandomText(std::mt19937& rng, std::size_t size) {
   return text;
 }
 
+// Text shaped like real input rather than like noise: words, 8-bit letters, runs of
+// signs, blanks of every kind, every line end and a few lines and blank runs far longer
+// than a read block.
+std::string VariedText(std::mt19937& rng, std::size_t size) {
+  static const char* const tokens[] = {
+      "la",    "Voce",  "legge", "infor-", "mazione", "\xE8",  "citt\xE0", "\xC8lla", "3mele", "a.b",  "[mario@x.it]",
+      "www.x", "Home|", ".",     "?",      "!",       ",",     "--",      "_",       "==",    "***",  "-_",
+      "[",     "]",     "@",     " ",      " ",       "  ",    "\t",      "\x01",    "\x1F",  "\r\n", "\r\n",
+      "\n",    "\r",    "\n\r",  "\r\n\r\n"};
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(tokens) - 1), rare(0, 999);
+  std::string text;
+  while (text.size() < size) {
+    const std::size_t r = rare(rng);
+    if (r == 0) {
+      text += std::string(300000, 'w');
+    } else if (r == 1) {
+      text += std::string(300000, rng() % 2 ? ' ' : '\t');
+    } else if (r < 20) {
+      text += static_cast<char>(rng());
+    } else {
+      text += tokens[pick(rng)];
+    }
+  }
+  return text;
+}
+
 class TempFolder {
  public:
   TempFolder() {
@@ -245,6 +276,23 @@ TEST(ReflowFile, MatchesTheRulesAcrossReadBlocks) {
     EXPECT_EQ(ReadFile(folder / "out.txt"), Reference(text, emailRules));
     EXPECT_EQ(lastRead, static_cast<std::int64_t>(text.size()));
     EXPECT_GT(lines, 1000);
+  }
+}
+
+TEST(ReflowFile, VariedTextsMatchTheRules) {
+  TempFolder folder;
+  std::mt19937 rng(5);
+  for (int round = 0; round < 6; ++round) {
+    const std::string text = VariedText(rng, round < 3 ? 20000 : 1500000);
+    WriteFile(folder / "in.txt", text);
+    for (bool emailRules : {false, true}) {
+      ASSERT_EQ(ReflowFile(folder / "in.txt", folder / "out.txt", Options(emailRules), nullptr), ReflowOutcome::Done);
+      // Megabytes of text: report where the output goes wrong rather than all of it.
+      const std::string out = ReadFile(folder / "out.txt"), expected = Reference(text, emailRules);
+      const auto wrong = std::mismatch(out.begin(), out.end(), expected.begin(), expected.end()).first;
+      ASSERT_TRUE(out == expected) << "round " << round << " emailRules " << emailRules << ": output of "
+                                   << out.size() << " bytes, wrong from byte " << (wrong - out.begin());
+    }
   }
 }
 
