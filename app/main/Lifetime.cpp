@@ -12,6 +12,7 @@
 #include "app/main/Pri.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/main/Settings.h"
+#include "app/main/StartupCommandLine.h"
 #include "app/main/WidgetReport.h"
 #include "app/reading/TestoLibero.h"
 #include "app/reading/TxtReader.h"
@@ -35,6 +36,7 @@ void InitialiseModules(const LifetimeServices& services) {
   if (ExeFolder.empty()) ExeFolder = platform::ExeFolderPath();
   if (!ExeFolder.empty() && ExeFolder.back() != '/') ExeFolder += '/';
   LoadSettings();
+  if (!IsInstallVoicesMode()) CallHook(services.warmUpSpeech);
   // Texts left by a session that was killed would otherwise stay for good.
   DeleteStaleTempTextFiles();
   // The Open eBook converter follows the program's choice of the browser for web pages.

@@ -23,6 +23,9 @@ struct LifetimeServices {
   // Registers the file-manager extension and the mail add-in again when their settings
   // are on and they are not registered.
   std::function<void()> registerPlugins;
+  // Starts the speech bridge on a thread of its own while the windows are made (the voice
+  // list still waits for it before the main window shows).
+  std::function<void()> warmUpSpeech;
 
   // Program block, after the main window is made.
   std::function<void(TPri&)> createPdfPasswordPrompt;

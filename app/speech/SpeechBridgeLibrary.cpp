@@ -1,8 +1,11 @@
 #include "app/speech/SpeechBridgeLibrary.h"
 
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "common/Globals.h"
+#include "speech/SpeechBridgeAbi.h"
 
 namespace orvane {
 
@@ -52,9 +55,29 @@ SpeechEngineTable ResolveAll(platform::LibraryHandle library) {
   return t;
 }
 
+// The warm-up thread and the reference it took on the library, kept until the program's
+// own load has one.
+std::jthread warmUp;  // joined at the latest when the program ends
+platform::LibraryHandle warmUpHandle = nullptr;
+
+void FinishWarmUp() {
+  if (warmUp.joinable()) warmUp.join();
+}
+
 }  // namespace
 
+void StartSpeechEngineWarmUp() {
+  if (inProcessTable || warmUp.joinable() || warmUpHandle) return;
+  warmUp = std::jthread([folder = ExeFolder] {
+    platform::LibraryHandle library = platform::LoadLibrary(folder, "Orvane2.dll");
+    if (!library) return;
+    if (auto initialize = reinterpret_cast<speech::F2Function>(platform::ResolveEntry(library, "f2"))) initialize();
+    warmUpHandle = library;
+  });
+}
+
 platform::LibraryHandle LoadSpeechEngine() {
+  FinishWarmUp();
   SpeechEngineTable loaded;
   bool inProcess = false;
   if (inProcessTable) {
@@ -75,10 +98,14 @@ platform::LibraryHandle LoadSpeechEngine() {
   if (SpeechEngine.Handle && !loadedInProcess) platform::FreeLibrary(SpeechEngine.Handle);
   SpeechEngine = loaded;
   loadedInProcess = inProcess;
+  // The program's load holds the library now; the warm-up's reference goes.
+  platform::FreeLibrary(std::exchange(warmUpHandle, nullptr));
   return SpeechEngine.Handle;
 }
 
 void FreeSpeechEngine() {
+  FinishWarmUp();
+  platform::FreeLibrary(std::exchange(warmUpHandle, nullptr));
   if (!SpeechEngine.Handle) return;
   if (!loadedInProcess) platform::FreeLibrary(SpeechEngine.Handle);
   SpeechEngine = SpeechEngineTable();

@@ -56,6 +56,13 @@ platform::LibraryHandle LoadSpeechEngine();
 // Lets the bridge go and empties SpeechEngine. Nothing when it is not loaded.
 void FreeSpeechEngine();
 
+// Loads the bridge and runs its initialisation on a thread of its own, so that starting
+// the synthesiser (tens of milliseconds: its data and 130 voice files) overlaps the making
+// of the windows. LoadSpeechEngine waits for it first; the bridge's initialisation is done
+// once, so the program's own EngineInitialize after the load then costs nothing. Call on
+// the main thread, once ExeFolder is set; nothing when a test table is in use.
+void StartSpeechEngineWarmUp();
+
 // Makes LoadSpeechEngine take the given table, which must have every entry point,
 // instead of the library (nullptr: the library again). For tests; the table is copied.
 void UseInProcessSpeechEngine(const SpeechEngineTable* table);

@@ -63,7 +63,10 @@ int InitialVoiceItem(int savedVoice, int itemCount, int engineVoice) {
 }
 
 void AddSpeechServices(LifetimeServices& services) {
-  if (!services.fillVoiceList) services.fillVoiceList = [](TPri& pri) { pri.FillVoiceList(); };
+  if (!services.fillVoiceList) {
+    services.fillVoiceList = [](TPri& pri) { pri.FillVoiceList(); };
+    if (!services.warmUpSpeech) services.warmUpSpeech = [] { StartSpeechEngineWarmUp(); };
+  }
   if (!services.voiceCount) {
     services.voiceCount = [] {
       return SpeechEngineLoaded() ? std::max<int>(0, SpeechEngine.EngineGetVoiceCount()) : 0;
