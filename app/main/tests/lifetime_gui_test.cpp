@@ -309,6 +309,9 @@ TEST_F(LifetimeGuiTest, ClosingStopsTheRecordingThenClosesChildrenThenEndsEveryt
   };
   pri->ReadingFont.setPointSize(17);
   pri->show();
+  // The start-up work armed by the showing is not what this test looks at: on a loaded
+  // machine its 250 ms could run out while the close waits for the recording.
+  pri->CheckVoices->stop();
   log_.clear();
   EXPECT_TRUE(pri->close());
   EXPECT_EQ(pumpsUntilClosed, 0);
