@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QToolBar>
 #include <algorithm>
+#include <map>
 #include <cstring>
 
 #include "app/speech/Flags.h"
@@ -105,9 +106,13 @@ void TPri::FillVoiceList() {
   ItalianVoiceFound = false;
   if (!LoadSpeechEngine()) return;
   SpeechEngine.EngineInitialize();
+  // A dozen flags serve some 130 voices: each is painted once.
+  std::map<int, QIcon> flags;
   for (const VoiceItem& voice : ReadVoices()) {
-    voce_cbx->addItem(QIcon(QPixmap::fromImage(FlagPicture(voice.flag))),
-                      WidgetText(voice.caption));
+    auto flag = flags.find(voice.flag);
+    if (flag == flags.end())
+      flag = flags.emplace(voice.flag, QIcon(QPixmap::fromImage(FlagPicture(voice.flag)))).first;
+    voce_cbx->addItem(flag->second, WidgetText(voice.caption));
     const int item = voce_cbx->count() - 1;
     voce_cbx->setItemData(item, QByteArray::fromStdString(voice.caption), kCaptionRole);
     if (voice.languageId == kItalianLanguageId) {
