@@ -1,6 +1,5 @@
 #include "app/main/WidgetReport.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -17,8 +16,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/files/Files.h"
 
 namespace orvane {
 namespace {
@@ -94,16 +96,10 @@ void WriteReport(const std::string& path) {
   const std::string text = WidgetReportText();
   // Written beside and renamed over, so that a reader never sees half a report.
   const std::string partial = path + ".partial";
-  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  if (done == text.size()) ::rename(partial.c_str(), path.c_str());
+  platform::File file;
+  const bool written = file.Open(partial, platform::File::Mode::Create) &&
+                       file.Write(text.data(), text.size()) == static_cast<std::int64_t>(text.size());
+  if (file.Close() && written) ::rename(partial.c_str(), path.c_str());
   else ::unlink(partial.c_str());
 }
 

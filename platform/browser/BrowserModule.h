@@ -14,8 +14,9 @@ using OrvaneBrowserCreateHiddenPageFn = orvane::platform::HiddenPage* (*)(int sc
 
 namespace orvane::platform {
 
-// The module's file name and the name of its one entry point.
-inline constexpr const char* kBrowserModuleFile = "libOrvaneBrowser.so";
+// The module's name for the loader (libOrvaneBrowser.so) and the name of its one entry
+// point.
+inline constexpr const char* kBrowserModuleName = "OrvaneBrowser";
 inline constexpr const char* kBrowserModuleEntry = "OrvaneBrowserCreateHiddenPage";
 
 }  // namespace orvane::platform

@@ -1,12 +1,10 @@
 // The program's side of the browser module: the process-wide hidden page, made through
 // libOrvaneBrowser.so, which is loaded from the program folder on first use.
-#include <dlfcn.h>
-
 #include <QCoreApplication>
 #include <QGuiApplication>
 
 #include "platform/browser/BrowserModule.h"
-#include "platform/files/Files.h"
+#include "platform/loader/Loader.h"
 
 namespace orvane::platform {
 namespace {
@@ -30,14 +28,10 @@ void DropSharedPage() {
 }
 
 OrvaneBrowserCreateHiddenPageFn LoadModule() {
-  static OrvaneBrowserCreateHiddenPageFn create = []() -> OrvaneBrowserCreateHiddenPageFn {
-    std::string folder = ExeFolderPath();
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    // Kept loaded for the life of the process: WebEngine's threads run its code.
-    void* module = dlopen((folder + kBrowserModuleFile).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    if (!module) return nullptr;
-    return reinterpret_cast<OrvaneBrowserCreateHiddenPageFn>(dlsym(module, kBrowserModuleEntry));
-  }();
+  // Loaded from the running program's folder and never let go: WebEngine's threads run
+  // its code for the life of the process.
+  static const auto create = reinterpret_cast<OrvaneBrowserCreateHiddenPageFn>(
+      ResolveEntry(LoadLibrary("", kBrowserModuleName), kBrowserModuleEntry));
   return create;
 }
 
