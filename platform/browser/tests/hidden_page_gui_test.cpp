@@ -222,6 +222,11 @@ TEST_F(HiddenPageTest, APageWhoseScriptNeverYieldsDoesNotAnswerAndDoesNotHang) {
       Write("busy.html", "<p>Occupata</p><script>onload = function () { setTimeout(function () { for (;;) {} }, 0); };</script>");
   ASSERT_TRUE(busy.Navigate(page));
   ASSERT_TRUE(PumpUntil([&] { return busy.Loaded(); }));
+  // The loop starts from a timer after the load; the renderer may take a request for the
+  // text first, so give the timer its turn.
+  QElapsedTimer settle;
+  settle.start();
+  PumpUntil([&] { return settle.elapsed() > 300; });
   QElapsedTimer waited;
   waited.start();
   PageContent content = busy.Content();
