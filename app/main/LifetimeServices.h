@@ -58,6 +58,15 @@ struct LifetimeServices {
   // The main window's 400 ms button-state refresh.
   std::function<void(TPri&)> updateVoiceControls;
 
+  // Main window commands that open windows built elsewhere. A command whose hook is empty
+  // has its menu item shown disabled.
+  std::function<void(TPri&)> openSettings;            // the general settings dialog, modal
+  std::function<void(TPri&)> reinstallItalianVoices;  // asks, then restarts to install voices
+  std::function<void(TPri&)> showOtherProducts;       // the other-products dialog
+  // A voice web browser window navigating to the home page; nullptr when none opened.
+  std::function<QWidget*(TPri&)> createWebBrowser;
+  std::function<void(TPri&)> checkForUpdate;          // the menu's update check
+
   // TPri::FormClose.
   std::function<bool()> recordingActive;
   std::function<void()> stopRecording;      // presses the recorder's stop button
