@@ -1,5 +1,6 @@
 // The main window's menus, tool buttons and logo, their texts, and the commands they run.
 #include <QAction>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -52,7 +53,12 @@ QAction* AddItem(QMenu* menu, const char* name, const QKeySequence& shortcut = {
 
 // The program's logo: its name over three sound waves, painted once at start.
 QPixmap LogoPicture() {
-  const QSize size(300, 110);
+  QFont font(QStringLiteral("Sans Serif"));
+  font.setPixelSize(52);
+  font.setBold(true);
+  const QString name = QStringLiteral("Orvane");
+  const int textLeft = 100;
+  const QSize size(textLeft + QFontMetrics(font).horizontalAdvance(name) + 10, 110);
   QPixmap picture(size);
   picture.fill(Qt::transparent);
   QPainter p(&picture);
@@ -63,16 +69,12 @@ QPixmap LogoPicture() {
     const int r = 18 + 16 * i;
     p.drawArc(QRect(40 - r, 55 - r, 2 * r, 2 * r), -45 * 16, 90 * 16);
   }
-  QFont font(QStringLiteral("Sans Serif"));
-  font.setPixelSize(52);
-  font.setBold(true);
   p.setFont(font);
   QLinearGradient fill(0, 20, 0, 90);
   fill.setColorAt(0, blue.lighter(150));
   fill.setColorAt(1, blue);
   p.setPen(QPen(fill, 1));
-  p.drawText(QRect(100, 0, size.width() - 100, size.height()), Qt::AlignVCenter | Qt::AlignLeft,
-             QStringLiteral("Orvane"));
+  p.drawText(QRect(textLeft, 0, size.width() - textLeft, size.height()), Qt::AlignVCenter | Qt::AlignLeft, name);
   return picture;
 }
 
