@@ -266,7 +266,9 @@ TEST_F(MainWindowTest, ACommandWhoseWindowIsMissingIsOffAndOneWithItRunsIt) {
     for (const Command& c : commands) {
       const std::string name = c.item->objectName().toStdString();
       EXPECT_EQ(c.item->isEnabled(), filled) << name;
-      if (c.button) EXPECT_EQ(c.button->isEnabled(), filled) << name;
+      if (c.button) {
+        EXPECT_EQ(c.button->isEnabled(), filled) << name;
+      }
       if (!c.call) continue;
       calls.clear();
       c.item->trigger();
@@ -289,9 +291,12 @@ TEST_F(MainWindowTest, EveryShortcutReachesItsHandler) {
   const std::string pdf = root_ + "tmp/a.pdf";
   std::ofstream(pdf) << "%PDF-1.4\n";
   std::vector<std::string> calls;
-  services_.createPdfReader = [&](TPri&) -> QWidget* {
+  QPointer<QWidget> pdfReader;
+  services_.createPdfReader = [&](TPri& pri) -> QWidget* {
     calls.push_back("pdf reader");
-    return nullptr;
+    pdfReader = pri.MdiArea()->addSubWindow(new QWidget);
+    pdfReader->show();
+    return pdfReader;
   };
   services_.openPdfDocument = [&](QWidget*, const std::string& file) {
     calls.push_back("open " + file);
@@ -321,7 +326,8 @@ TEST_F(MainWindowTest, EveryShortcutReachesItsHandler) {
   press(Qt::Key_F2);
   ASSERT_EQ(dialogs_.CallsOf(DialogKind::OpenFile).size(), 1u);
   EXPECT_EQ(dialogs_.CallsOf(DialogKind::OpenFile)[0].file.filter, GetMessageText(235));
-  EXPECT_EQ(calls, (std::vector<std::string>{"pdf reader"})) << "no reader window, nothing to open in";
+  EXPECT_EQ(calls, (std::vector<std::string>{"pdf reader", "open " + pdf}));
+  EXPECT_TRUE(!pdfReader || !pdfReader->isVisible()) << "a reader that could not open the document stays open";
 
   const std::size_t before = FreeTextWindows().size();
   press(Qt::Key_F3);  // its open dialog, if shown, is cancelled
@@ -333,7 +339,7 @@ TEST_F(MainWindowTest, EveryShortcutReachesItsHandler) {
   press(Qt::Key_F4);
   ASSERT_EQ(dialogs_.CallsOf(DialogKind::OpenFile).size(), 1u);
   EXPECT_EQ(dialogs_.CallsOf(DialogKind::OpenFile)[0].file.filter, GetMessageText(131));
-  EXPECT_EQ(calls.back(), "convert " + pdf);
+  EXPECT_EQ(calls.back(), "convert " + pdf) << "the open command converts whatever it is given";
 
   press(Qt::Key_F5);
   ASSERT_EQ(FreeTextWindows().size(), before + 2);
