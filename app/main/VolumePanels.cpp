@@ -10,6 +10,8 @@
 #include <QSlider>
 #include <QToolBar>
 #include <QToolButton>
+#include <initializer_list>
+#include <utility>
 
 #include "app/controls/TAntiPan.h"
 #include "app/main/Pri.h"
@@ -28,21 +30,26 @@ namespace {
 constexpr const char* kVolumeControl = "pavucontrol";
 constexpr const char* kNoVolumeControlText = "Nessun programma di controllo del volume \xE8 installato.";
 
-TAntiPan* NewPanel(QWidget* parent, const char* name) {
-  auto* panel = new TAntiPan(parent);
-  panel->setObjectName(QString::fromLatin1(name));
-  panel->SetBevelOuter(BevelCut::Raised);
-  panel->SetBevelInner(BevelCut::Lowered);
-  panel->setAutoFillBackground(true);
-  panel->hide();
-  return panel;
-}
-
 QLabel* NewLabel(QWidget* panel, const char* name) {
   auto* label = new QLabel(panel);
   label->setObjectName(QString::fromLatin1(name));
   label->setAlignment(Qt::AlignCenter);
   return label;
+}
+
+// A framed panel, hidden, with its three labels made; answers the grid its controls go in.
+QGridLayout* NewPanel(QWidget* parent, const char* name, TAntiPan*& panel,
+                      std::initializer_list<std::pair<QLabel**, const char*>> labels) {
+  panel = new TAntiPan(parent);
+  panel->setObjectName(QString::fromLatin1(name));
+  panel->SetBevelOuter(BevelCut::Raised);
+  panel->SetBevelInner(BevelCut::Lowered);
+  panel->setAutoFillBackground(true);
+  panel->hide();
+  for (const auto& [label, labelName] : labels) *label = NewLabel(panel, labelName);
+  auto* grid = new QGridLayout(panel);
+  grid->setContentsMargins(8, 8, 8, 8);
+  return grid;
 }
 
 QPushButton* NewButton(QWidget* panel, const char* name) {
@@ -76,12 +83,8 @@ void MoveBarQuietly(QSlider* bar, int& tag, int position) {
 }  // namespace
 
 void TPri::CreateVoicePanel() {
-  ImpoVoce = NewPanel(mdiArea_, "ImpoVoce");
-  auto* grid = new QGridLayout(ImpoVoce);
-  grid->setContentsMargins(8, 8, 8, 8);
-  Label4 = NewLabel(ImpoVoce, "Label4");
-  Label5 = NewLabel(ImpoVoce, "Label5");
-  Label6 = NewLabel(ImpoVoce, "Label6");
+  QGridLayout* grid =
+      NewPanel(mdiArea_, "ImpoVoce", ImpoVoce, {{&Label4, "Label4"}, {&Label5, "Label5"}, {&Label6, "Label6"}});
   grid->addWidget(Label4, 0, 0, 1, 3);
   grid->addWidget(Label5, 1, 0);
   tb_vel->setParent(ImpoVoce);
@@ -104,12 +107,8 @@ void TPri::CreateVoicePanel() {
 }
 
 void TPri::CreateVolumePanel() {
-  ImpoVol = NewPanel(mdiArea_, "ImpoVol");
-  auto* grid = new QGridLayout(ImpoVol);
-  grid->setContentsMargins(8, 8, 8, 8);
-  Label1 = NewLabel(ImpoVol, "Label1");
-  Label2 = NewLabel(ImpoVol, "Label2");
-  Label3 = NewLabel(ImpoVol, "Label3");
+  QGridLayout* grid =
+      NewPanel(mdiArea_, "ImpoVol", ImpoVol, {{&Label1, "Label1"}, {&Label2, "Label2"}, {&Label3, "Label3"}});
   tb_master = NewVolumeBar(ImpoVol, "tb_master");
   tb_wave = NewVolumeBar(ImpoVol, "tb_wave");
   tb_voce = NewVolumeBar(ImpoVol, "tb_voce");
