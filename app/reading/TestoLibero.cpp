@@ -1,6 +1,7 @@
 #include "app/reading/TestoLibero.h"
 
 #include <QCloseEvent>
+#include <cstring>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -13,10 +14,39 @@
 #include "app/recorder/RecorderPanel.h"
 #include "app/controls/TAntiPan.h"
 #include "app/controls/WidgetText.h"
+#include "app/reading/FreeTextFile.h"
 #include "common/MessageTable.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/text/Cp1252.h"
 
 namespace orvane {
+namespace {
+
+// Shown when a text cannot be written; the file's name and the reason follow.
+constexpr const char* kSaveFailedText = "Impossibile salvare il file.";
+
+// A handler acts only while its button is enabled; the panel being disabled is checked
+// by the callers that can reach a button while it is (the keys, the closing question).
+bool ButtonEnabled(const QToolButton* button) { return button && button->isEnabledTo(button->parentWidget()); }
+
+// The text file dialogs' common setup: text 130's filter, ".txt" added to a bare name.
+platform::FileDialogSetup TextFileDialogSetup(const std::string& fileName) {
+  platform::FileDialogSetup setup;
+  setup.filter = GetMessageText(130);
+  setup.defaultExt = "*.txt";
+  setup.fileName = fileName;
+  return setup;
+}
+
+// A message naming the file an operation failed on, with the system's reason.
+void ShowFileError(QWidget* owner, const std::string& what, const std::string& fileName, int error) {
+  std::string text = what + "\r\r" + Utf8ToCp1252(fileName);
+  if (error != 0) text += "\r" + Utf8ToCp1252(std::strerror(error));
+  platform::CurrentDialogs().ShowMessage(owner, platform::MessageKind::Error, text, GetMessageText(1),
+                                         platform::MessageButtons::Ok);
+}
+
+}  // namespace
 
 TTestoLibero::TTestoLibero(QWidget* parent) : QMdiSubWindow(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -34,6 +64,12 @@ TTestoLibero::TTestoLibero(QWidget* parent) : QMdiSubWindow(parent) {
   AntiPan2 = new TAntiPan(strip);
   AntiPan2->setObjectName(QStringLiteral("AntiPan2"));
   strip_->Row()->addWidget(AntiPan2, 1);
+  editStrip_ = std::make_unique<ReaderButtonStrip>(AntiPan2);
+  SpeedButton1 = editStrip_->Add("SpeedButton1", {21, 0, QStyle::SP_DialogOpenButton}, this,
+                                 &TTestoLibero::SpeedButton1Click);
+  SpeedButton2 = editStrip_->Add("SpeedButton2", {22, 0, QStyle::SP_DialogSaveButton}, this,
+                                 &TTestoLibero::SpeedButton2Click);
+  editStrip_->Row()->addStretch(1);
   column->addWidget(strip);
 
   txt = new QPlainTextEdit(body);
@@ -49,12 +85,18 @@ TTestoLibero::TTestoLibero(QWidget* parent) : QMdiSubWindow(parent) {
   column->addWidget(txt, 1);
   setWidget(body);
 
+  connect(txt, &QPlainTextEdit::textChanged, this, &TTestoLibero::txtChange);
+  canClose = [this] { return AskToSaveText(); };
+
   text_ = std::make_unique<MemoReaderText>(txt);
   reader_ = std::make_unique<ReaderProtocol>(this, *text_);
   reader_->recorder = [this] { return RecorderPanel::Of(this); };
   reader_->showButtons = [this](const ReaderButtonStates& b) {
     ShowReadingStates(b);
     AntiPan2->setEnabled(b.editing);
+    if (!b.editing) return;
+    SpeedButton1->setEnabled(true);
+    SpeedButton2->setEnabled(true);
   };
 
   FormCreate();
@@ -78,6 +120,70 @@ void TTestoLibero::FormCreate() {
 void TTestoLibero::Localize() {
   setWindowTitle(WidgetMessage(14));
   strip_->Localize();
+  editStrip_->Localize();
+}
+
+void TTestoLibero::TakeFileName(const std::string& fileName) {
+  setWindowTitle(WidgetMessage(14) + QStringLiteral(" - ") + QString::fromUtf8(fileName));
+  FileName = fileName;
+  Saved = true;
+}
+
+void TTestoLibero::txtChange() { Saved = false; }
+
+bool TTestoLibero::AskToSaveText() {
+  const QPointer<TTestoLibero> alive(this);
+  while (!Saved) {
+    const platform::DialogAnswer answer = platform::CurrentDialogs().ShowMessage(
+        this, platform::MessageKind::Question, GetMessageText(12), GetMessageText(13),
+        platform::MessageButtons::YesNoCancel);
+    if (!alive) return false;
+    switch (answer) {
+      case platform::DialogAnswer::No:
+        Saved = true;
+        break;
+      case platform::DialogAnswer::Yes:
+        SpeedButton2Click();  // a cancelled or failed save leaves Saved false: asked again
+        if (!alive) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+void TTestoLibero::SpeedButton1Click() {
+  if (!ButtonEnabled(SpeedButton1)) return;
+  const QPointer<TTestoLibero> alive(this);
+  if (!AskToSaveText()) return;
+  platform::FileDialogSetup setup = TextFileDialogSetup(FileName);
+  setup.mustExist = true;
+  const platform::FileDialogResult chosen = platform::CurrentDialogs().OpenFile(this, setup);
+  if (!alive || !chosen.accepted) return;
+  const TextFileRead file = ReadTextFile(chosen.fileName);
+  if (!file.ok) {
+    ShowFileError(this, GetMessageText(4), chosen.fileName, file.error);
+    return;
+  }
+  text_->Adapter().SetText(file.text);
+  TakeFileName(chosen.fileName);
+}
+
+void TTestoLibero::SpeedButton2Click() {
+  if (!ButtonEnabled(SpeedButton2)) return;
+  const QPointer<TTestoLibero> alive(this);
+  platform::FileDialogSetup setup = TextFileDialogSetup(FileName);
+  // A name the text already has was chosen before: saving to it again asks nothing.
+  setup.overwritePrompt = FileName.empty();
+  const platform::FileDialogResult chosen = platform::CurrentDialogs().SaveFile(this, setup);
+  if (!alive || !chosen.accepted) return;
+  int error = 0;
+  if (!WriteTextFile(chosen.fileName, text_->Adapter().Text(), &error)) {
+    ShowFileError(this, kSaveFailedText, chosen.fileName, error);
+    return;
+  }
+  TakeFileName(chosen.fileName);
 }
 
 void TTestoLibero::showEvent(QShowEvent* event) {

@@ -2,7 +2,8 @@
 // The free-text window: an MDI child whose memo the user types or loads text into and has
 // read aloud, paragraph (line) by paragraph, with the word being spoken selected. Reading
 // follows the reader protocol (app/ReaderProtocol.h); the window adds its buttons, its
-// memo and its closing.
+// memo and its closing. It is also a small plain-text editor: text files (code page 1252,
+// CR LF), printing, search, the clipboard, undo and the reading font.
 #include <QMdiSubWindow>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "app/reading/ReaderButtonStrip.h"
 
 class QPlainTextEdit;
+class QToolButton;
 
 namespace orvane {
 
@@ -34,12 +36,28 @@ class TTestoLibero : public QMdiSubWindow, public ReaderButtons {
   // TalButton1 .. TalButton5 (ReaderButtons) lead the strip.
   TAntiPan* AntiPan2 = nullptr;       // the editing tools, usable while this window does not read
 
+  // The editing buttons on AntiPan2.
+  QToolButton* SpeedButton1 = nullptr;   // open
+  QToolButton* SpeedButton2 = nullptr;   // save
+  QToolButton* SpeedButton3 = nullptr;   // print
+  QToolButton* SpeedButton4 = nullptr;   // search
+  QToolButton* SpeedButton9 = nullptr;   // select all
+  QToolButton* SpeedButton5 = nullptr;   // cut
+  QToolButton* SpeedButton6 = nullptr;   // copy
+  QToolButton* SpeedButton7 = nullptr;   // paste
+  QToolButton* SpeedButton8 = nullptr;   // undo
+  QToolButton* SpeedButton10 = nullptr;  // font
+
   bool Saved = true;     // the text has no unsaved changes
   std::string FileName;  // UTF-8; empty: the text has no file yet
 
   // Asked when the window is about to close, before a reading is stopped; false keeps it
-  // open (the user cancelled the question about unsaved text). Empty: always closes.
+  // open. Set by the window to the unsaved-text question (AskToSaveText).
   std::function<bool()> canClose;
+
+  // The button handlers; each does nothing while its button is disabled.
+  void SpeedButton1Click();  // open a text file, after the unsaved-text question
+  void SpeedButton2Click();  // save the text to a file
 
   void TalButton1Click();
   void TalButton2Click();
@@ -47,6 +65,11 @@ class TTestoLibero : public QMdiSubWindow, public ReaderButtons {
   void TalButton4Click();
   void TalButton5Click();
   void UpdateButtons();
+  // Every change of the memo's text.
+  void txtChange();
+  // The unsaved-text question, asked while the text is not saved: true when the text may
+  // be dropped (saved, or the user said No), false when the user cancelled.
+  bool AskToSaveText();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -55,8 +78,11 @@ class TTestoLibero : public QMdiSubWindow, public ReaderButtons {
  private:
   void FormCreate();
   void Localize();
+  // Shows a file's name in the caption after it was opened or saved.
+  void TakeFileName(const std::string& fileName);
 
   std::unique_ptr<ReaderButtonStrip> strip_;
+  std::unique_ptr<ReaderButtonStrip> editStrip_;
   std::unique_ptr<MemoReaderText> text_;
   std::unique_ptr<ReaderProtocol> reader_;
   bool fontTaken_ = false;
