@@ -57,17 +57,22 @@ std::string ReplacedFile(const std::string& fileName) {
 
 }  // namespace
 
-TextFileRead ReadTextFile(const std::string& fileName) {
+TextFileRead ReadTextFile(const std::string& fileName, std::int64_t maxBytes) {
   TextFileRead result;
   platform::File file;
   if (!file.Open(fileName, platform::File::Mode::Read)) {
     result.error = file.Error();
     return result;
   }
-  std::string bytes;
   const std::int64_t size = file.Size();
+  if (size > maxBytes) {
+    result.error = EFBIG;
+    return result;
+  }
+  std::string bytes;
   if (size > 0) bytes.reserve(static_cast<std::size_t>(size));
   std::string block(kReadBlock, '\0');
+  // The size is checked again while reading: a device or a growing file can give more.
   for (;;) {
     const std::int64_t n = file.Read(block.data(), block.size());
     if (n < 0) {
@@ -76,6 +81,10 @@ TextFileRead ReadTextFile(const std::string& fileName) {
     }
     if (n == 0) break;
     bytes.append(block, 0, static_cast<std::size_t>(n));
+    if (static_cast<std::int64_t>(bytes.size()) > maxBytes) {
+      result.error = EFBIG;
+      return result;
+    }
   }
   result.text = LinesWithCrLf(TextFileToCp1252(std::move(bytes)));
   if (result.text.ends_with("\r\n")) result.text.resize(result.text.size() - 2);

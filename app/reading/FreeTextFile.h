@@ -2,10 +2,15 @@
 // The text files of the free-text window: code page 1252 with CR LF line ends on disk.
 // A file that is UTF-8 text is converted when it is read, so that a text saved by another
 // editor is not shown garbled. No Qt widgets; file names are UTF-8.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace orvane {
+
+// The largest file the free-text window opens. The editor needs seconds for every few
+// megabytes it lays out; a larger text belongs in the document reader, which pages it.
+inline constexpr std::int64_t kLargestTextFile = std::int64_t{4} << 20;
 
 struct TextFileRead {
   bool ok = false;
@@ -15,8 +20,8 @@ struct TextFileRead {
 
 // The memo text of a file: its lines (ended by CR LF, LF or CR) joined with CR LF. The
 // line end of the last line is not part of the memo's text, as the memo shows no line
-// after it.
-TextFileRead ReadTextFile(const std::string& fileName);
+// after it. A file of more than maxBytes is not read: its error is EFBIG.
+TextFileRead ReadTextFile(const std::string& fileName, std::int64_t maxBytes = kLargestTextFile);
 
 // The file's bytes for a memo text: each of its lines (the last one too, even when empty)
 // followed by CR LF; nothing for an empty text. So ReadTextFile gives the text back.

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "app/reading/ReaderButtonStrip.h"
+#include "platform/dialogs/Dialogs.h"
 
 class QPlainTextEdit;
+class QPrinter;
 class QToolButton;
 
 namespace orvane {
@@ -56,8 +58,24 @@ class TTestoLibero : public QMdiSubWindow, public ReaderButtons {
   std::function<bool()> canClose;
 
   // The button handlers; each does nothing while its button is disabled.
-  void SpeedButton1Click();  // open a text file, after the unsaved-text question
-  void SpeedButton2Click();  // save the text to a file
+  void SpeedButton1Click();   // open a text file, after the unsaved-text question
+  void SpeedButton2Click();   // save the text to a file
+  void SpeedButton3Click();   // print the text, after the printer set-up
+  void SpeedButton4Click();   // show the find dialog SearchFind1
+  void SpeedButton5Click();   // cut
+  void SpeedButton6Click();   // copy
+  void SpeedButton7Click();   // paste
+  void SpeedButton8Click();   // undo
+  void SpeedButton9Click();   // select all
+  void SpeedButton10Click();  // choose the reading font
+  // One "Find next" of SearchFind1.
+  void SearchFind1FindDialogFind(const platform::FindRequest& request);
+  // The window's keys, seen before its controls; true when key was one of them.
+  bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+
+  // The printer the text is printed on, shared by every free-text window (as its set-up
+  // is): made on first use.
+  static QPrinter& Printer();
 
   void TalButton1Click();
   void TalButton2Click();
@@ -74,17 +92,24 @@ class TTestoLibero : public QMdiSubWindow, public ReaderButtons {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FormCreate();
   void Localize();
   // Shows a file's name in the caption after it was opened or saved.
   void TakeFileName(const std::string& fileName);
+  // Enables the editing buttons as the memo and the clipboard allow.
+  void UpdateEditingButtons();
+  // The shared reading font: the main window's, or the memo's outside one.
+  QFont ReadingFont() const;
 
   std::unique_ptr<ReaderButtonStrip> strip_;
   std::unique_ptr<ReaderButtonStrip> editStrip_;
   std::unique_ptr<MemoReaderText> text_;
   std::unique_ptr<ReaderProtocol> reader_;
+  std::shared_ptr<platform::FindSession> SearchFind1;
   bool fontTaken_ = false;
 };
 
