@@ -1,22 +1,126 @@
 #include "app/reading/TestoLibero.h"
 
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstring>
 
 #include "app/main/Pri.h"
 #include "app/reading/ReaderProtocol.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/controls/TAntiPan.h"
+#include "app/controls/MemoAdapter.h"
 #include "app/controls/WidgetText.h"
+#include "app/main/Settings.h"
+#include "app/reading/DialogFont.h"
+#include "app/reading/FreeTextFile.h"
+#include "app/reading/MemoSearch.h"
+#include "app/reading/PrintLayout.h"
+#include "common/MessageFormat.h"
 #include "common/MessageTable.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/text/Cp1252.h"
 
 namespace orvane {
+namespace {
+
+// Shown when a text cannot be written; the file's name and the reason follow.
+constexpr const char* kSaveFailedText = "Impossibile salvare il file.";
+
+// A handler acts only while its button is enabled; the panel being disabled is checked
+// by the callers that can reach a button while it is (the keys, the closing question).
+bool ButtonEnabled(const QToolButton* button) { return button && button->isEnabledTo(button->parentWidget()); }
+
+// The text file dialogs' common setup: text 130's filter, ".txt" added to a bare name.
+platform::FileDialogSetup TextFileDialogSetup(const std::string& fileName) {
+  platform::FileDialogSetup setup;
+  setup.filter = GetMessageText(130);
+  setup.defaultExt = "*.txt";
+  setup.fileName = fileName;
+  return setup;
+}
+
+// A message naming the file an operation failed on, with the system's reason.
+void ShowFileError(QWidget* owner, const std::string& what, const std::string& fileName, int error) {
+  std::string text = what + "\r\r" + Utf8ToCp1252(fileName);
+  if (error != 0) text += "\r" + Utf8ToCp1252(std::strerror(error));
+  platform::CurrentDialogs().ShowMessage(owner, platform::MessageKind::Error, text, GetMessageText(1),
+                                         platform::MessageButtons::Ok);
+}
+
+// The editing buttons in the order the panel shows them, with their hints and pictures.
+struct EditingTool {
+  const char* name;
+  int hint;
+  const char* themeIcon;  // the desktop theme's picture; the style's, or the hint's first word, without one
+  QStyle::StandardPixmap styleIcon;
+  QToolButton* TTestoLibero::*button;
+  void (TTestoLibero::*handler)();
+};
+const EditingTool kEditingTools[] = {
+    {"SpeedButton1", 21, "document-open", QStyle::SP_DialogOpenButton, &TTestoLibero::SpeedButton1,
+     &TTestoLibero::SpeedButton1Click},
+    {"SpeedButton2", 22, "document-save", QStyle::SP_DialogSaveButton, &TTestoLibero::SpeedButton2,
+     &TTestoLibero::SpeedButton2Click},
+    {"SpeedButton3", 23, "document-print", QStyle::SP_CustomBase, &TTestoLibero::SpeedButton3,
+     &TTestoLibero::SpeedButton3Click},
+    {"SpeedButton4", 24, "edit-find", QStyle::SP_FileDialogContentsView, &TTestoLibero::SpeedButton4,
+     &TTestoLibero::SpeedButton4Click},
+    {"SpeedButton9", 29, "edit-select-all", QStyle::SP_CustomBase, &TTestoLibero::SpeedButton9,
+     &TTestoLibero::SpeedButton9Click},
+    {"SpeedButton5", 25, "edit-cut", QStyle::SP_CustomBase, &TTestoLibero::SpeedButton5,
+     &TTestoLibero::SpeedButton5Click},
+    {"SpeedButton6", 26, "edit-copy", QStyle::SP_CustomBase, &TTestoLibero::SpeedButton6,
+     &TTestoLibero::SpeedButton6Click},
+    {"SpeedButton7", 27, "edit-paste", QStyle::SP_CustomBase, &TTestoLibero::SpeedButton7,
+     &TTestoLibero::SpeedButton7Click},
+    {"SpeedButton8", 28, "edit-undo", QStyle::SP_CustomBase, &TTestoLibero::SpeedButton8,
+     &TTestoLibero::SpeedButton8Click},
+    {"SpeedButton10", 30, "preferences-desktop-font", QStyle::SP_CustomBase, &TTestoLibero::SpeedButton10,
+     &TTestoLibero::SpeedButton10Click},
+};
+
+// What a key of the window's table does.
+enum class KeyAction { None, SelectAll, Open, Pause, Save, Search, Print, Read, Stop, EmptyText };
+
+KeyAction ActionOfKey(int key, Qt::KeyboardModifiers modifiers) {
+  const Qt::KeyboardModifiers held = modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier |
+                                                  Qt::ShiftModifier);
+  if (held == Qt::ControlModifier) {
+    switch (key) {
+      case Qt::Key_A: return KeyAction::SelectAll;
+      case Qt::Key_B: return KeyAction::Open;
+      case Qt::Key_D: return KeyAction::Pause;
+      case Qt::Key_E: return KeyAction::Save;
+      case Qt::Key_F: return KeyAction::Search;
+      case Qt::Key_G: return KeyAction::Print;
+      case Qt::Key_P: return KeyAction::Read;
+      case Qt::Key_S: return KeyAction::Stop;
+      default: return KeyAction::None;
+    }
+  }
+  if (held == Qt::NoModifier && key == Qt::Key_F9) return KeyAction::Read;
+  if (held == Qt::NoModifier && key == Qt::Key_F7) return KeyAction::EmptyText;
+  return KeyAction::None;
+}
+
+bool ClipboardHoldsText() {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data && data->hasText() && !data->text().isEmpty();
+}
+
+}  // namespace
 
 TTestoLibero::TTestoLibero(QWidget* parent) : QMdiSubWindow(parent) {
   setAttribute(Qt::WA_DeleteOnClose);
@@ -34,6 +138,10 @@ TTestoLibero::TTestoLibero(QWidget* parent) : QMdiSubWindow(parent) {
   AntiPan2 = new TAntiPan(strip);
   AntiPan2->setObjectName(QStringLiteral("AntiPan2"));
   strip_->Row()->addWidget(AntiPan2, 1);
+  editStrip_ = std::make_unique<ReaderButtonStrip>(AntiPan2);
+  for (const EditingTool& tool : kEditingTools)
+    this->*tool.button = editStrip_->Add(tool.name, {tool.hint, 0, tool.styleIcon}, this, tool.handler);
+  editStrip_->Row()->addStretch(1);
   column->addWidget(strip);
 
   txt = new QPlainTextEdit(body);
@@ -49,18 +157,26 @@ TTestoLibero::TTestoLibero(QWidget* parent) : QMdiSubWindow(parent) {
   column->addWidget(txt, 1);
   setWidget(body);
 
+  connect(txt, &QPlainTextEdit::textChanged, this, &TTestoLibero::txtChange);
+  // The window's keys come before those of its controls (and of the main window's menus).
+  txt->installEventFilter(this);
+  for (QToolButton* button : strip->findChildren<QToolButton*>()) button->installEventFilter(this);
+  canClose = [this] { return AskToSaveText(); };
+
   text_ = std::make_unique<MemoReaderText>(txt);
   reader_ = std::make_unique<ReaderProtocol>(this, *text_);
   reader_->recorder = [this] { return RecorderPanel::Of(this); };
   reader_->showButtons = [this](const ReaderButtonStates& b) {
     ShowReadingStates(b);
     AntiPan2->setEnabled(b.editing);
+    if (b.editing) UpdateEditingButtons();
   };
 
   FormCreate();
 }
 
 TTestoLibero::~TTestoLibero() {
+  SearchFind1.reset();
   // A window freed without closing (its main window going away) must not keep the
   // program reading for nobody.
   reader_->Abandon();
@@ -78,6 +194,98 @@ void TTestoLibero::FormCreate() {
 void TTestoLibero::Localize() {
   setWindowTitle(WidgetMessage(14));
   strip_->Localize();
+  editStrip_->Localize();
+  for (const EditingTool& tool : kEditingTools) {
+    QToolButton* button = this->*tool.button;
+    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(tool.themeIcon), button->icon());
+    if (!icon.isNull()) {
+      button->setIcon(icon);
+      continue;
+    }
+    const std::string hint = GetMessageText(tool.hint);
+    button->setText(WidgetText(hint.substr(0, hint.find(' '))));
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  }
+}
+
+void TTestoLibero::UpdateEditingButtons() {
+  const bool hasText = !text_->Adapter().IsEmpty();
+  const bool hasSelection = txt->textCursor().hasSelection();
+  for (QToolButton* always : {SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton10}) always->setEnabled(true);
+  SpeedButton4->setEnabled(hasText);
+  SpeedButton9->setEnabled(hasText);
+  SpeedButton5->setEnabled(hasSelection);
+  SpeedButton6->setEnabled(hasSelection);
+  SpeedButton7->setEnabled(ClipboardHoldsText());
+  SpeedButton8->setEnabled(txt->document()->isUndoAvailable());
+}
+
+QFont TTestoLibero::ReadingFont() const {
+  if (auto* pri = qobject_cast<TPri*>(window())) return pri->ReadingFont;
+  return txt->font();
+}
+
+void TTestoLibero::TakeFileName(const std::string& fileName) {
+  setWindowTitle(WidgetMessage(14) + QStringLiteral(" - ") + QString::fromUtf8(fileName));
+  FileName = fileName;
+  Saved = true;
+}
+
+void TTestoLibero::txtChange() { Saved = false; }
+
+bool TTestoLibero::AskToSaveText() {
+  const QPointer<TTestoLibero> alive(this);
+  while (!Saved) {
+    const platform::DialogAnswer answer = platform::CurrentDialogs().ShowMessage(
+        this, platform::MessageKind::Question, GetMessageText(12), GetMessageText(13),
+        platform::MessageButtons::YesNoCancel);
+    if (!alive) return false;
+    switch (answer) {
+      case platform::DialogAnswer::No:
+        Saved = true;
+        break;
+      case platform::DialogAnswer::Yes:
+        SpeedButton2Click();  // a cancelled or failed save leaves Saved false: asked again
+        if (!alive) return false;
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+void TTestoLibero::SpeedButton1Click() {
+  if (!ButtonEnabled(SpeedButton1)) return;
+  const QPointer<TTestoLibero> alive(this);
+  if (!AskToSaveText()) return;
+  platform::FileDialogSetup setup = TextFileDialogSetup(FileName);
+  setup.mustExist = true;
+  const platform::FileDialogResult chosen = platform::CurrentDialogs().OpenFile(this, setup);
+  if (!alive || !chosen.accepted) return;
+  const TextFileRead file = ReadTextFile(chosen.fileName);
+  if (!file.ok) {
+    ShowFileError(this, GetMessageText(4), chosen.fileName, file.error);
+    return;
+  }
+  text_->Adapter().SetText(file.text);
+  TakeFileName(chosen.fileName);
+}
+
+void TTestoLibero::SpeedButton2Click() {
+  if (!ButtonEnabled(SpeedButton2)) return;
+  const QPointer<TTestoLibero> alive(this);
+  platform::FileDialogSetup setup = TextFileDialogSetup(FileName);
+  // A name the text already has was chosen before: saving to it again asks nothing.
+  setup.overwritePrompt = FileName.empty();
+  const platform::FileDialogResult chosen = platform::CurrentDialogs().SaveFile(this, setup);
+  if (!alive || !chosen.accepted) return;
+  int error = 0;
+  if (!WriteTextFile(chosen.fileName, text_->Adapter().Text(), &error)) {
+    ShowFileError(this, kSaveFailedText, chosen.fileName, error);
+    return;
+  }
+  TakeFileName(chosen.fileName);
 }
 
 void TTestoLibero::showEvent(QShowEvent* event) {
@@ -88,6 +296,141 @@ void TTestoLibero::showEvent(QShowEvent* event) {
     txt->setFont(pri->ReadingFont);
     fontTaken_ = true;
   }
+}
+
+void TTestoLibero::SpeedButton3Click() {
+  if (!ButtonEnabled(SpeedButton3)) return;
+  const QPointer<TTestoLibero> alive(this);
+  QPrinter& printer = Printer();
+  if (!platform::CurrentDialogs().PrinterSetup(this, &printer) || !alive) return;
+  printer.setDocName(WidgetMessage(1));
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Error, GetMessageText(51),
+                                           GetMessageText(1), platform::MessageButtons::Ok);
+    return;
+  }
+  painter.setFont(ReadingFont());
+  const QFontMetrics metrics = painter.fontMetrics();
+  PrintPage page;
+  page.width = printer.width();
+  page.height = printer.height();
+  page.lineHeight = metrics.height();
+  page.leftMargin = metrics.horizontalAdvance(QStringLiteral("O"));
+  const std::vector<PrintedLine> lines = LayOutPrintedLines(
+      text_->Adapter().Text(), page, [&metrics](std::string_view s) { return metrics.horizontalAdvance(WidgetText(s)); });
+  int pageNumber = 0;
+  for (const PrintedLine& line : lines) {
+    for (; pageNumber < line.page; ++pageNumber) printer.newPage();
+    painter.drawText(QPoint(page.leftMargin, line.y + metrics.ascent()), WidgetText(line.text));
+  }
+  painter.end();
+}
+
+QPrinter& TTestoLibero::Printer() {
+  // Never freed: the print system may be gone by the time statics are destroyed.
+  static QPrinter* const printer = new QPrinter(QPrinter::HighResolution);
+  return *printer;
+}
+
+void TTestoLibero::SpeedButton4Click() {
+  if (!ButtonEnabled(SpeedButton4)) return;
+  if (SearchFind1 && SearchFind1->IsOpen()) return;
+  platform::FindDialogSetup setup;
+  setup.initial.down = true;
+  setup.matchCaseEnabled = false;
+  setup.wholeWordEnabled = false;
+  const QPointer<TTestoLibero> self(this);
+  setup.onFind = [self](const platform::FindRequest& request) {
+    if (self) self->SearchFind1FindDialogFind(request);
+  };
+  SearchFind1 = platform::CurrentDialogs().ShowFind(this, std::move(setup));
+}
+
+void TTestoLibero::SearchFind1FindDialogFind(const platform::FindRequest& request) {
+  if (request.text.empty()) return;
+  MemoAdapter& memo = text_->Adapter();
+  const std::optional<int> found =
+      FindInMemo(memo.Text(), request.text, memo.SelStart(), memo.SelLength(), request.down);
+  if (!found) {
+    platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Information,
+                                           FormatMessage(GetMessageText(10), {request.text}), GetMessageText(11),
+                                           platform::MessageButtons::Ok);
+    return;
+  }
+  memo.Select(*found, static_cast<int>(request.text.size()));
+  memo.ScrollSelectionIntoView();
+  if (SearchFind1) SearchFind1->Close();
+}
+
+void TTestoLibero::SpeedButton5Click() {
+  if (ButtonEnabled(SpeedButton5)) txt->cut();
+}
+void TTestoLibero::SpeedButton6Click() {
+  if (ButtonEnabled(SpeedButton6)) txt->copy();
+}
+void TTestoLibero::SpeedButton7Click() {
+  if (ButtonEnabled(SpeedButton7)) txt->paste();
+}
+void TTestoLibero::SpeedButton8Click() {
+  if (ButtonEnabled(SpeedButton8)) txt->undo();
+}
+void TTestoLibero::SpeedButton9Click() {
+  if (ButtonEnabled(SpeedButton9)) txt->selectAll();
+}
+
+void TTestoLibero::SpeedButton10Click() {
+  if (!ButtonEnabled(SpeedButton10)) return;
+  const QPointer<TTestoLibero> alive(this);
+  const platform::FontDialogResult result =
+      platform::CurrentDialogs().ChooseFont(this, FontChoiceOf(ReadingFont()));
+  if (!alive) return;
+  if (result.accepted) {
+    const QFont font = FontOf(result.font);
+    txt->setFont(font);
+    if (auto* pri = qobject_cast<TPri*>(window())) pri->ReadingFont = font;
+  }
+  NomeFont = Cp1252ToUtf8(result.font.family);
+  DimensioneFont = result.font.pointSize;
+}
+
+bool TTestoLibero::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  const bool editing = AntiPan2->isEnabled();
+  switch (ActionOfKey(key, modifiers)) {
+    case KeyAction::None: return false;
+    case KeyAction::SelectAll: if (editing) SpeedButton9Click(); break;
+    case KeyAction::Open: if (editing) SpeedButton1Click(); break;
+    case KeyAction::Save: if (editing) SpeedButton2Click(); break;
+    case KeyAction::Search: if (editing) SpeedButton4Click(); break;
+    case KeyAction::Print: if (editing) SpeedButton3Click(); break;
+    case KeyAction::Pause: TalButton2Click(); break;
+    case KeyAction::Read: TalButton1Click(); break;
+    case KeyAction::Stop: TalButton3Click(); break;
+    case KeyAction::EmptyText:
+      if (TalButton1->isEnabled()) txt->clear();
+      break;
+  }
+  return true;
+}
+
+void TTestoLibero::keyPressEvent(QKeyEvent* event) {
+  if (FormKeyDown(event->key(), event->modifiers()))
+    event->accept();
+  else
+    QMdiSubWindow::keyPressEvent(event);
+}
+
+bool TTestoLibero::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (ActionOfKey(key->key(), key->modifiers()) != KeyAction::None) {
+      // Claimed as the window's own, so that no shortcut takes it; acted on when pressed.
+      key->accept();
+      if (event->type() == QEvent::KeyPress) FormKeyDown(key->key(), key->modifiers());
+      return true;
+    }
+  }
+  return QMdiSubWindow::eventFilter(watched, event);
 }
 
 void TTestoLibero::TalButton1Click() { reader_->Read(); }
@@ -105,6 +448,7 @@ void TTestoLibero::closeEvent(QCloseEvent* event) {
   const QPointer<TTestoLibero> alive(this);
   reader_->CloseQuery();
   if (!alive) return;
+  SearchFind1.reset();
   QMdiSubWindow::closeEvent(event);
 }
 

@@ -30,6 +30,7 @@
 #include "app/documents/HandOverFile.h"
 #include "app/main/MainWindowLayout.h"
 #include "app/main/Pri.h"
+#include "app/reading/DialogFont.h"
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
 #include "app/recorder/RecorderPanel.h"
@@ -637,21 +638,9 @@ void TTxtReader::BitBtn2Click() {
 void TTxtReader::BitBtn3Click() {
   if (!BitBtn3->isEnabled()) return;
   const QFont current = ReadingFont();
-  platform::FontChoice initial;
-  initial.family = Utf16ToCp1252(current.family().toStdU16String());
-  initial.pointSize = current.pointSize();
-  initial.bold = current.bold();
-  initial.italic = current.italic();
-  initial.underline = current.underline();
-  initial.strikeOut = current.strikeOut();
-  const platform::FontDialogResult result = platform::CurrentDialogs().ChooseFont(this, initial);
+  const platform::FontDialogResult result = platform::CurrentDialogs().ChooseFont(this, FontChoiceOf(current));
   if (result.accepted) {
-    QFont font(WidgetText(result.font.family));
-    if (result.font.pointSize > 0) font.setPointSize(std::max(kSmallestFontSize, result.font.pointSize));
-    font.setBold(result.font.bold);
-    font.setItalic(result.font.italic);
-    font.setUnderline(result.font.underline);
-    font.setStrikeOut(result.font.strikeOut);
+    const QFont font = FontOf(result.font, kSmallestFontSize);
     if (auto* pri = qobject_cast<TPri*>(window())) pri->ReadingFont = font;
     ApplyFont();
   }

@@ -29,6 +29,7 @@
 #include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
 #include "common/Globals.h"
+#include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/files/Files.h"
 #include "platform/pump/ManualClock.h"
@@ -71,6 +72,8 @@ class TestoLiberoTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_NE(LoadSpeechEngine(), nullptr);
+    // The typed texts of these tests are dropped when their windows close.
+    dialogs_.SetDefaultAnswer(platform::DialogAnswer::No);
     platform::SetPumpHandler([this] {
       QCoreApplication::processEvents();
       clock_.Advance(10);
@@ -111,6 +114,8 @@ class TestoLiberoTest : public ::testing::Test {
 
   FakeSpeechBridge bridge_;
   platform::ManualClock clock_{5000};
+  platform::ScriptedDialogs dialogs_;
+  platform::DialogsOverride useDialogs_{dialogs_};
 };
 
 TEST_F(TestoLiberoTest, ReadsTypedTextWithTheSpokenWordSelected) {

@@ -230,6 +230,7 @@ TEST_F(RecordingE2ETest, TheRecordingFollowsTheReadingInWaveAndInMP3) {
 
   std::printf("reading %.2f s, WAV %.2f s (rms %.0f); reading %.2f s, MP3 %.2f s (rms %.0f)\n", wavReading,
               heard.seconds, heard.rms, mp3Reading, spoken.seconds, spoken.rms);
+  w->Saved = true;  // the text read is not kept: closing asks nothing
   w->close();
   testing::DeliverEvents();
 }
