@@ -238,6 +238,7 @@ void TPri::ApridocumentoPDF1Click() {
 
 void TPri::Apridocumentoditesto1Click() {
   QPointer<TTestoLibero> window = estolibero1Click();
+  window->SpeedButton1Click();
   // The open dialog pumps events; the window may have been closed meanwhile.
   if (window) window->showMaximized();
 }

@@ -330,8 +330,10 @@ TEST_F(MainWindowTest, EveryShortcutReachesItsHandler) {
   EXPECT_TRUE(!pdfReader || !pdfReader->isVisible()) << "a reader that could not open the document stays open";
 
   const std::size_t before = FreeTextWindows().size();
-  press(Qt::Key_F3);  // its open dialog, if shown, is cancelled
+  dialogs_.ClearCalls();
+  press(Qt::Key_F3);  // its open dialog is cancelled
   ASSERT_EQ(FreeTextWindows().size(), before + 1);
+  EXPECT_EQ(dialogs_.CallsOf(DialogKind::OpenFile).size(), 1u);
   EXPECT_TRUE(FreeTextWindows().back()->isMaximized());
 
   dialogs_.ClearCalls();
@@ -352,16 +354,23 @@ TEST_F(MainWindowTest, EveryShortcutReachesItsHandler) {
   EXPECT_EQ(StandInArgs("xdg-open"), ExeFolder + "help/introduzione.htm\n");
 }
 
-TEST_F(MainWindowTest, OpenTextDocumentCancelledLeavesAnEmptyMaximisedFreeTextWindow) {
+TEST_F(MainWindowTest, OpenTextDocumentShowsTheOpenDialogAndLeavesAMaximisedFreeTextWindow) {
+  const std::string file = root_ + "tmp/lettera.txt";
+  std::ofstream(file) << "Cara Anna";
   TPri& pri = Window();
-  dialogs_.QueueFileCancel();
-  pri.Apridocumentoditesto1Click();
-  Deliver();
-  const auto windows = FreeTextWindows();
-  ASSERT_EQ(windows.size(), 1u);
-  EXPECT_TRUE(windows[0]->isMaximized());
-  EXPECT_TRUE(windows[0]->Memo()->toPlainText().isEmpty());
-  EXPECT_TRUE(windows[0]->FileName.empty());
+  // Cancelled: an empty window all the same. Picked: the window holds the file.
+  for (bool pick : {false, true}) {
+    dialogs_.ClearCalls();
+    if (pick) dialogs_.QueueFileName(file);
+    pri.Apridocumentoditesto1Click();
+    Deliver();
+    ASSERT_EQ(dialogs_.CallsOf(DialogKind::OpenFile).size(), 1u) << "no open dialog";
+    TTestoLibero* window = FreeTextWindows().back();
+    EXPECT_TRUE(window->isMaximized()) << pick;
+    EXPECT_EQ(window->Memo()->toPlainText().toStdString(), pick ? "Cara Anna" : "");
+    EXPECT_EQ(window->FileName, pick ? file : "");
+  }
+  EXPECT_EQ(FreeTextWindows().size(), 2u);
 }
 
 TEST_F(MainWindowTest, LinksAndTheNewVoicesQuestionGoThroughTheDesktop) {
