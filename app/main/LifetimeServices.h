@@ -55,8 +55,6 @@ struct LifetimeServices {
   std::function<QWidget*(TPri&, const std::string& file, const std::string& textFile, bool external)>
       createTextReader;
   std::function<void(QWidget* reader)> pressRead;
-  // The main window's 400 ms button-state refresh.
-  std::function<void(TPri&)> updateVoiceControls;
 
   // Main window commands that open windows built elsewhere. A command whose hook is empty
   // has its menu item shown disabled.

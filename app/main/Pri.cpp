@@ -60,23 +60,27 @@ long long MsSinceProcessStart() {
 }  // namespace
 
 TPri::TPri(const LifetimeServices& services, QWidget* parent) : QMainWindow(parent), services_(services) {
-  setWindowTitle(QStringLiteral("Orvane"));
   Miopan1 = addToolBar(QStringLiteral("Miopan1"));
   Miopan1->setObjectName(QStringLiteral("Miopan1"));
   Miopan1->setMovable(false);
   Miopan1->setMinimumHeight(40);
-  RegSuoPan = new RecorderPanel(Miopan1);
-  Miopan1->addWidget(RegSuoPan);
   mdiArea_ = new QMdiArea(this);
   setCentralWidget(mdiArea_);
+  CreateToolButtons();
+  CreateVoiceControls();
+  RegSuoPan = new RecorderPanel(Miopan1);
+  Miopan1->addWidget(RegSuoPan);
+  CreateVoicePanel();
+  CreateVolumePanel();
+  CreateMenus();
+  CreateLogo();
 
   CheckVoices = new QTimer(this);
   CheckVoices->setInterval(250);
   connect(CheckVoices, &QTimer::timeout, this, &TPri::CheckVoicesTimer);
   ControllaPulsantiTimer = new QTimer(this);
   ControllaPulsantiTimer->setInterval(400);
-  connect(ControllaPulsantiTimer, &QTimer::timeout, this, [this] { Call(services_.updateVoiceControls, *this); });
-  CreateVoiceControls();
+  connect(ControllaPulsantiTimer, &QTimer::timeout, this, &TPri::ControllaPulsantiTimerTimer);
 
   FormCreate();
 }
@@ -84,6 +88,7 @@ TPri::TPri(const LifetimeServices& services, QWidget* parent) : QMainWindow(pare
 TPri::~TPri() = default;
 
 void TPri::FormCreate() {
+  Localize();
   ItalianVoiceIndex = -1;
   // The hidden browser the HTML converter uses is made on its first use: a web engine
   // costs hundreds of milliseconds that a start-up does not need.
@@ -168,10 +173,7 @@ void TPri::OpenStartupDocument() {
   const std::string file = StartupDocument();
   if (file.empty() || !platform::FileExists(file)) return;
   if (IsPdfDocumentName(file)) {
-    QPointer<QWidget> reader = Call(services_.createPdfReader, *this);
-    if (reader && !Call(services_.openPdfDocument, reader.data(), file) && reader) reader->close();
-    while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
-    unsetCursor();
+    OpenPdfDocument(file);
     return;
   }
   QPointer<QWidget> reader = OpenDocument(file, HasPluginSwitch());
@@ -205,6 +207,11 @@ bool TPri::FormClose() {
   DimensioneFont = ReadingFont.pointSize();
   NomeFont = ReadingFont.family().toStdString();
   return true;
+}
+
+bool TPri::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == mdiArea_->viewport() && event->type() == QEvent::Resize) FormResize();
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TPri::closeEvent(QCloseEvent* event) {

@@ -7,16 +7,23 @@
 
 #include "app/main/LifetimeServices.h"
 
+class QAction;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QMdiArea;
+class QMenu;
 class QSlider;
 class QTimer;
 class QToolBar;
+class QToolButton;
+class QPushButton;
 
 namespace orvane {
 
 class RecorderPanel;
+class TAntiPan;
+class TTestoLibero;
 // The MP3 encoder library is loaded (the recorder's state, RecorderPanel.h).
 extern bool LameLoaded;
 
@@ -46,16 +53,116 @@ class TPri : public QMainWindow {
   bool ItalianVoiceFound = false;
   int ItalianVoiceIndex = -1;  // 0-based item of the last Italian voice in voce_cbx
 
+  // Tool buttons on Miopan1, each running a menu command (MainMenus.cpp).
+  QToolButton* BitBtn17 = nullptr;  // open PDF document
+  QToolButton* BitBtn18 = nullptr;  // open text document
+  QToolButton* BitBtn9 = nullptr;   // open other documents
+  QToolButton* BitBtn2 = nullptr;   // new text document
+  QToolButton* BitBtn10 = nullptr;  // voice web browser
+  QToolButton* BitBtn12 = nullptr;  // settings
+  QToolButton* BitBtn4 = nullptr;   // the volume panel
+  // The logo, kept centred in the client area (FormResize).
+  QLabel* Image2 = nullptr;
+
+  // Menus (MainMenus.cpp). An item whose window is built by a part that is not in the
+  // program (its hook is empty) is shown disabled.
+  QMenu* File1 = nullptr;
+  QAction* ApridocumentoPDF1 = nullptr;
+  QAction* Apridocumentoditesto1 = nullptr;
+  QAction* Apridocumento1 = nullptr;
+  QAction* estolibero1 = nullptr;
+  QAction* EseguiilBrowserVocale1 = nullptr;
+  QAction* Altrisoftware1 = nullptr;
+  QAction* Esci1 = nullptr;
+  QMenu* Impostazioni2 = nullptr;
+  QAction* Impostazioni1 = nullptr;
+  QAction* Impostazionidiregisrazione1 = nullptr;
+  QAction* Reinstallalevociinitaliano1 = nullptr;
+  QAction* Scaricanuovevoci1 = nullptr;
+  QAction* Verificasedisponibileunanuovaversione1 = nullptr;
+  QMenu* N3 = nullptr;
+  QAction* Guidainlinea1 = nullptr;
+  QAction* OrvaneHomepage1 = nullptr;
+  QAction* OrvaneEMail1 = nullptr;
+  QAction* BrenwickHomepage1 = nullptr;
+
+  // Captions, hints and menu captions from the message table.
+  void Localize();
+  // The PDF document the user picks, in a PDF reader window.
+  void ApridocumentoPDF1Click();
+  // A free-text window whose open dialog is shown at once; maximised either way.
+  void Apridocumentoditesto1Click();
+  // An empty free-text window.
+  TTestoLibero* estolibero1Click();
+  void EseguiilBrowserVocale1Click();
+  void Altrisoftware1Click();
+  void Esci1Click();
+  void Impostazioni1Click();
+  void Impostazionidiregisrazione1Click();
+  void Reinstallalevociinitaliano1Click();
+  // Asks whether to open the page with new voices; Yes opens it.
+  void Scaricanuovevoci1Click();
+  void BitBtn8Click();
+  void Verificasedisponibileunanuovaversione1Click();
+  void Guidainlinea1Click();
+  void OrvaneHomepage1Click();
+  void OrvaneEMail1Click();
+  void BrenwickHomepage1Click();
+  // Centres Image2 in the client area.
+  void FormResize();
+
   // Voice and speed (VoiceList.cpp).
   QGroupBox* GroupBox1 = nullptr;
-  QComboBox* voce_cbx = nullptr;  // one item per voice of the speech bridge
-  QSlider* tb_vel = nullptr;      // the selected voice's speed, 0..20
-  int tb_velTag = 0;              // not 0: moving tb_vel sets and stores nothing
+  QComboBox* voce_cbx = nullptr;   // one item per voice of the speech bridge
+  QToolButton* BitBtn3 = nullptr;  // shows or hides the voice panel
+  QSlider* tb_vel = nullptr;       // the selected voice's speed, 0..20
+  int tb_velTag = 0;               // not 0: moving tb_vel sets and stores nothing
   // Loads the speech bridge, lists its voices and selects the saved or the engine's one.
   void FillVoiceList();
   // Selects the chosen item's voice in the engine and moves tb_vel to its stored speed.
   void voce_cbxSelect();
+  // The voice list is about to drop down: both panels go.
+  void voce_cbxDropDown();
   void tb_velChange();
+  // The voice list can be used only while nothing is read.
+  void ControllaPulsantiTimerTimer();
+
+  // The voice panel (VolumePanels.cpp): speed, the engine's own settings, new voices.
+  TAntiPan* ImpoVoce = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* Label6 = nullptr;
+  QPushButton* BitBtn1 = nullptr;  // close
+  QPushButton* BitBtn7 = nullptr;  // the engine's settings dialog
+  QPushButton* BitBtn8 = nullptr;  // download voices
+  // Shows or hides the voice panel; shown, it takes the engine's speed without storing it.
+  void BitBtn3Click();
+  void BitBtn1Click();
+  void BitBtn7Click();
+
+  // The volume panel (VolumePanels.cpp): master, this program's playback and the voice,
+  // each 0..100 with the top loudest.
+  TAntiPan* ImpoVol = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QSlider* tb_master = nullptr;
+  QSlider* tb_wave = nullptr;
+  QSlider* tb_voce = nullptr;
+  int tb_masterTag = 0;  // 1 while the program moves the bar itself
+  int tb_waveTag = 0;
+  int tb_voceTag = 0;
+  QPushButton* BitBtn5 = nullptr;  // close
+  QPushButton* BitBtn6 = nullptr;  // the desktop's volume control
+  // Shows or hides the volume panel; shown, its bars take the current volumes.
+  void BitBtn4Click();
+  void BitBtn5Click();
+  void BitBtn6Click();
+  // Moves the bars to the current volumes; a volume that cannot be read leaves its bar.
+  void ShowVolumes();
+  void tb_masterChange();
+  void tb_waveChange();
+  void tb_voceChange();
 
   bool& LameLoaded = orvane::LameLoaded;
   bool PdfEngineLoaded = false;
@@ -81,10 +188,20 @@ class TPri : public QMainWindow {
   void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void OpenStartupDocument();
+  // file in a new PDF reader window, closed again when it cannot open the document.
+  void OpenPdfDocument(const std::string& file);
+  void CreateToolButtons();    // MainMenus.cpp
+  void CreateMenus();          // MainMenus.cpp
+  void CreateLogo();           // MainMenus.cpp
   void CreateVoiceControls();  // VoiceList.cpp
+  void CreateVoicePanel();     // VolumePanels.cpp
+  void CreateVolumePanel();    // VolumePanels.cpp
+  // Places a panel under the tool bar, left-aligned with the button that shows it.
+  void PlacePanel(QWidget* panel, QWidget* button);
 
   const LifetimeServices& services_;
   QMdiArea* mdiArea_ = nullptr;

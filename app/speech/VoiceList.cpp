@@ -7,15 +7,19 @@
 #include <QPixmap>
 #include <QSlider>
 #include <QToolBar>
+#include <QToolButton>
+#include <functional>
 #include <algorithm>
 #include <map>
 #include <cstring>
 
+#include "app/controls/TAntiPan.h"
 #include "app/speech/Flags.h"
 #include "app/speech/LanguageNames.h"
 #include "app/controls/WidgetText.h"
 #include "app/main/Pri.h"
 #include "app/main/Settings.h"
+#include "app/reading/ReadingState.h"
 #include "app/speech/SpeechBinding.h"
 #include "app/speech/SpeechBridgeLibrary.h"
 #include "common/MessageTable.h"
@@ -32,6 +36,19 @@ constexpr int kCaptionRole = Qt::UserRole;
 std::string ItemCaption(const QComboBox* list, int item) {
   return list->itemData(item, kCaptionRole).toByteArray().toStdString();
 }
+
+// The voice list, which says when it is about to drop down.
+class VoiceComboBox : public QComboBox {
+ public:
+  VoiceComboBox(QWidget* parent, std::function<void()> dropDown) : QComboBox(parent), dropDown_(std::move(dropDown)) {}
+  void showPopup() override {
+    dropDown_();
+    QComboBox::showPopup();
+  }
+
+ private:
+  std::function<void()> dropDown_;
+};
 
 }  // namespace
 
@@ -82,17 +99,22 @@ void TPri::CreateVoiceControls() {
   GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
   auto* layout = new QHBoxLayout(GroupBox1);
   layout->setContentsMargins(4, 2, 4, 2);
-  voce_cbx = new QComboBox(GroupBox1);
+  voce_cbx = new VoiceComboBox(GroupBox1, [this] { voce_cbxDropDown(); });
   voce_cbx->setObjectName(QStringLiteral("voce_cbx"));
   voce_cbx->setIconSize(QSize(kFlagWidth, kFlagHeight));
   voce_cbx->setMaxVisibleItems(10);
   voce_cbx->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   layout->addWidget(voce_cbx);
+  BitBtn3 = new QToolButton(GroupBox1);
+  BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
+  BitBtn3->setText(QString::fromUtf16(u"\u2699"));
+  BitBtn3->setAutoRaise(true);
+  layout->addWidget(BitBtn3);
   Miopan1->addWidget(GroupBox1);
   // Only a pick by the user selects; FillVoiceList runs the selection itself.
   connect(voce_cbx, &QComboBox::activated, this, [this] { voce_cbxSelect(); });
 
-  // The speed bar lives in the voice panel, which stays hidden until asked for.
+  // The speed bar goes into the voice panel (CreateVoicePanel).
   tb_vel = new QSlider(Qt::Horizontal, this);
   tb_vel->setObjectName(QStringLiteral("tb_vel"));
   tb_vel->setRange(0, 20);
@@ -142,6 +164,13 @@ void TPri::voce_cbxSelect() {
     VoiceNotFullyCompatible = true;
   }
 }
+
+void TPri::voce_cbxDropDown() {
+  ImpoVoce->hide();
+  ImpoVol->hide();
+}
+
+void TPri::ControllaPulsantiTimerTimer() { voce_cbx->setEnabled(ReadingState == 0); }
 
 void TPri::tb_velChange() {
   if (tb_velTag != 0) return;

@@ -43,4 +43,17 @@ bool FakeMixerSystem::SetMasterVolume(int volume) {
   return true;
 }
 
+bool FakeMixerSystem::GetOwnPlaybackVolume(int& left, int& right) {
+  if (!own_playback_works) return false;
+  left = own_left;
+  right = own_right;
+  return true;
+}
+
+bool FakeMixerSystem::SetOwnPlaybackVolume(int volume) {
+  if (!own_playback_works) return false;
+  own_left = own_right = std::clamp(volume, 0, 65535);
+  return true;
+}
+
 }  // namespace orvane::platform

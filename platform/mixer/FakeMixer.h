@@ -14,6 +14,8 @@ class FakeMixerSystem : public MixerSystem {
   bool SetSourceVolume(int card, const std::string& id, int volume) override;
   bool GetMasterVolume(int& volume) override;
   bool SetMasterVolume(int volume) override;
+  bool GetOwnPlaybackVolume(int& left, int& right) override;
+  bool SetOwnPlaybackVolume(int volume) override;
 
   int cards = 1;  // cards 0..cards-1 (and -1) open
   std::vector<MixerSource> sources;
@@ -21,6 +23,8 @@ class FakeMixerSystem : public MixerSystem {
   std::map<std::string, int> volumes;  // by source id
   int master = 0;
   bool master_works = true;
+  int own_left = 0, own_right = 0;  // this process's playback, per channel
+  bool own_playback_works = true;
 };
 
 }  // namespace orvane::platform

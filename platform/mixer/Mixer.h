@@ -33,6 +33,15 @@ class MixerSystem {
   // The default output's volume.
   virtual bool GetMasterVolume(int& volume) = 0;
   virtual bool SetMasterVolume(int volume) = 0;
+  // This process's own playback (its streams in the server, found by their process id):
+  // the volume of its left and right channel (a one-channel stream gives the same value
+  // twice). With no stream of ours playing, the volume the next one will get when the
+  // program set one, else false. False too when no server answers.
+  virtual bool GetOwnPlaybackVolume(int& left, int& right) = 0;
+  // Sets every channel of every stream of this process to volume, and gives it to the
+  // streams the process opens later (speech opens one per paragraph). False when no
+  // server answers.
+  virtual bool SetOwnPlaybackVolume(int volume) = 0;
 };
 
 // The mixer in use: PulseAudio unless a test installed another.

@@ -1,6 +1,9 @@
 #include "platform/mixer/PulseMixer.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "platform/audio/CapturePulseConnection.h"
@@ -124,6 +127,75 @@ bool ApplySinkVolume(CapturePulseConnection& c, const std::string& id, int volum
 
 constexpr const char* kDefaultSink = "@DEFAULT_SINK@";
 
+// Whether a stream belongs to this process: the client library puts the process id in
+// the properties of every stream it opens.
+bool IsOwnStream(const pa_proplist* properties) {
+  static const std::string pid = std::to_string(::getpid());
+  const char* value = properties ? pa_proplist_gets(properties, PA_PROP_APPLICATION_PROCESS_ID) : nullptr;
+  return value && pid == value;
+}
+
+struct OwnStream {
+  std::uint32_t index;
+  pa_cvolume volume;
+};
+
+struct OwnStreams {
+  explicit OwnStreams(CapturePulseConnection* c) : connection(c) {}
+  CapturePulseConnection* connection;
+  std::vector<OwnStream> streams;  // in the server's order
+};
+
+void OnOwnStream(pa_context*, const pa_sink_input_info* info, int eol, void* data) {
+  auto* r = static_cast<OwnStreams*>(data);
+  if (eol) {
+    r->connection->Signal();
+    return;
+  }
+  if (info && info->has_volume && info->volume_writable && IsOwnStream(info->proplist))
+    r->streams.push_back({info->index, info->volume});
+}
+
+bool ReadOwnStreams(CapturePulseConnection& c, OwnStreams& r) {
+  return c.Wait(pa_context_get_sink_input_info_list(c.Context(), OnOwnStream, &r));
+}
+
+// The volume the program last set for its own playback, -1 before it set one; read on
+// the server connection's thread as new streams appear.
+std::atomic<int> wantedOwnVolume{-1};
+// The connection that reports new streams to GiveNewStreamTheWantedVolume.
+std::weak_ptr<CapturePulseConnection> followingConnection;
+
+void OnNewOwnStream(pa_context* context, const pa_sink_input_info* info, int eol, void*) {
+  const int wanted = wantedOwnVolume.load();
+  if (eol || !info || wanted < 0 || !info->has_volume || !info->volume_writable || !IsOwnStream(info->proplist))
+    return;
+  pa_cvolume v = Uniform(info->volume, wanted);
+  if (pa_operation* op = pa_context_set_sink_input_volume(context, info->index, &v, nullptr, nullptr))
+    pa_operation_unref(op);
+}
+
+// Runs on the connection's thread with its lock held, so it only starts operations.
+void GiveNewStreamTheWantedVolume(pa_context* context, pa_subscription_event_type_t event, std::uint32_t index,
+                                  void*) {
+  if ((event & PA_SUBSCRIPTION_EVENT_FACILITY_MASK) != PA_SUBSCRIPTION_EVENT_SINK_INPUT ||
+      (event & PA_SUBSCRIPTION_EVENT_TYPE_MASK) != PA_SUBSCRIPTION_EVENT_NEW)
+    return;
+  if (pa_operation* op = pa_context_get_sink_input_info(context, index, OnNewOwnStream, nullptr))
+    pa_operation_unref(op);
+}
+
+// Lock held. Asks the server once per connection to report new streams.
+bool FollowNewStreams(const std::shared_ptr<CapturePulseConnection>& c) {
+  if (followingConnection.lock() == c) return true;
+  pa_context_set_subscribe_callback(c->Context(), GiveNewStreamTheWantedVolume, nullptr);
+  if (!c->Wait(pa_context_subscribe(c->Context(), PA_SUBSCRIPTION_MASK_SINK_INPUT,
+                                    CapturePulseConnection::SignalSuccess, c.get())))
+    return false;
+  followingConnection = c;
+  return true;
+}
+
 }  // namespace
 
 bool PulseMixerSystem::ListSources(int card, std::vector<MixerSource>& out) {
@@ -205,6 +277,46 @@ bool PulseMixerSystem::SetMasterVolume(int volume) {
   if (!c) return false;
   PulseLock lock(*c);
   return ApplySinkVolume(*c, kDefaultSink, volume);
+}
+
+bool PulseMixerSystem::GetOwnPlaybackVolume(int& left, int& right) {
+  std::string error;
+  std::shared_ptr<CapturePulseConnection> c = CapturePulseConnection::Get(error);
+  if (!c) return false;
+  PulseLock lock(*c);
+  OwnStreams r(c.get());
+  if (!ReadOwnStreams(*c, r)) return false;
+  if (r.streams.empty()) {
+    const int wanted = wantedOwnVolume.load();
+    if (wanted < 0) return false;
+    left = right = wanted;
+    return true;
+  }
+  // The first two channels are left and right in every layout of two or more.
+  const pa_cvolume& v = r.streams.front().volume;
+  left = FromPulseVolume(v.values[0]);
+  right = FromPulseVolume(v.values[v.channels > 1 ? 1 : 0]);
+  return true;
+}
+
+bool PulseMixerSystem::SetOwnPlaybackVolume(int volume) {
+  std::string error;
+  std::shared_ptr<CapturePulseConnection> c = CapturePulseConnection::Get(error);
+  if (!c) return false;
+  PulseLock lock(*c);
+  wantedOwnVolume = std::clamp(volume, 0, 65535);
+  // Followed before the streams are listed, so one that opens in between is not missed.
+  if (!FollowNewStreams(c)) return false;
+  OwnStreams r(c.get());
+  if (!ReadOwnStreams(*c, r)) return false;
+  bool all = true;
+  for (const OwnStream& s : r.streams) {
+    pa_cvolume v = Uniform(s.volume, volume);
+    all = c->Wait(pa_context_set_sink_input_volume(c->Context(), s.index, &v, CapturePulseConnection::SignalSuccess,
+                                                   c.get())) &&
+          all;
+  }
+  return all;
 }
 
 }  // namespace orvane::platform

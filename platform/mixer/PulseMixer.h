@@ -12,6 +12,8 @@ class PulseMixerSystem : public MixerSystem {
   bool SetSourceVolume(int card, const std::string& id, int volume) override;
   bool GetMasterVolume(int& volume) override;
   bool SetMasterVolume(int volume) override;
+  bool GetOwnPlaybackVolume(int& left, int& right) override;
+  bool SetOwnPlaybackVolume(int volume) override;
 };
 
 }  // namespace orvane::platform

@@ -1,0 +1,557 @@
+// The main window's menus, tool buttons, voice panel and volume panel, on the offscreen
+// platform with the fake speech bridge, the scripted dialogs and a fake mixer (or a
+// private sound server).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "app/controls/MemoAdapter.h"
+#include "app/controls/TAntiPan.h"
+#include "app/controls/WidgetText.h"
+#include "app/main/Pri.h"
+#include "app/main/Settings.h"
+#include "app/reading/ReaderProtocol.h"
+#include "app/reading/ReadingState.h"
+#include "app/reading/TestoLibero.h"
+#include "app/speech/SpeechBridgeLibrary.h"
+#include "app/speech/VoiceList.h"
+#include "app/speech/testing/FakeSpeechBridge.h"
+#include "common/CommandLine.h"
+#include "common/Globals.h"
+#include "common/MessageTable.h"
+#include "platform/audio/tests/support/TestSoundServer.h"
+#include "platform/dialogs/ScriptedDialogs.h"
+#include "platform/dialogs/tests/support/GuiTestApp.h"
+#include "platform/mixer/FakeMixer.h"
+#include "platform/mixer/Mixer.h"
+#include "platform/pump/Pump.h"
+#include "platform/registry/RegistryStore.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::DialogKind;
+using platform::ScriptedDialogs;
+using testing::FakeSpeechBridge;
+using testing::FakeVoice;
+
+void Deliver() {
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+// Pumps events until done() or a generous bound; answers done().
+template <typename Done>
+bool PumpUntil(Done done, int boundMs = 3000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(boundMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { platform::testing::EnsureApplication(); }
+
+  void SetUp() override {
+    char tmpl[] = "/tmp/orvane-main-window-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    root_ = std::string(tmpl) + "/";
+    for (const char* sub : {"registry", "tmp", "exe", "bin"}) fs::create_directory(root_ + sub);
+    SetEnv("TMPDIR", root_ + "tmp");
+    ExeFolder = root_ + "exe/";
+    store_ = std::make_unique<platform::RegistryStore>(root_ + "registry");
+    UseSettingsStore(store_.get());
+    platform::SetPumpHandler([] { QCoreApplication::processEvents(); });
+    platform::SetMixerSystem(&mixer_);
+    SetCommandLine({"orvane"});
+    ReadingState = kReadingIdle;
+    IDVoceAttuale = 0;
+    bridge_.voices = {{1040, "Paola"}, {1033, "Anna"}};
+  }
+
+  void TearDown() override {
+    pri_.reset();
+    Deliver();
+    platform::SetMixerSystem(nullptr);
+    platform::SetPumpHandler(nullptr);
+    UseSettingsStore(nullptr);
+    ReadingState = kReadingIdle;
+    for (auto& [name, value] : savedEnv_) {
+      if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+      else
+        ::unsetenv(name.c_str());
+    }
+    fs::remove_all(root_);
+  }
+
+  void SetEnv(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  // A program in the test's own PATH folder that writes its arguments to <name>.args.
+  void StandIn(const std::string& name) {
+    const std::string path = root_ + "bin/" + name;
+    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << path << ".args'\n";
+    ::chmod(path.c_str(), 0755);
+  }
+  std::string StandInArgs(const std::string& name) {
+    const std::string file = root_ + "bin/" + name + ".args";
+    PumpUntil([&] { return fs::exists(file) && !ReadFile(file).empty(); });
+    return fs::exists(file) ? ReadFile(file) : std::string("(not started)");
+  }
+  // Only the stand-ins (and the shell that runs them) are found.
+  void PathOfStandIns() { SetEnv("PATH", root_ + "bin"); }
+
+  // The main window with the voice list filled from the fake bridge.
+  TPri& Window() {
+    services_.fillVoiceList = [](TPri& pri) { pri.FillVoiceList(); };
+    pri_ = std::make_unique<TPri>(services_);
+    pri_->resize(1000, 700);
+    pri_->setWindowState(Qt::WindowNoState);
+    pri_->show();
+    Deliver();
+    return *pri_;
+  }
+
+  std::vector<TTestoLibero*> FreeTextWindows() const {
+    std::vector<TTestoLibero*> found;
+    for (QMdiSubWindow* w : pri_->MdiArea()->subWindowList())
+      if (auto* t = qobject_cast<TTestoLibero*>(w)) found.push_back(t);
+    return found;
+  }
+
+  std::string root_;
+  std::unique_ptr<platform::RegistryStore> store_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
+  FakeSpeechBridge bridge_;
+  platform::FakeMixerSystem mixer_;
+  ScriptedDialogs dialogs_;
+  platform::DialogsOverride useDialogs_{dialogs_};
+  LifetimeServices services_;
+  std::unique_ptr<TPri> pri_;
+};
+
+TEST_F(MainWindowTest, EveryMenuItemHasItsCaptionAndShortcut) {
+  TPri& pri = Window();
+  struct Item {
+    const char* name;
+    int text;  // 0: the caption below
+    QKeySequence key;
+  };
+  const Item items[] = {
+      {"ApridocumentoPDF1", 252, Qt::Key_F2},
+      {"Apridocumentoditesto1", 253, Qt::Key_F3},
+      {"Apridocumento1", 119, Qt::Key_F4},
+      {"estolibero1", 120, Qt::Key_F5},
+      {"EseguiilBrowserVocale1", 121, Qt::Key_F6},
+      {"Altrisoftware1", 0, {}},
+      {"Esci1", 123, {}},
+      {"Impostazioni1", 216, {}},
+      {"Impostazionidiregisrazione1", 217, {}},
+      {"Reinstallalevociinitaliano1", 218, {}},
+      {"Scaricanuovevoci1", 264, {}},
+      {"Verificasedisponibileunanuovaversione1", 219, {}},
+      {"Guidainlinea1", 125, Qt::Key_F1},
+      {"OrvaneHomepage1", 126, {}},
+      {"OrvaneEMail1", 127, {}},
+      {"BrenwickHomepage1", 128, {}},
+  };
+  for (const Item& i : items) {
+    auto* action = pri.findChild<QAction*>(QString::fromLatin1(i.name));
+    ASSERT_NE(action, nullptr) << i.name;
+    EXPECT_EQ(action->text(), i.text ? WidgetMessage(i.text) : QStringLiteral("Altri software")) << i.name;
+    EXPECT_EQ(action->shortcut(), i.key) << i.name;
+  }
+  EXPECT_EQ(pri.File1->title(), QStringLiteral("&File"));
+  EXPECT_EQ(pri.Impostazioni2->title(), WidgetMessage(122));
+  EXPECT_EQ(pri.N3->title(), WidgetMessage(124));
+  EXPECT_EQ(pri.Apridocumentoditesto1->text(), QString::fromUtf8("Apri documento di &testo"));
+}
+
+TEST_F(MainWindowTest, LocalizeTakesEveryTextFromTheTable) {
+  TPri& pri = Window();
+  EXPECT_EQ(pri.windowTitle(), QStringLiteral("Orvane"));
+  struct Hint {
+    const char* name;
+    int text;
+  };
+  for (const Hint& h : {Hint{"BitBtn17", 251}, Hint{"BitBtn3", 103}, Hint{"BitBtn2", 104}, Hint{"BitBtn4", 105},
+                        Hint{"BitBtn9", 106}, Hint{"BitBtn10", 107}, Hint{"BitBtn12", 108}, Hint{"BitBtn18", 254}}) {
+    auto* w = pri.findChild<QWidget*>(QString::fromLatin1(h.name));
+    ASSERT_NE(w, nullptr) << h.name;
+    EXPECT_EQ(w->toolTip(), WidgetMessage(h.text)) << h.name;
+  }
+  EXPECT_EQ(pri.GroupBox1->title(), WidgetMessage(250));
+  for (const Hint& t : {Hint{"Label1", 109}, Hint{"Label2", 110}, Hint{"Label3", 111}, Hint{"Label4", 114},
+                        Hint{"Label5", 115}, Hint{"Label6", 116}}) {
+    auto* label = pri.findChild<QLabel*>(QString::fromLatin1(t.name));
+    ASSERT_NE(label, nullptr) << t.name;
+    EXPECT_EQ(label->text(), WidgetMessage(t.text)) << t.name;
+  }
+  for (const Hint& t : {Hint{"BitBtn5", 112}, Hint{"BitBtn1", 112}, Hint{"BitBtn6", 113}, Hint{"BitBtn7", 113},
+                        Hint{"BitBtn8", 117}}) {
+    auto* button = pri.findChild<QPushButton*>(QString::fromLatin1(t.name));
+    ASSERT_NE(button, nullptr) << t.name;
+    EXPECT_EQ(button->text(), WidgetMessage(t.text)) << t.name;
+  }
+  EXPECT_EQ(WidgetMessage(114), QString::fromUtf8("Velocit\xC3\xA0")) << "code page 1252 reaches the widget";
+}
+
+TEST_F(MainWindowTest, ACommandWhoseWindowIsMissingIsOffAndOneWithItRunsIt) {
+  std::vector<std::string> calls;
+  // First without the hooks, then with them.
+  for (bool filled : {false, true}) {
+    calls.clear();
+    services_ = {};
+    if (filled) {
+      services_.openSettings = [&](TPri&) { calls.push_back("settings"); };
+      services_.reinstallItalianVoices = [&](TPri&) { calls.push_back("reinstall"); };
+      services_.showOtherProducts = [&](TPri&) { calls.push_back("other products"); };
+      services_.createWebBrowser = [&](TPri&) -> QWidget* {
+        calls.push_back("browser");
+        return nullptr;
+      };
+      services_.checkForUpdate = [&](TPri&) { calls.push_back("update"); };
+      services_.createPdfReader = [&](TPri&) -> QWidget* { return nullptr; };
+      services_.openPdfDocument = [&](QWidget*, const std::string&) { return false; };
+    }
+    TPri& pri = Window();
+    struct Command {
+      QAction* item;
+      QToolButton* button;  // the tool button that runs it, if any
+      const char* call;     // what running it does when its window is there
+    };
+    const Command commands[] = {
+        {pri.Impostazioni1, pri.BitBtn12, "settings"},
+        {pri.Reinstallalevociinitaliano1, nullptr, "reinstall"},
+        {pri.Altrisoftware1, nullptr, "other products"},
+        {pri.EseguiilBrowserVocale1, pri.BitBtn10, "browser"},
+        {pri.Verificasedisponibileunanuovaversione1, nullptr, "update"},
+        {pri.ApridocumentoPDF1, pri.BitBtn17, nullptr},
+    };
+    for (const Command& c : commands) {
+      const std::string name = c.item->objectName().toStdString();
+      EXPECT_EQ(c.item->isEnabled(), filled) << name;
+      if (c.button) {
+        EXPECT_EQ(c.button->isEnabled(), filled) << name;
+      }
+      if (!c.call) continue;
+      calls.clear();
+      c.item->trigger();
+      if (c.button) c.button->click();
+      const std::size_t expected = filled ? (c.button ? 2 : 1) : 0;
+      EXPECT_EQ(calls, std::vector<std::string>(expected, c.call)) << name;
+    }
+    // Built into the program: always on.
+    for (QAction* item : {pri.Apridocumentoditesto1, pri.estolibero1, pri.Esci1, pri.Scaricanuovevoci1,
+                          pri.Guidainlinea1, pri.Impostazionidiregisrazione1})
+      EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+    pri_.reset();
+  }
+  EXPECT_TRUE(dialogs_.Calls().empty());
+}
+
+TEST_F(MainWindowTest, EveryShortcutReachesItsHandler) {
+  StandIn("xdg-open");
+  PathOfStandIns();
+  const std::string pdf = root_ + "tmp/a.pdf";
+  std::ofstream(pdf) << "%PDF-1.4\n";
+  std::vector<std::string> calls;
+  QPointer<QWidget> pdfReader;
+  services_.createPdfReader = [&](TPri& pri) -> QWidget* {
+    calls.push_back("pdf reader");
+    pdfReader = pri.MdiArea()->addSubWindow(new QWidget);
+    pdfReader->show();
+    return pdfReader;
+  };
+  services_.openPdfDocument = [&](QWidget*, const std::string& file) {
+    calls.push_back("open " + file);
+    return false;
+  };
+  services_.createWebBrowser = [&](TPri&) -> QWidget* {
+    calls.push_back("browser");
+    return nullptr;
+  };
+  services_.convertDocument = [&](TPri&, const std::string& file) -> std::optional<std::string> {
+    calls.push_back("convert " + file);
+    return std::nullopt;
+  };
+  services_.createTextReader = [&](TPri&, const std::string&, const std::string&, bool) -> QWidget* {
+    return nullptr;
+  };
+  TPri& pri = Window();
+  pri.activateWindow();
+  QApplication::setActiveWindow(&pri);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
+  auto press = [&](Qt::Key key) {
+    QTest::keyClick(&pri, key);
+    Deliver();
+  };
+
+  dialogs_.QueueFileName(pdf);
+  press(Qt::Key_F2);
+  ASSERT_EQ(dialogs_.CallsOf(DialogKind::OpenFile).size(), 1u);
+  EXPECT_EQ(dialogs_.CallsOf(DialogKind::OpenFile)[0].file.filter, GetMessageText(235));
+  EXPECT_EQ(calls, (std::vector<std::string>{"pdf reader", "open " + pdf}));
+  EXPECT_TRUE(!pdfReader || !pdfReader->isVisible()) << "a reader that could not open the document stays open";
+
+  const std::size_t before = FreeTextWindows().size();
+  press(Qt::Key_F3);  // its open dialog, if shown, is cancelled
+  ASSERT_EQ(FreeTextWindows().size(), before + 1);
+  EXPECT_TRUE(FreeTextWindows().back()->isMaximized());
+
+  dialogs_.ClearCalls();
+  dialogs_.QueueFileName(pdf);
+  press(Qt::Key_F4);
+  ASSERT_EQ(dialogs_.CallsOf(DialogKind::OpenFile).size(), 1u);
+  EXPECT_EQ(dialogs_.CallsOf(DialogKind::OpenFile)[0].file.filter, GetMessageText(131));
+  EXPECT_EQ(calls.back(), "convert " + pdf) << "the open command converts whatever it is given";
+
+  press(Qt::Key_F5);
+  ASSERT_EQ(FreeTextWindows().size(), before + 2);
+  EXPECT_TRUE(FreeTextWindows().back()->Memo()->toPlainText().isEmpty());
+
+  press(Qt::Key_F6);
+  EXPECT_EQ(calls.back(), "browser");
+
+  press(Qt::Key_F1);
+  EXPECT_EQ(StandInArgs("xdg-open"), ExeFolder + "help/introduzione.htm\n");
+}
+
+TEST_F(MainWindowTest, OpenTextDocumentCancelledLeavesAnEmptyMaximisedFreeTextWindow) {
+  TPri& pri = Window();
+  dialogs_.QueueFileCancel();
+  pri.Apridocumentoditesto1Click();
+  Deliver();
+  const auto windows = FreeTextWindows();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_TRUE(windows[0]->isMaximized());
+  EXPECT_TRUE(windows[0]->Memo()->toPlainText().isEmpty());
+  EXPECT_TRUE(windows[0]->FileName.empty());
+}
+
+TEST_F(MainWindowTest, LinksAndTheNewVoicesQuestionGoThroughTheDesktop) {
+  StandIn("xdg-open");
+  PathOfStandIns();
+  TPri& pri = Window();
+  struct Link {
+    QAction* item;
+    std::string address;
+  };
+  for (const Link& l : {Link{pri.OrvaneHomepage1, "https://www.orvane.it/"},
+                        Link{pri.BrenwickHomepage1, "https://www.brenwick.it/"},
+                        Link{pri.OrvaneEMail1, "mailto:info@orvane.it"}}) {
+    fs::remove(root_ + "bin/xdg-open.args");
+    l.item->trigger();
+    EXPECT_EQ(StandInArgs("xdg-open"), l.address + "\n") << l.item->objectName().toStdString();
+  }
+
+  // No: nothing opens. Yes: the page of new voices.
+  for (auto [answer, opens] : {std::pair{platform::DialogAnswer::No, false}, {platform::DialogAnswer::Yes, true}}) {
+    fs::remove(root_ + "bin/xdg-open.args");
+    dialogs_.ClearCalls();
+    dialogs_.AnswerWhenTextContains("nuove voci", answer);
+    pri.BitBtn8->click();
+    const auto messages = dialogs_.CallsOf(DialogKind::Message);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "Dal sito https://www.orvane.it/ \xE8 possibile scaricare nuove voci.\r"
+              "Vuoi aprire il sito web https://www.orvane.it/ ?");
+    EXPECT_EQ(messages[0].caption, "Orvane");
+    EXPECT_EQ(messages[0].icon, platform::MessageKind::Question);
+    EXPECT_EQ(messages[0].buttons, platform::MessageButtons::YesNo);
+    if (opens)
+      EXPECT_EQ(StandInArgs("xdg-open"), "https://www.orvane.it/nuove_voci/\n");
+    else
+      EXPECT_FALSE(PumpUntil([&] { return fs::exists(root_ + "bin/xdg-open.args"); }, 300));
+  }
+}
+
+TEST_F(MainWindowTest, AdvancedVolumeButtonStartsTheVolumeControlOrSaysNoneIsInstalled) {
+  PathOfStandIns();
+  TPri& pri = Window();
+  pri.BitBtn6->click();
+  ASSERT_EQ(dialogs_.CallsOf(DialogKind::Message).size(), 1u);
+  EXPECT_EQ(dialogs_.CallsOf(DialogKind::Message)[0].icon, platform::MessageKind::Information);
+
+  dialogs_.ClearCalls();
+  StandIn("pavucontrol");
+  pri.BitBtn6->click();
+  EXPECT_EQ(StandInArgs("pavucontrol"), "\n");
+  EXPECT_TRUE(dialogs_.Calls().empty());
+}
+
+TEST_F(MainWindowTest, VoiceListIsOffWhileAWindowReads) {
+  TPri& pri = Window();
+  ASSERT_EQ(pri.voce_cbx->count(), 2);
+  pri.CheckVoicesTimer();  // the start-up work ends by starting the button timer
+  ASSERT_TRUE(pri.ControllaPulsantiTimer->isActive());
+  EXPECT_EQ(pri.ControllaPulsantiTimer->interval(), 400);
+
+  TTestoLibero* reader = pri.estolibero1Click();
+  reader->ReaderTextOf().Adapter().SetText("uno due");
+  reader->UpdateButtons();
+  reader->TalButton1->click();
+  ASSERT_EQ(ReadingState, kReadingSpeaking);
+  EXPECT_TRUE(PumpUntil([&] { return !pri.voce_cbx->isEnabled(); })) << "still usable while reading";
+
+  bridge_.FireParagraphEnd();
+  Deliver();
+  ASSERT_EQ(ReadingState, kReadingIdle);
+  EXPECT_TRUE(PumpUntil([&] { return pri.voce_cbx->isEnabled(); })) << "still off after the reading";
+}
+
+TEST_F(MainWindowTest, VoicePanelShowsTheEngineSpeedAndStoresOnlyWhatTheUserMoves) {
+  bridge_.speed = 13;
+  TPri& pri = Window();
+  ASSERT_EQ(pri.voce_cbx->currentIndex(), 0);
+  const std::string caption = VoiceCaption(1040, "Paola");
+  const int storedBefore = VoiceSpeedValue(caption, 0, -1, false);
+  const std::size_t speedsBefore = bridge_.speeds.size();
+
+  pri.BitBtn4Click();  // the volume panel, which the voice panel replaces
+  ASSERT_TRUE(pri.ImpoVol->isVisible());
+  pri.BitBtn3->click();
+  ASSERT_TRUE(pri.ImpoVoce->isVisible());
+  EXPECT_FALSE(pri.ImpoVol->isVisible());
+  EXPECT_EQ(pri.tb_vel->value(), 13);
+  EXPECT_EQ(VoiceSpeedValue(caption, 0, -1, false), storedBefore) << "showing stored a speed";
+  EXPECT_EQ(bridge_.speeds.size(), speedsBefore) << "showing set the engine's speed";
+
+  pri.tb_vel->setValue(17);
+  ASSERT_FALSE(bridge_.speeds.empty());
+  EXPECT_EQ(bridge_.speeds.back(), 17);
+  EXPECT_EQ(VoiceSpeedValue(caption, 0, -1, false), 17);
+  EXPECT_EQ(VoiceSpeedValue(VoiceCaption(1033, "Anna"), 1, -1, false), -1) << "stored for another voice";
+
+  pri.BitBtn3->click();
+  EXPECT_FALSE(pri.ImpoVoce->isVisible());
+  pri.BitBtn3->click();
+  pri.voce_cbx->showPopup();
+  EXPECT_FALSE(pri.ImpoVoce->isVisible()) << "dropping the list down hides the panels";
+  pri.voce_cbx->hidePopup();
+}
+
+TEST_F(MainWindowTest, VolumePanelShowsAndSetsTheThreeVolumes) {
+  mixer_.master = 8192;                      // 12.5 of 100 rounds to 12
+  mixer_.own_left = 65535;
+  mixer_.own_right = 0;                      // the mean is half
+  bridge_.volume = 30;
+  TPri& pri = Window();
+  pri.BitBtn4->click();
+  ASSERT_TRUE(pri.ImpoVol->isVisible());
+  EXPECT_EQ(pri.tb_master->value(), 88);
+  EXPECT_EQ(pri.tb_wave->value(), 50);
+  EXPECT_EQ(pri.tb_voce->value(), 70);
+  EXPECT_EQ(mixer_.master, 8192) << "showing the volumes changed one";
+  EXPECT_EQ(mixer_.own_right, 0);
+  EXPECT_EQ(bridge_.volume, 30);
+
+  pri.tb_master->setValue(70);
+  EXPECT_EQ(mixer_.master, 19660);  // 19660.5 rounds to even
+  pri.tb_wave->setValue(30);
+  EXPECT_EQ(mixer_.own_left, 45874);  // 45874.5
+  EXPECT_EQ(mixer_.own_right, 45874);
+  pri.tb_voce->setValue(25);
+  EXPECT_EQ(bridge_.volume, 75);
+
+  pri.BitBtn5->click();
+  EXPECT_FALSE(pri.ImpoVol->isVisible());
+}
+
+TEST_F(MainWindowTest, VolumeServerThatDoesNotAnswerLeavesTheBarsWhereTheyAre) {
+  TPri& pri = Window();
+  pri.tb_master->setValue(33);
+  pri.tb_wave->setValue(44);
+  mixer_.master_works = false;
+  mixer_.own_playback_works = false;
+  pri.BitBtn4->click();
+  ASSERT_TRUE(pri.ImpoVol->isVisible());
+  EXPECT_EQ(pri.tb_master->value(), 33);
+  EXPECT_EQ(pri.tb_wave->value(), 44);
+  pri.tb_master->setValue(0);
+  pri.tb_wave->setValue(0);
+  EXPECT_TRUE(dialogs_.Calls().empty());
+}
+
+TEST_F(MainWindowTest, LogoStaysCentred) {
+  TPri& pri = Window();
+  for (QSize size : {QSize(900, 600), QSize(1201, 803)}) {
+    pri.resize(size);
+    Deliver();
+    const QWidget* client = pri.MdiArea()->viewport();
+    const QRect logo = pri.Image2->geometry();
+    ASSERT_FALSE(logo.isEmpty());
+    EXPECT_EQ(logo.left(), (client->width() - logo.width()) / 2);
+    EXPECT_EQ(logo.top(), (client->height() - logo.height()) / 2);
+  }
+}
+
+TEST_F(MainWindowTest, ExitClosesTheMainWindow) {
+  TPri& pri = Window();
+  bool finalised = false;
+  services_.finaliseSpeech = [&] { finalised = true; };
+  pri.Esci1->trigger();
+  Deliver();
+  EXPECT_FALSE(pri.isVisible());
+  EXPECT_TRUE(finalised);
+}
+
+// The wave bar against a private PulseAudio daemon, with a stream of this process playing.
+TEST_F(MainWindowTest, WaveBarAtTheTopSetsBothChannelsOfTheProgramsPlaybackToFull) {
+  platform::SetMixerSystem(nullptr);
+  orvane::testing::TestSoundServer server;
+  std::string why;
+  if (!server.Start(why)) GTEST_SKIP() << "no private PulseAudio daemon: " << why;
+  orvane::testing::TonePlayer tone(orvane::testing::TestSoundServer::kSink, 440);
+  ASSERT_TRUE(tone.Playing());
+  TPri& pri = Window();
+  pri.tb_wave->setValue(60);
+  int left = -1, right = -1;
+  ASSERT_TRUE(platform::Mixer().GetOwnPlaybackVolume(left, right));
+  EXPECT_EQ(left, 26214);
+  EXPECT_EQ(right, 26214);
+  pri.tb_wave->setValue(0);
+  ASSERT_TRUE(platform::Mixer().GetOwnPlaybackVolume(left, right));
+  EXPECT_EQ(left, 65535);
+  EXPECT_EQ(right, 65535);
+  pri.BitBtn4->click();
+  EXPECT_EQ(pri.tb_wave->value(), 0);
+}
+
+}  // namespace
+}  // namespace orvane
