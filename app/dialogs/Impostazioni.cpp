@@ -110,8 +110,6 @@ TImpostazioni::TImpostazioni(TPri& pri) : QDialog(&pri), pri_(pri) {
     auto* buttonRow = new QHBoxLayout;
     BitBtn2 = Named(new QPushButton(GroupBox1), "BitBtn2");
     BitBtn4 = Named(new QPushButton(GroupBox1), "BitBtn4");
-    // It presses the main window's voice download command, which this build lacks.
-    BitBtn4->setEnabled(false);
     buttonRow->addWidget(BitBtn2);
     buttonRow->addWidget(BitBtn4);
     buttonRow->addStretch();
@@ -224,6 +222,7 @@ TImpostazioni::TImpostazioni(TPri& pri) : QDialog(&pri), pri_(pri) {
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
+  connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
   connect(BitBtn5, &QPushButton::clicked, this, [this] { BitBtn5Click(); });
   connect(CheckBox4, &QCheckBox::clicked, this, [this] { CheckBox4Click(); });
   connect(CheckBox7, &QCheckBox::clicked, this, [this] { CheckBox7Click(); });
@@ -382,6 +381,8 @@ void TImpostazioni::BitBtn2Click() {
 void TImpostazioni::BitBtn3Click() {
   if (FolderBrowse1.Execute(this)) Edit3->setText(QString::fromStdString(FolderBrowse1.Directory));
 }
+
+void TImpostazioni::BitBtn4Click() { pri_.BitBtn8Click(); }
 
 void TImpostazioni::BitBtn5Click() { platform::OpenDocument(Edit3->text().toStdString()); }
 

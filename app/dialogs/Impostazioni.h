@@ -44,7 +44,7 @@ class TImpostazioni : public QDialog {
   QPushButton* BitBtn5 = nullptr;  // open it in the file manager
   QCheckBox* CheckBox3 = nullptr;  // FormattazioneAutomatica
   QPushButton* BitBtn2 = nullptr;  // the reading font
-  QPushButton* BitBtn4 = nullptr;  // download voices (disabled: see the constructor)
+  QPushButton* BitBtn4 = nullptr;  // download voices: the main window's BitBtn8
   TFolderBrowse FolderBrowse1;
   // General: the voice web browser.
   QGroupBox* GroupBox2 = nullptr;
@@ -82,6 +82,7 @@ class TImpostazioni : public QDialog {
   void BitBtn1Click();
   void BitBtn2Click();
   void BitBtn3Click();
+  void BitBtn4Click();
   void BitBtn5Click();
   void CheckBox4Click();
   void CheckBox7Click();

@@ -344,6 +344,16 @@ TEST_F(ImpostazioniGuiTest, FontButtonChangesTheReadingFontAndApplyStoresIt) {
   EXPECT_EQ(NomeFont, "Liberation Serif");
 }
 
+TEST_F(ImpostazioniGuiTest, VoiceButtonAsksTheMainWindowsDownloadQuestion) {
+  dialogs_.SetDefaultAnswer(platform::DialogAnswer::No);
+  TImpostazioni dialog(*pri_);
+  dialog.BitBtn4->click();
+  const auto messages = dialogs_.CallsOf(DialogKind::Message);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].icon, platform::MessageKind::Question);
+  EXPECT_NE(messages[0].text.find(GetMessageText(43)), std::string::npos);
+}
+
 // The hooks the program's start and its main window use.
 TEST_F(ImpostazioniGuiTest, SettingsServicesRegisterAtStartAndOpenTheDialog) {
   folder_.Install("shell", "libOrvane3.so");
