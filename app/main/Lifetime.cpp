@@ -8,6 +8,7 @@
 
 #include "app/documents/ApriFile.h"
 #include "app/documents/converters/OpfConverter.h"
+#include "app/dialogs/Impostazioni.h"
 #include "app/main/MainWindowLayout.h"
 #include "app/main/Pri.h"
 #include "app/recorder/RecorderPanel.h"
@@ -89,6 +90,7 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
   AddDocumentServices(services);
   AddRecorderServices(services);
   AddTextReaderServices(services);
+  AddSettingsServices(services);
   SetCommandLine(argc, argv);
   InitialiseModules(services);
   int result = 0;

@@ -1,0 +1,72 @@
+#include "app/main/PluginRegistration.h"
+
+#include "app/main/Settings.h"
+#include "common/Globals.h"
+#include "platform/loader/Loader.h"
+#include "platform/registry/RegistryStore.h"
+
+namespace orvane {
+namespace {
+
+using platform::Hive;
+using platform::ValueType;
+
+// Whether key of hive holds a string value name that is not empty. The plug-ins write
+// their entries from their own store, so the files are read again first.
+bool HasNonEmptyString(Hive hive, const char* key, const char* name) {
+  try {
+    platform::RegistryStore& store = SettingsStore();
+    store.Reload();
+    if (!store.KeyExists(hive, key)) return false;
+    const auto value = store.ReadValue(hive, key, name);
+    return value && value->type == ValueType::String && !value->text.empty();
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
+bool IsShellExtensionRegistered() { return HasNonEmptyString(Hive::ClassesRoot, kShellExtensionKey, ""); }
+
+bool IsOutlookAddinRegistered() { return HasNonEmptyString(Hive::LocalMachine, kOutlookAddinKey, "FriendlyName"); }
+
+bool CallRegistrationExport(const std::string& library, const char* exportName) {
+  try {
+    const std::string path = platform::LibraryPathFor(ExeFolder, library);
+    // Only a full path: a bare name would let the system look the library up elsewhere.
+    if (path.empty() || path.front() != '/') return false;
+    platform::Library plugin = platform::Library::Adopt(platform::LoadLibraryFile(path));
+    if (!plugin.IsLoaded()) return false;
+    const auto entry = plugin.Entry<RegistrationExport>(exportName);
+    if (!entry) return false;
+    const std::int32_t status = entry();
+    return status == 0;  // the library is freed as plugin goes out of scope
+  } catch (...) {
+    return false;
+  }
+}
+
+bool RegisterShellExtension() { return CallRegistrationExport(kShellExtensionLibrary, kRegisterExport); }
+bool RegisterOutlookAddin() { return CallRegistrationExport(kOutlookAddinLibrary, kRegisterExport); }
+bool UnregisterShellExtension() { return CallRegistrationExport(kShellExtensionLibrary, kUnregisterExport); }
+bool UnregisterOutlookAddin() { return CallRegistrationExport(kOutlookAddinLibrary, kUnregisterExport); }
+
+bool ShowIEBand(bool show) {
+  try {
+    platform::RegistryStore& store = SettingsStore();
+    platform::RegistryStore::Batch batch(store);
+    bool written = store.WriteString(Hive::CurrentUser, kBrowserBandKey, "Visible", show ? "1" : "0");
+    written = store.WriteDword(Hive::CurrentUser, kBrowserBandKey, "Width", show ? kBrowserBandWidth : 0) && written;
+    return batch.Commit() && written;
+  } catch (...) {
+    return false;
+  }
+}
+
+void RegisterPluginsAtStart() {
+  if (AttivaShell && !IsShellExtensionRegistered()) RegisterShellExtension();
+  if (AttivaOvForOutlook && !IsOutlookAddinRegistered()) RegisterOutlookAddin();
+}
+
+}  // namespace orvane
