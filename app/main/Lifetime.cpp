@@ -6,6 +6,7 @@
 #include <QToolBar>
 #include <QTranslator>
 
+#include "app/dialogs/InstallServices.h"
 #include "app/documents/ApriFile.h"
 #include "app/documents/converters/OpfConverter.h"
 #include "app/main/MainWindowLayout.h"
@@ -89,6 +90,7 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
   AddDocumentServices(services);
   AddRecorderServices(services);
   AddTextReaderServices(services);
+  AddInstallServices(services);
   SetCommandLine(argc, argv);
   InitialiseModules(services);
   int result = 0;
