@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <utility>
+
 namespace orvane::platform {
 
 RecordingShell::RecordingShell() : previous_(SetShellBackend(this)) {}
@@ -17,13 +19,18 @@ std::vector<ShellCall> RecordingShell::CallsOf(ShellCallKind kind) const {
   return out;
 }
 
+void RecordingShell::Record(ShellCall call) {
+  calls_.push_back(std::move(call));
+  if (onCall) onCall(calls_.back());
+}
+
 bool RecordingShell::OpenDocument(const std::string& fileOrUrl) {
-  calls_.push_back({ShellCallKind::OpenDocument, fileOrUrl, {}, startsSucceed});
+  Record({ShellCallKind::OpenDocument, fileOrUrl, {}, startsSucceed});
   return startsSucceed;
 }
 
 bool RecordingShell::StartDetached(const std::string& program, const std::vector<std::string>& args) {
-  calls_.push_back({ShellCallKind::StartDetached, program, args, startsSucceed});
+  Record({ShellCallKind::StartDetached, program, args, startsSucceed});
   return startsSucceed;
 }
 
@@ -31,7 +38,7 @@ int RecordingShell::StartChild(const std::string& program, const std::vector<std
   struct stat st {};
   const bool runnable =
       stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(program.c_str(), X_OK) == 0;
-  calls_.push_back({ShellCallKind::StartChild, program, args, runnable});
+  Record({ShellCallKind::StartChild, program, args, runnable});
   if (!runnable) return -1;
   children_.push_back({program, pollsUntilEnd, false});
   return static_cast<int>(children_.size());

@@ -8,6 +8,7 @@
 //   shell.exitCodes["/opt/x/install-tool"] = 1;
 //   ... run the code ...
 //   EXPECT_EQ(shell.CallsOf(ShellCallKind::StartDetached).size(), 1u);
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ class RecordingShell : public ShellBackend {
   std::map<std::string, int> exitCodes;
   // OpenDocument and StartDetached answer this.
   bool startsSucceed = true;
+  // Called with each call as it is made, so a test can look at the world at that moment.
+  std::function<void(const ShellCall&)> onCall;
 
   const std::vector<ShellCall>& Calls() const { return calls_; }
   std::vector<ShellCall> CallsOf(ShellCallKind kind) const;
@@ -56,6 +59,8 @@ class RecordingShell : public ShellBackend {
     int pollsLeft = 0;
     bool reaped = false;
   };
+  void Record(ShellCall call);
+
   ShellBackend* previous_;
   std::vector<ShellCall> calls_;
   std::vector<Child> children_;  // child i has the id i + 1
