@@ -1,16 +1,14 @@
 #include "app/dialogs/IncompatibleSoftware.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 #include <array>
 #include <string_view>
 
 #include "app/controls/TJusLab.h"
 #include "app/controls/WidgetText.h"
+#include "app/dialogs/PictureMessage.h"
 #include "app/main/Settings.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
@@ -51,33 +49,14 @@ std::string FindIncompatibleSoftware(platform::RegistryStore& store) {
 std::string FindIncompatibleSoftware() { return FindIncompatibleSoftware(SettingsStore()); }
 
 TDisattivareSWNuance::TDisattivareSWNuance(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(WidgetMessage(13));
-  auto* layout = new QVBoxLayout(this);
-  auto* row = new QHBoxLayout;
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(48, 48));
-  Image1->setAlignment(Qt::AlignTop);
-  row->addWidget(Image1);
-  JusLab1 = new TJusLab(this);
-  JusLab1->setObjectName(QStringLiteral("JusLab1"));
-  JusLab1->setMinimumWidth(380);
-  JusLab1->SetAutoSize(true);
-  row->addWidget(JusLab1, 1);
-  layout->addLayout(row);
-
-  CheckBox1 = new QCheckBox(WidgetMessage(75), this);
-  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  layout->addWidget(CheckBox1);
-
-  Si = new QPushButton(WidgetText("&" + GetMessageText(83)), this);
+  const PictureMessage m = BuildPictureMessage(*this, QStyle::SP_MessageBoxWarning, 75);
+  Image1 = m.image;
+  JusLab1 = m.text;
+  CheckBox1 = m.check;
+  Si = MakeBoldDefault(new QPushButton(WidgetText("&" + GetMessageText(83)), this));
   Si->setObjectName(QStringLiteral("Si"));
-  Si->setDefault(true);
-  QFont bold = Si->font();
-  bold.setBold(true);
-  Si->setFont(bold);
   connect(Si, &QPushButton::clicked, this, &QDialog::accept);
-  layout->addWidget(Si, 0, Qt::AlignRight);
+  m.layout->addWidget(Si, 0, Qt::AlignRight);
 }
 
 void WarnConflictingPrograms(QWidget* owner) {

@@ -16,6 +16,7 @@
 #include "app/controls/TJusLab.h"
 #include "app/controls/WidgetText.h"
 #include "app/dialogs/IncompatibleSoftware.h"
+#include "app/dialogs/PictureMessage.h"
 #include "app/main/Pri.h"
 #include "app/main/Settings.h"
 #include "app/speech/LanguageNames.h"
@@ -82,14 +83,6 @@ bool RunInstaller(const std::string& program) {
   return state == platform::ChildState::Ended && exitCode == 0;
 }
 
-QPushButton* BoldDefault(QPushButton* button) {
-  button->setDefault(true);
-  QFont bold = button->font();
-  bold.setBold(true);
-  button->setFont(bold);
-  return button;
-}
-
 }  // namespace
 
 const std::array<InstallerStep, 3>& InstallerSteps() {
@@ -108,24 +101,10 @@ std::string InstallerProgram(const std::string& installer) {
 }
 
 TInstallaNuovaVoceDlg::TInstallaNuovaVoceDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(WidgetMessage(13));
-  auto* layout = new QVBoxLayout(this);
-  auto* row = new QHBoxLayout;
-  Image1 = new QLabel(this);
-  Image1->setObjectName(QStringLiteral("Image1"));
-  Image1->setPixmap(style()->standardIcon(QStyle::SP_MediaVolume).pixmap(48, 48));
-  Image1->setAlignment(Qt::AlignTop);
-  row->addWidget(Image1);
-  JusLab1 = new TJusLab(this);
-  JusLab1->setObjectName(QStringLiteral("JusLab1"));
-  JusLab1->setMinimumWidth(360);
-  JusLab1->SetAutoSize(true);
-  row->addWidget(JusLab1, 1);
-  layout->addLayout(row);
-
-  CheckBox1 = new QCheckBox(WidgetMessage(75), this);
-  CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-  layout->addWidget(CheckBox1);
+  const PictureMessage m = BuildPictureMessage(*this, QStyle::SP_MediaVolume, 75);
+  Image1 = m.image;
+  JusLab1 = m.text;
+  CheckBox1 = m.check;
 
   auto* buttons = new QHBoxLayout;
   Button1 = new QPushButton(WidgetMessage(265), this);
@@ -133,14 +112,14 @@ TInstallaNuovaVoceDlg::TInstallaNuovaVoceDlg(QWidget* parent) : QDialog(parent) 
   Button1->setAutoDefault(false);
   buttons->addWidget(Button1);
   buttons->addStretch(1);
-  Si = BoldDefault(new QPushButton(WidgetMessage(73), this));
+  Si = MakeBoldDefault(new QPushButton(WidgetMessage(73), this));
   Si->setObjectName(QStringLiteral("Si"));
   buttons->addWidget(Si);
   No = new QPushButton(WidgetMessage(74), this);
   No->setObjectName(QStringLiteral("No"));
   No->setAutoDefault(false);
   buttons->addWidget(No);
-  layout->addLayout(buttons);
+  m.layout->addLayout(buttons);
 
   connect(Si, &QPushButton::clicked, this, &QDialog::accept);
   connect(No, &QPushButton::clicked, this, &QDialog::reject);
