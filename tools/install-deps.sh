@@ -22,6 +22,8 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libfontconfig-dev fonts-dejavu-core
   # speech engine bridge
   espeak-ng libespeak-ng-dev libpulse-dev pulseaudio
+  # what the voice installers install: they answer at once when it is there
+  espeak-ng-data libespeak-ng1 pavucontrol
   # MP3 encoder
   libmp3lame-dev
 )

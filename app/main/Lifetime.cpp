@@ -6,6 +6,7 @@
 #include <QToolBar>
 #include <QTranslator>
 
+#include "app/dialogs/InstallServices.h"
 #include "app/documents/ApriFile.h"
 #include "app/documents/converters/OpfConverter.h"
 #include "app/dialogs/Impostazioni.h"
@@ -91,6 +92,7 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
   AddRecorderServices(services);
   AddTextReaderServices(services);
   AddSettingsServices(services);
+  AddInstallServices(services);
   SetCommandLine(argc, argv);
   InitialiseModules(services);
   int result = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include <poll.h>
 #include <spawn.h>
@@ -83,7 +84,11 @@ int OpenPidFd(pid_t pid) {
 #endif
 }
 
+ShellBackend* backend = nullptr;
+
 }  // namespace
+
+ShellBackend* SetShellBackend(ShellBackend* b) { return std::exchange(backend, b); }
 
 bool ProgramInPath(const std::string& program) {
   const char* path = std::getenv("PATH");
@@ -102,11 +107,13 @@ bool ProgramInPath(const std::string& program) {
 }
 
 bool OpenDocument(const std::string& fileOrUrl) {
+  if (backend) return backend->OpenDocument(fileOrUrl);
   if (fileOrUrl.empty() || !ProgramInPath("xdg-open")) return false;
   return StartDetached("xdg-open", {fileOrUrl});
 }
 
 bool StartDetached(const std::string& program, const std::vector<std::string>& args) {
+  if (backend) return backend->StartDetached(program, args);
   const pid_t pid = Spawn(program, args, Placement::Detached);
   if (pid <= 0) return false;
   // A waiting thread per child reaps it without a SIGCHLD handler, which would fight
@@ -160,6 +167,25 @@ int StartAndWait(const std::string& program, const std::vector<std::string>& arg
   }
   if (pidfd >= 0) close(pidfd);
   return result;
+}
+
+int StartChild(const std::string& program, const std::vector<std::string>& args) {
+  if (backend) return backend->StartChild(program, args);
+  const pid_t pid = Spawn(program, args, Placement::Waited);
+  return pid > 0 ? static_cast<int>(pid) : -1;
+}
+
+ChildState PollChild(int pid, int* exitCode) {
+  if (backend) return backend->PollChild(pid, exitCode);
+  if (pid <= 0) return ChildState::Unknown;
+  int status = 0;
+  pid_t done;
+  while ((done = waitpid(pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (done == 0) return ChildState::Running;
+  if (done != pid) return ChildState::Unknown;
+  if (exitCode) *exitCode = ExitCodeOf(status);
+  return ChildState::Ended;
 }
 
 }  // namespace orvane::platform

@@ -31,4 +31,36 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
 int StartAndWait(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
                  const std::function<bool()>& stop = {});
 
+// How a child started with StartChild stands.
+enum class ChildState {
+  Running,
+  Ended,    // it has ended; its exit code is known
+  Unknown,  // the query failed (not a child of ours, or already reaped elsewhere)
+};
+
+// Starts program with args in a process group of its own, for a caller that waits for it
+// in its own way (asking PollChild between events). Answers the child's process id, or
+// -1 when it could not be started. Ask about the child until it has ended: an ended
+// child no one asked about stays behind as a zombie until this process ends.
+int StartChild(const std::string& program, const std::vector<std::string>& args);
+// Asks, without waiting, whether the child has ended. Once Ended, *exitCode (when
+// given) receives its exit code as StartAndWait reports it, and the child is reaped, so
+// a later query answers Unknown.
+ChildState PollChild(int pid, int* exitCode = nullptr);
+
+// What OpenDocument, StartDetached, StartChild and PollChild do can be put in other
+// hands, so that a test observes which programs and addresses the program would start
+// without starting anything (RecordingShell.h). StartAndWait always starts for real.
+class ShellBackend {
+ public:
+  virtual ~ShellBackend() = default;
+  virtual bool OpenDocument(const std::string& fileOrUrl) = 0;
+  virtual bool StartDetached(const std::string& program, const std::vector<std::string>& args) = 0;
+  virtual int StartChild(const std::string& program, const std::vector<std::string>& args) = 0;
+  virtual ChildState PollChild(int pid, int* exitCode) = 0;
+};
+// Puts backend in place (nullptr: the real starts again); the caller keeps it alive
+// while it is in place. Answers the previous one. Main thread only.
+ShellBackend* SetShellBackend(ShellBackend* backend);
+
 }  // namespace orvane::platform

@@ -210,5 +210,36 @@ TEST_F(ShellTest, OpenDocumentHandsTheNameToXdgOpen) {
   EXPECT_EQ(ReadWholeFile(out), doc);
 }
 
+// A child the caller polls: running while it runs, then its exit code once, then
+// nothing more to say about it (it has been reaped).
+TEST_F(ShellTest, PolledChildReportsItsEndOnce) {
+  struct Case {
+    std::string script;
+    int expected;
+  } cases[] = {
+      {"exit 0", 0},
+      {"exit 5", 5},
+      {"kill -KILL $$", 128 + SIGKILL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::string gate = dir.File("gate");
+    std::filesystem::remove(gate);
+    // The child waits for the gate, so it is seen running before it ends.
+    const int pid = StartChild("/bin/sh", {"-c", "while [ ! -e \"$1\" ]; do sleep 0.01; done; " + c.script,
+                                           "sh", gate});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(PollChild(pid), ChildState::Running);
+    WriteWholeFile(gate, "");
+    int code = -100;
+    ASSERT_TRUE(Eventually([&] { return PollChild(pid, &code) == ChildState::Ended; }));
+    EXPECT_EQ(code, c.expected);
+    EXPECT_EQ(PollChild(pid, &code), ChildState::Unknown);
+  }
+  EXPECT_EQ(StartChild(dir.File("no-such-program"), {}), -1);
+  EXPECT_EQ(PollChild(-1), ChildState::Unknown);
+  EXPECT_EQ(PollChild(1), ChildState::Unknown);  // init is no child of ours
+}
+
 }  // namespace
 }  // namespace orvane::platform
