@@ -1,10 +1,12 @@
 #include "app/speech/VoiceList.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QSlider>
 #include <QToolBar>
 #include <QToolButton>
@@ -30,6 +32,8 @@ namespace orvane {
 namespace {
 
 constexpr std::size_t kInfoBufferSize = 512;
+// How many characters of a voice's name the closed list has room for.
+constexpr int kVoiceListShownCharacters = 34;
 // Where a voice item keeps its caption as the code page 1252 bytes the settings use.
 constexpr int kCaptionRole = Qt::UserRole;
 
@@ -103,7 +107,10 @@ void TPri::CreateVoiceControls() {
   voce_cbx->setObjectName(QStringLiteral("voce_cbx"));
   voce_cbx->setIconSize(QSize(kFlagWidth, kFlagHeight));
   voce_cbx->setMaxVisibleItems(10);
-  voce_cbx->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  // Some voice names are long: sized to the longest one, the list would push the recorder
+  // panel off the tool bar. The dropped-down list still shows whole names.
+  voce_cbx->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  voce_cbx->setMinimumContentsLength(kVoiceListShownCharacters);
   layout->addWidget(voce_cbx);
   BitBtn3 = new QToolButton(GroupBox1);
   BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
@@ -143,6 +150,8 @@ void TPri::FillVoiceList() {
     }
   }
   if (voce_cbx->count() == 0) return;
+  QAbstractItemView* dropped = voce_cbx->view();
+  dropped->setMinimumWidth(dropped->sizeHintForColumn(0) + dropped->verticalScrollBar()->sizeHint().width());
   voce_cbx->setCurrentIndex(
       InitialVoiceItem(IDVoceAttuale, voce_cbx->count(), SpeechEngine.EngineGetDefaultVoice()));
   voce_cbxSelect();
