@@ -265,13 +265,12 @@ TEST_F(TestoLiberoEditorTest, SearchingDownFindsTheFirstCharacterThenTheNextOccu
   ASSERT_EQ(Selection(), (Selected{0, 0}));
   w.SpeedButton4Click();
   ASSERT_TRUE(dialogs_.FindIsOpen());
-  const auto finds = dialogs_.CallsOf(DialogKind::Find);
-  ASSERT_EQ(finds.size(), 1u);
   ASSERT_TRUE(dialogs_.PressFindNext({"casa", true}));
   EXPECT_EQ(Selection(), (Selected{0, 4}));
   EXPECT_FALSE(dialogs_.FindIsOpen()) << "found: the dialog closes";
 
   w.SpeedButton4Click();
+  EXPECT_EQ(dialogs_.CallsOf(DialogKind::Find).back().text, "casa") << "the last search is shown again";
   ASSERT_TRUE(dialogs_.PressFindNext({"casa", true}));
   EXPECT_EQ(Selection(), (Selected{7, 4})) << "the next occurrence, not the selected one";
 
