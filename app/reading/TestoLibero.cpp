@@ -177,6 +177,9 @@ TTestoLibero::TTestoLibero(QWidget* parent) : QMdiSubWindow(parent) {
 
 TTestoLibero::~TTestoLibero() {
   SearchFind1.reset();
+  // The controls outlive this part of the window while they are deleted.
+  txt->removeEventFilter(this);
+  for (QToolButton* button : findChildren<QToolButton*>()) button->removeEventFilter(this);
   // A window freed without closing (its main window going away) must not keep the
   // program reading for nobody.
   reader_->Abandon();
