@@ -177,6 +177,9 @@ TTestoLibero::TTestoLibero(QWidget* parent) : QMdiSubWindow(parent) {
 
 TTestoLibero::~TTestoLibero() {
   SearchFind1.reset();
+  // The controls outlive this part of the window while they are deleted.
+  txt->removeEventFilter(this);
+  for (QToolButton* button : findChildren<QToolButton*>()) button->removeEventFilter(this);
   // A window freed without closing (its main window going away) must not keep the
   // program reading for nobody.
   reader_->Abandon();
@@ -337,7 +340,8 @@ void TTestoLibero::SpeedButton4Click() {
   if (!ButtonEnabled(SpeedButton4)) return;
   if (SearchFind1 && SearchFind1->IsOpen()) return;
   platform::FindDialogSetup setup;
-  setup.initial.down = true;
+  // The dialog shows the last search again, as one find dialog kept for the window would.
+  setup.initial = lastSearch_;
   setup.matchCaseEnabled = false;
   setup.wholeWordEnabled = false;
   const QPointer<TTestoLibero> self(this);
@@ -348,6 +352,8 @@ void TTestoLibero::SpeedButton4Click() {
 }
 
 void TTestoLibero::SearchFind1FindDialogFind(const platform::FindRequest& request) {
+  lastSearch_.text = request.text;
+  lastSearch_.down = request.down;
   if (request.text.empty()) return;
   MemoAdapter& memo = text_->Adapter();
   const std::optional<int> found =

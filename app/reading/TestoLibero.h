@@ -110,6 +110,7 @@ class TTestoLibero : public QMdiSubWindow, public ReaderButtons {
   std::unique_ptr<MemoReaderText> text_;
   std::unique_ptr<ReaderProtocol> reader_;
   std::shared_ptr<platform::FindSession> SearchFind1;
+  platform::FindRequest lastSearch_;  // the direction starts "down"
   bool fontTaken_ = false;
 };
 
