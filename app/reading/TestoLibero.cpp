@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <cstring>
 
 #include "app/main/Pri.h"
@@ -54,7 +55,11 @@ platform::FileDialogSetup TextFileDialogSetup(const std::string& fileName) {
 // A message naming the file an operation failed on, with the system's reason.
 void ShowFileError(QWidget* owner, const std::string& what, const std::string& fileName, int error) {
   std::string text = what + "\r\r" + Utf8ToCp1252(fileName);
-  if (error != 0) text += "\r" + Utf8ToCp1252(std::strerror(error));
+  if (error == EFBIG)
+    // Said in the program's language: the editor's own limit, not the system's.
+    text += "\r" + Utf8ToCp1252("Il file è troppo grande per questa finestra: aprilo con \"Apri altri tipi di documento\".");
+  else if (error != 0)
+    text += "\r" + Utf8ToCp1252(std::strerror(error));
   platform::CurrentDialogs().ShowMessage(owner, platform::MessageKind::Error, text, GetMessageText(1),
                                          platform::MessageButtons::Ok);
 }

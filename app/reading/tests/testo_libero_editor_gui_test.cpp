@@ -256,7 +256,7 @@ TEST_F(TestoLiberoEditorTest, AFileTooLargeForTheEditorIsRefusedAtOnceWithItsNam
   dialogs_.QueueFileName(file);
   w.SpeedButton1Click();
   EXPECT_EQ(dialogs_.MessagesContaining(file), 1);
-  EXPECT_EQ(dialogs_.MessagesContaining(std::strerror(EFBIG)), 1);
+  EXPECT_EQ(dialogs_.MessagesContaining("troppo grande"), 1);
   EXPECT_EQ(Adapter().Text(), "resta");
 }
 
