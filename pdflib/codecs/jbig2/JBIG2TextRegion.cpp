@@ -66,6 +66,7 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p) {
               throw EJBIG2Error("refinement data beyond the segment");
             resume = reader.Position() + static_cast<std::size_t>(size);
             ad.InitDec(reader);
+            ad.PrepareRefinementContexts(p.RefinementTemplate, nullptr);
           }
           TJBIG2Bitmap* refined = coders_.Factory->NewBitmap(symbol->Width() + rdw, symbol->Height() + rdh, coders_);
           TRefinementRegionParams rp;
