@@ -45,7 +45,8 @@ void THalftoneRegionSegment::ReadSegmentData() {
   const std::int64_t gridY = ReadInt32();
   const std::int64_t stepX = data_.NextUInt16();
   const std::int64_t stepY = data_.NextUInt16();
-  if (gridWidth * gridHeight > jl::kMaxGridCells) throw EJBIG2Error("halftone grid too large");
+  if (gridWidth > jl::kMaxBitmapSide || gridHeight > jl::kMaxBitmapSide || gridWidth * gridHeight > jl::kMaxGridCells)
+    throw EJBIG2Error("halftone grid too large");
 
   auto* dictionary = dynamic_cast<TPatternDictionarySegment*>(&ReferredSegment(0));
   if (!dictionary) throw EJBIG2Error("halftone region without a pattern dictionary");

@@ -26,7 +26,7 @@ constexpr std::int64_t kMaxBitmapSide = std::int64_t{1} << 20;
 constexpr std::int64_t kMaxTotalPixels = std::int64_t{1} << 28;
 // Pixel operations (decoded, combined or copied) of one decode: bounds the running time of
 // streams whose counts are each in range but multiply into endless work.
-constexpr std::int64_t kMaxWork = std::int64_t{1} << 31;
+constexpr std::int64_t kMaxWork = std::int64_t{1} << 27;
 // Segments of one stream (globals included) and referred-to segments of one header.
 constexpr std::int64_t kMaxSegments = 1 << 20;
 // New and exported symbols of one dictionary, input symbols of a dictionary or a text region.
