@@ -310,7 +310,11 @@ void TJBIG2BitmapFactory::Reserve(std::int64_t pixels) {
 
 void TJBIG2BitmapFactory::Spend(std::int64_t work) {
   work_ += work;
-  if (work_ > jl::kMaxWork) throw EJBIG2Error("too much work for one decode");
+  if (work_ > workLimit_) throw EJBIG2Error("too much work for one decode");
+}
+
+void TJBIG2BitmapFactory::GrantPagePixels(std::int64_t pixels) {
+  workLimit_ = std::min(jl::kMaxWork, workLimit_ + pixels * jl::kWorkPerPagePixel);
 }
 
 }  // namespace orvane::pdf

@@ -130,12 +130,15 @@ class TJBIG2BitmapFactory {
   void Spend(std::int64_t work);
   // Accounts for pixels a bitmap adds after it was made (a growing page).
   void Reserve(std::int64_t pixels);
+  // Page pixels raise the work a decode may spend.
+  void GrantPagePixels(std::int64_t pixels);
   static void CheckSize(std::int64_t width, std::int64_t height);
 
  private:
   std::vector<std::unique_ptr<TJBIG2Bitmap>> bitmaps_;
   std::int64_t pixels_ = 0;
   std::int64_t work_ = 0;
+  std::int64_t workLimit_ = jbig2_limits::kBaseWork;
 };
 
 }  // namespace orvane::pdf

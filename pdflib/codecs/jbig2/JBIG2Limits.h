@@ -25,8 +25,12 @@ constexpr std::int64_t kMaxBitmapSide = std::int64_t{1} << 20;
 // Pixels of all bitmaps one decoder holds at once (they live until the decoder ends).
 constexpr std::int64_t kMaxTotalPixels = std::int64_t{1} << 28;
 // Pixel operations (decoded, combined or copied) of one decode: bounds the running time of
-// streams whose counts are each in range but multiply into endless work.
-constexpr std::int64_t kMaxWork = std::int64_t{1} << 27;
+// streams whose counts are each in range but multiply into endless work. A decode may spend
+// the base amount plus kWorkPerPagePixel for each pixel of its pages, never more than the
+// maximum: a real page is decoded and combined a few times over, not thousands.
+constexpr std::int64_t kBaseWork = std::int64_t{1} << 24;
+constexpr std::int64_t kWorkPerPagePixel = 8;
+constexpr std::int64_t kMaxWork = std::int64_t{1} << 30;
 // Segments of one stream (globals included) and referred-to segments of one header.
 constexpr std::int64_t kMaxSegments = 1 << 20;
 // New and exported symbols of one dictionary, input symbols of a dictionary or a text region.

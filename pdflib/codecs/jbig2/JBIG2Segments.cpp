@@ -167,12 +167,15 @@ void TPageInformationSegment::ReadSegmentData() {
     height = striping & 0x7FFF;
   }
   Bitmap = decoder_.Factory().NewBitmap(PageWidth, height, coders_);
+  decoder_.Factory().GrantPagePixels(static_cast<std::int64_t>(PageWidth) * height);
   Bitmap->Clear(Flags.FlagValue("DEFAULT_PIXEL_VALUE"));
 }
 
 void TPageInformationSegment::GrowHeight(std::int64_t bottom) {
   if (HeightGiven || bottom <= Bitmap->Height()) return;
+  const std::int64_t added = static_cast<std::int64_t>(Bitmap->Width()) * (bottom - Bitmap->Height());
   Bitmap->GrowHeight(bottom, Flags.FlagValue("DEFAULT_PIXEL_VALUE"));
+  decoder_.Factory().GrantPagePixels(added);
 }
 
 }  // namespace orvane::pdf
