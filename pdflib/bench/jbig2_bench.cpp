@@ -4,8 +4,6 @@
 // its start-up; run_jbig2dec_startup measures that start-up alone on an empty page.
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,22 +14,9 @@
 #include "pdflib/codecs/jbig2/ODRJBIG2Decoder.h"
 #include "support/JBIG2TestWriter.h"
 
-extern char** environ;
-
 using namespace jbig2_test;
 
 namespace {
-
-bool Run(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 const std::filesystem::path& Dir() {
   static const std::filesystem::path dir = [] {
@@ -55,7 +40,7 @@ Bits RenderPage() {
   ps << "showpage\n";
   const auto source = Dir() / "page.ps", out = Dir() / "page.pbm";
   std::ofstream(source) << ps.str();
-  if (!Run({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pbmraw", "-r300", "-sPAPERSIZE=a4",
+  if (!RunProgram({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pbmraw", "-r300", "-sPAPERSIZE=a4",
             "-sOutputFile=" + out.string(), source.string()}))
     throw std::runtime_error("ghostscript failed");
   std::ifstream in(out, std::ios::binary);
@@ -74,23 +59,14 @@ Bits RenderPage() {
   return page;
 }
 
-Segment Seg(std::uint32_t number, int type, std::string data, std::vector<std::uint32_t> referred = {}) {
-  Segment s;
-  s.number = number;
-  s.type = type;
-  s.data = std::move(data);
-  s.referred = std::move(referred);
-  return s;
-}
-
 Segment Page(const Bits& page) {
-  return Seg(1, 48, PageInfo(static_cast<std::uint32_t>(page.w), static_cast<std::uint32_t>(page.h)));
+  return MakeSegment(1, 48, PageInfo(static_cast<std::uint32_t>(page.w), static_cast<std::uint32_t>(page.h)));
 }
 
 std::string GenericStream(const Bits& page) {
   GenericOptions o;
   o.tpgdon = true;
-  return Embedded({Page(page), Seg(2, 38, GenericRegionData(page, 0, 0, 0, o))});
+  return Embedded({Page(page), MakeSegment(2, 38, GenericRegionData(page, 0, 0, 0, o))});
 }
 
 // Connected components become symbols (identical ones shared), placed by one text region
@@ -190,7 +166,7 @@ std::string SymbolStream(const Bits& page) {
   Bits expected;
   const std::string text = TextRegionData(t, &expected);
   if (!(expected == page)) throw std::runtime_error("symbol stream does not stand for the page");
-  return Embedded({Seg(0, 0, dictionary), Page(page), Seg(2, 6, text, {0})});
+  return Embedded({MakeSegment(0, 0, dictionary), Page(page), MakeSegment(2, 6, text, {0})});
 }
 
 struct Streams {
@@ -229,15 +205,15 @@ void Jbig2dec(benchmark::State& state, bool symbols) {
   const Streams& s = GetStreams();
   const std::string out = (Dir() / "out.pbm").string();
   for (auto _ : state)
-    if (!Run({"jbig2dec", "-q", "-e", "-t", "pbm", "-o", out, symbols ? s.symbolPath : s.genericPath}))
+    if (!RunProgram({"jbig2dec", "-q", "-e", "-t", "pbm", "-o", out, symbols ? s.symbolPath : s.genericPath}))
       state.SkipWithError("jbig2dec failed");
 }
 
 void Jbig2decStartup(benchmark::State& state) {
   const std::string path = (Dir() / "empty.jb2").string();
-  std::ofstream(path, std::ios::binary) << Embedded({Seg(0, 48, PageInfo(1, 1))});
+  std::ofstream(path, std::ios::binary) << Embedded({MakeSegment(0, 48, PageInfo(1, 1))});
   const std::string out = (Dir() / "empty.pbm").string();
-  for (auto _ : state) Run({"jbig2dec", "-q", "-e", "-t", "pbm", "-o", out, path});
+  for (auto _ : state) RunProgram({"jbig2dec", "-q", "-e", "-t", "pbm", "-o", out, path});
 }
 
 BENCHMARK_CAPTURE(Orvane, generic_region, false)->Unit(benchmark::kMillisecond);

@@ -170,15 +170,6 @@ TEST(JBIG2Bitmap, ExtractGrowAndRowsOutsideAreZeroOrFill) {
 
 // ---- streams ----
 
-Segment Seg(std::uint32_t number, int type, std::string data, std::vector<std::uint32_t> referred = {}) {
-  Segment s;
-  s.number = number;
-  s.type = type;
-  s.data = std::move(data);
-  s.referred = std::move(referred);
-  return s;
-}
-
 Bits Decode(const std::string& data, const std::string& globals = {}) {
   TODRJBIG2Decoder d;
   if (!d.Decode(data, globals)) return Bits();
@@ -193,8 +184,8 @@ TEST(JBIG2Stream, RegionsOutsideThePageWriteOnlyTheirInsidePart) {
   Bits page(20, 15);
   page.combine(r, -5, -4, 0);
   page.combine(r, 14, 10, 0);
-  const std::string data = Embedded({PageSegment(0, 20, 15), Seg(1, 38, GenericRegionData(r, -5, -4, 0, {})),
-                                     Seg(2, 38, GenericRegionData(r, 14, 10, 0, {}))});
+  const std::string data = Embedded({PageSegment(0, 20, 15), MakeSegment(1, 38, GenericRegionData(r, -5, -4, 0, {})),
+                                     MakeSegment(2, 38, GenericRegionData(r, 14, 10, 0, {}))});
   EXPECT_TRUE(Decode(data) == page);
 }
 
@@ -202,8 +193,8 @@ TEST(JBIG2Stream, UnsupportedSegmentTypesAreSteppedOver) {
   const Bits r = RandomBits(16, 8, 5, 40, true);
   Bits page(16, 8);
   page.combine(r, 0, 0, 0);
-  const std::string data = Embedded({PageSegment(0, 16, 8), Seg(1, 53, "table bytes"), Seg(2, 52, "profile"),
-                                     Seg(3, 33, std::string(7, '\xFF')), Seg(4, 38, GenericRegionData(r, 0, 0, 0, {}))});
+  const std::string data = Embedded({PageSegment(0, 16, 8), MakeSegment(1, 53, "table bytes"), MakeSegment(2, 52, "profile"),
+                                     MakeSegment(3, 33, std::string(7, '\xFF')), MakeSegment(4, 38, GenericRegionData(r, 0, 0, 0, {}))});
   EXPECT_TRUE(Decode(data) == page);
 }
 
@@ -211,7 +202,7 @@ TEST(JBIG2Stream, FacadeAnswers) {
   TODRJBIG2Decoder d;
   EXPECT_FALSE(d.Decode(""));
   // Segments but no page information for page 1.
-  EXPECT_FALSE(d.Decode(Embedded({Seg(0, 62, "x")})));
+  EXPECT_FALSE(d.Decode(Embedded({MakeSegment(0, 62, "x")})));
   ASSERT_TRUE(d.Decode(Embedded({PageSegment(0, 3, 2, 1)})));
   std::vector<std::uint8_t> row;
   EXPECT_TRUE(d.GetRow(1, row));
@@ -255,17 +246,17 @@ TEST(JBIG2Stream, HostileStreamsFail) {
       {"page too wide", {PageSegment(0, 1u << 21, 1)}},
       {"page too many pixels", {PageSegment(0, 1u << 20, 1u << 20)}},
       {"striped page grows too far", {PageSegment(0, 8, 0, 0, 0x8010, 0xFFFFFFFFu),
-                                      Seg(1, 38, RegionInfo(8, 1u << 21, 0, 0) + region.substr(17))}},
-      {"region too large", {PageSegment(0, 8, 8), Seg(1, 38, RegionInfo(1u << 20, 1u << 20, 0, 0) + region.substr(17))}},
-      {"refers to more segments than came before", {Seg(0, 0, sd(0, 0), {0})}},
-      {"refers to a missing segment", {PageSegment(0, 8, 8), Seg(1, 6, text(0), {9})}},
-      {"too many new symbols", {Seg(0, 0, sd(0, 0x7FFFFFFF))}},
-      {"too many instances", {PageSegment(0, 8, 8), Seg(1, 6, text(0xFFFFFFFF))}},
-      {"pattern count wraps", {Seg(0, 16, pattern)}},
-      {"empty patterns", {Seg(0, 16, emptyPattern)}},
-      {"halftone grid too large", {PageSegment(1, 8, 8), Seg(2, 22, halftone(1u << 14, 1u << 14))}},
-      {"halftone without patterns", {PageSegment(1, 8, 8), Seg(2, 22, halftone(2, 2))}},
-      {"region on a page without page information", {Seg(1, 38, region)}},
+                                      MakeSegment(1, 38, RegionInfo(8, 1u << 21, 0, 0) + region.substr(17))}},
+      {"region too large", {PageSegment(0, 8, 8), MakeSegment(1, 38, RegionInfo(1u << 20, 1u << 20, 0, 0) + region.substr(17))}},
+      {"refers to more segments than came before", {MakeSegment(0, 0, sd(0, 0), {0})}},
+      {"refers to a missing segment", {PageSegment(0, 8, 8), MakeSegment(1, 6, text(0), {9})}},
+      {"too many new symbols", {MakeSegment(0, 0, sd(0, 0x7FFFFFFF))}},
+      {"too many instances", {PageSegment(0, 8, 8), MakeSegment(1, 6, text(0xFFFFFFFF))}},
+      {"pattern count wraps", {MakeSegment(0, 16, pattern)}},
+      {"empty patterns", {MakeSegment(0, 16, emptyPattern)}},
+      {"halftone grid too large", {PageSegment(1, 8, 8), MakeSegment(2, 22, halftone(1u << 14, 1u << 14))}},
+      {"halftone without patterns", {PageSegment(1, 8, 8), MakeSegment(2, 22, halftone(2, 2))}},
+      {"region on a page without page information", {MakeSegment(1, 38, region)}},
       {"data length beyond the stream", {[&] { Segment s = PageSegment(0, 8, 8); s.data.resize(10); return s; }()}},
   };
   for (const Case& c : cases) {
@@ -290,19 +281,19 @@ TEST(JBIG2Stream, IndexesFromTheDataAreChecked) {
   refined.refinements = {SymbolRefinement{0, 0, 0}};
   std::vector<Bits> out;
   std::string good = SymbolDictionaryData(refined, &out);
-  EXPECT_NO_THROW(Decode(Embedded({Seg(0, 0, d0), Seg(1, 0, good, {0}), PageSegment(2, 4, 4)})));
+  EXPECT_NO_THROW(Decode(Embedded({MakeSegment(0, 0, d0), MakeSegment(1, 0, good, {0}), PageSegment(2, 4, 4)})));
   // The same with an ID past the symbols: re-encode with id 5.
   refined.refinements = {SymbolRefinement{5, 0, 0}};
   refined.inputSymbols.resize(6, Bits(1, 1));
   std::string bad = SymbolDictionaryData(refined, &out);
   // Claim only the one real input symbol: patch SDNUMEXSYMS is unchanged, inputs come from d0.
   TODRJBIG2Decoder d;
-  EXPECT_THROW(d.Decode(Embedded({Seg(0, 0, d0), Seg(1, 0, bad, {0}), PageSegment(2, 4, 4)})), EJBIG2Error);
+  EXPECT_THROW(d.Decode(Embedded({MakeSegment(0, 0, d0), MakeSegment(1, 0, bad, {0}), PageSegment(2, 4, 4)})), EJBIG2Error);
 
   // The exported count differs from what the runs export.
   std::string wrongCount = d0;
   wrongCount[2 + 8 + 3] = 7;  // SDNUMEXSYMS low byte, after flags and four adaptive pixel pairs
-  EXPECT_THROW(d.Decode(Embedded({Seg(0, 0, wrongCount), PageSegment(1, 4, 4)})), EJBIG2Error);
+  EXPECT_THROW(d.Decode(Embedded({MakeSegment(0, 0, wrongCount), PageSegment(1, 4, 4)})), EJBIG2Error);
 
   // Huffman symbol ID table starting with RUNCODE32 (repeat the previous length).
   TextRegionSpec t;
@@ -318,7 +309,7 @@ TEST(JBIG2Stream, IndexesFromTheDataAreChecked) {
   w.Put(0, 2);
   const std::string runs = w.Bytes();
   data.replace(table, runs.size(), runs);
-  EXPECT_THROW(d.Decode(Embedded({Seg(0, 0, d0), PageSegment(1, 8, 8), Seg(2, 6, data, {0})})), EJBIG2Error);
+  EXPECT_THROW(d.Decode(Embedded({MakeSegment(0, 0, d0), PageSegment(1, 8, 8), MakeSegment(2, 6, data, {0})})), EJBIG2Error);
 }
 
 }  // namespace

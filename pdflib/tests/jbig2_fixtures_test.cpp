@@ -3,8 +3,6 @@
 // misreading of the format unnoticed.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,12 +13,11 @@
 #include "pdflib/codecs/jbig2/ODRJBIG2Decoder.h"
 #include "support/JBIG2Fixtures.h"
 
-extern char** environ;
-
 using namespace orvane::pdf;
 using jbig2_test::AllFixtures;
 using jbig2_test::Bits;
 using jbig2_test::Fixture;
+using jbig2_test::RunProgram;
 
 namespace {
 
@@ -61,17 +58,6 @@ TEST_P(FixtureTest, DecodesToItsPage) {
 }
 
 // ---- the reference decoder ----
-
-bool RunProgram(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 bool ReadPbm(const std::string& path, Bits& out) {
   std::ifstream in(path, std::ios::binary);

@@ -13,15 +13,6 @@ Segment PageSegment(std::uint32_t number, std::uint32_t w, std::uint32_t h, int 
 
 namespace {
 
-Segment Make(std::uint32_t number, int type, std::string data, std::vector<std::uint32_t> referred = {}) {
-  Segment s;
-  s.number = number;
-  s.type = type;
-  s.data = std::move(data);
-  s.referred = std::move(referred);
-  return s;
-}
-
 Bits Page(int w, int h, int fill = 0) { return Bits(w, h, fill); }
 
 void AddGeneric(std::vector<Fixture>& out) {
@@ -44,7 +35,7 @@ void AddGeneric(std::vector<Fixture>& out) {
         f.name = "generic-t" + std::to_string(templ) + (tpgdon ? "-tpgdon" : "") + (moved ? "-moved-at" : "");
         f.page = Page(80, 50);
         f.page.combine(image, 5, 4, 0);
-        f.data = Embedded({PageSegment(0, 80, 50), Make(1, 38, GenericRegionData(image, 5, 4, 0, o))});
+        f.data = Embedded({PageSegment(0, 80, 50), MakeSegment(1, 38, GenericRegionData(image, 5, 4, 0, o))});
         out.push_back(f);
       }
     }
@@ -55,7 +46,7 @@ void AddGeneric(std::vector<Fixture>& out) {
     f.name = std::string("generic-mmr") + (smooth ? "-smooth" : "-noise");
     f.page = Page(70, 23);
     f.page.combine(noise, 0, 0, 0);
-    f.data = Embedded({PageSegment(0, 70, 23), Make(1, 38, GenericRegionData(noise, 0, 0, 0, {}, true))});
+    f.data = Embedded({PageSegment(0, 70, 23), MakeSegment(1, 38, GenericRegionData(noise, 0, 0, 0, {}, true))});
     out.push_back(f);
   }
   {
@@ -66,20 +57,20 @@ void AddGeneric(std::vector<Fixture>& out) {
     Fixture f;
     f.name = "generic-mmr-long-runs";
     f.page = wide;
-    f.data = Embedded({PageSegment(0, 3000, 3), Make(1, 38, GenericRegionData(wide, 0, 0, 0, {}, true))});
+    f.data = Embedded({PageSegment(0, 3000, 3), MakeSegment(1, 38, GenericRegionData(wide, 0, 0, 0, {}, true))});
     out.push_back(f);
   }
   for (int mmr = 0; mmr < 2; ++mmr) {
     // Unknown data length, then another region whose header follows the row count.
     const Bits a = RandomBits(40, 17, 21, 40, true), b = RandomBits(12, 9, 22, 50);
-    Segment first = Make(1, 38, GenericRegionData(a, 0, 0, 0, {}, mmr, true));
+    Segment first = MakeSegment(1, 38, GenericRegionData(a, 0, 0, 0, {}, mmr, true));
     first.unknownLength = true;
     Fixture f;
     f.name = std::string("generic-unknown-length") + (mmr ? "-mmr" : "-arith");
     f.page = Page(48, 30);
     f.page.combine(a, 0, 0, 0);
     f.page.combine(b, 30, 20, 2);
-    f.data = Embedded({PageSegment(0, 48, 30), first, Make(2, 38, GenericRegionData(b, 30, 20, 2, {}))});
+    f.data = Embedded({PageSegment(0, 48, 30), first, MakeSegment(2, 38, GenericRegionData(b, 30, 20, 2, {}))});
     out.push_back(f);
   }
 }
@@ -96,11 +87,11 @@ void AddPlacement(std::vector<Fixture>& out) {
     // A background so that every operator shows.
     const Bits base = RandomBits(40, 30, 32, 50);
     f.page.combine(base, 0, 0, 4);
-    segs.push_back(Make(1, 38, GenericRegionData(base, 0, 0, 4, {})));
+    segs.push_back(MakeSegment(1, 38, GenericRegionData(base, 0, 0, 4, {})));
     std::uint32_t n = 2;
     for (const auto& p : places) {
       f.page.combine(r, p[0], p[1], op);
-      segs.push_back(Make(n++, 38, GenericRegionData(r, p[0], p[1], op, {})));
+      segs.push_back(MakeSegment(n++, 38, GenericRegionData(r, p[0], p[1], op, {})));
     }
     f.data = Embedded(segs);
     out.push_back(f);
@@ -113,9 +104,9 @@ void AddPlacement(std::vector<Fixture>& out) {
     f.page = Page(50, 52);
     f.page.combine(a, 0, 0, 0);
     f.page.combine(b, 0, 32, 0);
-    f.data = Embedded({PageSegment(0, 50, 0, 0, 0x8020, 0xFFFFFFFFu), Make(1, 38, GenericRegionData(a, 0, 0, 0, {})),
-                       Make(2, 50, U32(31)), Make(3, 38, GenericRegionData(b, 0, 32, 0, {})), Make(4, 50, U32(51)),
-                       Make(5, 49, "")});
+    f.data = Embedded({PageSegment(0, 50, 0, 0, 0x8020, 0xFFFFFFFFu), MakeSegment(1, 38, GenericRegionData(a, 0, 0, 0, {})),
+                       MakeSegment(2, 50, U32(31)), MakeSegment(3, 38, GenericRegionData(b, 0, 32, 0, {})), MakeSegment(4, 50, U32(51)),
+                       MakeSegment(5, 49, "")});
     out.push_back(f);
   }
 }
@@ -134,8 +125,8 @@ void AddRefinement(std::vector<Fixture>& out) {
       f.referenceGap = "jbig2dec does not decode intermediate generic regions";
       f.page = Page(40, 30);
       f.page.combine(target, 3, 2, 0);
-      f.data = Embedded({PageSegment(0, 40, 30), Make(1, 36, GenericRegionData(reference, 0, 0, 0, {})),
-                         Make(2, 42, RefinementRegionData(target, reference, 3, 2, 0, o), {1})});
+      f.data = Embedded({PageSegment(0, 40, 30), MakeSegment(1, 36, GenericRegionData(reference, 0, 0, 0, {})),
+                         MakeSegment(2, 42, RefinementRegionData(target, reference, 3, 2, 0, o), {1})});
       out.push_back(f);
     }
   }
@@ -159,8 +150,8 @@ void AddRefinement(std::vector<Fixture>& out) {
     for (int i = 0; i < 30; ++i) refined.set((i * 3) % 20, (i * 7) % 12, 1);
     f.page = page;
     f.page.combine(refined, 10, 8, 4);
-    f.data = Embedded({PageSegment(0, 40, 30), Make(1, 38, GenericRegionData(reference, 4, 5, 0, {})),
-                       Make(2, 42, RefinementRegionData(refined, area, 10, 8, 4, o))});
+    f.data = Embedded({PageSegment(0, 40, 30), MakeSegment(1, 38, GenericRegionData(reference, 4, 5, 0, {})),
+                       MakeSegment(2, 42, RefinementRegionData(refined, area, 10, 8, 4, o))});
     out.push_back(f);
   }
 }
@@ -192,12 +183,32 @@ TextRegionSpec Text(const std::vector<Bits>& symbols, std::uint32_t w, std::uint
   return t;
 }
 
-void AddText(std::vector<Fixture>& out) {
-  const std::vector<Bits> glyphs = Glyphs(8, 3);
+// One text region on a page of the given size (page information segment pageNumber, the
+// region the next number), its dictionaries in the globals.
+Fixture TextFixture(std::string name, const TextRegionSpec& t, std::string globals, int w, int h,
+                    std::uint32_t pageNumber, std::vector<std::uint32_t> referred) {
+  Fixture f;
+  f.name = std::move(name);
+  Bits region;
+  const std::string data = TextRegionData(t, &region);
+  f.page = Page(w, h);
+  f.page.combine(region, t.x, t.y, 0);
+  f.globals = std::move(globals);
+  f.data = Embedded({PageSegment(pageNumber, w, h), MakeSegment(pageNumber + 1, 6, data, std::move(referred))});
+  return f;
+}
+
+// An arithmetic dictionary of glyphs, all exported.
+std::string GlyphDictionary(const std::vector<Bits>& glyphs, std::vector<Bits>* exported) {
   SymbolDictionarySpec sd;
   sd.newSymbols = glyphs;
+  return SymbolDictionaryData(sd, exported);
+}
+
+void AddText(std::vector<Fixture>& out) {
+  const std::vector<Bits> glyphs = Glyphs(8, 3);
   std::vector<Bits> exported;
-  const std::string dictionary = SymbolDictionaryData(sd, &exported);
+  const std::string dictionary = GlyphDictionary(glyphs, &exported);
   for (int transposed = 0; transposed < 2; ++transposed) {
     for (int corner = 0; corner < 4; ++corner) {
       TextRegionSpec t = Text(exported, 90, 60);
@@ -205,14 +216,7 @@ void AddText(std::vector<Fixture>& out) {
       t.refCorner = corner;
       t.x = 2;
       t.y = 1;
-      Fixture f;
-      f.name = "text-corner" + std::to_string(corner) + (transposed ? "-transposed" : "");
-      Bits region;
-      const std::string data = TextRegionData(t, &region);
-      f.page = Page(96, 64);
-      f.page.combine(region, 2, 1, 0);
-      f.globals = Embedded({Make(0, 0, dictionary)});
-      f.data = Embedded({PageSegment(1, 96, 64), Make(2, 6, data, {0})});
+      Fixture f = TextFixture("text-corner" + std::to_string(corner) + (transposed ? "-transposed" : ""), t, Embedded({MakeSegment(0, 0, dictionary)}), 96, 64, 1, {0});
       out.push_back(f);
     }
   }
@@ -231,14 +235,7 @@ void AddText(std::vector<Fixture>& out) {
         if (k) t.strips[i].instances[k].s = 3;
       }
     }
-    Fixture f;
-    f.name = "text-strips-xor";
-    Bits region;
-    const std::string data = TextRegionData(t, &region);
-    f.page = Page(90, 70);
-    f.page.combine(region, 0, 0, 0);
-    f.globals = Embedded({Make(0, 0, dictionary)});
-    f.data = Embedded({PageSegment(1, 90, 70), Make(2, 6, data, {0})});
+    Fixture f = TextFixture("text-strips-xor", t, Embedded({MakeSegment(0, 0, dictionary)}), 90, 70, 1, {0});
     out.push_back(f);
   }
   for (int huffman = 0; huffman < 2; ++huffman) {
@@ -258,15 +255,8 @@ void AddText(std::vector<Fixture>& out) {
     };
     refine(t.strips[0].instances[1], huffman ? -1 : -3, 1, 1, -1);
     refine(t.strips[1].instances[2], 2, 0, 0, 0);
-    Fixture f;
-    f.name = std::string("text-refine") + (huffman ? "-huffman" : "-arith");
+    Fixture f = TextFixture(std::string("text-refine") + (huffman ? "-huffman" : "-arith"), t, Embedded({MakeSegment(0, 0, dictionary)}), 90, 60, 1, {0});
     if (huffman) f.referenceGap = "jbig2dec places Huffman-coded refined instances differently";
-    Bits region;
-    const std::string data = TextRegionData(t, &region);
-    f.page = Page(90, 60);
-    f.page.combine(region, 0, 0, 0);
-    f.globals = Embedded({Make(0, 0, dictionary)});
-    f.data = Embedded({PageSegment(1, 90, 60), Make(2, 6, data, {0})});
     out.push_back(f);
   }
   for (int mmr = 0; mmr < 2; ++mmr) {
@@ -279,14 +269,7 @@ void AddText(std::vector<Fixture>& out) {
     const std::string hd = SymbolDictionaryData(h, &hx);
     TextRegionSpec t = Text(hx, 80, 60);
     t.huffman = true;
-    Fixture f;
-    f.name = std::string("text-huffman") + (mmr ? "-mmr-collective" : "-uncompressed-collective");
-    Bits region;
-    const std::string data = TextRegionData(t, &region);
-    f.page = Page(80, 60);
-    f.page.combine(region, 0, 0, 0);
-    f.globals = Embedded({Make(0, 0, hd)});
-    f.data = Embedded({PageSegment(1, 80, 60), Make(2, 6, data, {0})});
+    Fixture f = TextFixture(std::string("text-huffman") + (mmr ? "-mmr-collective" : "-uncompressed-collective"), t, Embedded({MakeSegment(0, 0, hd)}), 80, 60, 1, {0});
     out.push_back(f);
   }
   {
@@ -322,15 +305,8 @@ void AddText(std::vector<Fixture>& out) {
       TextRegionSpec t = Text(symbols, 90, 60);
       t.strips[0].instances[0].id = 9;
       t.strips[1].instances[1].id = which == 0 ? 10 : 8;
-      Fixture f;
-      f.name = which == 0 ? "text-retained-contexts" : "text-refined-symbols";
+      Fixture f = TextFixture(which == 0 ? "text-retained-contexts" : "text-refined-symbols", t, which == 0 ? Embedded({MakeSegment(0, 0, d1), MakeSegment(1, 0, d2, {0})}) : Embedded({MakeSegment(0, 0, d1), MakeSegment(2, 0, d3, {0})}), 90, 60, 3, which == 0 ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{0, 2});
       if (which == 0) f.referenceGap = "jbig2dec does not keep coding contexts between dictionaries";
-      Bits region;
-      const std::string data = TextRegionData(t, &region);
-      f.page = Page(90, 60);
-      f.page.combine(region, 0, 0, 0);
-      f.globals = which == 0 ? Embedded({Make(0, 0, d1), Make(1, 0, d2, {0})}) : Embedded({Make(0, 0, d1), Make(2, 0, d3, {0})});
-      f.data = Embedded({PageSegment(3, 90, 60), Make(4, 6, data, which == 0 ? std::vector<std::uint32_t>{1} : std::vector<std::uint32_t>{0, 2})});
       out.push_back(f);
     }
   }
@@ -383,25 +359,22 @@ void AddHalftone(std::vector<Fixture>& out) {
     f.name = c.name;
     f.page = Page(48, 32);
     f.page.combine(region, 0, 0, 0);
-    f.globals = Embedded({Make(0, 16, PatternDictionaryData(used, c.mmr, c.templ))});
-    f.data = Embedded({PageSegment(1, 48, 32), Make(2, 22, data, {0})});
+    f.globals = Embedded({MakeSegment(0, 16, PatternDictionaryData(used, c.mmr, c.templ))});
+    f.data = Embedded({PageSegment(1, 48, 32), MakeSegment(2, 22, data, {0})});
     out.push_back(f);
   }
 }
 
 void AddFiles(std::vector<Fixture>& out) {
-  const std::vector<Bits> glyphs = Glyphs(6, 9);
-  SymbolDictionarySpec sd;
-  sd.newSymbols = glyphs;
   std::vector<Bits> exported;
-  const std::string dictionary = SymbolDictionaryData(sd, &exported);
+  const std::string dictionary = GlyphDictionary(Glyphs(6, 9), &exported);
   TextRegionSpec t = Text(exported, 70, 50);
   Bits region;
   const std::string text = TextRegionData(t, &region);
   Bits page = Page(70, 50);
   page.combine(region, 0, 0, 0);
-  const std::vector<Segment> segments{Make(0, 0, dictionary), PageSegment(1, 70, 50), Make(2, 6, text, {0}),
-                                      Make(3, 62, "extension data"), Make(4, 49, ""), Make(5, 51, "")};
+  const std::vector<Segment> segments{MakeSegment(0, 0, dictionary), PageSegment(1, 70, 50), MakeSegment(2, 6, text, {0}),
+                                      MakeSegment(3, 62, "extension data"), MakeSegment(4, 49, ""), MakeSegment(5, 51, "")};
   Fixture f;
   f.page = page;
   f.name = "embedded-one-stream";
@@ -421,13 +394,13 @@ void AddFiles(std::vector<Fixture>& out) {
   // (referred-to numbers of 2 and 4 bytes).
   for (int form = 0; form < 4; ++form) {
     const std::uint32_t base = form == 0 ? 20 : form == 2 ? 300 : form == 3 ? 70000 : 0;
-    std::vector<Segment> wide{Make(base, 0, dictionary), PageSegment(base + 1, 70, 50), Make(base + 2, 6, text, {base})};
+    std::vector<Segment> wide{MakeSegment(base, 0, dictionary), PageSegment(base + 1, 70, 50), MakeSegment(base + 2, 6, text, {base})};
     if (form == 0) {
       // Seven referred-to segments need the long form: six empty dictionaries join the first.
       std::vector<Bits> none;
       const std::string empty = SymbolDictionaryData(SymbolDictionarySpec{}, &none);
       for (std::uint32_t i = 0; i < 6; ++i) {
-        wide.insert(wide.begin(), Make(10 + i, 0, empty));
+        wide.insert(wide.begin(), MakeSegment(10 + i, 0, empty));
         wide.back().referred.push_back(10 + i);
       }
     }

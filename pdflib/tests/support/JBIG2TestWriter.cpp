@@ -1,5 +1,8 @@
 #include "JBIG2TestWriter.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -8,6 +11,8 @@
 #include "pdflib/codecs/jbig2/ArithmeticDecoder.h"
 #include "pdflib/codecs/jbig2/HuffmanDecoder.h"
 #include "pdflib/codecs/jbig2/MMRDecoder.h"
+
+extern char** environ;
 
 namespace jbig2_test {
 
@@ -438,6 +443,15 @@ std::string Segment::Header() const {
   return h;
 }
 
+Segment MakeSegment(std::uint32_t number, int type, std::string data, std::vector<std::uint32_t> referred) {
+  Segment s;
+  s.number = number;
+  s.type = type;
+  s.data = std::move(data);
+  s.referred = std::move(referred);
+  return s;
+}
+
 std::string Embedded(const std::vector<Segment>& segments) {
   std::string out;
   for (const Segment& s : segments) out += s.Header() + s.data;
@@ -772,14 +786,9 @@ std::string PatternDictionaryData(const std::vector<Bits>& patterns, bool mmr, i
   if (mmr) return d + EncodeMMR(collective, false);
   GenericOptions o;
   o.templ = templ;
-  o.atx[0] = -w;
-  o.aty[0] = 0;
-  o.atx[1] = -3;
-  o.aty[1] = -1;
-  o.atx[2] = 2;
-  o.aty[2] = -2;
-  o.atx[3] = -2;
-  o.aty[3] = -2;
+  const int atx[4] = {-w, -3, 2, -2}, aty[4] = {0, -1, -2, -2};
+  std::copy(atx, atx + 4, o.atx);
+  std::copy(aty, aty + 4, o.aty);
   ArithState s;
   EncodeGeneric(s, collective, o);
   return d + s.mq.Flush();
@@ -829,6 +838,17 @@ std::string HalftoneRegionData(const HalftoneSpec& spec, const std::vector<Bits>
     }
   if (expected) *expected = out;
   return d + planes;
+}
+
+bool RunProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace jbig2_test

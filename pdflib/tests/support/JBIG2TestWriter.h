@@ -106,6 +106,7 @@ struct Segment {
   std::string Header() const;
 };
 
+Segment MakeSegment(std::uint32_t number, int type, std::string data, std::vector<std::uint32_t> referred = {});
 std::string Embedded(const std::vector<Segment>& segments);
 std::string SequentialFile(const std::vector<Segment>& segments, std::optional<std::uint32_t> pageCount = 1);
 std::string RandomAccessFile(const std::vector<Segment>& segments, std::uint32_t pageCount = 1);
@@ -187,5 +188,8 @@ struct HalftoneSpec {
   std::vector<std::uint32_t> gray;  // gridW x gridH, row by row
 };
 std::string HalftoneRegionData(const HalftoneSpec& spec, const std::vector<Bits>& patterns, Bits* expected);
+
+// Runs a program (found on PATH) with the arguments and waits; true when it exits with 0.
+bool RunProgram(std::vector<std::string> args);
 
 }  // namespace jbig2_test
