@@ -18,13 +18,16 @@ using namespace jbig2_test;
 
 namespace {
 
+// The benchmark's scratch folder, removed when the program ends.
+struct TScratch {
+  std::filesystem::path path = std::filesystem::temp_directory_path() / ("jbig2-bench-" + std::to_string(getpid()));
+  TScratch() { std::filesystem::create_directories(path); }
+  ~TScratch() { std::filesystem::remove_all(path); }
+};
+
 const std::filesystem::path& Dir() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("jbig2-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const TScratch scratch;
+  return scratch.path;
 }
 
 Bits RenderPage() {
