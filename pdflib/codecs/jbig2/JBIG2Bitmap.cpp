@@ -104,8 +104,7 @@ void TJBIG2Bitmap::DecodeGenericArithmetic(const TGenericRegionParams& p) {
   if (stats.ContextCount() != TArithmeticDecoder::GenericContextCount(Template))
     throw EJBIG2Error("generic contexts not prepared");
   const int w = width_;
-  const std::vector<std::uint8_t> zero(static_cast<std::size_t>(w) + 8, 0);
-  auto get = [w](const std::uint8_t* row, int x) -> std::uint32_t { return x < w ? row[x] : 0u; };
+  TBitmapPointer above1(*this), above2(*this);
   int ltp = 0;
   for (int y = 0; y < height_; ++y) {
     coders_.Factory->Spend(w + 1);
@@ -118,12 +117,12 @@ void TJBIG2Bitmap::DecodeGenericArithmetic(const TGenericRegionParams& p) {
         continue;
       }
     }
-    const std::uint8_t* r1 = y >= 1 ? Row(y - 1) : zero.data();
-    const std::uint8_t* r2 = y >= 2 ? Row(y - 2) : zero.data();
     const std::uint8_t* skip = p.Skip ? p.Skip->Row(y) : nullptr;
+    above1.MoveTo(0, y - 1);
+    above2.MoveTo(0, y - 2);
     std::uint32_t cur = 0, w1 = 0, w2 = 0;
-    for (int i = 0; i < 4; ++i) w1 = (w1 << 1) | get(r1, i);
-    for (int i = 0; i < 3; ++i) w2 = (w2 << 1) | get(r2, i);
+    for (int i = 0; i < 4; ++i) w1 = (w1 << 1) | above1.TakePixel();
+    for (int i = 0; i < 3; ++i) w2 = (w2 << 1) | above2.TakePixel();
     for (int x = 0; x < w; ++x) {
       std::uint32_t pixel = 0;
       if (!skip || !skip[x]) {
@@ -157,8 +156,8 @@ void TJBIG2Bitmap::DecodeGenericArithmetic(const TGenericRegionParams& p) {
       }
       row[x] = static_cast<std::uint8_t>(pixel);
       cur = (cur << 1) | pixel;
-      w1 = (w1 << 1) | get(r1, x + 4);
-      w2 = (w2 << 1) | get(r2, x + 3);
+      w1 = (w1 << 1) | above1.TakePixel();  // pixel x + 4 of row y - 1
+      w2 = (w2 << 1) | above2.TakePixel();  // pixel x + 3 of row y - 2
     }
   }
 }

@@ -120,6 +120,32 @@ class TJBIG2Bitmap {
   TJBIG2Coders coders_;
 };
 
+// A cursor that reads a bitmap's pixels left to right, 0 outside the bitmap; the context
+// registers of generic region decoding are fed from it.
+class TBitmapPointer {
+ public:
+  explicit TBitmapPointer(const TJBIG2Bitmap& bitmap) : bitmap_(bitmap), width_(bitmap.Width()), height_(bitmap.Height()) {}
+  void MoveTo(std::int64_t x, std::int64_t y) {
+    x_ = x;
+    row_ = y >= 0 && y < height_ ? bitmap_.Row(static_cast<int>(y)) : nullptr;
+  }
+  // The pixel under the cursor, which then moves one to the right.
+  std::uint32_t TakePixel() {
+    if (!row_ || x_ >= width_) return 0;
+    if (x_ < 0) {
+      ++x_;
+      return 0;
+    }
+    return row_[x_++];
+  }
+
+ private:
+  const TJBIG2Bitmap& bitmap_;
+  std::int64_t width_, height_;
+  std::int64_t x_ = 0;
+  const std::uint8_t* row_ = nullptr;
+};
+
 // Makes every bitmap of one decode and frees them all with itself. It also keeps the decode
 // within its limits: total pixels held, and total pixel work.
 class TJBIG2BitmapFactory {
