@@ -20,6 +20,8 @@ packages=(
   qt6-webengine-dev poppler-utils libpoppler-private-dev qpdf
   # PDF library
   zlib1g-dev libjpeg62-turbo-dev libfontconfig-dev fonts-dejavu-core
+  # JBIG2 tests: the reference decoder is the oracle, ghostscript renders benchmark pages
+  jbig2dec ghostscript
   # speech engine bridge
   espeak-ng libespeak-ng-dev libpulse-dev pulseaudio
   # what the voice installers install: they answer at once when it is there
