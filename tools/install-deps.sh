@@ -19,7 +19,7 @@ packages=(
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   qt6-webengine-dev poppler-utils libpoppler-private-dev qpdf
   # PDF library
-  zlib1g-dev libjpeg62-turbo-dev libfontconfig-dev fonts-dejavu-core
+  zlib1g-dev libjpeg62-turbo-dev libfontconfig-dev fonts-dejavu-core libcairo2-dev liblcms2-dev
   # speech engine bridge
   espeak-ng libespeak-ng-dev libpulse-dev pulseaudio
   # MP3 encoder
