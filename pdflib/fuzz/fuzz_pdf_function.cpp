@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     object = pool.NewStreamFromDict(streamData, dict);
 
   if (auto function = CreatePDFFunction(object)) {
-    for (double x : {0.0, 0.25, 0.5, 1.0, -1.0, 1e300, NAN}) Evaluate(*function, x);
+    for (double x : {0.0, 0.25, 0.5, 1.0, -1.0, 1e300, double(NAN)}) Evaluate(*function, x);
   }
   if (auto* array = PDFCast<TPDFArray>(object)) {
     TPDFSimpleColorManager manager;
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lab.LoadFromArray(array);
     LabToColor(lab, 50, 20, -20, manager);
     try {
-      for (double t : {0.0, 0.5, 1.0, NAN}) separation.ConvertTint(t);
+      for (double t : {0.0, 0.5, 1.0, double(NAN)}) separation.ConvertTint(t);
       if (deviceN.ColorantCount < 64) deviceN.ConvertTints(std::vector<double>(deviceN.ColorantCount, 0.5));
     } catch (const EPDFArithmeticError&) {
     }

@@ -47,6 +47,7 @@ void TPDFTextFunnel::Clear() {
   Blocks.clear();
   Images.clear();
   index_.clear();
+  blockKinds_.clear();
   indexed_ = 0;
 }
 
@@ -59,13 +60,16 @@ std::string TPDFTextFunnel::KindKey(const std::string& font, const std::string& 
   return key;
 }
 
-void TPDFTextFunnel::IndexBlock(std::uint32_t i, bool fresh) {
+void TPDFTextFunnel::IndexBlock(std::uint32_t i, KindIndex* fresh) {
   const auto& b = Blocks[i];
-  KindIndex& kind = index_[KindKey(b.FontName, b.MatrixKey, b.ColourText)];
-  if (fresh) kind.all.push_back(i);
+  if (fresh) {
+    fresh->all.push_back(i);
+    blockKinds_.resize(Blocks.size());
+    blockKinds_[i] = fresh;
+  }
   std::int64_t band;
   if (BandOf(b.Y2, band)) {
-    auto& list = kind.bands[band];
+    auto& list = blockKinds_[i]->bands[band];
     list.insert(std::upper_bound(list.begin(), list.end(), i), i);
   }
 }
@@ -74,15 +78,18 @@ void TPDFTextFunnel::UnindexEnd(std::uint32_t i) {
   const auto& b = Blocks[i];
   std::int64_t band;
   if (!BandOf(b.Y2, band)) return;
-  KindIndex& kind = index_[KindKey(b.FontName, b.MatrixKey, b.ColourText)];
-  auto& list = kind.bands[band];
+  auto& list = blockKinds_[i]->bands[band];
   const auto at = std::lower_bound(list.begin(), list.end(), i);
   if (at != list.end() && *at == i) list.erase(at);
 }
 
 void TPDFTextFunnel::RebuildIndex() {
   index_.clear();
-  for (std::uint32_t i = 0; i < Blocks.size(); ++i) IndexBlock(i, true);
+  blockKinds_.clear();
+  for (std::uint32_t i = 0; i < Blocks.size(); ++i) {
+    const auto& b = Blocks[i];
+    IndexBlock(i, &index_[KindKey(b.FontName, b.MatrixKey, b.ColourText)]);
+  }
   indexed_ = Blocks.size();
 }
 
@@ -93,11 +100,14 @@ void TPDFTextFunnel::Candidates(const KindIndex& kind, double y, double radius, 
     out = kind.all;
     return;
   }
+  int bandsFound = 0;
   for (std::int64_t band = low; band <= high; ++band) {
-    if (auto found = kind.bands.find(band); found != kind.bands.end())
+    if (auto found = kind.bands.find(band); found != kind.bands.end() && !found->second.empty()) {
       out.insert(out.end(), found->second.begin(), found->second.end());
+      ++bandsFound;
+    }
   }
-  std::sort(out.begin(), out.end());
+  if (bandsFound > 1) std::sort(out.begin(), out.end());
 }
 
 void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& text,
@@ -112,22 +122,26 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
   map(x + width, y, ex, ey);
   map(x + width, y + height, tx, ty);
   map(x, y + height, ux, uy);
-  const std::string key = PDFFloatToStr(4, m[0]) + PDFFloatToStr(4, m[1]) + PDFFloatToStr(4, m[2]) +
-                          PDFFloatToStr(4, m[3]);
+  if (!(m[0] == lastMatrix_[0] && m[1] == lastMatrix_[1] && m[2] == lastMatrix_[2] && m[3] == lastMatrix_[3])) {
+    lastMatrixKey_ = PDFFloatToStr(4, m[0]) + PDFFloatToStr(4, m[1]) + PDFFloatToStr(4, m[2]) + PDFFloatToStr(4, m[3]);
+    std::copy(m.begin(), m.begin() + 4, lastMatrix_);
+  }
+  const std::string& key = lastMatrixKey_;
   const auto appendOffsets = [&](TPDFTextFunnelBlock& block) {
     for (double o : glyphOffsets) block.GlyphOffsets.push_back(o * m[0]);
   };
 
   if (indexed_ != Blocks.size()) RebuildIndex();
+  const std::string kindKey = KindKey(fontName, key, colourText);
   if (JoinNext) {
-    const auto kind = index_.find(KindKey(fontName, key, colourText));
+    const auto kind = index_.find(kindKey);
     TPDFTextFunnelBlock* match = nullptr;
     std::uint32_t matchIndex = 0;
     bool firstPass = false, smallGap = false;
     double d = 0;
     if (kind != index_.end()) {
       const auto distance = [&](const TPDFTextFunnelBlock& b) { return std::hypot(sx - b.X2, sy - b.Y2); };
-      std::vector<std::uint32_t> candidates;
+      std::vector<std::uint32_t>& candidates = candidates_;
       // A first-pass match lies within FontSize / 5 of the start, so its y does too.
       Candidates(kind->second, sy, std::fabs(fontSize) / 5, candidates);
       for (std::uint32_t i : candidates) {
@@ -163,7 +177,7 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
       match->Y2 = ey;
       match->X3 = tx;
       match->Y3 = ty;
-      IndexBlock(matchIndex, false);
+      IndexBlock(matchIndex, nullptr);
       JoinNext = true;
       return;
     }
@@ -178,7 +192,7 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
   block.FontSize = fontSize;
   appendOffsets(block);
   Blocks.push_back(std::move(block));
-  IndexBlock(static_cast<std::uint32_t>(Blocks.size() - 1), true);
+  IndexBlock(static_cast<std::uint32_t>(Blocks.size() - 1), &index_[kindKey]);
   indexed_ = Blocks.size();
   JoinNext = true;
 }

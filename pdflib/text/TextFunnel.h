@@ -5,6 +5,7 @@
 // with the corners start-bottom, end-bottom, end-top, start-top in output units from the
 // chosen origin corner.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -70,12 +71,17 @@ class TPDFTextFunnel {
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> bands;
   };
   static std::string KindKey(const std::string& font, const std::string& matrixKey, const std::string& colour);
-  void IndexBlock(std::uint32_t index, bool fresh);
+  void IndexBlock(std::uint32_t index, KindIndex* kind);
   void UnindexEnd(std::uint32_t index);
   void RebuildIndex();
   // Blocks of kind whose end point's y may lie within radius of y, in block order.
   void Candidates(const KindIndex& kind, double y, double radius, std::vector<std::uint32_t>& out) const;
   std::unordered_map<std::string, KindIndex> index_;
+  std::vector<KindIndex*> blockKinds_;  // the kind of each block; map nodes do not move
+  std::vector<std::uint32_t> candidates_;
+  // The matrix key of the last run, reused while its a, b, c, d stay the same.
+  double lastMatrix_[4] = {NAN, NAN, NAN, NAN};
+  std::string lastMatrixKey_;
   std::size_t indexed_ = 0;
 };
 
