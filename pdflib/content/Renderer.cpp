@@ -60,6 +60,17 @@ void TPDFRenderer::RenderContentStream(TPDFPintoro&, TPDFObject*, std::string_vi
   ErrorText.clear();
 }
 
+void TPDFRenderer::Interpret(TPDFPintoro& canvas) {
+  Canvas = &canvas;
+  try {
+    RenderContentStream(canvas, PageDictionary, {}, nullptr);
+  } catch (...) {
+    Canvas = nullptr;
+    throw;
+  }
+  Canvas = nullptr;
+}
+
 void TPDFRenderer::RenderPage() {
   HasInheritedState = false;
   if (!std::isfinite(Resolution) || Resolution <= 0) Resolution = 1.0;
@@ -99,16 +110,12 @@ void TPDFRenderer::RenderPage() {
   const double r = Resolution;
   switch (OutputKind) {
     case kBitmap:
-    case kRecordedStream: {
-      const std::int64_t w = PixelSide(width, r, true), h = PixelSide(height, r, true);
-      if (w * h > kMaxArea) throw EPDFRenderError("Page too large");
-      OutputWidth = static_cast<std::int32_t>(w);
-      OutputHeight = static_cast<std::int32_t>(h);
-      break;
-    }
+    case kRecordedStream:
     case kMetafile:
     case kEnhancedMetafile: {
-      const std::int64_t w = PixelSide(width, r, false), h = PixelSide(height, r, false);
+      // Metafiles take the nearest size; pictures grow by a pixel where that falls short.
+      const bool grow = OutputKind == kBitmap || OutputKind == kRecordedStream;
+      const std::int64_t w = PixelSide(width, r, grow), h = PixelSide(height, r, grow);
       if (w * h > kMaxArea) throw EPDFRenderError("Page too large");
       OutputWidth = static_cast<std::int32_t>(w);
       OutputHeight = static_cast<std::int32_t>(h);
@@ -143,27 +150,13 @@ void TPDFRenderer::RenderPage() {
       canvas->AttachCanvas(Bitmap);
     }
     BaseMatrix = CTM;
-    Canvas = canvas.get();
-    try {
-      RenderContentStream(*canvas, PageDictionary, {}, nullptr);
-    } catch (...) {
-      Canvas = nullptr;
-      throw;
-    }
-    Canvas = nullptr;
+    Interpret(*canvas);
   } else if (OutputKind == kText) {
     CTM = BaseMatrix = kIdentityMatrix;
     OutputWidth = static_cast<std::int32_t>(std::clamp(std::nearbyint(x1), -1e9, 1e9)) + 1;
     OutputHeight = static_cast<std::int32_t>(std::clamp(std::nearbyint(y1), -1e9, 1e9)) + 1;
-    auto canvas = std::make_unique<TPDFPintoro>();  // attached to nothing: draws nothing
-    Canvas = canvas.get();
-    try {
-      RenderContentStream(*canvas, PageDictionary, {}, nullptr);
-    } catch (...) {
-      Canvas = nullptr;
-      throw;
-    }
-    Canvas = nullptr;
+    TPDFPintoro canvas;  // attached to nothing: draws nothing
+    Interpret(canvas);
   }
   // Kinds 1, 2, 3 and 7 end here with their sizes set and nothing drawn.
 }

@@ -116,6 +116,8 @@ class TPDFRenderer {
  private:
   // The pixel count of a side of length points at resolution, with the one-pixel growth.
   static std::int64_t PixelSide(double length, double resolution, bool grow);
+  // Runs the page's interpretation on canvas, which is Canvas meanwhile.
+  void Interpret(TPDFPintoro& canvas);
   std::unique_ptr<TPDFTextFunnel> ownedFunnel_;
   TPDFTextFunnel* textFunnel_;
   std::string* outputStream_ = nullptr;

@@ -11,14 +11,7 @@ import subprocess
 import tempfile
 import zlib
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def write(folder, name, data):
-    path = os.path.join(HERE, "corpus", folder)
-    os.makedirs(path, exist_ok=True)
-    with open(os.path.join(path, name), "wb") as f:
-        f.write(data if isinstance(data, bytes) else data.encode("latin-1"))
+from make_corpus import write
 
 
 FUNCTIONS = {

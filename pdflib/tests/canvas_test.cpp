@@ -201,6 +201,17 @@ void Draw(TPDFPintoro& c, const std::vector<Op>& ops, int pageHeight = kPage) {
   }
 }
 
+// Fills the square (x0, y0)-(x1, y1) in color.
+void FillSquare(TPDFPintoro& canvas, double x0, double y0, double x1, double y1, std::uint32_t color) {
+  canvas.FillColor = color;
+  canvas.NewPath();
+  canvas.MoveTo(x0, y0);
+  canvas.LineTo(x1, y0);
+  canvas.LineTo(x1, y1);
+  canvas.LineTo(x0, y1);
+  canvas.Fill();
+}
+
 TGDIPlusSettings FullQuality() {
   TGDIPlusSettings s;
   s.Enabled = 1;
@@ -447,13 +458,7 @@ TEST(Canvas, InvalidValuesNeverDisableTheCanvas) {
     canvas.PenWidth = 2;
     c.damage(canvas);
     // A fill afterwards must still reach the page.
-    canvas.FillColor = Rgb(0, 0, 255);
-    canvas.NewPath();
-    canvas.MoveTo(20, 20);
-    canvas.LineTo(30, 20);
-    canvas.LineTo(30, 30);
-    canvas.LineTo(20, 30);
-    canvas.Fill();
+    FillSquare(canvas, 20, 20, 30, 30, Rgb(0, 0, 255));
     EXPECT_EQ(surface.PixelColor(25, 25), Rgb(0, 0, 255)) << c.what;
   }
 }
@@ -512,13 +517,7 @@ TEST(Canvas, ImagesOfEveryFormatDrawThroughThreePoints) {
   }
   // The colour key leaves the blue and white pixels out.
   surface.FillWhite();
-  canvas.FillColor = Rgb(0, 0, 0);
-  canvas.NewPath();
-  canvas.MoveTo(0, 0);
-  canvas.LineTo(40, 0);
-  canvas.LineTo(40, 40);
-  canvas.LineTo(0, 40);
-  canvas.Fill();
+  FillSquare(canvas, 0, 0, 40, 40, Rgb(0, 0, 0));
   const double upright[6] = {0, 0, 40, 0, 0, 40};
   canvas.DrawImageStreamColorKey(png, Rgb(0, 0, 200), Rgb(255, 255, 255), 2, 2, upright);
   EXPECT_EQ(surface.PixelColor(10, 10), Rgb(255, 0, 0));
