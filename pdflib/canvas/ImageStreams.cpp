@@ -274,11 +274,23 @@ cairo_surface_t* SurfaceFromBitmap(const TBitmap& bitmap) {
   if (!s) return nullptr;
   unsigned char* data = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
+  const int width = bitmap.Width();
+  const TPixelFormat format = bitmap.PixelFormat();
+  const auto& palette = bitmap.Palette();
   for (int y = 0; y < bitmap.Height(); ++y) {
     unsigned char* out = data + static_cast<std::size_t>(y) * stride;
-    for (int x = 0; x < bitmap.Width(); ++x) {
-      const std::uint32_t c = bitmap.PixelColor(x, y);
-      out[4 * x] = c >> 16 & 0xFF, out[4 * x + 1] = c >> 8 & 0xFF, out[4 * x + 2] = c & 0xFF, out[4 * x + 3] = 255;
+    const std::uint8_t* in = bitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x, out += 4) {
+      std::uint8_t b, g, r;
+      if (format == TPixelFormat::pf24bit || format == TPixelFormat::pf32bit) {
+        const std::uint8_t* px = in + x * (format == TPixelFormat::pf24bit ? 3 : 4);
+        b = px[0], g = px[1], r = px[2];
+      } else {
+        const unsigned index = format == TPixelFormat::pf8bit ? in[x] : (in[x >> 3] >> (7 - (x & 7))) & 1;
+        const TPaletteEntry entry = index < palette.size() ? palette[index] : TPaletteEntry{};
+        b = entry.Blue, g = entry.Green, r = entry.Red;
+      }
+      out[0] = b, out[1] = g, out[2] = r, out[3] = 255;
     }
   }
   cairo_surface_mark_dirty(s);

@@ -559,3 +559,27 @@ TEST(Canvas, AdobeCmykJpegGoesThroughThePolynomial) {
   canvas.DrawImageStream("\xFF\xD8\xFF garbage", false, 0, 0, 8, 8);
   EXPECT_EQ(surface.PixelColor(4, 4), 0xFFFFFFu);
 }
+
+TEST(Canvas, BitmapsOfEveryPixelFormatDraw) {
+  for (TPixelFormat format : {TPixelFormat::pf1bit, TPixelFormat::pf8bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
+    TBitmap bitmap(2, 1, format);
+    bitmap.SetPixelColor(0, 0, 0);
+    bitmap.SetPixelColor(1, 0, Rgb(255, 255, 255));
+    for (bool plain : {false, true}) {
+      TPDFPageSurface surface;
+      ASSERT_TRUE(surface.SetSize(20, 10));
+      surface.FillWhite();
+      TPDFPintoro canvas;
+      if (plain) {
+        canvas.AttachCanvas(surface);
+      } else {
+        canvas.AttachCanvasGDIPlus(surface, FullQuality());
+      }
+      // Red underneath shows where the bitmap did not draw.
+      FillSquare(canvas, 0, 0, 20, 10, Rgb(255, 0, 0));
+      canvas.DrawBitmap(bitmap, 0.4, 0, 19.6, 10);
+      EXPECT_EQ(surface.PixelColor(5, 5), 0u) << static_cast<int>(format) << ' ' << plain;
+      EXPECT_EQ(surface.PixelColor(15, 5), 0xFFFFFFu) << static_cast<int>(format) << ' ' << plain;
+    }
+  }
+}
