@@ -583,3 +583,25 @@ TEST(Canvas, BitmapsOfEveryPixelFormatDraw) {
     }
   }
 }
+
+TEST(Canvas, PagePictureReadsBackAsBlueGreenRedRows) {
+  TPDFPageSurface surface;
+  EXPECT_FALSE(surface.SetSize(0, 5));
+  EXPECT_TRUE(surface.Empty());
+  ASSERT_TRUE(surface.SetSize(3, 2));
+  surface.FillWhite();
+  TPDFPintoro canvas;
+  canvas.AttachCanvas(surface);
+  FillSquare(canvas, 1, 0, 2, 1, Rgb(10, 20, 30));
+  std::uint8_t row[9];
+  surface.CopyRowBGR(0, row);
+  const std::uint8_t want[9] = {255, 255, 255, 30, 20, 10, 255, 255, 255};
+  EXPECT_TRUE(std::equal(row, row + 9, want));
+  const TBitmap bitmap = surface.ToBitmap();
+  ASSERT_EQ(bitmap.Width(), 3);
+  EXPECT_EQ(bitmap.PixelColor(1, 0), Rgb(10, 20, 30));
+  EXPECT_EQ(bitmap.PixelColor(1, 1), 0xFFFFFFu);
+  std::string png;
+  ASSERT_TRUE(surface.SaveToPNG(png));
+  EXPECT_EQ(rendertest::PngSize(png), std::make_pair(3, 2));
+}

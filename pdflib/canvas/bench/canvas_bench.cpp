@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -33,12 +34,12 @@ const std::vector<Glyph>& Glyphs() {
   return glyphs;
 }
 
+// A long wavy line written row by row, like a plotted graph: 100 rows of 1,000 segments.
 const std::vector<Glyph>& Polyline() {
   static const std::vector<Glyph> points = [] {
-    std::mt19937 random(11);
-    std::uniform_real_distribution<double> at(0, kSide);
     std::vector<Glyph> p(kSegments + 1);
-    for (auto& q : p) q = {at(random), at(random)};
+    for (int i = 0; i <= kSegments; ++i)
+      p[i] = {10 + (i % 1000) * 1.98, 10 + (i / 1000) * 19.8 + 5 * std::sin(i * 0.3)};
     return p;
   }();
   return points;
