@@ -504,6 +504,11 @@ TEST(Canvas, ImagesOfEveryFormatDrawThroughThreePoints) {
   std::string none;
   EXPECT_FALSE(canvas.ConvertImageStream("not a picture", none, kPngEncoderClassId));
   EXPECT_FALSE(canvas.ConvertImageStream(png, none, TPDFClassId{}));
+  // A file shorter than the rows its header promises is damaged.
+  EXPECT_FALSE(canvas.ConvertImageStream(bmp.substr(0, bmp.size() - 4), none, kPngEncoderClassId));
+  std::string tall = bmp;
+  tall[22] = '\x40';  // 64 rows claimed, 2 present
+  EXPECT_FALSE(canvas.ConvertImageStream(tall, none, kPngEncoderClassId));
 
   for (const std::string* stream : std::vector<const std::string*>{&bmp, &png, &bmpAgain}) {
     surface.FillWhite();
