@@ -218,6 +218,17 @@ TGDIPlusSettings FullQuality() {
   return s;
 }
 
+// A white page of width x height with a full-quality canvas on it.
+struct WhitePage {
+  WhitePage(int width, int height) {
+    EXPECT_TRUE(surface.SetSize(width, height));
+    surface.FillWhite();
+    canvas.AttachCanvasGDIPlus(surface, FullQuality());
+  }
+  TPDFPageSurface surface;
+  TPDFPintoro canvas;
+};
+
 }  // namespace
 
 TEST(Canvas, MatrixProductAndPoint) {
@@ -450,26 +461,20 @@ TEST(Canvas, InvalidValuesNeverDisableTheCanvas) {
        }},
   };
   for (const auto& c : cases) {
-    TPDFPageSurface surface;
-    ASSERT_TRUE(surface.SetSize(30, 30));
-    surface.FillWhite();
-    TPDFPintoro canvas;
-    canvas.AttachCanvasGDIPlus(surface, FullQuality());
-    canvas.PenWidth = 2;
-    c.damage(canvas);
+    WhitePage page(30, 30);
+    page.canvas.PenWidth = 2;
+    c.damage(page.canvas);
     // A fill afterwards must still reach the page.
-    FillSquare(canvas, 20, 20, 30, 30, Rgb(0, 0, 255));
-    EXPECT_EQ(surface.PixelColor(25, 25), Rgb(0, 0, 255)) << c.what;
+    FillSquare(page.canvas, 20, 20, 30, 30, Rgb(0, 0, 255));
+    EXPECT_EQ(page.surface.PixelColor(25, 25), Rgb(0, 0, 255)) << c.what;
   }
 }
 
 TEST(Canvas, DashesThatCannotDrawAreSolid) {
   for (const std::vector<float>& dash : {std::vector<float>{0, 0}, {2, -1}, {NAN, 1}}) {
-    TPDFPageSurface surface;
-    ASSERT_TRUE(surface.SetSize(40, 10));
-    surface.FillWhite();
-    TPDFPintoro canvas;
-    canvas.AttachCanvasGDIPlus(surface, FullQuality());
+    WhitePage page(40, 10);
+    TPDFPintoro& canvas = page.canvas;
+    TPDFPageSurface& surface = page.surface;
     canvas.PenWidth = 4;
     canvas.SetDash(dash, 0);
     canvas.NewPath();
