@@ -544,7 +544,7 @@ TEST(Canvas, ImagesOfEveryFormatDrawThroughThreePoints) {
 }
 
 TEST(Canvas, AdobeCmykJpegGoesThroughThePolynomial) {
-  const std::string path = (std::filesystem::temp_directory_path() / "canvas_black.jpg").string();
+  const std::string path = rendertest::TempPath("canvas_black.jpg");
   if (rendertest::Run({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=jpegcmyk", "-g8x8", "-sOutputFile=" + path,
                        "-c", "0 0 0 1 setcmykcolor clippath fill showpage"}) != 0)
     GTEST_SKIP() << "ghostscript is not available";
