@@ -160,10 +160,12 @@ struct JpegError {
 };
 
 void JpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-// Warnings are silent, except that data ending early counts as damage: otherwise a few bytes
-// could claim a picture of any size and have it decoded as gray.
+// Warnings are silent, except that data ending early (at the end of the file or at a marker
+// inside a scan) counts as damage: otherwise a few bytes could claim a picture of any size
+// and have it decoded as gray.
 void JpegMessage(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) JpegErrorExit(info);
+  const int code = info->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) JpegErrorExit(info);
 }
 void JpegNoOutput(j_common_ptr) {}
 
