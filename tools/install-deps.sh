@@ -19,7 +19,8 @@ packages=(
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   qt6-webengine-dev poppler-utils libpoppler-private-dev qpdf
   # PDF library
-  zlib1g-dev libjpeg62-turbo-dev libfontconfig-dev fonts-dejavu-core
+  zlib1g-dev libjpeg62-turbo-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core
+  fonts-liberation fonts-urw-base35 fonts-ipafont-gothic python3-pil
   # speech engine bridge
   espeak-ng libespeak-ng-dev libpulse-dev pulseaudio
   # MP3 encoder
