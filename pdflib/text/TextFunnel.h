@@ -1,0 +1,63 @@
+#pragma once
+// The text collector: gathers the text runs (or words) a page's interpretation hands over,
+// joins runs that continue one another into blocks, and writes the blocks as word-box lines:
+//   "font",#RRGGBB,size,x1,y1,x2,y2,x3,y3,x4,y4,"text" CR LF
+// with the corners start-bottom, end-bottom, end-top, start-top in output units from the
+// chosen origin corner.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pdflib/base/TextRoutines.h"
+
+namespace orvane::pdf {
+
+struct TPDFTextFunnelBlock {
+  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, X3 = 0, Y3 = 0, X4 = 0, Y4 = 0;  // page space
+  WideString Text;
+  std::vector<double> GlyphOffsets;
+  std::string FontName;
+  std::string MatrixKey;  // a, b, c, d of the run's matrix, 4 decimals each, run together
+  std::string ColourText;
+  double FontSize = 0;
+};
+
+struct TPDFTextFunnelImage {
+  std::string Name;
+  std::string Identifier;
+  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, X3 = 0, Y3 = 0, X4 = 0, Y4 = 0;
+};
+
+class TPDFTextFunnel {
+ public:
+  // Drops all blocks and images.
+  void Clear();
+  // One run (or word): its box is (X, Y)-(X + Width, Y + Height) in text space, mapped through
+  // matrix (a, b, c, d, e, f) into page space. Glyph offsets are text-space advances.
+  void AddText(const std::array<double, 6>& matrix, const WideString& text, const std::vector<double>& glyphOffsets,
+               double height, double width, double y, double x, double fontSize, const std::string& fontName,
+               const std::string& colourText);
+  void AddImage(const TPDFTextFunnelImage& image) { Images.push_back(image); }
+  // Whether the next run may join an existing block; every AddText sets it again.
+  void SetJoinNext(bool flag) { JoinNext = flag; }
+  // All blocks as word-box lines (and glyph-offset lines when GlyphOffsetsOn is set).
+  WideString GetText() const;
+  // A page-space coordinate in output units from the origin corner, at most 4 decimals;
+  // a non-finite value is written 0.
+  std::string FormatX(double x) const;
+  std::string FormatY(double y) const;
+
+  std::vector<TPDFTextFunnelBlock> Blocks;
+  std::vector<TPDFTextFunnelImage> Images;
+  // 0 bottom left, 1 top left, 2 top right, 3 bottom right.
+  std::int32_t OriginCorner = 0;
+  double UnitsFactor = 1.0;
+  double PageWidth = 0, PageHeight = 0;  // in output units; used only to mirror
+  bool WordMode = false;
+  bool GlyphOffsetsOn = false;
+  bool JoinNext = true;
+  double WordGapFactor = 0.7;
+};
+
+}  // namespace orvane::pdf
