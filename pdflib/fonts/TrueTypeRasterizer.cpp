@@ -51,24 +51,36 @@ int FirstCodeGlyph(const TPDFTrueTypeParser& parser, int platform, int encoding,
   return 0;
 }
 
+// The Unicode value of a glyph name: the glyph list's, or XXXX of a "uniXXXX" name, which
+// fonts and documents use for characters the list does not name.
+int NameUnicode(std::string_view g) {
+  if (const int unicode = GlyphNameToUnicode(g)) return unicode;
+  if (g.size() != 7 || g.substr(0, 3) != "uni") return 0;
+  int value = 0;
+  const auto r = std::from_chars(g.data() + 3, g.data() + 7, value, 16);
+  return r.ec == std::errc() && r.ptr == g.data() + 7 ? value : 0;
+}
+
 }  // namespace
 
 int TPDFTrueTypeRasterizer2::GlyphIndex(std::string_view g) const {
+  // "GID:" names the glyph itself; no map is asked, also for glyph 0.
+  if (g.substr(0, 4) == "GID:") return GlyphStringNumber(g);
   int index = 0;
-  if (g.substr(0, 4) == "GID:") index = GlyphStringNumber(g);
-  if (index == 0 && Symbolic) {
+  if (Symbolic) {
     const int code = GlyphStringNumber(g);
     for (auto [platform, encoding] : {std::pair{3, 0}, {1, 0}, {3, 1}})
       if (index == 0) index = LastLowByteGlyph(Parser, platform, encoding, code);
   }
   if (index == 0) {
-    if (const int unicode = GlyphNameToUnicode(g)) index = FirstCodeGlyph(Parser, 3, 1, unicode);
+    if (const int unicode = NameUnicode(g)) index = FirstCodeGlyph(Parser, 3, 1, unicode);
   }
   if (index == 0) {
     const int mac = Parser.FindEncoding(1, 0);
     if (mac >= 0 && Parser.Encoding(mac).Codes.size() == 256) {
+      // Only a Latin name has a MacRoman code; any other name would take code 0's glyph.
       const int latin = StandardGlyphIndex(g);
-      const int code = latin > 0 ? LatinGlyphNames[latin - 1].MacRomanCode : 0;
+      const int code = latin > 0 ? LatinGlyphNames[latin - 1].MacRomanCode : -1;
       if (code >= 0 && code <= 255) index = Parser.Encoding(mac).Glyphs[static_cast<std::size_t>(code)];
     }
   }

@@ -73,6 +73,7 @@ TEST(TrueTypeRasterizer, ShapesAreKeptInAThousandUnitEmAndPlacedThroughTheMatrix
 TEST(TrueTypeRasterizer, GlyphIndexLookups) {
   std::vector<int> mac(256, 0);
   mac[231] = 9;  // MacRoman Aacute
+  mac[0] = 11;
   struct Case {
     std::vector<CmapSubtable> cmaps;
     std::vector<std::string> post;
@@ -86,6 +87,9 @@ TEST(TrueTypeRasterizer, GlyphIndexLookups) {
       {{{3, 1, CmapFormat4({{{0x41, 0x41}, 8 - 0x41}})}}, {}, true, "CID:65", 8},
       {{{3, 0, CmapFormat4({{{0xF025, 0xF025}, 5 - 0xF025}})}}, {}, true, "GID:37", 37},
       {{{1, 0, CmapFormat0(mac)}}, {}, false, "Aacute", 9},
+      {{{1, 0, CmapFormat0(mac)}}, {}, false, "nosuchname", 0},  // not code 0's glyph
+      {{{1, 0, CmapFormat0(mac)}}, {}, false, "GID:0", 0},
+      {{{3, 1, CmapFormat4({{{0x1D5, 0x1D5}, 4 - 0x1D5}})}}, {}, false, "uni01D5", 4},
       {{}, {".notdef", "square"}, false, "square", 1},
       {{{3, 1, CmapFormat4({{{0x41, 0x41}, 1 - 0x41}})}}, {".notdef", "A", "A"}, false, "A", 1},
       {{}, {".notdef", "A", "A"}, false, "A", 2},  // the last equal post name
