@@ -220,9 +220,18 @@ void TPDFTrueTypeParser::LoadFromStream(ByteStream& stream, int faceIndex) {
 }
 
 void TPDFTrueTypeParser::LoadFromString(std::string_view bytes, int faceIndex) {
+  LoadFromShared(std::make_shared<const std::string>(bytes), faceIndex);
+}
+
+void TPDFTrueTypeParser::LoadFromShared(std::shared_ptr<const std::string> bytes, int faceIndex) {
   Clear();
-  if (bytes.empty()) return;
-  data_.assign(bytes);
+  if (!bytes || bytes->empty()) return;
+  bytes_ = std::move(bytes);
+  data_ = *bytes_;
+  Parse(faceIndex);
+}
+
+void TPDFTrueTypeParser::Parse(int faceIndex) {
   BoundedReader r(data_, 0);
   std::uint32_t version = r.U32();
   if (version == Tag("ttcf")) {
@@ -252,10 +261,19 @@ void TPDFTrueTypeParser::LoadFromString(std::string_view bytes, int faceIndex) {
   if (const auto* t = Table("maxp")) ReadMaxp(*t);
   if (const auto* t = Table("loca")) ReadLoca(*t);
   if (const auto* t = Table("glyf"); t && !glyphOffsets_.empty()) glyfOffset_ = t->Offset;
-  if (const auto* t = Table("post")) ReadPost(*t);
   if (const auto* t = Table("cmap")) ReadCmap(*t);
   if (const auto* t = Table("hhea")) ReadHhea(*t);
   if (const auto* t = Table("hmtx")) ReadHmtx(*t);
+}
+
+const std::vector<std::string>& TPDFTrueTypeParser::Names() const {
+  if (!namesRead_) {
+    namesRead_ = true;
+    if (const auto* t = Table("post")) ReadPost(*t);
+    // A font with character maps has a name, perhaps empty, for every glyph.
+    if (Table("cmap")) glyphNames_.resize(numGlyphs_);
+  }
+  return glyphNames_;
 }
 
 const TPDFTTDirectoryEntry* TPDFTrueTypeParser::Table(std::string_view tag) const {
@@ -355,7 +373,7 @@ TPDFTTglyfTable TPDFTrueTypeParser::GetGlyph(int index) const {
   return glyph;
 }
 
-void TPDFTrueTypeParser::ReadPost(const TPDFTTDirectoryEntry& table) {
+void TPDFTrueTypeParser::ReadPost(const TPDFTTDirectoryEntry& table) const {
   glyphNames_.assign(numGlyphs_, std::string());
   BoundedReader r(data_, table.Offset);
   postVersion_ = r.Fixed();
@@ -403,7 +421,7 @@ void TPDFTrueTypeParser::ReadPost(const TPDFTTDirectoryEntry& table) {
 }
 
 void TPDFTrueTypeParser::ReadCmap(const TPDFTTDirectoryEntry& table) {
-  glyphNames_.resize(numGlyphs_);
+  cmapOffset_ = table.Offset;
   BoundedReader r(data_, table.Offset);
   cmapVersion_ = static_cast<std::uint16_t>(r.U16());
   cmapTableCount_ = static_cast<std::uint16_t>(r.U16());
@@ -412,32 +430,39 @@ void TPDFTrueTypeParser::ReadCmap(const TPDFTTDirectoryEntry& table) {
     record.PlatformId = static_cast<std::uint16_t>(r.U16());
     record.EncodingId = static_cast<std::uint16_t>(r.U16());
     record.SubtableOffset = r.U32();
-    if (r.Failed()) return;
-    BoundedReader s(data_, table.Offset + record.SubtableOffset);
-    record.Format = static_cast<std::uint16_t>(s.U16());
-    s.U16();  // length
-    record.Language = static_cast<std::uint16_t>(s.U16());
-    if (!s.Failed()) {
-      if (record.Format == 0) {
-        for (std::uint32_t code = 0; code < 256; ++code) {
-          const std::uint32_t glyph = s.U8();
-          if (s.Failed()) break;
-          AddEntry(record, code, glyph);
-        }
-      } else if (record.Format == 4) {
-        ReadFormat4(data_, s, record);
-      } else if (record.Format == 6) {
-        const std::uint32_t first = s.U16();
-        const std::uint32_t count = s.U16();
-        for (std::uint32_t n = 0; n < count; ++n) {
-          const std::uint32_t glyph = s.U16();
-          if (s.Failed()) break;
-          AddEntry(record, first + n, glyph);
-        }
-      }
-    }
+    if (r.Failed()) break;
     encodings_.push_back(std::move(record));
   }
+  encodingRead_.assign(encodings_.size(), false);
+}
+
+const TPDFTTEncodingRecord& TPDFTrueTypeParser::Encoding(int index) const {
+  TPDFTTEncodingRecord& record = encodings_[static_cast<std::size_t>(index)];
+  if (encodingRead_[static_cast<std::size_t>(index)]) return record;
+  encodingRead_[static_cast<std::size_t>(index)] = true;
+  BoundedReader s(data_, cmapOffset_ + record.SubtableOffset);
+  record.Format = static_cast<std::uint16_t>(s.U16());
+  s.U16();  // length
+  record.Language = static_cast<std::uint16_t>(s.U16());
+  if (s.Failed()) return record;
+  if (record.Format == 0) {
+    for (std::uint32_t code = 0; code < 256; ++code) {
+      const std::uint32_t glyph = s.U8();
+      if (s.Failed()) break;
+      AddEntry(record, code, glyph);
+    }
+  } else if (record.Format == 4) {
+    ReadFormat4(data_, s, record);
+  } else if (record.Format == 6) {
+    const std::uint32_t first = s.U16();
+    const std::uint32_t count = s.U16();
+    for (std::uint32_t n = 0; n < count; ++n) {
+      const std::uint32_t glyph = s.U16();
+      if (s.Failed()) break;
+      AddEntry(record, first + n, glyph);
+    }
+  }
+  return record;
 }
 
 void TPDFTrueTypeParser::ReadHhea(const TPDFTTDirectoryEntry& table) {
@@ -480,12 +505,13 @@ int TPDFTrueTypeParser::FindEncoding(int platformId, int encodingId) const {
 
 TPDFTTEncodingRecord TPDFTrueTypeParser::GetEncoding(int index) const {
   if (index < 0 || index >= EncodingCount()) return TPDFTTEncodingRecord();
-  return encodings_[static_cast<std::size_t>(index)];
+  return Encoding(index);
 }
 
 int TPDFTrueTypeParser::GlyphIndexByName(std::string_view name) const {
-  for (std::size_t i = glyphNames_.size(); i-- > 0;)
-    if (glyphNames_[i] == name) return static_cast<int>(i);
+  const std::vector<std::string>& names = Names();
+  for (std::size_t i = names.size(); i-- > 0;)
+    if (names[i] == name) return static_cast<int>(i);
   return -1;
 }
 

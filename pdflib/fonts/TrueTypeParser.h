@@ -3,6 +3,7 @@
 // glyph drawing and width lookup need (head, maxp, loca, glyf, post, cmap, hhea, hmtx). Every
 // read is bounded by the data: a read past the end gives 0 and ends the table being read.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,8 +80,10 @@ class TPDFTrueTypeParser {
  public:
   // Parses the data of a font file. A TrueType collection ("ttcf") is read at its face
   // faceIndex (0 when out of range). Data of another kind loads nothing. The bytes are copied;
-  // glyphs are read from the copy when they are asked for.
+  // glyphs, names and character maps are read from the copy when they are first asked for.
   void LoadFromString(std::string_view bytes, int faceIndex = 0);
+  // The same over shared bytes, which are kept, not copied.
+  void LoadFromShared(std::shared_ptr<const std::string> bytes, int faceIndex = 0);
   // Reads the stream from its start; the stream is not kept.
   void LoadFromStream(ByteStream& stream, int faceIndex = 0);
 
@@ -100,12 +103,12 @@ class TPDFTrueTypeParser {
   int FindEncoding(int platformId, int encodingId) const;
   // A copy of the record; platform and encoding 0 with no codes outside the range.
   TPDFTTEncodingRecord GetEncoding(int index) const;
-  // The record itself; index must come from FindEncoding.
-  const TPDFTTEncodingRecord& Encoding(int index) const { return encodings_[static_cast<std::size_t>(index)]; }
+  // The record itself; index must lie in 0..EncodingCount-1.
+  const TPDFTTEncodingRecord& Encoding(int index) const;
   int EncodingCount() const { return static_cast<int>(encodings_.size()); }
 
-  int GlyphNameCount() const { return static_cast<int>(glyphNames_.size()); }
-  const std::string& GlyphName(int index) const { return glyphNames_[static_cast<std::size_t>(index)]; }
+  int GlyphNameCount() const { return static_cast<int>(Names().size()); }
+  const std::string& GlyphName(int index) const { return Names()[static_cast<std::size_t>(index)]; }
   // The last glyph index whose post-table name equals name exactly, or -1.
   int GlyphIndexByName(std::string_view name) const;
 
@@ -115,23 +118,29 @@ class TPDFTrueTypeParser {
 
   const std::vector<TPDFTTDirectoryEntry>& Directory() const { return directory_; }
   std::uint32_t NumGlyphs() const { return numGlyphs_; }
-  double PostVersion() const { return postVersion_; }
+  double PostVersion() const {
+    Names();
+    return postVersion_;
+  }
   std::int32_t Ascender() const { return ascender_; }
   std::int32_t Descender() const { return descender_; }
   std::int32_t NumberOfHMetrics() const { return numberOfHMetrics_; }
 
  private:
   void Clear();
+  void Parse(int faceIndex);
   void ReadHead(const TPDFTTDirectoryEntry& table);
   void ReadMaxp(const TPDFTTDirectoryEntry& table);
   void ReadLoca(const TPDFTTDirectoryEntry& table);
-  void ReadPost(const TPDFTTDirectoryEntry& table);
+  void ReadPost(const TPDFTTDirectoryEntry& table) const;
   void ReadCmap(const TPDFTTDirectoryEntry& table);
+  const std::vector<std::string>& Names() const;
   void ReadHhea(const TPDFTTDirectoryEntry& table);
   void ReadHmtx(const TPDFTTDirectoryEntry& table);
   const TPDFTTDirectoryEntry* Table(std::string_view tag) const;
 
-  std::string data_;
+  std::shared_ptr<const std::string> bytes_;
+  std::string_view data_;
   double sfntVersion_ = 0;
   std::uint16_t numTables_ = 0;
   std::vector<TPDFTTDirectoryEntry> directory_;
@@ -140,13 +149,17 @@ class TPDFTrueTypeParser {
   TPDFTTHeadInfo head_;
   std::vector<std::uint32_t> glyphOffsets_;  // numGlyphs + 1 loca entries, in bytes
   std::int64_t glyfOffset_ = -1;             // -1: no glyph data table
-  double postVersion_ = 0;
-  double italicAngle_ = 0;
-  std::int32_t underlinePosition_ = 0, underlineThickness_ = 0;
-  std::uint32_t isFixedPitch_ = 0;
-  std::vector<std::string> glyphNames_;
+  // The post table and the character maps are read on first use.
+  mutable bool namesRead_ = false;
+  mutable double postVersion_ = 0;
+  mutable double italicAngle_ = 0;
+  mutable std::int32_t underlinePosition_ = 0, underlineThickness_ = 0;
+  mutable std::uint32_t isFixedPitch_ = 0;
+  mutable std::vector<std::string> glyphNames_;
   std::uint16_t cmapVersion_ = 0, cmapTableCount_ = 0;
-  std::vector<TPDFTTEncodingRecord> encodings_;
+  std::int64_t cmapOffset_ = 0;
+  mutable std::vector<TPDFTTEncodingRecord> encodings_;
+  mutable std::vector<bool> encodingRead_;
   bool hasHhea_ = false;
   std::int32_t ascender_ = 0, descender_ = 0, lineGap_ = 0, advanceWidthMax_ = 0;
   std::int32_t minLeftSideBearing_ = 0, minRightSideBearing_ = 0, xMaxExtent_ = 0;

@@ -112,11 +112,12 @@ void TPDFTrueTypeRasterizer2::LoadInstalledFont() {
   }
   InstalledFamily = file.Family;
   InstalledPath = file.Path;
-  Parser.LoadFromString(file.Bytes, file.FaceIndex);
+  auto bytes = std::make_shared<const std::string>(std::move(file.Bytes));
+  Parser.LoadFromShared(bytes, file.FaceIndex);
   glyphCache_.clear();
-  IsCFFData = Parser.FindTable("CFF ") >= 0 && !file.Bytes.empty();
+  IsCFFData = Parser.FindTable("CFF ") >= 0 && !bytes->empty();
   FontData.clear();
-  if (IsCFFData) FontData = std::move(file.Bytes);
+  if (IsCFFData) FontData = *bytes;
 }
 
 void TPDFTrueTypeRasterizer2::FillWidths(const TPDFCharsetNames& names, std::array<double, 256>& widths) const {
