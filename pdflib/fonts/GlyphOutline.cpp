@@ -13,10 +13,11 @@ Point Mid(Point a, Point b) { return {(a.X + b.X) / 2, (a.Y + b.Y) / 2}; }
 
 void WalkSimple(const TPDFTTglyfTable& glyph, const TPDFMatrix& m, TGlyphOutlineSink& sink) {
   auto mapped = [&](std::size_t i) {
-    Point p;
-    TransformPoint(m, glyph.Points[i].X, glyph.Points[i].Y, p.X, p.Y);
-    return p;
+    const double x = glyph.Points[i].X, y = glyph.Points[i].Y;
+    return Point{m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]};
   };
+  // One command per point at most, and a move and a close per contour.
+  sink.Expect(glyph.Points.size() + 2 * glyph.EndPoints.size());
   auto onCurve = [&](std::size_t i) { return (glyph.Flags[i] & 1) != 0; };
   std::size_t first = 0;
   std::vector<Point> pending;

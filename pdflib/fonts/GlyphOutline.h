@@ -1,6 +1,8 @@
 #pragma once
 // Walks the outline of a TrueType glyph: contours of lines and quadratic arcs, composite glyphs
 // resolved through their component matrices.
+#include <cstddef>
+
 #include "pdflib/canvas/Matrix.h"
 #include "pdflib/fonts/TrueTypeParser.h"
 
@@ -14,6 +16,8 @@ class TGlyphOutlineSink {
   virtual void LineTo(double x, double y) = 0;
   virtual void QuadTo(double cx, double cy, double x, double y) = 0;
   virtual void ClosePath() = 0;
+  // At most this many more commands follow for the next contours; a sink may make room.
+  virtual void Expect(std::size_t commands) { (void)commands; }
 };
 
 // Composite glyphs inside composite glyphs are followed this deep; a component naming a glyph

@@ -260,7 +260,7 @@ void TPDFTrueTypeParser::Parse(int faceIndex) {
   if (const auto* t = Table("head")) ReadHead(*t);
   if (const auto* t = Table("maxp")) ReadMaxp(*t);
   if (const auto* t = Table("loca")) ReadLoca(*t);
-  if (const auto* t = Table("glyf"); t && !glyphOffsets_.empty()) glyfOffset_ = t->Offset;
+  if (const auto* t = Table("glyf"); t && locaOffset_ >= 0) glyfOffset_ = t->Offset;
   if (const auto* t = Table("cmap")) ReadCmap(*t);
   if (const auto* t = Table("hhea")) ReadHhea(*t);
   if (const auto* t = Table("hmtx")) ReadHmtx(*t);
@@ -329,21 +329,24 @@ void TPDFTrueTypeParser::ReadMaxp(const TPDFTTDirectoryEntry& table) {
 
 void TPDFTrueTypeParser::ReadLoca(const TPDFTTDirectoryEntry& table) {
   if (numGlyphs_ == 0) return;
-  BoundedReader r(data_, table.Offset);
-  std::vector<std::uint32_t> offsets(numGlyphs_ + 1, 0);
-  const int format = head_.IndexToLocFormat;
-  if (format == 0 || format == 1) {
-    for (auto& o : offsets) {
-      if (format == 0) {
-        o = r.U16() * 2;
-      } else {
-        o = r.U32();
-        if (o > 16777215) o = 0;
-      }
-      if (r.Failed()) return;
-    }
+  const std::int64_t entry = head_.IndexToLocFormat == 0 ? 2 : head_.IndexToLocFormat == 1 ? 4 : 0;
+  // A table that ends outside the data gives no glyphs.
+  if (table.Offset + entry * (std::int64_t(numGlyphs_) + 1) > static_cast<std::int64_t>(data_.size())) return;
+  locaOffset_ = table.Offset;
+}
+
+std::uint32_t TPDFTrueTypeParser::GlyphOffset(int index) const {
+  BoundedReader r(data_, locaOffset_);
+  if (head_.IndexToLocFormat == 0) {
+    r.Skip(2 * std::int64_t(index));
+    return r.U16() * 2;
   }
-  glyphOffsets_ = std::move(offsets);
+  if (head_.IndexToLocFormat == 1) {
+    r.Skip(4 * std::int64_t(index));
+    const std::uint32_t o = r.U32();
+    return o > 16777215 ? 0 : o;
+  }
+  return 0;
 }
 
 int TPDFTrueTypeParser::GlyphCount() const {
@@ -353,8 +356,8 @@ int TPDFTrueTypeParser::GlyphCount() const {
 TPDFTTglyfTable TPDFTrueTypeParser::GetGlyph(int index) const {
   TPDFTTglyfTable glyph;
   if (index < 0 || index >= GlyphCount()) return glyph;
-  const std::uint32_t start = glyphOffsets_[static_cast<std::size_t>(index)];
-  const std::uint32_t end = glyphOffsets_[static_cast<std::size_t>(index) + 1];
+  const std::uint32_t start = GlyphOffset(index);
+  const std::uint32_t end = GlyphOffset(index + 1);
   const std::int64_t at = glyfOffset_ + start;
   if (end <= start || at >= static_cast<std::int64_t>(data_.size())) return glyph;
   BoundedReader r(data_, at);
@@ -486,15 +489,11 @@ void TPDFTrueTypeParser::ReadHhea(const TPDFTTDirectoryEntry& table) {
 }
 
 void TPDFTrueTypeParser::ReadHmtx(const TPDFTTDirectoryEntry& table) {
-  if (!hasHhea_ || numberOfHMetrics_ <= 0) return;
-  BoundedReader r(data_, table.Offset);
-  advanceWidths_.reserve(static_cast<std::size_t>(numberOfHMetrics_));
-  for (std::int32_t i = 0; i < numberOfHMetrics_; ++i) {
-    const std::int32_t advance = static_cast<std::int32_t>(r.U16()) * 1000 / head_.UnitsPerEm;
-    r.Skip(2);  // left side bearing
-    if (r.Failed()) break;
-    advanceWidths_.push_back(advance);
-  }
+  if (!hasHhea_ || numberOfHMetrics_ <= 0 || table.Offset >= static_cast<std::int64_t>(data_.size())) return;
+  // As many metrics as the data holds whole.
+  const std::int64_t fit = (static_cast<std::int64_t>(data_.size()) - table.Offset) / 4;
+  hmtxOffset_ = table.Offset;
+  metricCount_ = static_cast<std::int32_t>(std::min<std::int64_t>(numberOfHMetrics_, fit));
 }
 
 int TPDFTrueTypeParser::FindEncoding(int platformId, int encodingId) const {
@@ -516,10 +515,10 @@ int TPDFTrueTypeParser::GlyphIndexByName(std::string_view name) const {
 }
 
 int TPDFTrueTypeParser::AdvanceWidth(int glyphIndex) const {
-  if (advanceWidths_.empty()) return 750;
-  if (glyphIndex >= 0 && static_cast<std::size_t>(glyphIndex) < advanceWidths_.size())
-    return advanceWidths_[static_cast<std::size_t>(glyphIndex)];
-  return advanceWidths_.back();
+  if (metricCount_ <= 0) return 750;
+  const std::int32_t i = glyphIndex >= 0 && glyphIndex < metricCount_ ? glyphIndex : metricCount_ - 1;
+  BoundedReader r(data_, hmtxOffset_ + 4 * std::int64_t(i));
+  return static_cast<std::int32_t>(r.U16()) * 1000 / head_.UnitsPerEm;
 }
 
 }  // namespace orvane::pdf

@@ -147,7 +147,10 @@ class TPDFTrueTypeParser {
   double maxpVersion_ = 0;
   std::uint32_t numGlyphs_ = 0;
   TPDFTTHeadInfo head_;
-  std::vector<std::uint32_t> glyphOffsets_;  // numGlyphs + 1 loca entries, in bytes
+  // The loca table, read entry by entry: numGlyphs + 1 entries; -1 when the table is missing
+  // or does not fit in the data.
+  std::int64_t locaOffset_ = -1;
+  std::uint32_t GlyphOffset(int index) const;
   std::int64_t glyfOffset_ = -1;             // -1: no glyph data table
   // The post table and the character maps are read on first use.
   mutable bool namesRead_ = false;
@@ -165,7 +168,9 @@ class TPDFTrueTypeParser {
   std::int32_t minLeftSideBearing_ = 0, minRightSideBearing_ = 0, xMaxExtent_ = 0;
   std::int32_t caretSlopeRise_ = 0, caretSlopeRun_ = 0, caretOffset_ = 0;
   std::int32_t numberOfHMetrics_ = 0;
-  std::vector<std::int32_t> advanceWidths_;  // thousandths of the em
+  // The hmtx table, read entry by entry: metricCount_ (advance, bearing) pairs.
+  std::int64_t hmtxOffset_ = 0;
+  std::int32_t metricCount_ = 0;
 };
 
 }  // namespace orvane::pdf

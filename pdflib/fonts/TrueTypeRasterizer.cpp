@@ -26,6 +26,7 @@ class ShapeSink : public TGlyphOutlineSink {
   void LineTo(double x, double y) override { shape_.LineTo(x, y); }
   void QuadTo(double cx, double cy, double x, double y) override { shape_.QuadCurveTo(cx, cy, x, y); }
   void ClosePath() override { shape_.ClosePath(); }
+  void Expect(std::size_t commands) override { shape_.Commands.reserve(shape_.Commands.size() + commands); }
 
  private:
   TPDFGenericShape& shape_;
@@ -91,9 +92,8 @@ int TPDFTrueTypeRasterizer2::GlyphIndex(std::string_view g) const {
 bool TPDFTrueTypeRasterizer2::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& matrix, std::string_view glyph,
                                        double x, double y) {
   if (Parser.GlyphCount() == 0) return false;
-  auto found = glyphCache_.find(std::string(glyph));
-  if (found == glyphCache_.end()) {
-    found = glyphCache_.emplace(std::string(glyph), TPDFGenericShape()).first;
+  const auto [found, added] = glyphCache_.try_emplace(std::string(glyph));
+  if (added) {
     const double scale = 1000.0 / Parser.HeadInfo().UnitsPerEm;
     ShapeSink sink(found->second);
     WalkGlyphOutline(Parser, GlyphIndex(glyph), {scale, 0, 0, scale, 0, 0}, sink);
