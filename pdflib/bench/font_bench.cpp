@@ -45,9 +45,9 @@ const TInstalledFontFile& Gothic() {
 
 void BM_OursLoadAndDraw500(benchmark::State& state) {
   const TInstalledFontFile& file = Gothic();
-  if (file.Bytes.empty()) return state.SkipWithError("IPAGothic is not installed");
+  if (!file.Bytes) return state.SkipWithError("IPAGothic is not installed");
   // Both read the bytes where they lie in memory, as FreeType's memory face does.
-  const auto bytes = std::make_shared<const std::string>(file.Bytes);
+  const auto& bytes = file.Bytes;
   for (auto _ : state) {
     TPDFTrueTypeRasterizer2 r;
     r.Parser.LoadFromShared(bytes, file.FaceIndex);
@@ -78,14 +78,14 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* p, void* 
 
 void BM_FreeTypeLoadAndDecompose500(benchmark::State& state) {
   const TInstalledFontFile& file = Gothic();
-  if (file.Bytes.empty()) return state.SkipWithError("IPAGothic is not installed");
+  if (!file.Bytes) return state.SkipWithError("IPAGothic is not installed");
   FT_Library library;
   FT_Init_FreeType(&library);
   const FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
   for (auto _ : state) {
     FT_Face face;
-    FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.Bytes.data()),
-                       static_cast<FT_Long>(file.Bytes.size()), file.FaceIndex, &face);
+    FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.Bytes->data()),
+                       static_cast<FT_Long>(file.Bytes->size()), file.FaceIndex, &face);
     CountingCanvas canvas;
     for (int g = kFirstGlyph; g < kFirstGlyph + kGlyphs; ++g) {
       FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);

@@ -5,7 +5,9 @@
 #include FT_FREETYPE_H
 
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <tuple>
 #include <string>
 #include <sys/stat.h>
 
@@ -100,18 +102,31 @@ std::string_view StandInFamily(std::string_view family) {
 }
 
 bool ReadInstalledFont(std::string_view family, bool bold, bool italic, TInstalledFontFile& file) {
-  file = TInstalledFontFile();
+  using Key = std::tuple<std::string, bool, bool>;
+  static std::map<Key, TInstalledFontFile> read;
+  static std::mutex readLock;
+  const Key key{ODRUpperCase(family), bold, italic};
+  {
+    std::lock_guard<std::mutex> guard(readLock);
+    if (auto known = read.find(key); known != read.end()) {
+      file = known->second;
+      return file.Bytes != nullptr;
+    }
+  }
   {
     // fontconfig's default configuration is loaded once; matching itself is thread-safe.
     std::lock_guard<std::mutex> guard(FirstUseLock());
     FcInit();
   }
-  const bool found = MatchFile(StandInFamily(family), bold, italic, file);
-  if (!found || !ReadWholeFile(file.Path, file.Bytes)) {
+  file = TInstalledFontFile();
+  std::string bytes;
+  if (MatchFile(StandInFamily(family), bold, italic, file) && ReadWholeFile(file.Path, bytes))
+    file.Bytes = std::make_shared<const std::string>(std::move(bytes));
+  else
     file = TInstalledFontFile();
-    return false;
-  }
-  return true;
+  std::lock_guard<std::mutex> guard(readLock);
+  read.emplace(key, file);
+  return file.Bytes != nullptr;
 }
 
 }  // namespace orvane::pdf

@@ -4,6 +4,7 @@
 // same family. Families the documents name but Linux lacks are answered by metric-compatible
 // stand-ins.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -32,12 +33,13 @@ struct TInstalledFontFile {
   std::string Family;  // the family of the file used, as fontconfig names it
   std::string Path;
   int FaceIndex = 0;   // the face inside a collection file
-  std::string Bytes;   // the whole file
+  std::shared_ptr<const std::string> Bytes;  // the whole file; never nullptr after a read
 };
 
 // Finds the file fontconfig matches best for the family and style and reads it. Answers
 // false, leaving file empty, when nothing matches, the file cannot be read or it is bigger than
-// kMaxInstalledFontSize. Safe to call from several threads.
+// kMaxInstalledFontSize. Each file is read once and kept until the process ends, shared by
+// every font that uses it. Safe to call from several threads.
 bool ReadInstalledFont(std::string_view family, bool bold, bool italic, TInstalledFontFile& file);
 
 }  // namespace orvane::pdf

@@ -78,7 +78,7 @@ bool TTTFToVectorConverter::EnsureLoaded() {
     TInstalledFontFile file;
     if (ReadInstalledFont(font_.Name, font_.Bold, font_.Italic, file)) {
       parser_ = std::make_unique<TPDFTrueTypeParser>();
-      parser_->LoadFromShared(std::make_shared<const std::string>(std::move(file.Bytes)), file.FaceIndex);
+      parser_->LoadFromShared(file.Bytes, file.FaceIndex);
     }
   }
   return parser_ != nullptr;

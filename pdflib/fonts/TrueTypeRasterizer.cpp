@@ -112,12 +112,11 @@ void TPDFTrueTypeRasterizer2::LoadInstalledFont() {
   }
   InstalledFamily = file.Family;
   InstalledPath = file.Path;
-  auto bytes = std::make_shared<const std::string>(std::move(file.Bytes));
-  Parser.LoadFromShared(bytes, file.FaceIndex);
+  Parser.LoadFromShared(file.Bytes, file.FaceIndex);
   glyphCache_.clear();
-  IsCFFData = Parser.FindTable("CFF ") >= 0 && !bytes->empty();
+  IsCFFData = Parser.FindTable("CFF ") >= 0 && file.Bytes && !file.Bytes->empty();
   FontData.clear();
-  if (IsCFFData) FontData = *bytes;
+  if (IsCFFData) FontData = *file.Bytes;
 }
 
 void TPDFTrueTypeRasterizer2::FillWidths(const TPDFCharsetNames& names, std::array<double, 256>& widths) const {

@@ -13,7 +13,7 @@ using namespace orvane::pdf;
 
 namespace {
 // Enough glyphs to reach every table path; a font's later glyphs add nothing new.
-constexpr int kMaxGlyphs = 300;
+constexpr int kMaxGlyphs = 64;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

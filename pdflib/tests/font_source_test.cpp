@@ -33,11 +33,20 @@ TEST(FontSource, FamiliesDocumentsNameAreAnsweredByTheirStandIns) {
     ASSERT_TRUE(ReadInstalledFont(c.family, c.bold, c.italic, file)) << c.family;
     EXPECT_EQ(file.Family, c.expectedFamily) << c.family;
     EXPECT_TRUE(EndsWith(file.Path, c.fileEnd)) << c.family << " " << file.Path;
-    EXPECT_GT(file.Bytes.size(), 1000u);
+    ASSERT_NE(file.Bytes, nullptr);
+    EXPECT_GT(file.Bytes->size(), 1000u);
     // Every answer is an sfnt font: TrueType or OpenType, never a Type 1 file.
-    const std::string head = file.Bytes.substr(0, 4);
+    const std::string head = file.Bytes->substr(0, 4);
     EXPECT_TRUE(head == std::string("\0\1\0\0", 4) || head == "OTTO" || head == "ttcf" || head == "true") << c.family;
   }
+}
+
+TEST(FontSource, EachFileIsReadOnceAndShared) {
+  TInstalledFontFile first, second;
+  ASSERT_TRUE(ReadInstalledFont("Times New Roman", true, false, first));
+  ASSERT_TRUE(ReadInstalledFont("times new roman", true, false, second));
+  EXPECT_EQ(first.Bytes.get(), second.Bytes.get());
+  EXPECT_EQ(first.Path, second.Path);
 }
 
 TEST(FontSource, InstalledFamiliesListTheNamesStandInsAnswerFor) {
