@@ -36,16 +36,6 @@ class CurveSink : public TGlyphOutlineSink {
   TFontPoint current_;
 };
 
-// The glyph of a Unicode value in the font's (3,1) map (the first entry holding it); 0 when
-// the map lacks it.
-int UnicodeGlyph(const TPDFTrueTypeParser& parser, char16_t code) {
-  const int e = parser.FindEncoding(3, 1);
-  if (e < 0) return 0;
-  const TPDFTTEncodingRecord& r = parser.Encoding(e);
-  for (std::size_t i = 0; i < r.Codes.size(); ++i)
-    if (r.Codes[i] == code) return r.Glyphs[i];
-  return 0;
-}
 
 }  // namespace
 
@@ -89,7 +79,7 @@ void TTTFToVectorConverter::ConvertChar(char16_t code) {
   if (!EnsureLoaded()) return;
   const double pixelsPerEm = font_.Size * kScreenResolution / 72.0;
   const double scale = pixelsPerEm / parser_->HeadInfo().UnitsPerEm;
-  const int glyph = UnicodeGlyph(*parser_, code);
+  const int glyph = parser_->GlyphOfCode(parser_->FindEncoding(3, 1), code);
   AdvanceWidth = static_cast<int>(std::lround(parser_->AdvanceWidth(glyph) * pixelsPerEm / 1000.0));
   if (glyph == 0) return;
   CurveSink sink(Contours);

@@ -437,6 +437,35 @@ void TPDFTrueTypeParser::ReadCmap(const TPDFTTDirectoryEntry& table) {
     encodings_.push_back(std::move(record));
   }
   encodingRead_.assign(encodings_.size(), false);
+  codeIndexes_.resize(encodings_.size());
+}
+
+const TPDFTrueTypeParser::CodeIndex& TPDFTrueTypeParser::IndexOf(int index) const {
+  auto& slot = codeIndexes_[static_cast<std::size_t>(index)];
+  if (!slot) {
+    slot = std::make_unique<CodeIndex>();
+    slot->ByCode.assign(65536, 0);
+    std::vector<bool> seen(65536, false);
+    const TPDFTTEncodingRecord& r = Encoding(index);
+    for (std::size_t i = 0; i < r.Codes.size(); ++i) {
+      if (!seen[r.Codes[i]]) {
+        seen[r.Codes[i]] = true;
+        slot->ByCode[r.Codes[i]] = r.Glyphs[i];
+      }
+      slot->ByLowByte[r.Codes[i] & 0xFF] = r.Glyphs[i];
+    }
+  }
+  return *slot;
+}
+
+int TPDFTrueTypeParser::GlyphOfCode(int index, std::uint32_t code) const {
+  if (index < 0 || index >= EncodingCount() || code > 0xFFFF) return 0;
+  return IndexOf(index).ByCode[code];
+}
+
+int TPDFTrueTypeParser::GlyphOfLowByte(int index, std::uint32_t lowByte) const {
+  if (index < 0 || index >= EncodingCount() || lowByte > 0xFF) return 0;
+  return IndexOf(index).ByLowByte[lowByte];
 }
 
 const TPDFTTEncodingRecord& TPDFTrueTypeParser::Encoding(int index) const {

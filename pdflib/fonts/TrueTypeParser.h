@@ -106,6 +106,10 @@ class TPDFTrueTypeParser {
   // The record itself; index must lie in 0..EncodingCount-1.
   const TPDFTTEncodingRecord& Encoding(int index) const;
   int EncodingCount() const { return static_cast<int>(encodings_.size()); }
+  // The glyph of the first entry of record index whose code is code; 0 when none is.
+  int GlyphOfCode(int index, std::uint32_t code) const;
+  // The glyph of the last entry of record index whose code's low byte is lowByte; 0 when none.
+  int GlyphOfLowByte(int index, std::uint32_t lowByte) const;
 
   int GlyphNameCount() const { return static_cast<int>(Names().size()); }
   const std::string& GlyphName(int index) const { return Names()[static_cast<std::size_t>(index)]; }
@@ -163,6 +167,14 @@ class TPDFTrueTypeParser {
   std::int64_t cmapOffset_ = 0;
   mutable std::vector<TPDFTTEncodingRecord> encodings_;
   mutable std::vector<bool> encodingRead_;
+  // Look-up tables of each record, made on first use: glyph by code (first entry) and by low
+  // byte (last entry).
+  struct CodeIndex {
+    std::vector<std::uint16_t> ByCode;  // 65536 entries
+    std::uint16_t ByLowByte[256] = {};
+  };
+  mutable std::vector<std::unique_ptr<CodeIndex>> codeIndexes_;
+  const CodeIndex& IndexOf(int index) const;
   bool hasHhea_ = false;
   std::int32_t ascender_ = 0, descender_ = 0, lineGap_ = 0, advanceWidthMax_ = 0;
   std::int32_t minLeftSideBearing_ = 0, minRightSideBearing_ = 0, xMaxExtent_ = 0;

@@ -32,25 +32,6 @@ class ShapeSink : public TGlyphOutlineSink {
   TPDFGenericShape& shape_;
 };
 
-// The glyph of the last entry whose code's low byte is code; 0 when none.
-int LastLowByteGlyph(const TPDFTrueTypeParser& parser, int platform, int encoding, int code) {
-  const int e = parser.FindEncoding(platform, encoding);
-  if (e < 0) return 0;
-  const TPDFTTEncodingRecord& r = parser.Encoding(e);
-  for (std::size_t i = r.Codes.size(); i-- > 0;)
-    if ((r.Codes[i] & 0xFF) == code) return r.Glyphs[i];
-  return 0;
-}
-
-// The glyph of the first entry whose code is code; 0 when none.
-int FirstCodeGlyph(const TPDFTrueTypeParser& parser, int platform, int encoding, int code) {
-  const int e = parser.FindEncoding(platform, encoding);
-  if (e < 0) return 0;
-  const TPDFTTEncodingRecord& r = parser.Encoding(e);
-  for (std::size_t i = 0; i < r.Codes.size(); ++i)
-    if (r.Codes[i] == code) return r.Glyphs[i];
-  return 0;
-}
 
 // The Unicode value of a glyph name: the glyph list's, or XXXX of a "uniXXXX" name, which
 // fonts and documents use for characters the list does not name.
@@ -71,10 +52,11 @@ int TPDFTrueTypeRasterizer2::GlyphIndex(std::string_view g) const {
   if (Symbolic) {
     const int code = GlyphStringNumber(g);
     for (auto [platform, encoding] : {std::pair{3, 0}, {1, 0}, {3, 1}})
-      if (index == 0) index = LastLowByteGlyph(Parser, platform, encoding, code);
+      if (index == 0 && code >= 0 && code <= 255)
+        index = Parser.GlyphOfLowByte(Parser.FindEncoding(platform, encoding), static_cast<std::uint32_t>(code));
   }
   if (index == 0) {
-    if (const int unicode = NameUnicode(g)) index = FirstCodeGlyph(Parser, 3, 1, unicode);
+    if (const int unicode = NameUnicode(g)) index = Parser.GlyphOfCode(Parser.FindEncoding(3, 1), unicode);
   }
   if (index == 0) {
     const int mac = Parser.FindEncoding(1, 0);

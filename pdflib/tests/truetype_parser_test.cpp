@@ -178,6 +178,20 @@ TEST(TrueTypeParser, CharacterMapFormats) {
   EXPECT_EQ(p.FindEncoding(7, 7), -1);
 }
 
+TEST(TrueTypeParser, CodeLookupsTakeTheFirstCodeAndTheLastLowByte) {
+  TrueTypeBuilder b = ThreeGlyphFont();
+  b.Cmaps = {{3, 1, CmapFormat4({{{0x41, 0x41}, 1 - 0x41}, {{0x141, 0x141}, 2 - 0x141}, {{0x41, 0x41}, 3 - 0x41}})}};
+  TPDFTrueTypeParser p;
+  p.LoadFromString(b.Build());
+  const int e = p.FindEncoding(3, 1);
+  EXPECT_EQ(p.GlyphOfCode(e, 0x41), 1);
+  EXPECT_EQ(p.GlyphOfCode(e, 0x141), 2);
+  EXPECT_EQ(p.GlyphOfCode(e, 0x42), 0);
+  EXPECT_EQ(p.GlyphOfLowByte(e, 0x41), 3);
+  EXPECT_EQ(p.GlyphOfCode(-1, 0x41), 0);
+  EXPECT_EQ(p.GlyphOfLowByte(e, 0x141), 0);
+}
+
 TEST(TrueTypeParser, RepeatedFlagsStopAtThePointCount) {
   TrueTypeBuilder b = ThreeGlyphFont();
   BigEndian g;
