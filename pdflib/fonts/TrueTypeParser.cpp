@@ -537,10 +537,14 @@ TPDFTTEncodingRecord TPDFTrueTypeParser::GetEncoding(int index) const {
 }
 
 int TPDFTrueTypeParser::GlyphIndexByName(std::string_view name) const {
-  const std::vector<std::string>& names = Names();
-  for (std::size_t i = names.size(); i-- > 0;)
-    if (names[i] == name) return static_cast<int>(i);
-  return -1;
+  if (!nameIndexMade_) {
+    nameIndexMade_ = true;
+    const std::vector<std::string>& names = Names();
+    nameIndex_.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) nameIndex_[names[i]] = static_cast<int>(i);
+  }
+  const auto found = nameIndex_.find(name);
+  return found == nameIndex_.end() ? -1 : found->second;
 }
 
 int TPDFTrueTypeParser::AdvanceWidth(int glyphIndex) const {

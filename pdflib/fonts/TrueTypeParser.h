@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace orvane::pdf {
@@ -163,6 +164,9 @@ class TPDFTrueTypeParser {
   mutable std::int32_t underlinePosition_ = 0, underlineThickness_ = 0;
   mutable std::uint32_t isFixedPitch_ = 0;
   mutable std::vector<std::string> glyphNames_;
+  // Name to the last glyph of that name, made on the first search; views into glyphNames_.
+  mutable std::unordered_map<std::string_view, int> nameIndex_;
+  mutable bool nameIndexMade_ = false;
   std::uint16_t cmapVersion_ = 0, cmapTableCount_ = 0;
   std::int64_t cmapOffset_ = 0;
   mutable std::vector<TPDFTTEncodingRecord> encodings_;
