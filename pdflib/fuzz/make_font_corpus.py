@@ -6,17 +6,9 @@ composite glyphs, post names, cmap formats 0, 4 and 6, metrics) or a collection 
 corpus/font_dict: font dictionary texts split by "\\n%%\\n" as fuzz_font_dict.cpp reads them,
 with such a font as the stream data. Run from anywhere; the files are rewritten each time.
 """
-import os
 import struct
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def write(folder, name, data):
-    path = os.path.join(HERE, "corpus", folder)
-    os.makedirs(path, exist_ok=True)
-    with open(os.path.join(path, name), "wb") as f:
-        f.write(data if isinstance(data, bytes) else data.encode("latin-1"))
+from make_corpus import write
 
 
 def simple_glyph(contours):

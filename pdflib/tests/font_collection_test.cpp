@@ -52,6 +52,13 @@ class Document {
   TPDFFontCollection fonts;
 };
 
+// The path the font's rasterizer draws for glyph; "none" without a rasterizer or glyphs.
+std::string Drawn(const TPDFFontCollectionData& f, std::string_view glyph) {
+  RecordingCanvas canvas;
+  if (!f.Rasterizer || !f.Rasterizer->DrawGlyph(canvas, kIdentityMatrix, glyph, 0, 0)) return "none";
+  return canvas.Text();
+}
+
 TEST(FontCollection, EachFontIsLoadedOnceAndFoundByNumber) {
   Document d;
   d.fonts.CreateRasterizers = false;
@@ -109,10 +116,9 @@ TEST(FontCollection, ZapfDingbatsDrawsWithTheEmbeddedDingbatsFont) {
   EXPECT_EQ(f.FontName, "ZerbelDingbats");
   EXPECT_EQ(f.Widths[33], 974);
   EXPECT_EQ(f.Ascent, 699);
-  ASSERT_NE(f.Rasterizer, nullptr);
-  RecordingCanvas canvas;
-  EXPECT_TRUE(f.Rasterizer->DrawGlyph(canvas, kIdentityMatrix, f.GlyphNames[33], 0, 0));
-  EXPECT_FALSE(canvas.Commands.empty());
+  const std::string path = Drawn(f, f.GlyphNames[33]);
+  EXPECT_NE(path, "none");
+  EXPECT_NE(path, "");
 }
 
 TEST(FontCollection, MissingWidthAndWidthsArray) {
@@ -167,10 +173,7 @@ TEST(FontCollection, SymbolicTrueTypeFontsUseCodesAsGlyphNames) {
     EXPECT_EQ(f.GlyphNames[200], "CID:200");
     EXPECT_EQ(f.UnicodeTexts[65], WideString(1, c.text65)) << c.encoding;
     EXPECT_EQ(f.UnicodeTexts[66], WideString(1, c.text66)) << c.encoding;
-    RecordingCanvas canvas;
-    ASSERT_NE(f.Rasterizer, nullptr);
-    EXPECT_TRUE(f.Rasterizer->DrawGlyph(canvas, kIdentityMatrix, f.GlyphNames[65], 0, 0));
-    EXPECT_EQ(canvas.Text(), "M 100 0 L 500 0 L 500 700 Z");  // glyph 1 through the (3,0) map
+    EXPECT_EQ(Drawn(f, f.GlyphNames[65]), "M 100 0 L 500 0 L 500 700 Z");  // glyph 1 through the (3,0) map
   }
 }
 
@@ -268,10 +271,7 @@ TEST(FontCollection, StreamsAreDecryptedAroundEveryDecode) {
   EXPECT_EQ(restored, decrypted);
   EXPECT_EQ(f.CIDToGIDMap, std::string("\0\1", 2));
   EXPECT_EQ(PDFCast<TPDFStream>(d.objects[9])->RawData, scramble(EmbeddedFont()));
-  RecordingCanvas canvas;
-  ASSERT_NE(f.Rasterizer, nullptr);
-  EXPECT_TRUE(f.Rasterizer->DrawGlyph(canvas, kIdentityMatrix, "GID:1", 0, 0));
-  EXPECT_EQ(canvas.Text(), "M 100 0 L 500 0 L 500 700 Z");
+  EXPECT_EQ(Drawn(f, "GID:1"), "M 100 0 L 500 0 L 500 700 Z");
 }
 
 TEST(FontCollection, FontThatIsNoDictionaryGetsDefaults) {

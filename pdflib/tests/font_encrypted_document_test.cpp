@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <map>
 
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/crypt/StandardSecurity.h"
@@ -13,9 +9,11 @@
 #include "pdflib/objects/PDFObject.h"
 #include "support/RecordingCanvas.h"
 #include "support/TrueTypeBuilder.h"
+#include "xref_test_files.h"
 
 using namespace orvane::pdf;
 using namespace orvane::pdf::test;
+using namespace xreftest;
 
 namespace {
 
@@ -31,44 +29,23 @@ std::string FontDocument() {
   const std::string toUnicode =
       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap 1 begincodespacerange <00> <FF> "
       "endcodespacerange 1 beginbfrange <41> <42> <0041> endbfrange endcmap end end";
-  const std::string content = "BT /F1 12 Tf 10 10 Td (AB) Tj ET";
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 4 0 R >> >> /Contents 7 0 R >>",
-      "<< /Type /Font /Subtype /TrueType /BaseFont /Test /FirstChar 65 /LastChar 66 /Widths [610 720]"
-      " /FontDescriptor 5 0 R /ToUnicode 8 0 R >>",
-      "<< /Type /FontDescriptor /FontName /Test /Flags 32 /FontBBox [0 0 500 700] /ItalicAngle 0 /Ascent 800"
-      " /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 6 0 R >>",
-      "<< /Length " + std::to_string(font.size()) + " /Length1 " + std::to_string(font.size()) + " >>\nstream\n" +
-          font + "\nendstream",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-      "<< /Length " + std::to_string(toUnicode.size()) + " >>\nstream\n" + toUnicode + "\nendstream",
-  };
-  std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (std::size_t o : offsets) {
-    char line[24];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    pdf += line;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-         " /Root 1 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>] >>\n"
-         "startxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return pdf;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+  PdfWriter w;
+  w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  w.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 4 0 R >> >>"
+                 " /Contents 7 0 R >>");
+  w.AddObject(4, "<< /Type /Font /Subtype /TrueType /BaseFont /Test /FirstChar 65 /LastChar 66 /Widths [610 720]"
+                 " /FontDescriptor 5 0 R /ToUnicode 8 0 R >>");
+  w.AddObject(5, "<< /Type /FontDescriptor /FontName /Test /Flags 32 /FontBBox [0 0 500 700] /ItalicAngle 0"
+                 " /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 6 0 R >>");
+  w.AddStream(6, font, " /Length1 " + std::to_string(font.size()));
+  w.AddStream(7, "BT /F1 12 Tf 10 10 Td (AB) Tj ET");
+  w.AddStream(8, toUnicode);
+  const std::int64_t xref = w.AddTable("0 9\n" + w.Entries(0, 9),
+                                       "<< /Size 9 /Root 1 0 R /ID [<0123456789ABCDEF0123456789ABCDEF>"
+                                       " <0123456789ABCDEF0123456789ABCDEF>] >>");
+  w.AddStartXRef(xref);
+  return w.data;
 }
 
 struct FontSeen {
@@ -144,20 +121,14 @@ TEST(FontEncryptedDocument, EncryptedCopiesGiveTheSameFont) {
   EXPECT_EQ(expected.GlyphB, "M 0 0 L 300 0 L 300 300 L 0 300 Z");
   EXPECT_EQ(expected.Texts['A'], u"A");
 
-  const auto dir = std::filesystem::temp_directory_path() / ("orvane_font_crypt_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  // Removed also when an assertion ends the test early.
-  struct Cleanup {
-    std::filesystem::path Dir;
-    ~Cleanup() { std::filesystem::remove_all(Dir); }
-  } cleanup{dir};
-  std::ofstream(dir / "clear.pdf", std::ios::binary) << clear;
+  ASSERT_TRUE(QpdfAvailable());
+  const TempPdf input(clear);
   for (const char* aes : {"n", "y"}) {
-    const auto out = dir / (std::string("crypt-") + aes + ".pdf");
-    const std::string command = "qpdf --allow-weak-crypto --encrypt user owner 128 --use-aes=" + std::string(aes) + " -- " +
-                                (dir / "clear.pdf").string() + " " + out.string() + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const FontSeen seen = ReadFont(ReadFile(out));
+    const TempPdf output("");
+    const ProgramResult run = RunProgram({"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", "128",
+                                          std::string("--use-aes=") + aes, "--", input.Path(), output.Path()});
+    ASSERT_EQ(run.status, 0) << aes;
+    const FontSeen seen = ReadFont(ReadFile(output.Path()));
     EXPECT_GE(seen.Decrypts, 2) << aes;  // the font file and the ToUnicode map
     EXPECT_EQ(seen.Widths, expected.Widths) << aes;
     EXPECT_EQ(seen.GlyphA, expected.GlyphA) << aes;
