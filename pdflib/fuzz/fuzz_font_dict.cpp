@@ -16,6 +16,10 @@
 
 using namespace orvane::pdf;
 
+// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced; installed fonts
+// are found through it, so that one allocation is not this target's leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   std::vector<std::string_view> parts;
