@@ -3,7 +3,10 @@
 #include <jpeglib.h>
 #include <lcms2.h>
 
+#include <jerror.h>
+
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -126,7 +129,23 @@ cairo_surface_t* LoadPNG(std::string_view b, bool colorManaged) {
 
 // --- BMP ------------------------------------------------------------------------------------
 
+std::uint32_t LittleEndian32(std::string_view b, std::size_t at) {
+  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+         static_cast<unsigned char>(b[at + 2]) << 16 | static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
 cairo_surface_t* LoadBMP(std::string_view b) {
+  // The rows the header promises must be in the file: a few bytes claiming a huge picture
+  // are refused before anything is allocated for it.
+  if (b.size() < 30) return nullptr;
+  const std::uint64_t offset = LittleEndian32(b, 10);
+  const auto width = static_cast<std::int32_t>(LittleEndian32(b, 18));
+  const auto height = static_cast<std::int32_t>(LittleEndian32(b, 22));
+  const std::uint64_t bits = static_cast<unsigned char>(b[28]) | static_cast<unsigned char>(b[29]) << 8;
+  if (width <= 0 || height == 0 || height == INT32_MIN || offset > b.size()) return nullptr;
+  const std::uint64_t stride = (static_cast<std::uint64_t>(width) * bits + 31) / 32 * 4;
+  if (stride * static_cast<std::uint64_t>(height < 0 ? -static_cast<std::int64_t>(height) : height) > b.size() - offset)
+    return nullptr;
   MemoryStream stream{std::string(b)};
   TBitmap bitmap;
   if (!bitmap.LoadFromStream(stream)) return nullptr;
@@ -141,7 +160,13 @@ struct JpegError {
 };
 
 void JpegErrorExit(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
-void JpegSilent(j_common_ptr, int) {}
+// Warnings are silent, except that data ending early (at the end of the file or at a marker
+// inside a scan) counts as damage: otherwise a few bytes could claim a picture of any size
+// and have it decoded as gray.
+void JpegMessage(j_common_ptr info, int level) {
+  const int code = info->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) JpegErrorExit(info);
+}
 void JpegNoOutput(j_common_ptr) {}
 
 struct JpegResult {
@@ -159,7 +184,7 @@ bool DecodeJpeg(std::string_view b, JpegResult& result) {
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = JpegErrorExit;
-  error.manager.emit_message = JpegSilent;
+  error.manager.emit_message = JpegMessage;
   error.manager.output_message = JpegNoOutput;
   JOCTET* profile = nullptr;
   if (setjmp(error.jump)) {
@@ -274,11 +299,23 @@ cairo_surface_t* SurfaceFromBitmap(const TBitmap& bitmap) {
   if (!s) return nullptr;
   unsigned char* data = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
+  const int width = bitmap.Width();
+  const TPixelFormat format = bitmap.PixelFormat();
+  const auto& palette = bitmap.Palette();
   for (int y = 0; y < bitmap.Height(); ++y) {
     unsigned char* out = data + static_cast<std::size_t>(y) * stride;
-    for (int x = 0; x < bitmap.Width(); ++x) {
-      const std::uint32_t c = bitmap.PixelColor(x, y);
-      out[4 * x] = c >> 16 & 0xFF, out[4 * x + 1] = c >> 8 & 0xFF, out[4 * x + 2] = c & 0xFF, out[4 * x + 3] = 255;
+    const std::uint8_t* in = bitmap.ScanLine(y);
+    for (int x = 0; x < width; ++x, out += 4) {
+      std::uint8_t b, g, r;
+      if (format == TPixelFormat::pf24bit || format == TPixelFormat::pf32bit) {
+        const std::uint8_t* px = in + x * (format == TPixelFormat::pf24bit ? 3 : 4);
+        b = px[0], g = px[1], r = px[2];
+      } else {
+        const unsigned index = format == TPixelFormat::pf8bit ? in[x] : (in[x >> 3] >> (7 - (x & 7))) & 1;
+        const TPaletteEntry entry = index < palette.size() ? palette[index] : TPaletteEntry{};
+        b = entry.Blue, g = entry.Green, r = entry.Red;
+      }
+      out[0] = b, out[1] = g, out[2] = r, out[3] = 255;
     }
   }
   cairo_surface_mark_dirty(s);

@@ -87,6 +87,32 @@ bool AlternateToColor(const TPDFDoubleArray& out, const std::string& alternate, 
   return true;
 }
 
+// The cached colour of key into color and postScript; false when key is not cached.
+template <class Map, class Key>
+bool FindCached(const Map& cache, const Key& key, TPDFColorValue& color, std::string& postScript) {
+  const auto found = cache.find(key);
+  if (found == cache.end()) return false;
+  color = found->second.color;
+  postScript = found->second.postScript;
+  return true;
+}
+
+// The tints through transform into the alternate space's colour; black and the no-conversion
+// text without a transform or a conversion. Throws what the transform throws.
+void Convert(TPDFFunction* transform, TPDFDoubleArray tints, const std::string& alternate, TPDFColorManager* manager,
+             bool polynomialCMYK, TPDFColorValue& color, std::string& postScript) {
+  color = 0;
+  postScript = kNoPostScriptColor;
+  if (!transform || !manager) return;
+  TPDFDoubleArray out;
+  transform->Evaluate(tints, out);
+  if (AlternateToColor(out, alternate, *manager, polynomialCMYK, color)) {
+    postScript = PostScriptOf(color);
+  } else {
+    color = 0;
+  }
+}
+
 }  // namespace
 
 // --- Lab ------------------------------------------------------------------------------------
@@ -145,23 +171,10 @@ void TPDFSeparationColorSpace::LoadFromArray(TPDFArray* array, const std::string
 }
 
 void TPDFSeparationColorSpace::ConvertTint(double tint) {
-  if (auto found = cache_.find(tint); found != cache_.end()) {
-    Color = found->second.color;
-    PostScriptColor = found->second.postScript;
-    return;
-  }
-  Color = 0;
-  PostScriptColor = kNoPostScriptColor;
-  if (TintTransform && TintTransform->M == 1 && manager_) {
-    TPDFDoubleArray in{tint}, out;
-    TintTransform->Evaluate(in, out);
-    const bool converted = AlternateToColor(out, AlternateSpace, *manager_, true, Color);
-    if (converted) {
-      PostScriptColor = PostScriptOf(Color);
-    } else {
-      Color = 0;
-    }
-  }
+  if (FindCached(cache_, tint, Color, PostScriptColor)) return;
+  const bool usable = TintTransform && TintTransform->M == 1;
+  Convert(usable ? TintTransform.get() : nullptr, {tint}, AlternateSpace, manager_, true, Color, PostScriptColor);
+  // The cache starts again at its bound, before it would hold more than kCacheBound tints.
   if (cache_.size() >= kCacheBound) cache_.clear();
   cache_.emplace(tint, Cached{Color, PostScriptColor});
 }
@@ -192,24 +205,10 @@ void TPDFDeviceNColorSpace::LoadFromArray(TPDFArray* array, const std::string& r
 void TPDFDeviceNColorSpace::ConvertTints(const std::vector<double>& tints) {
   std::string key;
   for (double t : tints) key += PDFFloatToStr(3, t) + " ";
-  if (auto found = cache_.find(key); found != cache_.end()) {
-    Color = found->second.color;
-    PostScriptColor = found->second.postScript;
-    return;
-  }
-  Color = 0;
-  PostScriptColor = kNoPostScriptColor;
-  if (TintTransform && static_cast<std::size_t>(TintTransform->M) == tints.size() && manager_) {
-    TPDFDoubleArray in(tints), out;
-    TintTransform->Evaluate(in, out);
-    // A DeviceGray alternate is converted as a Separation's gray rather than left black.
-    const bool converted = AlternateToColor(out, AlternateSpace, *manager_, false, Color);
-    if (converted) {
-      PostScriptColor = PostScriptOf(Color);
-    } else {
-      Color = 0;
-    }
-  }
+  if (FindCached(cache_, key, Color, PostScriptColor)) return;
+  const bool usable = TintTransform && static_cast<std::size_t>(TintTransform->M) == tints.size();
+  // A DeviceGray alternate is converted as a Separation's gray rather than left black.
+  Convert(usable ? TintTransform.get() : nullptr, tints, AlternateSpace, manager_, false, Color, PostScriptColor);
   if (cache_.size() > kCacheBound) cache_.clear();
   cache_.emplace(std::move(key), Cached{Color, PostScriptColor});
 }

@@ -201,11 +201,33 @@ void Draw(TPDFPintoro& c, const std::vector<Op>& ops, int pageHeight = kPage) {
   }
 }
 
+// Fills the square (x0, y0)-(x1, y1) in color.
+void FillSquare(TPDFPintoro& canvas, double x0, double y0, double x1, double y1, std::uint32_t color) {
+  canvas.FillColor = color;
+  canvas.NewPath();
+  canvas.MoveTo(x0, y0);
+  canvas.LineTo(x1, y0);
+  canvas.LineTo(x1, y1);
+  canvas.LineTo(x0, y1);
+  canvas.Fill();
+}
+
 TGDIPlusSettings FullQuality() {
   TGDIPlusSettings s;
   s.Enabled = 1;
   return s;
 }
+
+// A white page of width x height with a full-quality canvas on it.
+struct WhitePage {
+  WhitePage(int width, int height) {
+    EXPECT_TRUE(surface.SetSize(width, height));
+    surface.FillWhite();
+    canvas.AttachCanvasGDIPlus(surface, FullQuality());
+  }
+  TPDFPageSurface surface;
+  TPDFPintoro canvas;
+};
 
 }  // namespace
 
@@ -439,32 +461,20 @@ TEST(Canvas, InvalidValuesNeverDisableTheCanvas) {
        }},
   };
   for (const auto& c : cases) {
-    TPDFPageSurface surface;
-    ASSERT_TRUE(surface.SetSize(30, 30));
-    surface.FillWhite();
-    TPDFPintoro canvas;
-    canvas.AttachCanvasGDIPlus(surface, FullQuality());
-    canvas.PenWidth = 2;
-    c.damage(canvas);
+    WhitePage page(30, 30);
+    page.canvas.PenWidth = 2;
+    c.damage(page.canvas);
     // A fill afterwards must still reach the page.
-    canvas.FillColor = Rgb(0, 0, 255);
-    canvas.NewPath();
-    canvas.MoveTo(20, 20);
-    canvas.LineTo(30, 20);
-    canvas.LineTo(30, 30);
-    canvas.LineTo(20, 30);
-    canvas.Fill();
-    EXPECT_EQ(surface.PixelColor(25, 25), Rgb(0, 0, 255)) << c.what;
+    FillSquare(page.canvas, 20, 20, 30, 30, Rgb(0, 0, 255));
+    EXPECT_EQ(page.surface.PixelColor(25, 25), Rgb(0, 0, 255)) << c.what;
   }
 }
 
 TEST(Canvas, DashesThatCannotDrawAreSolid) {
   for (const std::vector<float>& dash : {std::vector<float>{0, 0}, {2, -1}, {NAN, 1}}) {
-    TPDFPageSurface surface;
-    ASSERT_TRUE(surface.SetSize(40, 10));
-    surface.FillWhite();
-    TPDFPintoro canvas;
-    canvas.AttachCanvasGDIPlus(surface, FullQuality());
+    WhitePage page(40, 10);
+    TPDFPintoro& canvas = page.canvas;
+    TPDFPageSurface& surface = page.surface;
     canvas.PenWidth = 4;
     canvas.SetDash(dash, 0);
     canvas.NewPath();
@@ -499,6 +509,11 @@ TEST(Canvas, ImagesOfEveryFormatDrawThroughThreePoints) {
   std::string none;
   EXPECT_FALSE(canvas.ConvertImageStream("not a picture", none, kPngEncoderClassId));
   EXPECT_FALSE(canvas.ConvertImageStream(png, none, TPDFClassId{}));
+  // A file shorter than the rows its header promises is damaged.
+  EXPECT_FALSE(canvas.ConvertImageStream(bmp.substr(0, bmp.size() - 4), none, kPngEncoderClassId));
+  std::string tall = bmp;
+  tall[22] = '\x40';  // 64 rows claimed, 2 present
+  EXPECT_FALSE(canvas.ConvertImageStream(tall, none, kPngEncoderClassId));
 
   for (const std::string* stream : std::vector<const std::string*>{&bmp, &png, &bmpAgain}) {
     surface.FillWhite();
@@ -512,13 +527,7 @@ TEST(Canvas, ImagesOfEveryFormatDrawThroughThreePoints) {
   }
   // The colour key leaves the blue and white pixels out.
   surface.FillWhite();
-  canvas.FillColor = Rgb(0, 0, 0);
-  canvas.NewPath();
-  canvas.MoveTo(0, 0);
-  canvas.LineTo(40, 0);
-  canvas.LineTo(40, 40);
-  canvas.LineTo(0, 40);
-  canvas.Fill();
+  FillSquare(canvas, 0, 0, 40, 40, Rgb(0, 0, 0));
   const double upright[6] = {0, 0, 40, 0, 0, 40};
   canvas.DrawImageStreamColorKey(png, Rgb(0, 0, 200), Rgb(255, 255, 255), 2, 2, upright);
   EXPECT_EQ(surface.PixelColor(10, 10), Rgb(255, 0, 0));
@@ -535,7 +544,7 @@ TEST(Canvas, ImagesOfEveryFormatDrawThroughThreePoints) {
 }
 
 TEST(Canvas, AdobeCmykJpegGoesThroughThePolynomial) {
-  const std::string path = (std::filesystem::temp_directory_path() / "canvas_black.jpg").string();
+  const std::string path = rendertest::TempPath("canvas_black.jpg");
   if (rendertest::Run({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=jpegcmyk", "-g8x8", "-sOutputFile=" + path,
                        "-c", "0 0 0 1 setcmykcolor clippath fill showpage"}) != 0)
     GTEST_SKIP() << "ghostscript is not available";
@@ -559,4 +568,50 @@ TEST(Canvas, AdobeCmykJpegGoesThroughThePolynomial) {
   canvas.DrawImageStream(jpeg.substr(0, 200), false, 0, 0, 8, 8);
   canvas.DrawImageStream("\xFF\xD8\xFF garbage", false, 0, 0, 8, 8);
   EXPECT_EQ(surface.PixelColor(4, 4), 0xFFFFFFu);
+}
+
+TEST(Canvas, BitmapsOfEveryPixelFormatDraw) {
+  for (TPixelFormat format : {TPixelFormat::pf1bit, TPixelFormat::pf8bit, TPixelFormat::pf24bit, TPixelFormat::pf32bit}) {
+    TBitmap bitmap(2, 1, format);
+    bitmap.SetPixelColor(0, 0, 0);
+    bitmap.SetPixelColor(1, 0, Rgb(255, 255, 255));
+    for (bool plain : {false, true}) {
+      TPDFPageSurface surface;
+      ASSERT_TRUE(surface.SetSize(20, 10));
+      surface.FillWhite();
+      TPDFPintoro canvas;
+      if (plain) {
+        canvas.AttachCanvas(surface);
+      } else {
+        canvas.AttachCanvasGDIPlus(surface, FullQuality());
+      }
+      // Red underneath shows where the bitmap did not draw.
+      FillSquare(canvas, 0, 0, 20, 10, Rgb(255, 0, 0));
+      canvas.DrawBitmap(bitmap, 0.4, 0, 19.6, 10);
+      EXPECT_EQ(surface.PixelColor(5, 5), 0u) << static_cast<int>(format) << ' ' << plain;
+      EXPECT_EQ(surface.PixelColor(15, 5), 0xFFFFFFu) << static_cast<int>(format) << ' ' << plain;
+    }
+  }
+}
+
+TEST(Canvas, PagePictureReadsBackAsBlueGreenRedRows) {
+  TPDFPageSurface surface;
+  EXPECT_FALSE(surface.SetSize(0, 5));
+  EXPECT_TRUE(surface.Empty());
+  ASSERT_TRUE(surface.SetSize(3, 2));
+  surface.FillWhite();
+  TPDFPintoro canvas;
+  canvas.AttachCanvas(surface);
+  FillSquare(canvas, 1, 0, 2, 1, Rgb(10, 20, 30));
+  std::uint8_t row[9];
+  surface.CopyRowBGR(0, row);
+  const std::uint8_t want[9] = {255, 255, 255, 30, 20, 10, 255, 255, 255};
+  EXPECT_TRUE(std::equal(row, row + 9, want));
+  const TBitmap bitmap = surface.ToBitmap();
+  ASSERT_EQ(bitmap.Width(), 3);
+  EXPECT_EQ(bitmap.PixelColor(1, 0), Rgb(10, 20, 30));
+  EXPECT_EQ(bitmap.PixelColor(1, 1), 0xFFFFFFu);
+  std::string png;
+  ASSERT_TRUE(surface.SaveToPNG(png));
+  EXPECT_EQ(rendertest::PngSize(png), std::make_pair(3, 2));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -249,7 +251,7 @@ TEST(PdfFunction, CalculatorMatchesGhostscript) {
     ps += std::string(c.body) +
           " ] { dup type /booleantype eq { { 1 } { 0 } ifelse } if 1000000 mul round cvi =only ( ) print } forall () = ";
   }
-  const std::string path = ::testing::TempDir() + "calculator_cases.ps";
+  const std::string path = ::testing::TempDir() + "calculator_cases_" + std::to_string(getpid()) + ".ps";
   {
     FILE* file = std::fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);

@@ -29,8 +29,14 @@ inline std::string OnePagePdf(const std::string& pageEntries, const std::string&
   return w.data;
 }
 
+// A path in the temporary folder for name, private to this process: test programs run side
+// by side, also from other build folders.
+inline std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("orvane_" + std::to_string(getpid()) + "_" + name)).string();
+}
+
 inline std::string WriteTemp(const std::string& name, const std::string& bytes) {
-  const std::string path = (std::filesystem::temp_directory_path() / name).string();
+  const std::string path = TempPath(name);
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }

@@ -183,3 +183,31 @@ TEST(TextFunnel, ClearDropsBlocksAndImages) {
   EXPECT_TRUE(f.Images.empty());
   EXPECT_TRUE(f.GetText().empty());
 }
+
+TEST(TextFunnel, WhenTwoBlocksQualifyTheEarlierJoins) {
+  TPDFTextFunnel f;
+  // Block 0 ends higher than block 1; both end within FontSize / 5 of the next run's start.
+  f.AddText(kIdentity, u"A", {}, 10, 20, 103.9, 72, 10, "F", "#000000");
+  f.AddText(kIdentity, u"B", {}, 10, 20, 100.1, 72, 10, "F", "#000000");
+  f.AddText(kIdentity, u"c", {}, 10, 5, 102, 92, 10, "F", "#000000");
+  ASSERT_EQ(f.Blocks.size(), 2u);
+  EXPECT_EQ(Narrow(f.Blocks[0].Text), "Ac");
+  EXPECT_EQ(Narrow(f.Blocks[1].Text), "B");
+}
+
+TEST(TextFunnel, ManyBlocksStillJoinTheRightOne) {
+  TPDFTextFunnel f;
+  f.WordMode = true;
+  // 40 lines of 25 words, 12 units apart: every word is a block of its own.
+  for (int line = 0; line < 40; ++line)
+    for (int word = 0; word < 25; ++word)
+      f.AddText(kIdentity, u"w", {}, 10, 20, 700 - 14.0 * line, 72 + 32.0 * word, 10, "F", "#000000");
+  ASSERT_EQ(f.Blocks.size(), 1000u);
+  // A run that touches the end of line 17's word 9 joins exactly that block.
+  f.AddText(kIdentity, u"x", {}, 10, 5, 700 - 14.0 * 17, 72 + 32.0 * 9 + 20.5, 10, "F", "#000000");
+  ASSERT_EQ(f.Blocks.size(), 1000u);
+  EXPECT_EQ(Narrow(f.Blocks[17 * 25 + 9].Text), "wx");
+  // After the join the block's end moved; the next run continues from there.
+  f.AddText(kIdentity, u"y", {}, 10, 5, 700 - 14.0 * 17, 72 + 32.0 * 9 + 25.6, 10, "F", "#000000");
+  EXPECT_EQ(Narrow(f.Blocks[17 * 25 + 9].Text), "wxy");
+}

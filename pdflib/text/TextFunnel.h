@@ -5,8 +5,10 @@
 // with the corners start-bottom, end-bottom, end-top, start-top in output units from the
 // chosen origin corner.
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "pdflib/base/TextRoutines.h"
@@ -48,6 +50,7 @@ class TPDFTextFunnel {
   std::string FormatX(double x) const;
   std::string FormatY(double y) const;
 
+  // Read them freely; blocks are added only through AddText.
   std::vector<TPDFTextFunnelBlock> Blocks;
   std::vector<TPDFTextFunnelImage> Images;
   // 0 bottom left, 1 top left, 2 top right, 3 bottom right.
@@ -58,6 +61,28 @@ class TPDFTextFunnel {
   bool GlyphOffsetsOn = false;
   bool JoinNext = true;
   double WordGapFactor = 0.7;
+
+ private:
+  // Blocks are found by their kind (font, matrix key, colour) and by the band of height 2
+  // that their end point's y falls in, so that a page of many words is collected in time
+  // linear in its words; candidates are still tried in block order.
+  struct KindIndex {
+    std::vector<std::uint32_t> all;
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> bands;
+  };
+  static std::string KindKey(const std::string& font, const std::string& matrixKey, const std::string& colour);
+  void IndexBlock(std::uint32_t index, KindIndex* kind);
+  void UnindexEnd(std::uint32_t index);
+  void RebuildIndex();
+  // Blocks of kind whose end point's y may lie within radius of y, in block order.
+  void Candidates(const KindIndex& kind, double y, double radius, std::vector<std::uint32_t>& out) const;
+  std::unordered_map<std::string, KindIndex> index_;
+  std::vector<KindIndex*> blockKinds_;  // the kind of each block; map nodes do not move
+  std::vector<std::uint32_t> candidates_;
+  // The matrix key of the last run, reused while its a, b, c, d stay the same.
+  double lastMatrix_[4] = {NAN, NAN, NAN, NAN};
+  std::string lastMatrixKey_;
+  std::size_t indexed_ = 0;
 };
 
 }  // namespace orvane::pdf
