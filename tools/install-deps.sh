@@ -19,11 +19,13 @@ packages=(
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   qt6-webengine-dev poppler-utils libpoppler-private-dev qpdf
   # PDF library
-  zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libfontconfig-dev fonts-dejavu-core libcairo2-dev liblcms2-dev
+  zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libcairo2-dev liblcms2-dev
   # image codec fixtures and reference tools (netpbm, libtiff, OpenJPEG and libjpeg tools, PIL)
   pngcheck netpbm libtiff-tools libopenjp2-tools libjpeg-turbo-progs python3-pil img2pdf ghostscript
   # JBIG2 tests: the reference decoder is the oracle
   jbig2dec
+  # installed fonts that stand in for the fonts documents name
+  fonts-liberation fonts-urw-base35 fonts-ipafont-gothic
   # speech engine bridge
   espeak-ng libespeak-ng-dev libpulse-dev pulseaudio
   # what the voice installers install: they answer at once when it is there

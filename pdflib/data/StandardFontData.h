@@ -37,4 +37,10 @@ extern const std::int32_t LatinGlyphWidths[kLatinFontCount][kLatinGlyphCount];
 // SymbolGlyphWidths[i]: width in Symbol of SymbolGlyphNames[i].
 extern const std::int32_t SymbolGlyphWidths[kSymbolGlyphCount];
 
+// Widths of Symbol and ZapfDingbats for the codes 32..254 of their built-in encodings (0 where
+// the encoding has no glyph): CodeWidths[code - 32].
+constexpr int kSymbolicCodeCount = 223;
+extern const std::int32_t SymbolCodeWidths[kSymbolicCodeCount];
+extern const std::int32_t ZapfDingbatsCodeWidths[kSymbolicCodeCount];
+
 }  // namespace orvane::pdf

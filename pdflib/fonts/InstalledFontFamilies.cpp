@@ -11,6 +11,7 @@
 
 #include "pdflib/base/FirstUseLock.h"
 #include "pdflib/base/TextRoutines.h"
+#include "pdflib/fonts/FontSource.h"
 
 namespace orvane::pdf {
 namespace {
@@ -87,6 +88,15 @@ void FillFamilies(int characterSet, TOndaraStringList& list) {
     }
     if (fonts) FcFontSetDestroy(fonts);
     if (objects) FcObjectSetDestroy(objects);
+    // Documents name Windows families; their installed stand-ins answer for them.
+    std::vector<std::string> standIns;
+    for (const auto& s : kStandInFamilies)
+      for (const std::string& f : families)
+        if (ODRCompareText(f, s.StandIn) == 0) {
+          standIns.emplace_back(s.Name);
+          break;
+        }
+    families.insert(families.end(), standIns.begin(), standIns.end());
     // fontconfig lists each font file; a family is kept once, whatever its case.
     std::sort(families.begin(), families.end(), [](const std::string& a, const std::string& b) {
       return ODRCompareText(a, b) < 0;

@@ -510,6 +510,20 @@ def write_tables_source(latin_rows, expert, latin_widths, symbol):
     write_if_changed(os.path.join(PDFLIB, "data", "StandardFontData.cpp"), "".join(out))
 
 
+def write_symbolic_widths():
+    """Widths of Symbol and ZapfDingbats by code 32..254 of their built-in encodings."""
+    out = [GENERATED, '#include "pdflib/data/StandardFontData.h"\n', "\nnamespace orvane::pdf {\n"]
+    for label, afm in (("Symbol", "psyr"), ("ZapfDingbats", "pzdr")):
+        by_code = {c: w for c, w, _ in read_afm(os.path.join(AFM_DIR, afm + ".afm")) if c >= 0}
+        widths = [by_code.get(code, 0) for code in range(32, 255)]
+        out.append("\nconst std::int32_t %sCodeWidths[kSymbolicCodeCount] = {" % label)
+        for i, w in enumerate(widths):
+            out.append(("\n    " if i % 16 == 0 else " ") + "%d," % w)
+        out.append("\n};\n")
+    out.append("\n}  // namespace orvane::pdf\n")
+    write_if_changed(os.path.join(PDFLIB, "data", "SymbolicFontWidths.cpp"), "".join(out))
+
+
 # ---------------------------------------------------------------------------------------------
 # Licence texts that ship with the resources
 
@@ -593,6 +607,7 @@ def main():
     expert = make_expert_table()
     latin_widths, symbol = make_metrics(latin)
     write_tables_source(latin, expert, latin_widths, symbol)
+    write_symbolic_widths()
     write_licences()
 
     counts = [sum(1 for r in latin if r[c] >= 0) for c in (1, 2, 3, 4)]

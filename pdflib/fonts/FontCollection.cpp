@@ -1,0 +1,459 @@
+#include "pdflib/fonts/FontCollection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "pdflib/encoding/PredefinedCMaps.h"
+#include "pdflib/fonts/InstalledFontFamilies.h"
+#include "pdflib/fonts/StandardFonts.h"
+#include "pdflib/fonts/TrueTypeRasterizer.h"
+#include "pdflib/data/StandardFontData.h"
+#include "pdflib/objects/PDFObject.h"
+
+namespace orvane::pdf {
+namespace {
+
+// Stands where a font program is read by a decoder this library does not have yet (Type 1,
+// compact font format, Type 3 glyph procedures): the font keeps its widths and texts and
+// draws no glyphs.
+class TUnreadFontProgram : public TPDFFontRasterizer {
+ public:
+  bool DrawGlyph(TPDFGenericCanvas&, const TPDFMatrix&, std::string_view, double, double) override { return false; }
+};
+
+int EncodingNumber(const std::string& name) {
+  if (name == "MacRomanEncoding") return kMacRomanEncoding;
+  if (name == "WinAnsiEncoding") return kWinAnsiEncoding;
+  if (name == "PDFDocEncoding") return kPDFDocEncoding;
+  if (name == "MacExpertEncoding") return kMacExpertEncoding;
+  return kStandardEncoding;
+}
+
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
+
+std::string WithoutSpaces(std::string_view s) {
+  std::string out;
+  for (char c : s)
+    if (c != ' ') out.push_back(c);
+  return out;
+}
+
+}  // namespace
+
+std::int32_t CIDWidthOf(const TOndaraStringList& list, int index) {
+  return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(list.GetObject(index)));
+}
+
+TInstalledFontSpec ChooseInstalledFont(std::string_view fontName, std::int64_t flags) {
+  std::string name(fontName);
+  if (EndsWith(name, "MT")) name.resize(name.size() - 2);
+  name = ODRStringReplace(name, "MT-", "", 0);
+  if (name.size() > 7 && name[6] == '+' &&
+      std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
+    name.erase(0, 7);
+  if (const std::size_t plus = name.find('+'); plus != std::string::npos) name.resize(plus);
+  // Longer patterns first, so that "-BoldOblique" is not read as "-Bold" and "Oblique".
+  for (auto [from, to] : {std::pair{"-BoldItalic", ",BoldItalic"},
+                          {"-BoldOblique", ",BoldItalic"},
+                          {"-Bold", ",Bold"},
+                          {"-Italic", ",Italic"},
+                          {"-Oblique", ",Italic"}})
+    name = ODRStringReplace(name, from, to, kReplaceAll);
+  name = ODRStringReplace(name, ",Bold,Bold", ",Bold", kReplaceAll);
+
+  if (const int n = StandardFontNumber(name)) name = StandardFontSubstitutes[n - 1];
+
+  TInstalledFontSpec spec;
+  bool bold = false, italic = false;
+  if (EndsWith(name, ",Bold")) {
+    name.resize(name.size() - 5);
+    bold = true;
+  }
+  if (EndsWith(name, ",Italic")) {
+    name.resize(name.size() - 7);
+    italic = true;
+  }
+  if (EndsWith(name, ",BoldItalic")) {
+    name.resize(name.size() - 11);
+    bold = italic = true;
+  }
+  const TOndaraStringList& families = InstalledFontFamilies(kDefaultCharset);
+  for (int i = 0; i < families.GetCount(); ++i) {
+    const std::string& family = families.Get(i);
+    if (ODRCompareText(family, name) == 0 || ODRCompareText(WithoutSpaces(family), name) == 0) {
+      spec.Name = family;
+      spec.Bold = bold;
+      spec.Italic = italic;
+      return spec;
+    }
+    if (ODRCompareText(family + "Italic", name) == 0) {
+      spec.Name = family;
+      spec.Italic = true;
+      return spec;
+    }
+  }
+  // Fixed pitch before serif. "Courier New" rather than the bitmap-era "Courier", which on
+  // this system resolves to a font without TrueType outlines.
+  spec.Name = "Arial";
+  if (flags & 1) spec.Name = "Courier New";
+  else if (flags & 2) spec.Name = "Times New Roman";
+  spec.Italic = (flags & 64) != 0;
+  return spec;
+}
+
+// One font load: the dictionary's values resolved through the collection's resolver, streams
+// decoded between its decrypt and restore events.
+class TPDFFontCollection::Loader {
+ public:
+  explicit Loader(TPDFFontCollection& c) : c_(c) {}
+
+  TPDFObject* Resolve(TPDFObject* o) const {
+    auto* ref = PDFCast<TPDFIndRef>(o);
+    if (!ref) return o;
+    return c_.OnResolveObject ? c_.OnResolveObject(ref) : ref->Resolve();
+  }
+  TPDFObject* Value(const TPDFDictionary* d, std::string_view key) const {
+    return d ? Resolve(d->GetValue(key, false)) : nullptr;
+  }
+  std::string Name(const TPDFDictionary* d, std::string_view key) const {
+    const auto* n = PDFCast<TPDFName>(Value(d, key));
+    return n ? n->NameValue : std::string();
+  }
+  const TPDFNumeric* Number(const TPDFDictionary* d, std::string_view key) const {
+    return PDFCast<TPDFNumeric>(Value(d, key));
+  }
+  std::string Text(const TPDFDictionary* d, std::string_view key) const {
+    const auto* s = PDFCast<TPDFString>(Value(d, key));
+    return s ? s->GetValue() : std::string();
+  }
+  // The decoded data of the stream o is or points to; empty for anything else.
+  std::string Decode(TPDFObject* o) const {
+    auto* ref = PDFCast<TPDFIndRef>(o);
+    auto* stream = PDFCast<TPDFStream>(Resolve(o));
+    if (!stream) return {};
+    if (ref && c_.OnDecryptStream) c_.OnDecryptStream(stream, ref);
+    std::string data = stream->Decode();
+    if (ref && c_.OnRestoreStream) c_.OnRestoreStream(stream, ref);
+    return data;
+  }
+  std::string DecodeKey(const TPDFDictionary* d, std::string_view key) const {
+    return d ? Decode(d->GetValue(key, false)) : std::string();
+  }
+  bool IsStream(const TPDFDictionary* d, std::string_view key) const {
+    return PDFCast<TPDFStream>(Value(d, key)) != nullptr;
+  }
+
+ private:
+  TPDFFontCollection& c_;
+};
+
+namespace {
+
+// Glyph names "CID:" + code, for symbolic TrueType fonts whose codes index their own maps.
+void CodeGlyphNames(TPDFCharsetNames& names) {
+  for (int i = 0; i < 256; ++i) names[static_cast<std::size_t>(i)] = "CID:" + std::to_string(i);
+}
+
+}  // namespace
+
+void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
+  Loader l(*this);
+  auto rec = std::make_unique<TPDFFontCollectionData>();
+  StandardEncodingNames(kStandardEncoding, rec->GlyphNames);
+  auto* dict = PDFCast<TPDFDictionary>(l.Resolve(fontObject));
+  const auto* ref = PDFCast<TPDFIndRef>(fontObject);
+  std::string subtype;
+  int encoding = kStandardEncoding;
+  std::string encodingName;
+  const TPDFArray* differences = nullptr;
+  bool setAside = false;
+  bool cidKeyedTexts = false;
+  bool cmapOneByte = false;
+  int standardNumber = 0;
+  std::int64_t flags = 0;
+
+  if (dict) {
+    // 2. Descriptor and missing width.
+    auto* descriptor = PDFCast<TPDFDictionary>(l.Value(dict, "FontDescriptor"));
+    double missing = 750;
+    if (const auto* m = l.Number(descriptor, "MissingWidth")) missing = m->GetValue();
+    rec->Widths.fill(missing);
+    // 3.
+    if (const auto* base = PDFCast<TPDFName>(l.Value(dict, "BaseFont"))) rec->FontName = base->NameValue;
+    // 4. Encoding.
+    TPDFObject* enc = l.Value(dict, "Encoding");
+    if (const auto* n = PDFCast<TPDFName>(enc)) {
+      encodingName = n->NameValue;
+      encoding = EncodingNumber(encodingName);
+    } else if (const auto* d = PDFCast<TPDFDictionary>(enc)) {
+      encodingName = l.Name(d, "BaseEncoding");
+      encoding = EncodingNumber(encodingName);
+      differences = PDFCast<TPDFArray>(l.Value(d, "Differences"));
+    } else if (PDFCast<TPDFStream>(enc)) {
+      ParseToUnicode(l.Decode(dict->GetValue("Encoding", false)), cmapOneByte);
+    }
+    StandardEncodingNames(encoding, rec->GlyphNames);
+    // 5. Rasterizer by subtype; 6. ascent and descent.
+    subtype = l.Name(dict, "Subtype");
+    auto readMetrics = [&] {
+      if (const auto* a = l.Number(descriptor, "Ascent")) {
+        rec->Ascent = std::nearbyint(a->GetValue());
+        if (rec->Ascent <= 1) rec->Ascent = a->GetValue() * 1000;
+      }
+      if (const auto* d = l.Number(descriptor, "Descent")) {
+        rec->Descent = std::nearbyint(d->GetValue());
+        if (std::abs(rec->Descent) <= 1) rec->Descent = d->GetValue() * 1000;
+      }
+      if (const auto* f = l.Number(descriptor, "Flags")) flags = f->GetIntValue();
+    };
+    auto makeSymbolic = [&](TPDFTrueTypeRasterizer2& tt) {
+      tt.SetSymbolic(flags);
+      if (tt.Symbolic) {
+        cidKeyedTexts = true;
+        setAside = true;
+        CodeGlyphNames(rec->GlyphNames);
+      }
+    };
+    if (subtype == "Type1" || subtype == "MMType1" || subtype == "CIDFontType0") {
+      if (descriptor) {
+        readMetrics();
+        if (l.IsStream(descriptor, "FontFile") || l.IsStream(descriptor, "FontFile3")) {
+          l.DecodeKey(descriptor, l.IsStream(descriptor, "FontFile") ? "FontFile" : "FontFile3");
+          if (CreateRasterizers) rec->Rasterizer = std::make_unique<TUnreadFontProgram>();
+        }
+        if (!rec->Rasterizer && CreateRasterizers && StartsWith(rec->FontName, "HeiseiKakuGo-W5")) {
+          auto simple = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
+          simple->Font().Name = "MS UI Gothic";
+          const std::string style = rec->FontName.size() > 15 ? rec->FontName.substr(15) : std::string();
+          if (StartsWith(style, ",BoldItalic")) simple->Font().Bold = simple->Font().Italic = true;
+          else if (StartsWith(style, ",Bold")) simple->Font().Bold = true;
+          else if (StartsWith(style, ",Italic")) simple->Font().Italic = true;
+          rec->Rasterizer = std::move(simple);
+        }
+      } else {
+        standardNumber = StandardFontNumber(rec->FontName);
+        if (standardNumber > 0) {
+          rec->Ascent = StandardFontMetrics[standardNumber - 1].Ascent;
+          rec->Descent = StandardFontMetrics[standardNumber - 1].Descent;
+          if (CreateRasterizers) {
+            auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
+            if (standardNumber == kZapfDingbatsFont) {
+              rec->FontName = "ZerbelDingbats";
+              tt->Parser.LoadFromString(DingbatsFontData());
+            } else {
+              rec->FontName = StandardFontSubstitutes[standardNumber - 1];
+              tt->Font() = ChooseInstalledFont(rec->FontName, flags);
+              tt->LoadInstalledFont();
+            }
+            rec->Rasterizer = std::move(tt);
+          } else if (standardNumber != kZapfDingbatsFont) {
+            rec->FontName = StandardFontSubstitutes[standardNumber - 1];
+          } else {
+            rec->FontName = "ZerbelDingbats";
+          }
+        }
+      }
+    } else if (subtype == "TrueType" || subtype == "CIDFontType2") {
+      if (descriptor) {
+        readMetrics();
+        const std::string data = l.DecodeKey(descriptor, "FontFile2");
+        if (!data.empty() && CreateRasterizers) {
+          auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
+          tt->Parser.LoadFromString(data);
+          if (tt->Parser.FindTable("CFF ") < 0) {
+            makeSymbolic(*tt);
+            rec->Rasterizer = std::move(tt);
+          } else {
+            rec->Rasterizer = std::make_unique<TUnreadFontProgram>();
+          }
+        }
+      }
+    } else if (subtype == "Type3") {
+      if (CreateRasterizers) rec->Rasterizer = std::make_unique<TUnreadFontProgram>();
+    } else if (subtype == "Type0") {
+      const auto* descendants = PDFCast<TPDFArray>(l.Value(dict, "DescendantFonts"));
+      TPDFObject* descendant = descendants && descendants->GetCount() == 1 ? descendants->GetItem(0) : nullptr;
+      auto* descendantDict = PDFCast<TPDFDictionary>(l.Resolve(descendant));
+      // A descendant that is composite itself, or the font again, is not followed: the font
+      // gets an empty record of its own, as when it has no single descendant.
+      const bool follow = descendantDict && descendantDict != dict && l.Name(descendantDict, "Subtype") != "Type0";
+      LoadFont(follow ? descendant : nullptr);
+    }
+    // 7. An installed font for every other font without a rasterizer.
+    if (subtype != "Type0" && !rec->Rasterizer && CreateRasterizers) {
+      auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
+      tt->Font() = ChooseInstalledFont(rec->FontName, flags);
+      tt->LoadInstalledFont();
+      if (tt->IsCFFData) {
+        rec->Rasterizer = std::make_unique<TUnreadFontProgram>();
+      } else {
+        makeSymbolic(*tt);
+        tt->FillWidths(rec->GlyphNames, rec->Widths);
+        rec->Rasterizer = std::move(tt);
+      }
+    }
+    // 8. Differences and standard widths.
+    if (!setAside) ApplyDifferencesArray(rec->GlyphNames, differences);
+    if (standardNumber > 0 && standardNumber < kZapfDingbatsFont) {
+      StandardFontWidths(standardNumber, rec->GlyphNames, rec->Widths);
+    } else if (standardNumber == kZapfDingbatsFont && !differences) {
+      // The built-in codes of ZapfDingbats have their published widths.
+      for (int code = 32; code <= 254; ++code)
+        rec->Widths[static_cast<std::size_t>(code)] = ZapfDingbatsCodeWidths[code - 32];
+    }
+    // 9.
+    if (subtype == "CIDFontType0" || subtype == "CIDFontType2") {
+      const auto* info = PDFCast<TPDFDictionary>(l.Value(dict, "CIDSystemInfo"));
+      const auto* supplement = l.Number(info, "Supplement");
+      rec->CIDRegistry = l.Text(info, "Registry") + "-" + l.Text(info, "Ordering") + "-" +
+                         (supplement ? std::to_string(supplement->GetIntValue()) : std::string());
+    }
+    // 10. Widths.
+    if (subtype == "CIDFontType0" || subtype == "CIDFontType2") {
+      const auto* dw = l.Number(dict, "DW");
+      const std::int64_t defaultWidth = dw ? static_cast<std::int64_t>(std::nearbyint(dw->GetValue())) : 1000;
+      // Reading /W and the built-in widths of HeiseiKakuGo-W5 is not built yet; every CID has
+      // the default width.
+      rec->CIDWidths = std::make_unique<TOndaraStringList>();
+      rec->CIDWidths->AddObject("Default", reinterpret_cast<void*>(static_cast<std::intptr_t>(defaultWidth)));
+      if (subtype == "CIDFontType2") rec->CIDToGIDMap = l.DecodeKey(dict, "CIDToGIDMap");
+    } else {
+      const auto* first = l.Number(dict, "FirstChar");
+      const auto* last = l.Number(dict, "LastChar");
+      if (first && last) {
+        rec->FirstChar = static_cast<std::int32_t>(std::clamp<std::int64_t>(first->GetIntValue(), INT32_MIN, INT32_MAX));
+        rec->LastChar = static_cast<std::int32_t>(std::clamp<std::int64_t>(last->GetIntValue(), INT32_MIN, 255));
+        if (const auto* widths = PDFCast<TPDFArray>(l.Value(dict, "Widths"))) {
+          for (int i = 0; i < widths->GetCount(); ++i) {
+            const std::int64_t code = std::int64_t(rec->FirstChar) + i;
+            if (code > rec->LastChar) break;
+            if (code < 0) continue;
+            const auto* w = PDFCast<TPDFNumeric>(l.Resolve(widths->GetItem(i)));
+            rec->Widths[static_cast<std::size_t>(code)] = w ? w->GetValue() : 0;
+          }
+        }
+      }
+    }
+  } else {
+    rec->Widths.fill(0);
+  }
+
+  // 11. The record.
+  TPDFFontCollectionData* target;
+  if (subtype == "Type0") {
+    target = Fonts.back().get();
+    target->IsCIDFont = true;
+    target->CMapName = encodingName;
+    target->OneByteCodes = cmapOneByte;
+    cidKeyedTexts = true;
+  } else {
+    rec->ObjectNumber = ref ? ref->RefObjNumber : 0;
+    Fonts.push_back(std::move(rec));
+    target = Fonts.back().get();
+  }
+  const TPDFCharsetNames& names = subtype == "Type0" && rec ? rec->GlyphNames : target->GlyphNames;
+
+  // 12. Texts.
+  if (dict) {
+    const std::string toUnicode = l.DecodeKey(dict, "ToUnicode");
+    if (!toUnicode.empty()) {
+      bool oneByte = false;
+      target->ToUnicodeMap = ParseToUnicode(toUnicode, oneByte);
+      if (!target->OneByteCodes) target->OneByteCodes = oneByte;
+      GlyphNamesToDisplay(names, target->CodeTexts);
+      GlyphNamesToWide(names, target->UnicodeTexts);
+      ApplyToUnicodeTexts(target->ToUnicodeMap, target->CodeTexts);
+      ApplyToUnicodeWide(target->ToUnicodeMap, target->UnicodeTexts);
+    } else if (cidKeyedTexts && setAside) {
+      TPDFCharsetNames rebuilt;
+      StandardEncodingNames(encoding, rebuilt);
+      ApplyDifferencesArray(rebuilt, differences);
+      GlyphNamesToDisplay(rebuilt, target->CodeTexts);
+      GlyphNamesToWide(rebuilt, target->UnicodeTexts);
+    } else {
+      GlyphNamesToDisplay(names, target->CodeTexts);
+      GlyphNamesToWide(names, target->UnicodeTexts);
+    }
+  }
+  // 13. Codes without any text read as themselves.
+  if (std::all_of(target->CodeTexts.begin(), target->CodeTexts.end(), [](const std::string& t) { return t.empty(); }))
+    for (int i = 0; i < 256; ++i) {
+      target->CodeTexts[static_cast<std::size_t>(i)] = std::string(1, static_cast<char>(i));
+      target->UnicodeTexts[static_cast<std::size_t>(i)] = WideString(1, static_cast<char16_t>(i));
+    }
+}
+
+void TPDFFontCollection::RebuildIndex() {
+  std::vector<std::pair<std::int32_t, std::int32_t>> index;
+  for (std::size_t i = 0; i < Fonts.size(); ++i)
+    if (Fonts[i]->ObjectNumber != 0) index.emplace_back(Fonts[i]->ObjectNumber, static_cast<std::int32_t>(i));
+  std::stable_sort(index.begin(), index.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  FontKeys.clear();
+  FontPositions.clear();
+  for (const auto& [key, position] : index) {
+    FontKeys.push_back(key);
+    FontPositions.push_back(position);
+  }
+}
+
+int TPDFFontCollection::FindFont(std::int32_t objectNumber) const {
+  const auto at = std::lower_bound(FontKeys.begin(), FontKeys.end(), objectNumber);
+  if (at == FontKeys.end() || *at != objectNumber) return -1;
+  return FontPositions[static_cast<std::size_t>(at - FontKeys.begin())];
+}
+
+void TPDFFontCollection::SelectFont(TPDFIndRef* reference) {
+  if (!reference) return;
+  const int found = FindFont(reference->RefObjNumber);
+  if (found >= 0) {
+    CurrentFont = Fonts[static_cast<std::size_t>(found)].get();
+    return;
+  }
+  LoadFont(reference);
+  Fonts.back()->ObjectNumber = reference->RefObjNumber;
+  RebuildIndex();
+  CurrentFont = Fonts.back().get();
+}
+
+void TPDFFontCollection::SelectFontDictionary(TPDFDictionary* font) {
+  LoadFont(font);
+  Fonts.back()->ObjectNumber = 0;
+  CurrentFont = Fonts.back().get();
+}
+
+void TPDFFontCollection::SelectFontByNumber(std::int32_t objectNumber) {
+  const int found = FindFont(objectNumber);
+  if (found >= 0) CurrentFont = Fonts[static_cast<std::size_t>(found)].get();
+}
+
+void TPDFFontCollection::StringToCodes(std::string_view bytes, TOndaraCodeList& codes) const {
+  codes.clear();
+  if (bytes.empty() || !CurrentFont) return;
+  if (CurrentFont->OneByteCodes) {
+    for (char b : bytes) codes.push_back(static_cast<std::uint8_t>(b));
+  } else if (CurrentFont->ToUnicodeMap.empty() && !CurrentFont->CIDRegistry.empty()) {
+    SplitCharCodes(CurrentFont->CMapName, CurrentFont->CIDRegistry, bytes, codes);
+  } else {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+      codes.push_back(static_cast<std::uint16_t>((std::uint8_t(bytes[i]) << 8) | std::uint8_t(bytes[i + 1])));
+  }
+}
+
+WideString TPDFFontCollection::CodeToUnicode(std::uint32_t code) const {
+  if (!CurrentFont) return {};
+  if (CurrentFont->IsCIDFont) {
+    WideString text;
+    if (ToUnicodeText(CurrentFont->ToUnicodeMap, code, text)) return text;
+    if (CurrentFont->ToUnicodeMap.empty() && !CurrentFont->CIDRegistry.empty())
+      return CIDCodeToUnicode(CurrentFont->CMapName, CurrentFont->CIDRegistry, code);
+    return {};
+  }
+  return code < 256 ? CurrentFont->UnicodeTexts[code] : WideString();
+}
+
+}  // namespace orvane::pdf

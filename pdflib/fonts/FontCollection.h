@@ -1,0 +1,90 @@
+#pragma once
+// The per-document font cache. A font dictionary is read once, on first use, into one record:
+// widths, glyph names, code texts, Unicode texts, the ToUnicode map, metrics and a rasterizer
+// chosen from the font's subtype and embedded program, or, for a font that carries none, an
+// installed font of a matching family.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdflib/base/IntegerLists.h"
+#include "pdflib/base/OndaraStringList.h"
+#include "pdflib/base/TextRoutines.h"
+#include "pdflib/encoding/PDFEncodings.h"
+#include "pdflib/fonts/FontRasterizer.h"
+#include "pdflib/fonts/ToUnicodeMap.h"
+#include "pdflib/fonts/TTFToVectorConverter.h"
+
+namespace orvane::pdf {
+
+class TPDFDictionary;
+class TPDFObject;
+
+struct TPDFFontCollectionData {
+  std::int32_t ObjectNumber = 0;  // 0 for a font given as a direct dictionary
+  std::array<double, 256> Widths{};  // thousandths of the text size (glyph units for Type 3)
+  TPDFCharsetDisplay CodeTexts;
+  std::string FontName = "Arial";
+  std::unique_ptr<TPDFFontRasterizer> Rasterizer;  // nullptr: nothing is drawn
+  TPDFCharsetNames GlyphNames;
+  bool IsCIDFont = false;
+  // "CID:" + decimal CID with the width (an integer) as the item's object, and "Default".
+  std::unique_ptr<TOndaraStringList> CIDWidths;
+  double Ascent = 0;
+  double Descent = 0;
+  TPDFCharsetWide UnicodeTexts;
+  TPDFCMap ToUnicodeMap;
+  std::int32_t FirstChar = 0;
+  std::int32_t LastChar = 0;
+  std::string CIDToGIDMap;  // two bytes per CID, big-endian glyph index
+  bool OneByteCodes = false;
+  std::string CMapName;
+  std::string CIDRegistry;
+};
+
+// The width a CID width list holds for an item; the list keeps it in the item's object.
+std::int32_t CIDWidthOf(const TOndaraStringList& list, int index);
+
+class TPDFFontCollection {
+ public:
+  TPDFFontCollection() = default;
+  TPDFFontCollection(const TPDFFontCollection&) = delete;
+  TPDFFontCollection& operator=(const TPDFFontCollection&) = delete;
+
+  // Selects the font reference names, loading it on first use. Whatever a load throws reaches
+  // the caller.
+  void SelectFont(TPDFIndRef* reference);
+  // Loads a font given as a direct dictionary (every time) and selects it.
+  void SelectFontDictionary(TPDFDictionary* font);
+  // Selects the cached font of that object number; nothing when there is none.
+  void SelectFontByNumber(std::int32_t objectNumber);
+  // Position in Fonts of the font of that object number, or -1.
+  int FindFont(std::int32_t objectNumber) const;
+  // Splits a shown string of the current (composite) font into character codes.
+  void StringToCodes(std::string_view bytes, TOndaraCodeList& codes) const;
+  // The Unicode text of a character code of the current font.
+  WideString CodeToUnicode(std::uint32_t code) const;
+
+  std::vector<std::int32_t> FontKeys;       // object numbers, ascending
+  std::vector<std::int32_t> FontPositions;  // index in Fonts of each key
+  std::vector<std::unique_ptr<TPDFFontCollectionData>> Fonts;
+  TPDFObjectResolver OnResolveObject;
+  TPDFStreamEvent OnDecryptStream;
+  TPDFStreamEvent OnRestoreStream;
+  TPDFFontCollectionData* CurrentFont = nullptr;
+  bool CreateRasterizers = false;
+
+ private:
+  class Loader;
+  void LoadFont(TPDFObject* font);
+  void RebuildIndex();
+};
+
+// The installed family and style a TrueType rasterizer loads for a font name and the font
+// descriptor's Flags.
+TInstalledFontSpec ChooseInstalledFont(std::string_view fontName, std::int64_t flags);
+
+}  // namespace orvane::pdf

@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "pdflib/encoding/PredefinedCMaps.h"
+#include "pdflib/fonts/FontCollection.h"
+#include "pdflib/fonts/TrueTypeRasterizer.h"
+#include "pdflib/objects/PDFObject.h"
+#include "pdflib/objects/PDFStructure.h"
+#include "support/RecordingCanvas.h"
+#include "support/TrueTypeBuilder.h"
+
+using namespace orvane::pdf;
+using namespace orvane::pdf::test;
+
+namespace {
+
+std::string EmbeddedFont() {
+  TrueTypeBuilder b;
+  b.Glyphs = {SimpleGlyph({{{0, 0}, {10, 0}, {0, 10}}}), SimpleGlyph({{{100, 0}, {500, 0}, {500, 700}}})};
+  b.Advances = {500, 600};
+  b.Cmaps = {{3, 0, CmapFormat4({{{0xF041, 0xF041}, 1 - 0xF041}})}};
+  return b.Build();
+}
+
+// A document's objects by number, resolved through the collection's event.
+class Document {
+ public:
+  Document() {
+    fonts.CreateRasterizers = true;
+    fonts.OnResolveObject = [this](TPDFObject* r) -> TPDFObject* {
+      auto* ref = PDFCast<TPDFIndRef>(r);
+      auto found = ref ? objects.find(ref->RefObjNumber) : objects.end();
+      return found == objects.end() ? nullptr : found->second;
+    };
+  }
+  TPDFObject* Add(int number, const std::string& text) { return objects[number] = pool.StrToObject(text); }
+  TPDFStream* AddStream(int number, const std::string& dictionary, const std::string& data) {
+    auto* s = pool.NewStream(data, false);
+    s->GetDictionary()->CopyFrom(PDFCast<TPDFDictionary>(pool.StrToObject(dictionary)));
+    s->GetDictionary()->SetValue("Length", pool.NewNumeric(static_cast<double>(data.size())));
+    objects[number] = s;
+    return s;
+  }
+  TPDFFontCollectionData& Select(int number) {
+    fonts.SelectFont(pool.NewIndRef(number, 0));
+    return *fonts.CurrentFont;
+  }
+
+  TPDFStructure pool;
+  std::map<int, TPDFObject*> objects;
+  TPDFFontCollection fonts;
+};
+
+// The path the font's rasterizer draws for glyph; "none" without a rasterizer or glyphs.
+std::string Drawn(const TPDFFontCollectionData& f, std::string_view glyph) {
+  RecordingCanvas canvas;
+  if (!f.Rasterizer || !f.Rasterizer->DrawGlyph(canvas, kIdentityMatrix, glyph, 0, 0)) return "none";
+  return canvas.Text();
+}
+
+TEST(FontCollection, EachFontIsLoadedOnceAndFoundByNumber) {
+  Document d;
+  d.fonts.CreateRasterizers = false;
+  d.Add(20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  d.Add(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+  TPDFFontCollectionData* first = &d.Select(20);
+  TPDFFontCollectionData* second = &d.Select(10);
+  EXPECT_EQ(&d.Select(20), first);
+  EXPECT_EQ(&d.Select(10), second);
+  EXPECT_EQ(d.fonts.Fonts.size(), 2u);
+  EXPECT_EQ(d.fonts.FontKeys, (std::vector<std::int32_t>{10, 20}));
+  EXPECT_EQ(d.fonts.FindFont(20), 0);
+  EXPECT_EQ(d.fonts.FindFont(10), 1);
+  EXPECT_EQ(d.fonts.FindFont(15), -1);
+  EXPECT_EQ(second->FontName, "TimesNewRoman");
+  d.fonts.SelectFontByNumber(20);
+  EXPECT_EQ(d.fonts.CurrentFont, first);
+  d.fonts.SelectFontByNumber(99);
+  EXPECT_EQ(d.fonts.CurrentFont, first);
+  // A direct dictionary is read at every selection and never indexed.
+  auto* direct = PDFCast<TPDFDictionary>(d.pool.StrToObject("<< /Subtype /Type1 /BaseFont /Courier >>"));
+  d.fonts.SelectFontDictionary(direct);
+  d.fonts.SelectFontDictionary(direct);
+  EXPECT_EQ(d.fonts.Fonts.size(), 4u);
+  EXPECT_EQ(d.fonts.FontKeys.size(), 2u);
+}
+
+TEST(FontCollection, StandardFontNamedByAlias) {
+  Document d;
+  d.Add(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Arial,Bold >>");
+  d.Add(2, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial,Bold >>");
+  const TPDFFontCollectionData& type1 = d.Select(1);
+  EXPECT_EQ(type1.FontName, "Arial,Bold");
+  EXPECT_EQ(type1.Ascent, 718);
+  EXPECT_EQ(type1.Descent, -207);
+  EXPECT_EQ(type1.Widths['A'], 722);  // Helvetica-Bold
+  EXPECT_EQ(type1.Widths['i'], 278);
+  auto* tt = dynamic_cast<TPDFTrueTypeRasterizer2*>(type1.Rasterizer.get());
+  ASSERT_NE(tt, nullptr);
+  EXPECT_EQ(tt->InstalledFamily, "Liberation Sans");
+  EXPECT_TRUE(tt->Font().Bold);
+
+  const TPDFFontCollectionData& trueType = d.Select(2);
+  EXPECT_EQ(trueType.Ascent, 0);
+  auto* installed = dynamic_cast<TPDFTrueTypeRasterizer2*>(trueType.Rasterizer.get());
+  ASSERT_NE(installed, nullptr);
+  EXPECT_EQ(installed->InstalledFamily, "Liberation Sans");
+  EXPECT_EQ(trueType.Widths['A'], 722);  // from the installed font's metrics
+}
+
+TEST(FontCollection, ZapfDingbatsDrawsWithTheEmbeddedDingbatsFont) {
+  Document d;
+  d.Add(1, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
+  const TPDFFontCollectionData& f = d.Select(1);
+  EXPECT_EQ(f.FontName, "ZerbelDingbats");
+  EXPECT_EQ(f.Widths[33], 974);
+  EXPECT_EQ(f.Ascent, 699);
+  const std::string path = Drawn(f, f.GlyphNames[33]);
+  EXPECT_NE(path, "none");
+  EXPECT_NE(path, "");
+}
+
+TEST(FontCollection, MissingWidthAndWidthsArray) {
+  Document d;
+  d.Add(7, "321");
+  d.AddStream(6, "<< >>", "%!PS-AdobeFont-1.0");
+  d.Add(1, "<< /Subtype /Type1 /BaseFont /Foo /FirstChar 65 /LastChar 300 /Widths [500 /x 600]"
+           " /FontDescriptor << /MissingWidth 7 0 R /FontFile 6 0 R >> >>");
+  d.AddStream(9, "<< >>", EmbeddedFont());
+  d.Add(2, "<< /Subtype /TrueType /BaseFont /Bar /FirstChar 65 /LastChar 65 /Widths [500 600]"
+           " /FontDescriptor << /FontFile2 9 0 R >> >>");
+  const TPDFFontCollectionData& f = d.Select(1);
+  EXPECT_EQ(f.LastChar, 255);
+  EXPECT_EQ(f.Widths[64], 321);
+  EXPECT_EQ(f.Widths[65], 500);
+  EXPECT_EQ(f.Widths[66], 0);  // not a number
+  EXPECT_EQ(f.Widths[67], 600);
+  const TPDFFontCollectionData& g = d.Select(2);
+  EXPECT_EQ(g.Widths[10], 750);
+  EXPECT_EQ(g.Widths[65], 500);
+  EXPECT_EQ(g.Widths[66], 750);  // past LastChar
+}
+
+TEST(FontCollection, FontWithoutProgramTakesTheInstalledFontsWidths) {
+  Document d;
+  d.Add(1, "<< /Subtype /Type1 /BaseFont /Foo /FontDescriptor << /MissingWidth 321 /Flags 32 >> >>");
+  const TPDFFontCollectionData& f = d.Select(1);
+  auto* tt = dynamic_cast<TPDFTrueTypeRasterizer2*>(f.Rasterizer.get());
+  ASSERT_NE(tt, nullptr);
+  EXPECT_EQ(tt->InstalledFamily, "Liberation Sans");
+  EXPECT_EQ(f.Widths['A'], 1366 * 1000 / 2048);  // Liberation Sans
+  EXPECT_EQ(f.Widths[0], 365);                     // its .notdef
+}
+
+TEST(FontCollection, SymbolicTrueTypeFontsUseCodesAsGlyphNames) {
+  struct Case {
+    const char* encoding;
+    char16_t text65;
+    char16_t text66;
+  } cases[] = {
+      {"<< /Differences [65 /B] >>", u'B', u'B'},  // texts from the encoding and Differences
+      {"/WinAnsiEncoding", u'A', u'B'},
+      {"<< >>", u'A', u'B'},  // no text at all: every code reads as itself
+  };
+  for (const auto& c : cases) {
+    Document d;
+    d.AddStream(9, "<< >>", EmbeddedFont());
+    d.Add(1, std::string("<< /Subtype /TrueType /BaseFont /Sym /Encoding ") + c.encoding +
+                 " /FontDescriptor << /Flags 4 /FontFile2 9 0 R >> >>");
+    const TPDFFontCollectionData& f = d.Select(1);
+    EXPECT_EQ(f.GlyphNames[65], "CID:65") << c.encoding;
+    EXPECT_EQ(f.GlyphNames[200], "CID:200");
+    EXPECT_EQ(f.UnicodeTexts[65], WideString(1, c.text65)) << c.encoding;
+    EXPECT_EQ(f.UnicodeTexts[66], WideString(1, c.text66)) << c.encoding;
+    EXPECT_EQ(Drawn(f, f.GlyphNames[65]), "M 100 0 L 500 0 L 500 700 Z");  // glyph 1 through the (3,0) map
+  }
+}
+
+TEST(FontCollection, CompositeFontWithIdentityEncoding) {
+  Document d;
+  d.AddStream(9, "<< >>", EmbeddedFont());
+  d.AddStream(8, "<< >>", std::string("\0\1\0\0", 4));
+  d.Add(2, "<< /Subtype /CIDFontType2 /BaseFont /Cid /DW 900 /CIDToGIDMap 8 0 R"
+           " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 4 >>"
+           " /FontDescriptor << /FontFile2 9 0 R >> >>");
+  d.Add(1, "<< /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H /DescendantFonts [2 0 R] >>");
+  const TPDFFontCollectionData& f = d.Select(1);
+  EXPECT_EQ(d.fonts.Fonts.size(), 1u);
+  EXPECT_TRUE(f.IsCIDFont);
+  EXPECT_EQ(f.ObjectNumber, 1);
+  EXPECT_EQ(f.CMapName, "Identity-H");
+  EXPECT_EQ(f.CIDRegistry, "Adobe-Japan1-4");
+  EXPECT_EQ(f.CIDToGIDMap, std::string("\0\1\0\0", 4));
+  ASSERT_NE(f.CIDWidths, nullptr);
+  ASSERT_EQ(f.CIDWidths->GetCount(), 1);
+  EXPECT_EQ(f.CIDWidths->Get(0), "Default");
+  EXPECT_EQ(CIDWidthOf(*f.CIDWidths, 0), 900);
+  TOndaraCodeList codes;
+  d.fonts.StringToCodes(std::string("\0\x22\x01\x02\x03", 5), codes);
+  EXPECT_EQ(codes, (TOndaraCodeList{0x22, 0x102}));
+  EXPECT_EQ(d.fonts.CodeToUnicode(0x22), CIDCodeToUnicode("Identity-H", "Adobe-Japan1-4", 0x22));
+  EXPECT_EQ(d.fonts.CodeToUnicode(0x22), u"A");
+}
+
+TEST(FontCollection, HeiseiKakuGoDrawsWithTheInstalledJapaneseFont) {
+  Document d;
+  d.Add(1, "<< /Subtype /CIDFontType0 /BaseFont /HeiseiKakuGo-W5,Bold /FontDescriptor << /Flags 4 >> >>");
+  const TPDFFontCollectionData& f = d.Select(1);
+  auto* simple = dynamic_cast<TPDFSimpleTrueTypeRasterizer*>(f.Rasterizer.get());
+  ASSERT_NE(simple, nullptr);
+  EXPECT_EQ(simple->Font().Name, "MS UI Gothic");
+  EXPECT_TRUE(simple->Font().Bold);
+  EXPECT_FALSE(simple->Font().Italic);
+  ASSERT_NE(f.CIDWidths, nullptr);
+  EXPECT_EQ(f.CIDWidths->Get(0), "Default");
+  EXPECT_EQ(CIDWidthOf(*f.CIDWidths, 0), 1000);
+}
+
+// A composite font that does not name exactly one simple descendant gets an empty record of
+// its own; the font loaded before it keeps its record untouched.
+TEST(FontCollection, CompositeFontWithoutOneUsableDescendantGetsItsOwnRecord) {
+  const char* fonts[] = {
+      "<< /Subtype /Type0 /Encoding /Identity-H >>",
+      "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [3 0 R 3 0 R] >>",
+      "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [4 0 R] >>",
+      "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [2 0 R] >>",
+  };
+  for (const char* text : fonts) {
+    Document d;
+    d.fonts.CreateRasterizers = false;
+    d.Add(1, "<< /Subtype /Type1 /BaseFont /Helvetica >>");
+    d.Add(2, text);
+    d.Add(3, "<< /Subtype /CIDFontType2 /BaseFont /Cid >>");
+    d.Add(4, "<< /Subtype /Type0 /DescendantFonts [2 0 R] >>");
+    const TPDFFontCollectionData& before = d.Select(1);
+    const TPDFFontCollectionData& composite = d.Select(2);
+    ASSERT_EQ(d.fonts.Fonts.size(), 2u) << text;
+    EXPECT_NE(&before, &composite);
+    EXPECT_FALSE(before.IsCIDFont);
+    EXPECT_EQ(before.ObjectNumber, 1);
+    EXPECT_TRUE(composite.IsCIDFont);
+    EXPECT_EQ(composite.ObjectNumber, 2);
+    EXPECT_EQ(composite.FontName, "Arial");
+    EXPECT_EQ(d.fonts.FindFont(1), 0);
+  }
+}
+
+TEST(FontCollection, StreamsAreDecryptedAroundEveryDecode) {
+  Document d;
+  auto scramble = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(c ^ 0x5A);
+    return s;
+  };
+  d.AddStream(9, "<< >>", scramble(EmbeddedFont()));
+  d.AddStream(8, "<< >>", scramble(std::string("\0\1", 2)));
+  d.AddStream(7, "<< >>", scramble("begincodespacerange <0000> <FFFF> endcodespacerange"));
+  d.Add(2, "<< /Subtype /CIDFontType2 /BaseFont /Cid /CIDToGIDMap 8 0 R /FontDescriptor << /FontFile2 9 0 R >> >>");
+  d.Add(1, "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [2 0 R] /ToUnicode 7 0 R >>");
+  std::map<int, int> decrypted, restored;
+  d.fonts.OnDecryptStream = [&](TPDFStream* s, TPDFIndRef* ref) {
+    ++decrypted[ref->RefObjNumber];
+    s->RawData = scramble(s->RawData);
+  };
+  d.fonts.OnRestoreStream = [&](TPDFStream* s, TPDFIndRef* ref) {
+    ++restored[ref->RefObjNumber];
+    s->RawData = scramble(s->RawData);
+  };
+  const TPDFFontCollectionData& f = d.Select(1);
+  EXPECT_EQ(decrypted, (std::map<int, int>{{7, 1}, {8, 1}, {9, 1}}));
+  EXPECT_EQ(restored, decrypted);
+  EXPECT_EQ(f.CIDToGIDMap, std::string("\0\1", 2));
+  EXPECT_EQ(PDFCast<TPDFStream>(d.objects[9])->RawData, scramble(EmbeddedFont()));
+  EXPECT_EQ(Drawn(f, "GID:1"), "M 100 0 L 500 0 L 500 700 Z");
+}
+
+TEST(FontCollection, FontThatIsNoDictionaryGetsDefaults) {
+  Document d;
+  d.Add(1, "42");
+  const TPDFFontCollectionData& f = d.Select(1);
+  EXPECT_EQ(f.FontName, "Arial");
+  EXPECT_EQ(f.Widths[65], 0);
+  EXPECT_EQ(f.Rasterizer, nullptr);
+  EXPECT_EQ(f.CodeTexts[65], "A");
+  EXPECT_EQ(f.UnicodeTexts[7], WideString(1, u'\7'));
+}
+
+TEST(FontCollection, InstalledFontChoice) {
+  struct Case {
+    const char* name;
+    std::int64_t flags;
+    const char* family;
+    bool bold;
+    bool italic;
+  } cases[] = {
+      {"Times-Roman", 0, "Times New Roman", false, false},
+      {"Courier", 0, "Courier New", false, false},
+      {"Arial,Bold", 0, "Arial", true, false},
+      {"ABCDEF+Arial-BoldMT", 0, "Arial", true, false},
+      {"Helvetica-BoldOblique", 0, "Arial", true, true},
+      {"TimesNewRoman-Italic", 0, "Times New Roman", false, true},
+      {"TimesNewRomanPS-ItalicMT", 2 | 64, "Times New Roman", false, true},
+      {"DejaVuSans-Bold", 0, "DejaVu Sans", true, false},
+      {"DejaVu Sans", 0, "DejaVu Sans", false, false},
+      {"DejaVu SansItalic", 0, "DejaVu Sans", false, true},
+      {"Unknown", 0, "Arial", false, false},
+      {"Unknown,Bold", 0, "Arial", false, false},
+      {"Unknown", 1 | 2, "Courier New", false, false},
+      {"Unknown", 2 | 64, "Times New Roman", false, true},
+  };
+  for (const auto& c : cases) {
+    const TInstalledFontSpec spec = ChooseInstalledFont(c.name, c.flags);
+    EXPECT_EQ(spec.Name, c.family) << c.name;
+    EXPECT_EQ(spec.Bold, c.bold) << c.name;
+    EXPECT_EQ(spec.Italic, c.italic) << c.name;
+  }
+}
+
+}  // namespace
