@@ -58,3 +58,37 @@ std::uint32_t BigEndian32(const std::string& bytes, std::size_t offset) {
 }
 
 }  // namespace orvane::pdf::testing
+
+namespace orvane::pdf::testing {
+
+std::string TiffStripData(const std::string& tiff) {
+  if (tiff.size() < 8) return {};
+  const bool little = tiff[0] == 'I';
+  auto u16 = [&](std::size_t at) -> std::uint32_t {
+    if (at + 2 > tiff.size()) return 0;
+    const auto a = static_cast<unsigned char>(tiff[at]), b = static_cast<unsigned char>(tiff[at + 1]);
+    return little ? a | (b << 8) : (a << 8) | b;
+  };
+  auto u32 = [&](std::size_t at) -> std::uint32_t {
+    return little ? u16(at) | (u16(at + 2) << 16) : (u16(at) << 16) | u16(at + 2);
+  };
+  const std::size_t ifd = u32(4);
+  const std::uint32_t entries = u16(ifd);
+  std::uint32_t offset = 0, count = 0;
+  for (std::uint32_t i = 0; i < entries; ++i) {
+    const std::size_t at = ifd + 2 + 12 * i;
+    const std::uint32_t tag = u16(at), type = u16(at + 2), values = u32(at + 4);
+    if (values != 1) continue;
+    const std::uint32_t value = type == 3 ? u16(at + 8) : u32(at + 8);
+    if (tag == 273) offset = value;
+    if (tag == 279) count = value;
+  }
+  if (count == 0 || std::size_t{offset} + count > tiff.size()) return {};
+  return tiff.substr(offset, count);
+}
+
+std::string RawPbm(int width, int height, const std::string& rows) {
+  return "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n" + rows;
+}
+
+}  // namespace orvane::pdf::testing

@@ -32,3 +32,14 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 std::uint32_t BigEndian32(const std::string& bytes, std::size_t offset);
 
 }  // namespace orvane::pdf::testing
+
+namespace orvane::pdf::testing {
+
+// The image data of a single-strip TIFF file (the first strip of its first directory); empty
+// when the file is not such a TIFF.
+std::string TiffStripData(const std::string& tiff);
+
+// A raw PBM (P4) file of a 1-bit picture in rows of (width + 7) / 8 bytes, 1 black.
+std::string RawPbm(int width, int height, const std::string& rows);
+
+}  // namespace orvane::pdf::testing
