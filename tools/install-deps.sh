@@ -19,7 +19,7 @@ packages=(
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   qt6-webengine-dev poppler-utils libpoppler-private-dev qpdf
   # PDF library
-  zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libfontconfig-dev fonts-dejavu-core
+  zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libfontconfig-dev fonts-dejavu-core libcairo2-dev liblcms2-dev
   # image codec fixtures and reference tools (netpbm, libtiff, OpenJPEG and libjpeg tools, PIL)
   pngcheck netpbm libtiff-tools libopenjp2-tools libjpeg-turbo-progs python3-pil img2pdf ghostscript
   # speech engine bridge

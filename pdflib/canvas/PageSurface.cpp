@@ -1,0 +1,85 @@
+#include "pdflib/canvas/PageSurface.h"
+
+#include <cairo.h>
+
+#include <cstring>
+
+namespace orvane::pdf {
+
+namespace {
+
+cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+TPDFPageSurface::~TPDFPageSurface() { Release(); }
+
+void TPDFPageSurface::Release() {
+  if (surface_) cairo_surface_destroy(surface_);
+  surface_ = nullptr;
+  width_ = height_ = 0;
+}
+
+bool TPDFPageSurface::SetSize(int width, int height) {
+  Release();
+  if (width <= 0 || height <= 0) return false;
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return false;
+  }
+  surface_ = s;
+  width_ = width;
+  height_ = height;
+  return true;
+}
+
+void TPDFPageSurface::FillWhite() {
+  if (!surface_) return;
+  cairo_t* cr = cairo_create(surface_);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+}
+
+std::uint32_t TPDFPageSurface::PixelColor(int x, int y) const {
+  if (!surface_ || x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  cairo_surface_flush(surface_);
+  const unsigned char* row = cairo_image_surface_get_data(surface_) + static_cast<std::size_t>(y) *
+                                                                            cairo_image_surface_get_stride(surface_);
+  std::uint32_t pixel;
+  std::memcpy(&pixel, row + 4 * static_cast<std::size_t>(x), 4);
+  // RGB24 keeps 0x00RRGGBB in native order.
+  return (pixel >> 16 & 0xFF) | (pixel & 0xFF00) | (pixel & 0xFF) << 16;
+}
+
+void TPDFPageSurface::CopyRowBGR(int y, std::uint8_t* out) const {
+  if (!surface_ || y < 0 || y >= height_) return;
+  cairo_surface_flush(surface_);
+  const unsigned char* row = cairo_image_surface_get_data(surface_) + static_cast<std::size_t>(y) *
+                                                                            cairo_image_surface_get_stride(surface_);
+  for (int x = 0; x < width_; ++x) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, row + 4 * static_cast<std::size_t>(x), 4);
+    out[3 * x] = pixel & 0xFF;
+    out[3 * x + 1] = pixel >> 8 & 0xFF;
+    out[3 * x + 2] = pixel >> 16 & 0xFF;
+  }
+}
+
+TBitmap TPDFPageSurface::ToBitmap() const {
+  if (!surface_) return TBitmap();
+  TBitmap bitmap(width_, height_, TPixelFormat::pf24bit);
+  for (int y = 0; y < height_; ++y) CopyRowBGR(y, bitmap.ScanLine(y));
+  return bitmap;
+}
+
+bool TPDFPageSurface::SaveToPNG(std::string& out) const {
+  if (!surface_) return false;
+  return cairo_surface_write_to_png_stream(surface_, AppendToString, &out) == CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace orvane::pdf

@@ -1,0 +1,406 @@
+#include "pdflib/canvas/Pintoro.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdflib/canvas/ImageStreams.h"
+
+namespace orvane::pdf {
+
+namespace {
+
+// Cairo keeps coordinates in 24.8 fixed point; points beyond this bound are pulled in so that
+// a far-away point cannot wrap around or put the context into an error state.
+constexpr double kCoordinateBound = 4.0e6;
+
+double Clamped(double v) { return std::clamp(v, -kCoordinateBound, kCoordinateBound); }
+
+struct ClipPath {
+  ClipPath(cairo_path_t* p, cairo_fill_rule_t r) : path(p), rule(r) {}
+  ~ClipPath() { cairo_path_destroy(path); }
+  ClipPath(const ClipPath&) = delete;
+  ClipPath& operator=(const ClipPath&) = delete;
+  cairo_path_t* path;
+  cairo_fill_rule_t rule;
+};
+using ClipList = std::vector<std::shared_ptr<ClipPath>>;
+
+struct SurfaceHandle {
+  cairo_surface_t* surface;
+  explicit SurfaceHandle(cairo_surface_t* s) : surface(s) {}
+  ~SurfaceHandle() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+  SurfaceHandle(const SurfaceHandle&) = delete;
+  SurfaceHandle& operator=(const SurfaceHandle&) = delete;
+};
+
+}  // namespace
+
+std::uint32_t ColorToARGB(std::uint32_t color, double opacity) {
+  const double o = opacity > 1 ? 1 : (opacity >= 0 ? opacity : 0);
+  const auto alpha = static_cast<std::uint32_t>(std::nearbyint(o * 255));
+  return alpha << 24 | (color & 0xFF) << 16 | (color & 0xFF00) | (color >> 16 & 0xFF);
+}
+
+struct TPDFPintoro::State {
+  cairo_t* cr = nullptr;
+  bool pathOpen = false;
+  // Points the path holds, counted the way a figure-based path counts them: a segment adds
+  // its start only when it opens a figure.
+  int pointCount = 0;
+  bool figureOpen = false;
+  ClipList clip;                  // the paths intersected into the current clip, in order
+  std::vector<ClipList> saved;    // saved clips; identifier = index + 1
+  ~State() {
+    if (cr) cairo_destroy(cr);
+  }
+};
+
+TPDFPintoro::TPDFPintoro() : s_(std::make_unique<State>()) {}
+
+TPDFPintoro::~TPDFPintoro() = default;
+
+void TPDFPintoro::SetMetafileStream(int, int, std::string*) {}
+
+void TPDFPintoro::SetDeviceContext(int, int, void*) {}
+
+void TPDFPintoro::AttachCanvas(TPDFPageSurface& surface) {
+  if (s_->cr) cairo_destroy(s_->cr);
+  s_->cr = nullptr;
+  mode_ = 0;
+  if (!surface.CairoSurface()) return;
+  s_->cr = cairo_create(surface.CairoSurface());
+  cairo_set_antialias(s_->cr, CAIRO_ANTIALIAS_NONE);
+  // Plain drawing: alternate filling, round pens, no clip, no opacity.
+  cairo_set_fill_rule(s_->cr, CAIRO_FILL_RULE_EVEN_ODD);
+  cairo_set_line_cap(s_->cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(s_->cr, CAIRO_LINE_JOIN_ROUND);
+  mode_ = 1;
+}
+
+void TPDFPintoro::AttachCanvasGDIPlus(TPDFPageSurface& surface, const TGDIPlusSettings& settings) {
+  settings_ = settings;
+  const std::u16string_view library = settings.LibraryPath.empty() ? u"gdiplus.dll" : settings.LibraryPath;
+  if (LoadGdiPlus(library) != kGdiPlusReady) {
+    AttachCanvas(surface);
+    return;
+  }
+  AttachCanvas(surface);
+  if (mode_ == 0) return;
+  FindImageEncoder(u"image/bmp", BmpEncoder);
+  FindImageEncoder(u"image/png", PngEncoder);
+  cairo_set_antialias(s_->cr, settings.HighQuality ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+  cairo_set_fill_rule(s_->cr, CAIRO_FILL_RULE_EVEN_ODD);
+  mode_ = 2;
+}
+
+bool TPDFPintoro::PointUsable(double& x, double& y) const {
+  if (!std::isfinite(x) || !std::isfinite(y)) return false;
+  x = Clamped(x);
+  y = Clamped(y);
+  if (mode_ == 1) {
+    x = std::nearbyint(x);
+    y = std::nearbyint(y);
+  }
+  return true;
+}
+
+void TPDFPintoro::NewPath() {
+  s_->pathOpen = mode_ != 0;
+  s_->pointCount = 0;
+  s_->figureOpen = false;
+  if (s_->cr) cairo_new_path(s_->cr);
+}
+
+void TPDFPintoro::MoveTo(double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  CurrentX = x, CurrentY = y;
+  if (!s_->pathOpen || !PointUsable(x, y)) return;
+  cairo_move_to(s_->cr, x, y);
+  s_->figureOpen = false;
+}
+
+void TPDFPintoro::LineTo(double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  const double fromX = CurrentX, fromY = CurrentY;
+  CurrentX = x, CurrentY = y;
+  if (!s_->pathOpen || !PointUsable(x, y)) return;
+  if (!cairo_has_current_point(s_->cr)) {
+    double fx = fromX, fy = fromY;
+    PointUsable(fx, fy);
+    cairo_move_to(s_->cr, fx, fy);
+  }
+  cairo_line_to(s_->cr, x, y);
+  s_->pointCount += s_->figureOpen ? 1 : 2;
+  s_->figureOpen = true;
+}
+
+void TPDFPintoro::CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) {
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || !std::isfinite(x3) ||
+      !std::isfinite(y3))
+    return;
+  const double fromX = CurrentX, fromY = CurrentY;
+  CurrentX = x3, CurrentY = y3;
+  if (!s_->pathOpen) return;
+  PointUsable(x1, y1);
+  PointUsable(x2, y2);
+  PointUsable(x3, y3);
+  if (!cairo_has_current_point(s_->cr)) {
+    double fx = fromX, fy = fromY;
+    PointUsable(fx, fy);
+    cairo_move_to(s_->cr, fx, fy);
+  }
+  cairo_curve_to(s_->cr, x1, y1, x2, y2, x3, y3);
+  s_->pointCount += s_->figureOpen ? 3 : 4;
+  s_->figureOpen = true;
+}
+
+void TPDFPintoro::QuadCurveTo(double x1, double y1, double x2, double y2) {
+  // The quadratic's control point becomes the two cubic ones at two thirds of the way.
+  const double cx = CurrentX, cy = CurrentY;
+  CurveTo(cx + (x1 - cx) * 2 / 3, cy + (y1 - cy) * 2 / 3, x1 + (x2 - x1) / 3, y1 + (y2 - y1) / 3, x2, y2);
+}
+
+void TPDFPintoro::ClosePath() {
+  if (s_->pathOpen && cairo_has_current_point(s_->cr)) {
+    cairo_close_path(s_->cr);
+    s_->figureOpen = false;
+  }
+}
+
+void TPDFPintoro::SetFillMode(int rule) {
+  fillRule_ = rule == 1 ? 1 : 2;
+  if (s_->cr && mode_ == 2)
+    cairo_set_fill_rule(s_->cr, fillRule_ == 1 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+}
+
+void TPDFPintoro::SetPendingClip(int rule) {
+  SetFillMode(rule);
+  clipPending_ = true;
+  clipChanged_ = true;
+}
+
+void TPDFPintoro::SetDash(const std::vector<float>& dashes, double offset) {
+  dashes_ = dashes;
+  dashOffset_ = offset;
+}
+
+void TPDFPintoro::Stroke() { Paint(false, true); }
+void TPDFPintoro::Fill() { Paint(true, false); }
+void TPDFPintoro::FillAndStroke() { Paint(true, true); }
+
+void TPDFPintoro::Paint(bool fill, bool stroke) {
+  if (!s_->pathOpen) {
+    FinishPath();
+    return;
+  }
+  cairo_t* cr = s_->cr;
+  // A path of exactly two points gets a zero-length line at its end, so that a lone segment
+  // is drawn like any other path.
+  if (mode_ == 2 && s_->pointCount == 2 && cairo_has_current_point(cr)) {
+    double x, y;
+    cairo_get_current_point(cr, &x, &y);
+    cairo_line_to(cr, x, y);
+  }
+  const auto source = [&](std::uint32_t color, double opacity) {
+    const std::uint32_t argb = mode_ == 2 ? ColorToARGB(color, opacity) : ColorToARGB(color, 1);
+    cairo_set_source_rgba(cr, (argb >> 16 & 0xFF) / 255.0, (argb >> 8 & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                          (argb >> 24) / 255.0);
+  };
+  if (fill) {
+    source(FillColor, FillOpacity);
+    cairo_fill_preserve(cr);
+  }
+  if (stroke) {
+    source(StrokeColor, StrokeOpacity);
+    double width = std::isfinite(PenWidth) ? std::clamp(PenWidth, 0.0, kCoordinateBound) : 1.0;
+    if (mode_ == 1) {
+      width = std::max(1.0, std::nearbyint(width));
+      cairo_set_dash(cr, nullptr, 0, 0);
+    } else {
+      // A zero width draws the thinnest line the device shows.
+      if (width <= 0) width = 1;
+      static const cairo_line_join_t joins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND, CAIRO_LINE_JOIN_BEVEL};
+      static const cairo_line_cap_t caps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE};
+      cairo_set_line_join(cr, joins[LineJoin >= 0 && LineJoin <= 2 ? LineJoin : 0]);
+      cairo_set_line_cap(cr, caps[LineCap >= 0 && LineCap <= 2 ? LineCap : 0]);
+      cairo_set_miter_limit(cr, std::isfinite(MiterLimit) ? std::clamp(MiterLimit, 1.0, 1e4) : 10.0);
+      // Cairo refuses (for good) a pattern with a negative or non-finite length or with no
+      // length at all; such a pattern draws solid.
+      std::vector<double> pattern;
+      bool usable = !dashes_.empty() && std::isfinite(dashOffset_);
+      double total = 0;
+      for (float d : dashes_) {
+        if (!std::isfinite(d) || d < 0) usable = false;
+        pattern.push_back(Clamped(static_cast<double>(d) * width));
+        total += pattern.back();
+      }
+      if (usable && total > 0) {
+        cairo_set_dash(cr, pattern.data(), static_cast<int>(pattern.size()), Clamped(dashOffset_ * width));
+      } else {
+        cairo_set_dash(cr, nullptr, 0, 0);
+      }
+    }
+    cairo_set_line_width(cr, width);
+    cairo_stroke_preserve(cr);
+  }
+  FinishPath();
+}
+
+void TPDFPintoro::EndPathNoPaint() { FinishPath(); }
+
+void TPDFPintoro::FinishPath() {
+  cairo_t* cr = s_->cr;
+  if (cr && mode_ == 2 && clipPending_ && s_->pathOpen) {
+    const cairo_fill_rule_t rule = fillRule_ == 1 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
+    auto clipPath = std::make_shared<ClipPath>(cairo_copy_path(cr), rule);
+    cairo_set_fill_rule(cr, rule);
+    cairo_clip(cr);
+    s_->clip.push_back(std::move(clipPath));
+    currentClip_ = 0;
+  }
+  clipPending_ = false;
+  if (cr) cairo_new_path(cr);
+  s_->pathOpen = false;
+  s_->pointCount = 0;
+  s_->figureOpen = false;
+}
+
+std::uint32_t TPDFPintoro::SaveClip() {
+  if (mode_ != 2) return 0;
+  if (!clipChanged_ && currentClip_ != 0) return currentClip_;
+  clipChanged_ = false;
+  s_->saved.push_back(s_->clip);
+  currentClip_ = static_cast<std::uint32_t>(s_->saved.size());
+  return currentClip_;
+}
+
+void TPDFPintoro::RestoreClip(std::uint32_t id) {
+  if (mode_ != 2 || id == currentClip_ || id > s_->saved.size()) return;
+  currentClip_ = id;
+  cairo_t* cr = s_->cr;
+  s_->clip = id ? s_->saved[id - 1] : ClipList{};
+  // The clip paths are replayed onto a fresh clip; the open path is kept aside meanwhile.
+  cairo_path_t* open = cairo_copy_path(cr);
+  const cairo_fill_rule_t rule = cairo_get_fill_rule(cr);
+  cairo_reset_clip(cr);
+  for (const auto& c : s_->clip) {
+    cairo_new_path(cr);
+    cairo_append_path(cr, c->path);
+    cairo_set_fill_rule(cr, c->rule);
+    cairo_clip(cr);
+  }
+  cairo_set_fill_rule(cr, rule);
+  cairo_new_path(cr);
+  cairo_append_path(cr, open);
+  cairo_path_destroy(open);
+}
+
+// --- Images -------------------------------------------------------------------------------
+
+void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeight, const double p[6]) {
+  auto* surface = static_cast<cairo_surface_t*>(image);
+  for (int i = 0; i < 6; ++i)
+    if (!std::isfinite(p[i])) return;
+  if (!(sourceWidth > 0) || !(sourceHeight > 0)) return;
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, (p[2] - p[0]) / sourceWidth, (p[3] - p[1]) / sourceWidth, (p[4] - p[0]) / sourceHeight,
+                    (p[5] - p[1]) / sourceHeight, p[0], p[1]);
+  const double det = m.xx * m.yy - m.xy * m.yx;
+  // A singular matrix would put the context into an error state for good.
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
+  cairo_t* cr = s_->cr;
+  cairo_path_t* open = cairo_copy_path(cr);
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_transform(cr, &m);
+  cairo_set_source_surface(cr, surface, 0, 0);
+  cairo_pattern_t* pattern = cairo_get_source(cr);
+  const bool smooth = mode_ == 2 && settings_.KeepQualityForImages && settings_.HighQuality;
+  cairo_pattern_set_filter(pattern, smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  cairo_rectangle(cr, 0, 0, sourceWidth, sourceHeight);
+  cairo_fill(cr);
+  cairo_restore(cr);
+  cairo_new_path(cr);
+  cairo_append_path(cr, open);
+  cairo_path_destroy(open);
+}
+
+void TPDFPintoro::DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height) {
+  if (mode_ == 0) return;
+  SurfaceHandle image(SurfaceFromBitmap(bitmap));
+  if (!image.surface) return;
+  if (mode_ == 1) {
+    // Plain mode copies onto the rectangle with its corners on whole pixels.
+    const double x0 = std::nearbyint(Clamped(x)), y0 = std::nearbyint(Clamped(y));
+    const double x1 = std::nearbyint(Clamped(x + width)), y1 = std::nearbyint(Clamped(y + height));
+    const double p[6] = {x0, y0, x1, y0, x0, y1};
+    DrawSurface(image.surface, bitmap.Width(), bitmap.Height(), p);
+    return;
+  }
+  const double p[6] = {x, y, x + width, y, x, y + height};
+  DrawSurface(image.surface, bitmap.Width(), bitmap.Height(), p);
+}
+
+void TPDFPintoro::DrawImageStream(std::string_view stream, bool colorManaged, double x, double y, double width,
+                                  double height) {
+  if (mode_ != 2) return;
+  SurfaceHandle image(LoadImageStream(stream, colorManaged));
+  if (!image.surface) return;
+  const double p[6] = {x, y, x + width, y, x, y + height};
+  DrawSurface(image.surface, cairo_image_surface_get_width(image.surface), cairo_image_surface_get_height(image.surface), p);
+}
+
+void TPDFPintoro::DrawImageStreamMatrix(std::string_view stream, const double points[6]) {
+  if (mode_ != 2) return;
+  SurfaceHandle image(LoadImageStream(stream, false));
+  if (!image.surface) return;
+  DrawSurface(image.surface, cairo_image_surface_get_width(image.surface),
+              cairo_image_surface_get_height(image.surface), points);
+}
+
+void TPDFPintoro::DrawImageStreamColorKey(std::string_view stream, std::uint32_t low, std::uint32_t high,
+                                          int sourceWidth, int sourceHeight, const double points[6]) {
+  if (mode_ != 2) return;
+  SurfaceHandle image(LoadImageStream(stream, false));
+  if (!image.surface) return;
+  cairo_surface_t* s = image.surface;
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+  const auto inside = [](unsigned v, std::uint32_t lo, std::uint32_t hi, int shift) {
+    return v >= (lo >> shift & 0xFF) && v <= (hi >> shift & 0xFF);
+  };
+  for (int y = 0; y < h; ++y) {
+    unsigned char* px = data + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < w; ++x, px += 4) {
+      // Keyed pixels are opaque ones, so their stored bytes are the colour itself.
+      if (px[3] == 255 && inside(px[2], low, high, 0) && inside(px[1], low, high, 8) && inside(px[0], low, high, 16))
+        px[0] = px[1] = px[2] = px[3] = 0;
+    }
+  }
+  cairo_surface_mark_dirty(s);
+  DrawSurface(s, sourceWidth, sourceHeight, points);
+}
+
+void TPDFPintoro::DrawGraphic(const TPDFGraphic& graphic, const double points[6]) {
+  if (mode_ != 2) return;
+  std::string stream;
+  if (!graphic.SaveToImageStream(stream)) return;
+  DrawImageStreamMatrix(stream, points);
+}
+
+bool TPDFPintoro::ConvertImageStream(std::string_view source, std::string& target, const TPDFClassId& classId) {
+  if (mode_ != 2) return false;
+  if (classId != kBmpEncoderClassId && classId != kPngEncoderClassId) return false;
+  SurfaceHandle image(LoadImageStream(source, false));
+  if (!image.surface) return false;
+  return classId == kBmpEncoderClassId ? SurfaceToBMP(image.surface, target) : SurfaceToPNG(image.surface, target);
+}
+
+}  // namespace orvane::pdf

@@ -1,0 +1,112 @@
+#pragma once
+// The drawing canvas over Cairo. Mode 2 (full quality) draws anti-aliased (per HighQuality)
+// with opacity, dashes, caps, joins, miter limit, fill rules, clips and images; mode 1 (plain)
+// draws aliased at whole pixels with none of those and no encoded images; mode 0 draws
+// nothing. All coordinates are device pixels.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdflib/canvas/GdiPlusBinding.h"
+#include "pdflib/canvas/GenericCanvas.h"
+#include "pdflib/canvas/PageSurface.h"
+#include "pdflib/image/Bitmap.h"
+
+namespace orvane::pdf {
+
+// A colour (red in the low byte) and an opacity 0..1 as ARGB: alpha = nearest integer of
+// opacity × 255 (halves to even) in the top byte, then red, green, blue.
+std::uint32_t ColorToARGB(std::uint32_t color, double opacity);
+
+class TPDFPintoro : public TPDFGenericCanvas {
+ public:
+  TPDFPintoro();
+  ~TPDFPintoro() override;
+  TPDFPintoro(const TPDFPintoro&) = delete;
+  TPDFPintoro& operator=(const TPDFPintoro&) = delete;
+
+  // Plain mode on surface (not owned; it must outlive the canvas).
+  void AttachCanvas(TPDFPageSurface& surface);
+  // Full-quality mode on surface with the settings' switches; plain mode when the drawing
+  // binding is not ready.
+  void AttachCanvasGDIPlus(TPDFPageSurface& surface, const TGDIPlusSettings& settings);
+  // Recording into a metafile stream or a device context has no counterpart here: these
+  // record nothing, and a canvas left unattached draws nothing.
+  void SetMetafileStream(int width, int height, std::string* stream);
+  void SetDeviceContext(int width, int height, void* deviceContext);
+  // 0 nothing attached, 1 plain, 2 full quality.
+  std::uint8_t Mode() const { return mode_; }
+
+  void NewPath() override;
+  void MoveTo(double x, double y) override;
+  void LineTo(double x, double y) override;
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override;
+  void QuadCurveTo(double x1, double y1, double x2, double y2) override;
+  void ClosePath() override;
+  void Stroke() override;
+  void Fill() override;
+  void FillAndStroke() override;
+  void DrawGraphic(const TPDFGraphic& graphic, const double points[6]) override;
+
+  // 1 non-zero winding, anything else even-odd.
+  void SetFillMode(int rule);
+  // The next painting (or EndPathNoPaint) also intersects the clip with its path, by rule.
+  void SetPendingClip(int rule);
+  // Ends the path without painting it, applying a pending clip.
+  void EndPathNoPaint();
+  // An identifier of the current clip: the same one while the clip has not changed; 0 outside
+  // full-quality mode. The clip's paths are kept until the canvas is freed.
+  std::uint32_t SaveClip();
+  // Makes the clip saved under id current again (0: no clip).
+  void RestoreClip(std::uint32_t id);
+  // Dash lengths in pen widths, and the offset into the pattern in pen widths. An empty, an
+  // all-zero or a negative or non-finite pattern draws solid lines.
+  void SetDash(const std::vector<float>& dashes, double offset);
+
+  // Images. Points are device pixels; the six numbers are the upper-left, upper-right and
+  // lower-left corners. Streams hold PNG, BMP or JPEG file bytes; a stream that does not load
+  // and a parallelogram without area draw nothing.
+  void DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height);
+  void DrawImageStream(std::string_view stream, bool colorManaged, double x, double y, double width, double height);
+  void DrawImageStreamMatrix(std::string_view stream, const double points[6]);
+  // Pixels whose red, green and blue each lie between those of low and high (colour values,
+  // red in the low byte) are left out; the source rectangle is 0, 0, width, height pixels.
+  void DrawImageStreamColorKey(std::string_view stream, std::uint32_t low, std::uint32_t high, int sourceWidth,
+                               int sourceHeight, const double points[6]);
+  // The source image re-encoded with the encoder of classId (BMP or PNG), appended to target;
+  // false outside full-quality mode and when the source does not load.
+  bool ConvertImageStream(std::string_view source, std::string& target, const TPDFClassId& classId);
+
+  // Pen and brush, read at each painting.
+  std::uint32_t FillColor = 0;    // red in the low byte
+  std::uint32_t StrokeColor = 0;
+  double PenWidth = 1;            // pixels
+  std::int32_t LineCap = 0;       // PDF values 0 butt, 1 round, 2 square
+  std::int32_t LineJoin = 0;      // 0 miter, 1 round, 2 bevel
+  double MiterLimit = 10;
+  double FillOpacity = 1;
+  double StrokeOpacity = 1;
+  TPDFClassId BmpEncoder{};
+  TPDFClassId PngEncoder{};
+  double CurrentX = 0, CurrentY = 0;  // last end point given to a path operation
+
+ private:
+  struct State;
+  void Paint(bool fill, bool stroke);
+  void FinishPath();
+  bool PointUsable(double& x, double& y) const;
+  void DrawSurface(void* image, double sourceWidth, double sourceHeight, const double points[6]);
+  std::unique_ptr<State> s_;
+  TGDIPlusSettings settings_;
+  std::uint8_t mode_ = 0;
+  std::uint8_t fillRule_ = 2;
+  bool clipPending_ = false;
+  bool clipChanged_ = true;
+  std::uint32_t currentClip_ = 0;
+  std::vector<float> dashes_;
+  double dashOffset_ = 0;
+};
+
+}  // namespace orvane::pdf

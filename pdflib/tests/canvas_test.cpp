@@ -1,0 +1,562 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "pdflib/base/ByteStream.h"
+#include "pdflib/canvas/GdiPlusBinding.h"
+#include "pdflib/canvas/GenericShape.h"
+#include "pdflib/canvas/Matrix.h"
+#include "pdflib/canvas/PageSurface.h"
+#include "pdflib/canvas/Pintoro.h"
+#include "render_test_support.h"
+
+using namespace orvane::pdf;
+
+namespace {
+
+std::uint32_t Rgb(int r, int g, int b) { return static_cast<std::uint32_t>(r | g << 8 | b << 16); }
+
+int Red(std::uint32_t c) { return c & 0xFF; }
+int Green(std::uint32_t c) { return c >> 8 & 0xFF; }
+int Blue(std::uint32_t c) { return c >> 16 & 0xFF; }
+
+// Records what reaches the canvas slots.
+class RecordingCanvas : public TPDFPintoro {
+ public:
+  void MoveTo(double x, double y) override { calls.push_back({1, x, y}); }
+  void LineTo(double x, double y) override { calls.push_back({2, x, y}); }
+  void CurveTo(double x1, double y1, double x2, double y2, double x3, double y3) override {
+    calls.push_back({3, x1, y1, x2, y2, x3, y3});
+  }
+  void ClosePath() override { calls.push_back({5}); }
+  void Fill() override { calls.push_back({7}); }
+  std::vector<std::vector<double>> calls;
+};
+
+// A page-sized scene told once and drawn two ways: onto the canvas and as PDF content.
+struct Op {
+  enum Kind { kFillRgb, kStrokeRgb, kWidth, kCap, kJoin, kDash, kMove, kLine, kCurve, kClose, kFill, kEoFill,
+              kStroke, kClip, kSave, kRestore, kHalfOpacity, kFullOpacity } kind;
+  std::vector<double> a;
+};
+
+constexpr int kPage = 200;
+
+void Pentagram(std::vector<Op>& ops, double cx, double cy, double r) {
+  for (int i = 0; i < 5; ++i) {
+    const double angle = M_PI / 2 + i * 4 * M_PI / 5;
+    ops.push_back({i == 0 ? Op::kMove : Op::kLine, {cx + r * std::cos(angle), cy + r * std::sin(angle)}});
+  }
+  ops.push_back({Op::kClose, {}});
+}
+
+void Circle(std::vector<Op>& ops, double cx, double cy, double r) {
+  const double k = 0.5523 * r;
+  ops.push_back({Op::kMove, {cx + r, cy}});
+  ops.push_back({Op::kCurve, {cx + r, cy + k, cx + k, cy + r, cx, cy + r}});
+  ops.push_back({Op::kCurve, {cx - k, cy + r, cx - r, cy + k, cx - r, cy}});
+  ops.push_back({Op::kCurve, {cx - r, cy - k, cx - k, cy - r, cx, cy - r}});
+  ops.push_back({Op::kCurve, {cx + k, cy - r, cx + r, cy - k, cx + r, cy}});
+  ops.push_back({Op::kClose, {}});
+}
+
+void Rect(std::vector<Op>& ops, double x0, double y0, double x1, double y1) {
+  ops.push_back({Op::kMove, {x0, y0}});
+  ops.push_back({Op::kLine, {x1, y0}});
+  ops.push_back({Op::kLine, {x1, y1}});
+  ops.push_back({Op::kLine, {x0, y1}});
+  ops.push_back({Op::kClose, {}});
+}
+
+std::vector<Op> Scene() {
+  std::vector<Op> ops;
+  ops.push_back({Op::kFillRgb, {1, 0, 0}});
+  Pentagram(ops, 50, 165, 30);
+  ops.push_back({Op::kEoFill, {}});
+  ops.push_back({Op::kFillRgb, {0, 0.6, 0}});
+  Pentagram(ops, 150, 165, 30);
+  ops.push_back({Op::kFill, {}});
+  // Caps.
+  ops.push_back({Op::kStrokeRgb, {0, 0, 1}});
+  ops.push_back({Op::kWidth, {10}});
+  for (int cap = 0; cap < 3; ++cap) {
+    ops.push_back({Op::kCap, {double(cap)}});
+    ops.push_back({Op::kMove, {20.0 + 60 * cap, 90}});
+    ops.push_back({Op::kLine, {50.0 + 60 * cap, 90}});
+    ops.push_back({Op::kStroke, {}});
+  }
+  // Joins.
+  ops.push_back({Op::kCap, {0}});
+  ops.push_back({Op::kWidth, {8}});
+  for (int join = 0; join < 3; ++join) {
+    ops.push_back({Op::kJoin, {double(join)}});
+    ops.push_back({Op::kMove, {20.0 + 60 * join, 20}});
+    ops.push_back({Op::kLine, {35.0 + 60 * join, 55}});
+    ops.push_back({Op::kLine, {50.0 + 60 * join, 20}});
+    ops.push_back({Op::kStroke, {}});
+  }
+  // A dash of 4 and a gap of 2 pen widths.
+  ops.push_back({Op::kWidth, {3}});
+  ops.push_back({Op::kDash, {4, 2}});
+  ops.push_back({Op::kMove, {10, 70}});
+  ops.push_back({Op::kLine, {190, 70}});
+  ops.push_back({Op::kStroke, {}});
+  ops.push_back({Op::kDash, {}});
+  // Nested clips: a band, then a circle inside it; after the inner restore the band alone.
+  ops.push_back({Op::kSave, {}});
+  Rect(ops, 60, 100, 140, 130);
+  ops.push_back({Op::kClip, {}});
+  ops.push_back({Op::kSave, {}});
+  Circle(ops, 100, 115, 20);
+  ops.push_back({Op::kClip, {}});
+  ops.push_back({Op::kFillRgb, {1, 0, 1}});
+  Rect(ops, 0, 0, 200, 200);
+  ops.push_back({Op::kFill, {}});
+  ops.push_back({Op::kRestore, {}});
+  ops.push_back({Op::kFillRgb, {0, 0, 0}});
+  Rect(ops, 0, 102, 200, 106);
+  ops.push_back({Op::kFill, {}});
+  ops.push_back({Op::kRestore, {}});
+  // Half-opaque yellow over the joins.
+  ops.push_back({Op::kHalfOpacity, {}});
+  ops.push_back({Op::kFillRgb, {1, 1, 0}});
+  Rect(ops, 5, 30, 195, 45);
+  ops.push_back({Op::kFill, {}});
+  ops.push_back({Op::kFullOpacity, {}});
+  return ops;
+}
+
+std::string ToContent(const std::vector<Op>& ops) {
+  std::string out;
+  std::vector<double> dash;
+  const auto num = [](double v) { return std::to_string(v) + " "; };
+  double width = 1;
+  for (const auto& op : ops) {
+    std::string args;
+    for (double v : op.a) args += num(v);
+    switch (op.kind) {
+      case Op::kFillRgb: out += args + "rg\n"; break;
+      case Op::kStrokeRgb: out += args + "RG\n"; break;
+      case Op::kWidth: width = op.a[0]; out += args + "w\n"; break;
+      case Op::kCap: out += std::to_string(static_cast<int>(op.a[0])) + " J\n"; break;
+      case Op::kJoin: out += std::to_string(static_cast<int>(op.a[0])) + " j\n"; break;
+      case Op::kDash: {
+        out += "[";
+        for (double v : op.a) out += num(v * width);
+        out += "] 0 d\n";
+        break;
+      }
+      case Op::kMove: out += args + "m\n"; break;
+      case Op::kLine: out += args + "l\n"; break;
+      case Op::kCurve: out += args + "c\n"; break;
+      case Op::kClose: out += "h\n"; break;
+      case Op::kFill: out += "f\n"; break;
+      case Op::kEoFill: out += "f*\n"; break;
+      case Op::kStroke: out += "S\n"; break;
+      case Op::kClip: out += "W n\n"; break;
+      case Op::kSave: out += "q\n"; break;
+      case Op::kRestore: out += "Q\n"; break;
+      case Op::kHalfOpacity: out += "/Half gs\n"; break;
+      case Op::kFullOpacity: out += "/Full gs\n"; break;
+    }
+  }
+  return out;
+}
+
+void Draw(TPDFPintoro& c, const std::vector<Op>& ops, int pageHeight = kPage) {
+  const auto color = [](const std::vector<double>& a) {
+    return Rgb(static_cast<int>(std::lround(a[0] * 255)), static_cast<int>(std::lround(a[1] * 255)),
+               static_cast<int>(std::lround(a[2] * 255)));
+  };
+  bool open = false;
+  std::vector<std::uint32_t> clips;
+  const auto y = [pageHeight](double v) { return pageHeight - v; };
+  for (const auto& op : ops) {
+    switch (op.kind) {
+      case Op::kFillRgb: c.FillColor = color(op.a); break;
+      case Op::kStrokeRgb: c.StrokeColor = color(op.a); break;
+      case Op::kWidth: c.PenWidth = op.a[0]; break;
+      case Op::kCap: c.LineCap = static_cast<int>(op.a[0]); break;
+      case Op::kJoin: c.LineJoin = static_cast<int>(op.a[0]); break;
+      case Op::kDash: c.SetDash(std::vector<float>(op.a.begin(), op.a.end()), 0); break;
+      case Op::kMove:
+        if (!open) c.NewPath();
+        open = true;
+        c.MoveTo(op.a[0], y(op.a[1]));
+        break;
+      case Op::kLine: c.LineTo(op.a[0], y(op.a[1])); break;
+      case Op::kCurve: c.CurveTo(op.a[0], y(op.a[1]), op.a[2], y(op.a[3]), op.a[4], y(op.a[5])); break;
+      case Op::kClose: c.ClosePath(); break;
+      case Op::kFill: c.SetFillMode(1); c.Fill(); open = false; break;
+      case Op::kEoFill: c.SetFillMode(2); c.Fill(); open = false; break;
+      case Op::kStroke: c.Stroke(); open = false; break;
+      case Op::kClip: c.SetPendingClip(1); c.EndPathNoPaint(); open = false; break;
+      case Op::kSave: clips.push_back(c.SaveClip()); break;
+      case Op::kRestore: c.RestoreClip(clips.back()); clips.pop_back(); break;
+      case Op::kHalfOpacity: c.FillOpacity = c.StrokeOpacity = 0.5; break;
+      case Op::kFullOpacity: c.FillOpacity = c.StrokeOpacity = 1; break;
+    }
+  }
+}
+
+TGDIPlusSettings FullQuality() {
+  TGDIPlusSettings s;
+  s.Enabled = 1;
+  return s;
+}
+
+}  // namespace
+
+TEST(Canvas, MatrixProductAndPoint) {
+  const TPDFMatrix m{2, 0, 0, 3, 10, 20}, n{0, 1, -1, 0, 5, 0};
+  TPDFMatrix r;
+  MultiplyMatrix(r, m, n);
+  double x, y;
+  TransformPoint(r, 1, 1, x, y);
+  double mx, my, nx, ny;
+  TransformPoint(m, 1, 1, mx, my);
+  TransformPoint(n, mx, my, nx, ny);
+  EXPECT_EQ(x, nx);  // m × n applies m first
+  EXPECT_EQ(y, ny);
+  TPDFMatrix alias = n;
+  MultiplyMatrix(alias, m, alias);
+  EXPECT_EQ(alias, r);
+}
+
+TEST(Canvas, ReplayedShapeGoesThroughTheMatrix) {
+  TPDFGenericShape shape;
+  shape.MoveTo(1, 2);
+  shape.LineTo(3, 4);
+  shape.CurveTo(0, 0, 1, 1, 2, 2);
+  shape.ClosePath();
+  RecordingCanvas canvas;
+  ReplayShape(canvas, shape, {2, 0, 0, 2, 10, 10});
+  const std::vector<std::vector<double>> want = {{1, 12, 14}, {2, 16, 18}, {3, 10, 10, 12, 12, 14, 14}, {5}};
+  EXPECT_EQ(canvas.calls, want);
+}
+
+TEST(Canvas, QuadraticBecomesCubicAtTwoThirds) {
+  RecordingCanvas canvas;
+  canvas.TPDFPintoro::MoveTo(0, 0);
+  canvas.QuadCurveTo(3, 3, 6, 0);
+  ASSERT_EQ(canvas.calls.size(), 1u);
+  const std::vector<double> want{3, 2, 2, 4, 2, 6, 0};
+  for (int i = 0; i < 7; ++i) EXPECT_NEAR(canvas.calls[0][i], want[i], 1e-12) << i;
+}
+
+TEST(Canvas, ArgbAlphaRoundsHalvesToEven) {
+  EXPECT_EQ(ColorToARGB(Rgb(255, 0, 0), 0.5), 0x80FF0000u);
+  EXPECT_EQ(ColorToARGB(Rgb(1, 2, 3), 1), 0xFF010203u);
+  EXPECT_EQ(ColorToARGB(Rgb(1, 2, 3), 7), 0xFF010203u);
+  EXPECT_EQ(ColorToARGB(Rgb(1, 2, 3), NAN), 0x00010203u);
+}
+
+TEST(Canvas, EncodersByExactMimeType) {
+  TPDFClassId id{};
+  EXPECT_TRUE(FindImageEncoder(u"image/png", id));
+  EXPECT_EQ(id, kPngEncoderClassId);
+  EXPECT_TRUE(FindImageEncoder(u"image/bmp", id));
+  EXPECT_EQ(id, kBmpEncoderClassId);
+  EXPECT_FALSE(FindImageEncoder(u"IMAGE/PNG", id));
+  EXPECT_FALSE(FindImageEncoder(u"image/jpeg", id));
+  EXPECT_EQ(LoadGdiPlus(u""), kGdiPlusReady);
+}
+
+TEST(Canvas, SaveClipKeepsItsIdentifierUntilTheClipChanges) {
+  TPDFPageSurface surface;
+  ASSERT_TRUE(surface.SetSize(20, 20));
+  TPDFPintoro c;
+  EXPECT_EQ(c.SaveClip(), 0u);  // nothing attached
+  c.AttachCanvasGDIPlus(surface, FullQuality());
+  ASSERT_EQ(c.Mode(), 2);
+  const auto first = c.SaveClip();
+  EXPECT_NE(first, 0u);
+  EXPECT_EQ(c.SaveClip(), first);
+  c.NewPath();
+  c.MoveTo(0, 0);
+  c.LineTo(10, 0);
+  c.LineTo(10, 10);
+  c.ClosePath();
+  c.SetPendingClip(1);
+  c.EndPathNoPaint();
+  const auto second = c.SaveClip();
+  EXPECT_NE(second, first);
+  EXPECT_EQ(c.SaveClip(), second);
+  c.RestoreClip(first);
+  EXPECT_EQ(c.SaveClip(), first);
+}
+
+// The scene drawn in full-quality mode against the same shapes as a PDF page rendered by
+// pdftoppm: the mean difference over all channels stays below 1.5 levels of 255, and probes
+// inside each feature agree.
+TEST(Canvas, FullQualitySceneMatchesAReferenceRenderer) {
+  const auto ops = Scene();
+  const std::string pdf = rendertest::OnePagePdf(
+      "/MediaBox [0 0 200 200]", ToContent(ops), "",
+      "<< /ExtGState << /Half << /ca 0.5 /CA 0.5 >> /Full << /ca 1 /CA 1 >> >> >>");
+  const auto reference = rendertest::Pdftoppm(rendertest::WriteTemp("canvas_scene.pdf", pdf), 72);
+  if (reference.width == 0) GTEST_SKIP() << "pdftoppm is not available";
+  ASSERT_EQ(reference.width, kPage);
+  ASSERT_EQ(reference.height, kPage);
+
+  TPDFPageSurface surface;
+  ASSERT_TRUE(surface.SetSize(kPage, kPage));
+  surface.FillWhite();
+  TPDFPintoro canvas;
+  canvas.AttachCanvasGDIPlus(surface, FullQuality());
+  ASSERT_EQ(canvas.Mode(), 2);
+  Draw(canvas, ops);
+
+  double total = 0;
+  for (int y = 0; y < kPage; ++y) {
+    for (int x = 0; x < kPage; ++x) {
+      const std::uint32_t c = surface.PixelColor(x, y);
+      const unsigned char* r = &reference.rgb[3 * (static_cast<std::size_t>(y) * kPage + x)];
+      total += std::abs(Red(c) - r[0]) + std::abs(Green(c) - r[1]) + std::abs(Blue(c) - r[2]);
+    }
+  }
+  const double mean = total / (3.0 * kPage * kPage);
+  EXPECT_LT(mean, 1.5);
+  std::printf("mean difference from the reference: %.3f of 255\n", mean);
+
+  const struct {
+    const char* what;
+    int x, y;  // PDF points, y upward
+  } probes[] = {
+      {"even-odd star's hole", 50, 165},     {"non-zero star's centre", 150, 165}, {"butt cap's end", 52, 90},
+      {"round cap's end", 113, 90},          {"square cap's end", 173, 90},        {"miter join's tip", 35, 60},
+      {"bevel join's cut", 155, 60},         {"dash", 16, 70},                     {"gap", 24, 70},
+      {"inner clip", 100, 115},              {"outside inner clip", 70, 125},      {"band after restore", 70, 104},
+      {"band outside outer clip", 150, 104}, {"half-opaque yellow over blue", 35, 40},
+      {"half-opaque yellow on white", 60, 42},
+  };
+  for (const auto& p : probes) {
+    const int px = p.x, py = kPage - p.y;
+    const std::uint32_t c = surface.PixelColor(px, py);
+    const unsigned char* r = &reference.rgb[3 * (static_cast<std::size_t>(py) * kPage + px)];
+    EXPECT_NEAR(Red(c), r[0], 40) << p.what;
+    EXPECT_NEAR(Green(c), r[1], 40) << p.what;
+    EXPECT_NEAR(Blue(c), r[2], 40) << p.what;
+  }
+}
+
+TEST(Canvas, PlainModeFillsWithTwoLevelsOnly) {
+  TPDFPageSurface surface;
+  ASSERT_TRUE(surface.SetSize(60, 60));
+  surface.FillWhite();
+  TPDFPintoro canvas;
+  canvas.AttachCanvas(surface);
+  ASSERT_EQ(canvas.Mode(), 1);
+  std::vector<Op> ops;
+  ops.push_back({Op::kFillRgb, {0, 0, 0}});
+  Circle(ops, 30, 30, 22.3);
+  ops.push_back({Op::kFill, {}});
+  ops.push_back({Op::kHalfOpacity, {}});  // plain mode has no opacity
+  Rect(ops, 0, 0, 10, 10);
+  ops.push_back({Op::kFill, {}});
+  Draw(canvas, ops, 60);
+  int black = 0;
+  for (int y = 0; y < 60; ++y) {
+    for (int x = 0; x < 60; ++x) {
+      const std::uint32_t c = surface.PixelColor(x, y);
+      ASSERT_TRUE(c == 0 || c == 0xFFFFFF) << x << ',' << y << ": " << std::hex << c;
+      black += c == 0;
+    }
+  }
+  EXPECT_GT(black, 1400);  // about π × 22.3² + 100
+}
+
+TEST(Canvas, ForcedBindingFailureFallsBackToPlainMode) {
+  for (int status : {kGdiPlusLoadFailed, kGdiPlusEntriesMissing}) {
+    ForceGdiPlusStatusForTests(status);
+    TPDFPageSurface surface;
+    ASSERT_TRUE(surface.SetSize(10, 10));
+    TPDFPintoro canvas;
+    canvas.AttachCanvasGDIPlus(surface, FullQuality());
+    EXPECT_EQ(canvas.Mode(), 1) << status;
+    std::string out;
+    EXPECT_FALSE(canvas.ConvertImageStream("BM", out, kPngEncoderClassId));
+    EXPECT_EQ(canvas.SaveClip(), 0u);
+  }
+  ForceGdiPlusStatusForTests(0);
+}
+
+TEST(Canvas, InvalidValuesNeverDisableTheCanvas) {
+  struct Case {
+    const char* what;
+    void (*damage)(TPDFPintoro&);
+  } cases[] = {
+      {"NaN points", [](TPDFPintoro& c) {
+         c.NewPath();
+         c.MoveTo(NAN, 3);
+         c.LineTo(5, INFINITY);
+         c.CurveTo(1, 2, NAN, 4, 5, 6);
+         c.Fill();
+       }},
+      {"huge points", [](TPDFPintoro& c) {
+         c.NewPath();
+         c.MoveTo(-1e300, -1e300);
+         c.LineTo(1e300, 5);
+         c.LineTo(5, 1e300);
+         c.Stroke();
+       }},
+      {"all-zero dash", [](TPDFPintoro& c) {
+         c.SetDash({0, 0}, 0);
+         c.NewPath();
+         c.MoveTo(0, 15);
+         c.LineTo(30, 15);
+         c.Stroke();
+       }},
+      {"negative dash", [](TPDFPintoro& c) {
+         c.SetDash({3, -1}, NAN);
+         c.NewPath();
+         c.MoveTo(0, 15);
+         c.LineTo(30, 15);
+         c.Stroke();
+       }},
+      {"bad pen", [](TPDFPintoro& c) {
+         c.PenWidth = NAN;
+         c.MiterLimit = -INFINITY;
+         c.LineCap = 77;
+         c.LineJoin = -5;
+         c.NewPath();
+         c.MoveTo(0, 15);
+         c.LineTo(30, 16);
+         c.LineTo(0, 17);
+         c.Stroke();
+       }},
+      {"singular image", [](TPDFPintoro& c) {
+         TBitmap bitmap(2, 2, TPixelFormat::pf24bit);
+         c.DrawBitmap(bitmap, 0, 0, 0, 30);
+         const double collapsed[6] = {1, 1, 1, 1, 1, 1};
+         MemoryStream bmp;
+         bitmap.SaveToStream(bmp);
+         c.DrawImageStreamMatrix(bmp.Data(), collapsed);
+         const double nan[6] = {NAN, 0, 1, 0, 0, 1};
+         c.DrawImageStreamMatrix(bmp.Data(), nan);
+       }},
+  };
+  for (const auto& c : cases) {
+    TPDFPageSurface surface;
+    ASSERT_TRUE(surface.SetSize(30, 30));
+    surface.FillWhite();
+    TPDFPintoro canvas;
+    canvas.AttachCanvasGDIPlus(surface, FullQuality());
+    canvas.PenWidth = 2;
+    c.damage(canvas);
+    // A fill afterwards must still reach the page.
+    canvas.FillColor = Rgb(0, 0, 255);
+    canvas.NewPath();
+    canvas.MoveTo(20, 20);
+    canvas.LineTo(30, 20);
+    canvas.LineTo(30, 30);
+    canvas.LineTo(20, 30);
+    canvas.Fill();
+    EXPECT_EQ(surface.PixelColor(25, 25), Rgb(0, 0, 255)) << c.what;
+  }
+}
+
+TEST(Canvas, DashesThatCannotDrawAreSolid) {
+  for (const std::vector<float>& dash : {std::vector<float>{0, 0}, {2, -1}, {NAN, 1}}) {
+    TPDFPageSurface surface;
+    ASSERT_TRUE(surface.SetSize(40, 10));
+    surface.FillWhite();
+    TPDFPintoro canvas;
+    canvas.AttachCanvasGDIPlus(surface, FullQuality());
+    canvas.PenWidth = 4;
+    canvas.SetDash(dash, 0);
+    canvas.NewPath();
+    canvas.MoveTo(0, 5);
+    canvas.LineTo(40, 5);
+    canvas.Stroke();
+    for (int x = 0; x < 40; ++x) ASSERT_EQ(surface.PixelColor(x, 5), 0u) << x << " dash " << dash[0] << ',' << dash[1];
+  }
+}
+
+TEST(Canvas, ImagesOfEveryFormatDrawThroughThreePoints) {
+  // A 2 x 2 picture: red, green / blue, white.
+  TBitmap bitmap(2, 2, TPixelFormat::pf24bit);
+  bitmap.SetPixelColor(0, 0, Rgb(255, 0, 0));
+  bitmap.SetPixelColor(1, 0, Rgb(0, 255, 0));
+  bitmap.SetPixelColor(0, 1, Rgb(0, 0, 255));
+  bitmap.SetPixelColor(1, 1, Rgb(255, 255, 255));
+  MemoryStream bmpStream;
+  ASSERT_TRUE(bitmap.SaveToStream(bmpStream));
+  const std::string bmp = bmpStream.Data();
+
+  TPDFPageSurface surface;
+  ASSERT_TRUE(surface.SetSize(40, 40));
+  TPDFPintoro canvas;
+  canvas.AttachCanvasGDIPlus(surface, FullQuality());
+  std::string png;
+  ASSERT_TRUE(canvas.ConvertImageStream(bmp, png, kPngEncoderClassId));
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  std::string bmpAgain;
+  ASSERT_TRUE(canvas.ConvertImageStream(png, bmpAgain, canvas.BmpEncoder));
+  EXPECT_EQ(bmpAgain.substr(0, 2), "BM");
+  std::string none;
+  EXPECT_FALSE(canvas.ConvertImageStream("not a picture", none, kPngEncoderClassId));
+  EXPECT_FALSE(canvas.ConvertImageStream(png, none, TPDFClassId{}));
+
+  for (const std::string* stream : std::vector<const std::string*>{&bmp, &png, &bmpAgain}) {
+    surface.FillWhite();
+    // Turned a quarter: upper-left at (40, 0), upper-right at (40, 40), lower-left at (0, 0).
+    const double points[6] = {40, 0, 40, 40, 0, 0};
+    canvas.DrawImageStreamMatrix(*stream, points);
+    EXPECT_EQ(surface.PixelColor(30, 10), Rgb(255, 0, 0));
+    EXPECT_EQ(surface.PixelColor(30, 30), Rgb(0, 255, 0));
+    EXPECT_EQ(surface.PixelColor(10, 10), Rgb(0, 0, 255));
+    EXPECT_EQ(surface.PixelColor(10, 30), Rgb(255, 255, 255));
+  }
+  // The colour key leaves the blue and white pixels out.
+  surface.FillWhite();
+  canvas.FillColor = Rgb(0, 0, 0);
+  canvas.NewPath();
+  canvas.MoveTo(0, 0);
+  canvas.LineTo(40, 0);
+  canvas.LineTo(40, 40);
+  canvas.LineTo(0, 40);
+  canvas.Fill();
+  const double upright[6] = {0, 0, 40, 0, 0, 40};
+  canvas.DrawImageStreamColorKey(png, Rgb(0, 0, 200), Rgb(255, 255, 255), 2, 2, upright);
+  EXPECT_EQ(surface.PixelColor(10, 10), Rgb(255, 0, 0));
+  EXPECT_EQ(surface.PixelColor(30, 10), Rgb(0, 255, 0));
+  EXPECT_EQ(surface.PixelColor(10, 30), 0u);
+  EXPECT_EQ(surface.PixelColor(30, 30), 0u);
+  // DrawImageStream and DrawBitmap fill a rectangle.
+  surface.FillWhite();
+  canvas.DrawImageStream(bmp, false, 0, 0, 20, 20);
+  canvas.DrawBitmap(bitmap, 20, 20, 20, 20);
+  EXPECT_EQ(surface.PixelColor(5, 5), Rgb(255, 0, 0));
+  EXPECT_EQ(surface.PixelColor(35, 35), Rgb(255, 255, 255));
+  EXPECT_EQ(surface.PixelColor(25, 35), Rgb(0, 0, 255));
+}
+
+TEST(Canvas, AdobeCmykJpegGoesThroughThePolynomial) {
+  const std::string path = (std::filesystem::temp_directory_path() / "canvas_black.jpg").string();
+  if (rendertest::Run({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=jpegcmyk", "-g8x8", "-sOutputFile=" + path,
+                       "-c", "0 0 0 1 setcmykcolor clippath fill showpage"}) != 0)
+    GTEST_SKIP() << "ghostscript is not available";
+  const std::string jpeg = rendertest::ReadFile(path);
+  TPDFPageSurface surface;
+  ASSERT_TRUE(surface.SetSize(8, 8));
+  surface.FillWhite();
+  TPDFPintoro canvas;
+  canvas.AttachCanvasGDIPlus(surface, FullQuality());
+  canvas.DrawImageStream(jpeg, false, 0, 0, 8, 8);
+  const std::uint32_t c = surface.PixelColor(4, 4);
+  EXPECT_NEAR(Red(c), 35, 3);  // the polynomial's black (0.1373, 0.1216, 0.1255)
+  EXPECT_NEAR(Green(c), 31, 3);
+  EXPECT_NEAR(Blue(c), 32, 3);
+  // With colour management the carried profile decides; it is still a dark colour.
+  surface.FillWhite();
+  canvas.DrawImageStream(jpeg, true, 0, 0, 8, 8);
+  EXPECT_LT(Red(surface.PixelColor(4, 4)), 90);
+  // Damaged data draws nothing.
+  surface.FillWhite();
+  canvas.DrawImageStream(jpeg.substr(0, 200), false, 0, 0, 8, 8);
+  canvas.DrawImageStream("\xFF\xD8\xFF garbage", false, 0, 0, 8, 8);
+  EXPECT_EQ(surface.PixelColor(4, 4), 0xFFFFFFu);
+}

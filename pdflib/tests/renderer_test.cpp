@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "pdflib/canvas/Matrix.h"
+#include "pdflib/content/Renderer.h"
+#include "pdflib/objects/PDFStructure.h"
+#include "render_test_support.h"
+
+using namespace orvane::pdf;
+
+namespace {
+
+// A page dictionary (with an optional parent) in pool.
+TPDFDictionary* Page(TPDFStructure& pool, const std::string& entries, const std::string& parentEntries = "") {
+  auto* page = PDFCast<TPDFDictionary>(pool.StrToObject("<< /Type /Page " + entries + " >>"));
+  if (!parentEntries.empty())
+    page->SetValue("Parent", pool.StrToObject("<< /Type /Pages " + parentEntries + " >>"));
+  return page;
+}
+
+struct Size {
+  int w, h;
+  bool operator==(const Size&) const = default;
+};
+
+Size Render(TPDFRenderer& r, TPDFDictionary* page, double dpi) {
+  r.PageDictionary = page;
+  r.Resolution = dpi;
+  r.RenderPage();
+  return {r.Bitmap.Width(), r.Bitmap.Height()};
+}
+
+// The tool is built into the test program's own folder.
+std::string ToolPath() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "orvane-pdf-render").string();
+}
+
+}  // namespace
+
+TEST(Renderer, PictureSizesFromBoxRotationAndResolution) {
+  const struct {
+    const char* page;
+    const char* parent;
+    double dpi;
+    Size want;
+  } cases[] = {
+      {"/MediaBox [0 0 612 792]", "", 100, {850, 1100}},   // 612 × 100/72 = 850 exactly
+      {"/MediaBox [0 0 612 792]", "", 96, {816, 1056}},
+      {"/MediaBox [0 0 612 792]", "", 72, {612, 792}},
+      {"/MediaBox [0 0 100.3 10]", "", 72, {101, 10}},    // 100.3 rounds short: one more pixel
+      {"/MediaBox [0 0 612 792]", "", 0, {9, 11}},        // 0 dpi renders at 1
+      {"/MediaBox [0 0 612 792]", "", -5, {9, 11}},
+      {"/MediaBox [612 792 0 0]", "", 72, {612, 792}},
+      {"/MediaBox [0 0 0 50]", "", 72, {1, 50}},          // zero width: one point
+      {"/MediaBox [0 0 612 792] /Rotate 90", "", 72, {792, 612}},
+      {"/MediaBox [0 0 612 792] /Rotate -90", "", 72, {792, 612}},
+      {"/MediaBox [0 0 612 792] /Rotate 45", "", 72, {612, 792}},
+      {"/MediaBox [0 0 612 792] /Rotate 450", "", 72, {792, 612}},
+      {"/MediaBox [0 0 612 792] /CropBox [10 10 110 60]", "", 72, {100, 50}},
+      {"/MediaBox [0 0 612 792]", "/CropBox [0 0 200 100] /Rotate 270", 72, {100, 200}},
+      {"", "/MediaBox [0 0 300 400]", 72, {300, 400}},
+      {"/MediaBox [0 0 300 /x 2]", "", 72, {612, 792}},   // unusable box: the default
+      {"/MediaBox [0 0 300 400] /CropBox [1 2 3]", "", 72, {300, 400}},
+      {"/MediaBox []", "/MediaBox [0 0 50 60]", 72, {50, 60}},  // empty: inherited
+  };
+  for (const auto& c : cases) {
+    TPDFStructure pool;
+    TPDFRenderer r(nullptr);
+    EXPECT_EQ(Render(r, Page(pool, c.page, c.parent), c.dpi), c.want) << c.page << " | " << c.parent << " @" << c.dpi;
+    EXPECT_EQ(r.Bitmap.PixelColor(0, 0), 0xFFFFFFu);  // filled white
+  }
+}
+
+TEST(Renderer, BaseMatrixMapsTheBoxOntoThePicture) {
+  const struct {
+    const char* page;
+    double x, y;    // a point of the page box
+    double px, py;  // its pixel
+  } cases[] = {
+      {"/MediaBox [0 0 612 792]", 0, 0, 0, 792},
+      {"/MediaBox [0 0 612 792]", 612, 792, 612, 0},
+      {"/MediaBox [100 200 712 992]", 100, 200, 0, 792},
+      // Turned a quarter: the page's bottom edge is the picture's left edge.
+      {"/MediaBox [0 0 612 792] /Rotate 90", 0, 0, 0, 0},
+      {"/MediaBox [0 0 612 792] /Rotate 90", 612, 0, 0, 612},
+      {"/MediaBox [0 0 612 792] /Rotate 180", 0, 0, 612, 0},
+      {"/MediaBox [0 0 612 792] /Rotate 270", 0, 0, 792, 612},
+      {"/MediaBox [0 0 612 792] /Rotate -90", 0, 0, 792, 612},
+  };
+  for (const auto& c : cases) {
+    TPDFStructure pool;
+    TPDFRenderer r(nullptr);
+    Render(r, Page(pool, c.page), 72);
+    double px, py;
+    TransformPoint(r.BaseMatrix, c.x, c.y, px, py);
+    EXPECT_NEAR(px, c.px, 1e-9) << c.page << " (" << c.x << ", " << c.y << ")";
+    EXPECT_NEAR(py, c.py, 1e-9) << c.page << " (" << c.x << ", " << c.y << ")";
+    EXPECT_EQ(r.BaseMatrix, r.CTM);
+  }
+}
+
+TEST(Renderer, TooLargePagesAndRefusedKindsRaise) {
+  TPDFStructure pool;
+  const struct {
+    const char* page;
+    double dpi;
+  } large[] = {{"/MediaBox [0 0 10000000 10000000]", 72},
+               {"/MediaBox [0 0 32768 10]", 72},
+               {"/MediaBox [0 0 20000 20000]", 72},  // each side fits, the area does not
+               {"/MediaBox [0 0 612 792]", 1e300}};
+  for (const auto& c : large) {
+    TPDFRenderer r(nullptr);
+    r.PageDictionary = Page(pool, c.page);
+    r.Resolution = c.dpi;
+    EXPECT_THROW(r.RenderPage(), EPDFRenderError) << c.page;
+    EXPECT_TRUE(r.Bitmap.Empty());
+  }
+  for (std::uint8_t kind : {4, 6, 8, 9}) {
+    TPDFRenderer r(nullptr);
+    r.PageDictionary = Page(pool, "/MediaBox [0 0 10 10]");
+    r.OutputKind = kind;
+    EXPECT_THROW(r.RenderPage(), EPDFRenderError) << int(kind);
+  }
+  for (std::uint8_t kind : {1, 2, 3, 7}) {
+    TPDFRenderer r(nullptr);
+    r.PageDictionary = Page(pool, "/MediaBox [0 0 10 10]");
+    r.OutputKind = kind;
+    r.RenderPage();
+    EXPECT_TRUE(r.Bitmap.Empty()) << int(kind);
+  }
+}
+
+TEST(Renderer, NonFiniteBoxNumbersMakeTheBoxUnusable) {
+  TPDFStructure pool;
+  auto* page = Page(pool, "");
+  page->SetValue("MediaBox", pool.NewArrayOf({pool.NewNumeric(0), pool.NewNumeric(0), pool.NewNumeric(NAN),
+                                              pool.NewNumeric(100)}));
+  page->SetValue("CropBox", pool.NewArrayOf({pool.NewNumeric(0), pool.NewNumeric(-INFINITY), pool.NewNumeric(10),
+                                             pool.NewNumeric(100)}));
+  TPDFRenderer r(nullptr);
+  EXPECT_EQ(Render(r, page, 72), (Size{612, 792}));
+}
+
+TEST(Renderer, ParentChainsThatLoopEnd) {
+  TPDFStructure pool;
+  auto* page = Page(pool, "");
+  auto* parent = PDFCast<TPDFDictionary>(pool.StrToObject("<< /Type /Pages >>"));
+  page->SetValue("Parent", parent);
+  parent->SetValue("Parent", page);
+  TPDFRenderer r(nullptr);
+  EXPECT_EQ(Render(r, page, 72), (Size{612, 792}));
+}
+
+TEST(Renderer, TextModeKeepsPointsAndClearsTheCollector) {
+  TPDFStructure pool;
+  TPDFRenderer r(nullptr);
+  r.TextFunnel().AddText({1, 0, 0, 1, 0, 0}, u"old", {}, 10, 10, 0, 0, 10, "F", "#000000");
+  r.OutputKind = TPDFRenderer::kText;
+  r.PageDictionary = Page(pool, "/MediaBox [0 0 612.4 791.6] /Rotate 90");
+  r.Resolution = 300;
+  r.RenderPage();
+  EXPECT_TRUE(r.TextFunnel().Blocks.empty());
+  EXPECT_EQ(r.Resolution, 72);
+  EXPECT_EQ(r.CTM, kIdentityMatrix);
+  EXPECT_EQ(r.BaseMatrix, kIdentityMatrix);
+  EXPECT_EQ(r.OutputWidth, 613);
+  EXPECT_EQ(r.OutputHeight, 793);
+  EXPECT_TRUE(r.Bitmap.Empty());
+  TPDFTextFunnel mine;
+  r.SetTextFunnel(&mine);
+  EXPECT_EQ(&r.TextFunnel(), &mine);
+}
+
+// The command-line renderer against pdftoppm -cropbox: the same picture sizes.
+TEST(Renderer, ToolPictureSizesMatchAReferenceRenderer) {
+  const struct {
+    const char* page;
+    const char* pages;
+    int dpi;
+  } cases[] = {
+      {"/MediaBox [0 0 612 792]", "", 300},
+      {"/MediaBox [0 0 612 792]", "", 97},
+      {"/MediaBox [0 0 595.3 841.9]", "", 150},
+      {"/MediaBox [0 0 612 792] /CropBox [36 36 400.5 500.25]", "", 72},
+      {"/MediaBox [0 0 612 792] /Rotate 90", "", 100},
+      {"/MediaBox [0 0 612 792] /Rotate -90", "", 110},
+      {"/MediaBox [0 0 612 792] /CropBox [10 20 300 400] /Rotate 180", "", 96},
+      {"/CropBox [0 0 300 200]", "/MediaBox [0 0 612 792] /Rotate 270", 72},
+  };
+  int checked = 0;
+  for (const auto& c : cases) {
+    const std::string pdf =
+        rendertest::WriteTemp("renderer_size.pdf", rendertest::OnePagePdf(c.page, "", c.pages));
+    const auto reference = rendertest::Pdftoppm(pdf, c.dpi, {"-cropbox"});
+    if (reference.width == 0) GTEST_SKIP() << "pdftoppm is not available";
+    const std::string png = pdf + ".png";
+    ASSERT_EQ(rendertest::Run({ToolPath(), pdf, "1", std::to_string(c.dpi), png}), 0) << c.page;
+    const auto [w, h] = rendertest::PngSize(rendertest::ReadFile(png));
+    EXPECT_EQ(w, reference.width) << c.page << " | " << c.pages << " @" << c.dpi;
+    EXPECT_EQ(h, reference.height) << c.page << " | " << c.pages << " @" << c.dpi;
+    ++checked;
+  }
+  EXPECT_EQ(checked, static_cast<int>(std::size(cases)));
+}
+
+TEST(Renderer, ToolFailsCleanly) {
+  const std::string good = rendertest::WriteTemp("renderer_good.pdf", rendertest::OnePagePdf("/MediaBox [0 0 100 100]", ""));
+  const std::string huge =
+      rendertest::WriteTemp("renderer_huge.pdf", rendertest::OnePagePdf("/MediaBox [0 0 10000000 10000000]", ""));
+  std::string damaged = rendertest::ReadFile(good);
+  damaged = damaged.substr(0, damaged.size() / 3);
+  const std::string broken = rendertest::WriteTemp("renderer_broken.pdf", damaged);
+  const std::string out = good + ".png";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{good, "1", "72", out}, 0},
+      {{good, "2", "72", out}, 1},         // no such page
+      {{good, "0", "72", out}, 1},
+      {{huge, "1", "72", out}, 1},         // page too large
+      {{broken, "1", "72", out}, 1},       // damaged file
+      {{good + ".missing", "1", "72", out}, 1},
+      {{good, "1", "x", out}, 1},
+      {{good, "1"}, 1},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv{ToolPath()};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(rendertest::Run(argv), c.status) << c.args[0] << ' ' << (c.args.size() > 1 ? c.args[1] : "");
+  }
+}

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "pdflib/text/TextFunnel.h"
+
+using namespace orvane::pdf;
+
+namespace {
+
+constexpr std::array<double, 6> kIdentity{1, 0, 0, 1, 0, 0};
+
+std::string Narrow(const WideString& w) {
+  std::string s;
+  for (char16_t c : w) s += c < 128 ? static_cast<char>(c) : '?';
+  return s;
+}
+
+// A run of font size 10 from x to x + width on the line y = 100.
+void AddRun(TPDFTextFunnel& f, double x, double width, const char16_t* text, const std::string& font = "Helvetica",
+         const std::string& colour = "#000000", std::array<double, 6> m = kIdentity) {
+  f.AddText(m, text, {}, 10, width, 100, x, 10, font, colour);
+}
+
+// The word and four corners of a word-box line, read the way the PDF window reads them: three
+// leading comma-separated fields dropped, eight numbers, then the rest without its quotes.
+struct WordBox {
+  std::string word;
+  double corners[8] = {};
+};
+WordBox ReadLine(std::string s) {
+  const auto trim = [](std::string t) {
+    const auto a = t.find_first_not_of(' '), b = t.find_last_not_of(' ');
+    return a == std::string::npos ? std::string() : t.substr(a, b - a + 1);
+  };
+  WordBox box;
+  s = trim(s);
+  for (int i = 0; i < 3; ++i)
+    if (auto comma = s.find(','); comma != std::string::npos) s = trim(s.substr(comma + 1));
+  for (int i = 0; i < 8; ++i) {
+    const auto comma = s.find(',');
+    std::size_t used = 0;
+    try {
+      box.corners[i] = std::stod(s.substr(0, comma), &used);
+    } catch (...) {
+      break;
+    }
+    s = trim(s.substr(comma + 1));
+  }
+  for (char c : s)
+    if (c != '"' && c != '\\') box.word += c;
+  box.word = trim(box.word);
+  return box;
+}
+
+std::vector<std::string> Lines(const WideString& text) {
+  std::vector<std::string> lines;
+  const std::string s = Narrow(text);
+  std::size_t start = 0;
+  for (std::size_t end; (end = s.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(s.substr(start, end - start));
+  EXPECT_EQ(start, s.size()) << "text must end with CR LF";
+  return lines;
+}
+
+}  // namespace
+
+TEST(TextFunnel, JoiningByDistanceInTextAndWordMode) {
+  const struct {
+    double gap;
+    const char* textMode;  // block texts joined by '|'
+    const char* wordMode;
+  } cases[] = {
+      {0.1, "ab", "ab"},
+      {2.5, "ab", "a|b"},
+      {4, "a b", "a|b"},
+      {12, "a|b", "a|b"},
+  };
+  for (const auto& c : cases) {
+    for (bool wordMode : {false, true}) {
+      TPDFTextFunnel f;
+      f.WordMode = wordMode;
+      AddRun(f, 72, 20, u"a");
+      AddRun(f, 92 + c.gap, 20, u"b");
+      std::string joined;
+      for (const auto& b : f.Blocks) joined += (joined.empty() ? "" : "|") + Narrow(b.Text);
+      EXPECT_EQ(joined, wordMode ? c.wordMode : c.textMode) << "gap " << c.gap << " word mode " << wordMode;
+      if (f.Blocks.size() == 1) {
+        EXPECT_EQ(f.Blocks[0].X2, 112 + c.gap);  // the block now ends where b ends
+        EXPECT_EQ(f.Blocks[0].X1, 72);
+      }
+    }
+  }
+}
+
+TEST(TextFunnel, WordGapFactorScalesTheSmallGap) {
+  TPDFTextFunnel f;
+  f.WordGapFactor = 0.35;  // small gaps now end at 1.5 units
+  AddRun(f, 72, 20, u"a");
+  AddRun(f, 94.5, 20, u"b");
+  EXPECT_EQ(Narrow(f.Blocks[0].Text), "a b");
+}
+
+TEST(TextFunnel, OtherKindOrJoinNextOffStartsABlock) {
+  const std::array<double, 6> turned{0, 1, -1, 0, 0, 0};
+  for (int variant = 0; variant < 4; ++variant) {
+    TPDFTextFunnel f;
+    AddRun(f, 72, 20, u"a");
+    if (variant == 0) AddRun(f, 92, 20, u"b", "Times-Roman");
+    if (variant == 1) AddRun(f, 92, 20, u"b", "Helvetica", "#FF0000");
+    if (variant == 2) AddRun(f, 92, 20, u"b", "Helvetica", "#000000", turned);
+    if (variant == 3) {
+      f.SetJoinNext(false);
+      AddRun(f, 92, 20, u"b");
+      EXPECT_TRUE(f.JoinNext);
+    }
+    EXPECT_EQ(f.Blocks.size(), 2u) << variant;
+  }
+}
+
+TEST(TextFunnel, LineFormatAndOriginCorners) {
+  TPDFTextFunnel f;
+  f.AddText(kIdentity, u"Hi", {}, 11.6, 38.5, 700, 72, 12, "Helvetica", "#000000");
+  EXPECT_EQ(Narrow(f.GetText()), "\"Helvetica\",#000000,12,72,700,110.5,700,110.5,711.6,72,711.6,\"Hi\"\r\n");
+  f.PageWidth = 612;
+  f.PageHeight = 792;
+  const struct {
+    int corner;
+    double units;
+    const char* x;
+    const char* y;
+  } cases[] = {{0, 1, "100", "700"}, {1, 1, "100", "92"}, {2, 1, "512", "92"}, {3, 1, "512", "700"},
+               {0, 25.4 / 72, "35.2778", "246.9444"}};
+  for (const auto& c : cases) {
+    f.OriginCorner = c.corner;
+    f.UnitsFactor = c.units;
+    EXPECT_EQ(f.FormatX(100), c.x) << c.corner;
+    EXPECT_EQ(f.FormatY(700), c.y) << c.corner;
+  }
+  f.OriginCorner = 1;
+  f.UnitsFactor = 1;
+  EXPECT_EQ(f.FormatX(NAN), "0");
+  EXPECT_EQ(f.FormatY(INFINITY), "0");
+}
+
+TEST(TextFunnel, WordEscapesAndFontNamesWithCommasReadBack) {
+  TPDFTextFunnel f;
+  f.AddText(kIdentity, u"say \"hi\"\r\\", {}, 10, 30, 700, 72, 10, "Helvetica", "#000000");
+  f.AddText(kIdentity, u"two\nlines", {}, 10, 40, 600, 72, 10, "Arial,Bold", "#0000FF");
+  f.AddText(kIdentity, u"x", {}, 10, 5, 500, 72, 10, "A#\"B\x01", "#000000");
+  const auto lines = Lines(f.GetText());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(lines[0].rfind(",\"")), ",\"say \\\"hi\\\" \\\"");
+  EXPECT_EQ(lines[1].substr(0, 16), "\"Arial#2CBold\",#");
+  EXPECT_EQ(lines[2].substr(0, 16), "\"A#23#22B#01\",#0");
+  const WordBox box = ReadLine(lines[1]);
+  EXPECT_EQ(box.word, "two lines");
+  const double want[8] = {72, 600, 112, 600, 112, 610, 72, 610};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(box.corners[i], want[i]) << i;
+}
+
+TEST(TextFunnel, GlyphOffsetLinesScaledByTheMatrix) {
+  TPDFTextFunnel f;
+  f.GlyphOffsetsOn = true;
+  const std::array<double, 6> m{2, 0, 0, 2, 0, 0};
+  f.AddText(m, u"ab", {3, 4}, 5, 7, 50, 10, 10, "F", "#000000");
+  f.AddText(m, u"c", {2.5}, 5, 2.5, 50, 17, 10, "F", "#000000");  // starts where ab ends
+  f.AddText(m, u"z", {}, 5, 1, 300, 10, 10, "F", "#000000");
+  const auto lines = Lines(f.GetText());
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "6,8,5");
+  EXPECT_EQ(lines[3], "");
+}
+
+TEST(TextFunnel, ClearDropsBlocksAndImages) {
+  TPDFTextFunnel f;
+  AddRun(f, 72, 20, u"a");
+  f.AddImage({"Im1", "12", 0, 0, 1, 0, 1, 1, 0, 1});
+  f.Clear();
+  EXPECT_TRUE(f.Blocks.empty());
+  EXPECT_TRUE(f.Images.empty());
+  EXPECT_TRUE(f.GetText().empty());
+}
+
+TEST(TextFunnel, WhenTwoBlocksQualifyTheEarlierJoins) {
+  TPDFTextFunnel f;
+  // Block 0 ends higher than block 1; both end within FontSize / 5 of the next run's start.
+  f.AddText(kIdentity, u"A", {}, 10, 20, 103.9, 72, 10, "F", "#000000");
+  f.AddText(kIdentity, u"B", {}, 10, 20, 100.1, 72, 10, "F", "#000000");
+  f.AddText(kIdentity, u"c", {}, 10, 5, 102, 92, 10, "F", "#000000");
+  ASSERT_EQ(f.Blocks.size(), 2u);
+  EXPECT_EQ(Narrow(f.Blocks[0].Text), "Ac");
+  EXPECT_EQ(Narrow(f.Blocks[1].Text), "B");
+}
+
+TEST(TextFunnel, ManyBlocksStillJoinTheRightOne) {
+  TPDFTextFunnel f;
+  f.WordMode = true;
+  // 40 lines of 25 words, 12 units apart: every word is a block of its own.
+  for (int line = 0; line < 40; ++line)
+    for (int word = 0; word < 25; ++word)
+      f.AddText(kIdentity, u"w", {}, 10, 20, 700 - 14.0 * line, 72 + 32.0 * word, 10, "F", "#000000");
+  ASSERT_EQ(f.Blocks.size(), 1000u);
+  // A run that touches the end of line 17's word 9 joins exactly that block.
+  f.AddText(kIdentity, u"x", {}, 10, 5, 700 - 14.0 * 17, 72 + 32.0 * 9 + 20.5, 10, "F", "#000000");
+  ASSERT_EQ(f.Blocks.size(), 1000u);
+  EXPECT_EQ(Narrow(f.Blocks[17 * 25 + 9].Text), "wx");
+  // After the join the block's end moved; the next run continues from there.
+  f.AddText(kIdentity, u"y", {}, 10, 5, 700 - 14.0 * 17, 72 + 32.0 * 9 + 25.6, 10, "F", "#000000");
+  EXPECT_EQ(Narrow(f.Blocks[17 * 25 + 9].Text), "wxy");
+}

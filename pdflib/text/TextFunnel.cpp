@@ -1,0 +1,248 @@
+#include "pdflib/text/TextFunnel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdflib/base/NumberText.h"
+
+namespace orvane::pdf {
+
+namespace {
+
+void AppendAscii(WideString& out, std::string_view text) {
+  for (unsigned char c : text) out += static_cast<char16_t>(c);
+}
+
+// The font-name field in PDF name escaping: the line reader splits at commas and strips
+// quotes, so ',', '"', '#' and control characters are written as '#' and two hex digits.
+std::string EscapeFontName(std::string_view name) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : name) {
+    if (c == ',' || c == '"' || c == '#' || c < 0x20 || c == 0x7F) {
+      out += '#';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// Bands of the block index are this many units high.
+constexpr double kBandHeight = 2;
+// Beyond this many bands a search takes every block of the kind instead.
+constexpr double kMaxBandsSearched = 64;
+
+bool BandOf(double y, std::int64_t& band) {
+  if (!std::isfinite(y) || std::fabs(y) > 1e15) return false;
+  band = static_cast<std::int64_t>(std::floor(y / kBandHeight));
+  return true;
+}
+
+}  // namespace
+
+void TPDFTextFunnel::Clear() {
+  Blocks.clear();
+  Images.clear();
+  index_.clear();
+  blockKinds_.clear();
+  indexed_ = 0;
+}
+
+std::string TPDFTextFunnel::KindKey(const std::string& font, const std::string& matrixKey, const std::string& colour) {
+  std::string key = font;
+  key += '\0';
+  key += matrixKey;
+  key += '\0';
+  key += colour;
+  return key;
+}
+
+void TPDFTextFunnel::IndexBlock(std::uint32_t i, KindIndex* fresh) {
+  const auto& b = Blocks[i];
+  if (fresh) {
+    fresh->all.push_back(i);
+    blockKinds_.resize(Blocks.size());
+    blockKinds_[i] = fresh;
+  }
+  std::int64_t band;
+  if (BandOf(b.Y2, band)) {
+    auto& list = blockKinds_[i]->bands[band];
+    list.insert(std::upper_bound(list.begin(), list.end(), i), i);
+  }
+}
+
+void TPDFTextFunnel::UnindexEnd(std::uint32_t i) {
+  const auto& b = Blocks[i];
+  std::int64_t band;
+  if (!BandOf(b.Y2, band)) return;
+  auto& list = blockKinds_[i]->bands[band];
+  const auto at = std::lower_bound(list.begin(), list.end(), i);
+  if (at != list.end() && *at == i) list.erase(at);
+}
+
+void TPDFTextFunnel::RebuildIndex() {
+  index_.clear();
+  blockKinds_.clear();
+  for (std::uint32_t i = 0; i < Blocks.size(); ++i) {
+    const auto& b = Blocks[i];
+    IndexBlock(i, &index_[KindKey(b.FontName, b.MatrixKey, b.ColourText)]);
+  }
+  indexed_ = Blocks.size();
+}
+
+void TPDFTextFunnel::Candidates(const KindIndex& kind, double y, double radius, std::vector<std::uint32_t>& out) const {
+  out.clear();
+  std::int64_t low, high;
+  if (!BandOf(y - radius, low) || !BandOf(y + radius, high) || static_cast<double>(high - low) > kMaxBandsSearched) {
+    out = kind.all;
+    return;
+  }
+  int bandsFound = 0;
+  for (std::int64_t band = low; band <= high; ++band) {
+    if (auto found = kind.bands.find(band); found != kind.bands.end() && !found->second.empty()) {
+      out.insert(out.end(), found->second.begin(), found->second.end());
+      ++bandsFound;
+    }
+  }
+  if (bandsFound > 1) std::sort(out.begin(), out.end());
+}
+
+void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& text,
+                             const std::vector<double>& glyphOffsets, double height, double width, double y, double x,
+                             double fontSize, const std::string& fontName, const std::string& colourText) {
+  const auto map = [&m](double px, double py, double& ox, double& oy) {
+    ox = m[0] * px + m[2] * py + m[4];
+    oy = m[1] * px + m[3] * py + m[5];
+  };
+  double sx, sy, ex, ey, tx, ty, ux, uy;
+  map(x, y, sx, sy);
+  map(x + width, y, ex, ey);
+  map(x + width, y + height, tx, ty);
+  map(x, y + height, ux, uy);
+  if (!(m[0] == lastMatrix_[0] && m[1] == lastMatrix_[1] && m[2] == lastMatrix_[2] && m[3] == lastMatrix_[3])) {
+    lastMatrixKey_ = PDFFloatToStr(4, m[0]) + PDFFloatToStr(4, m[1]) + PDFFloatToStr(4, m[2]) + PDFFloatToStr(4, m[3]);
+    std::copy(m.begin(), m.begin() + 4, lastMatrix_);
+  }
+  const std::string& key = lastMatrixKey_;
+  const auto appendOffsets = [&](TPDFTextFunnelBlock& block) {
+    for (double o : glyphOffsets) block.GlyphOffsets.push_back(o * m[0]);
+  };
+
+  if (indexed_ != Blocks.size()) RebuildIndex();
+  const std::string kindKey = KindKey(fontName, key, colourText);
+  if (JoinNext) {
+    const auto kind = index_.find(kindKey);
+    TPDFTextFunnelBlock* match = nullptr;
+    std::uint32_t matchIndex = 0;
+    bool firstPass = false, smallGap = false;
+    double d = 0;
+    if (kind != index_.end()) {
+      const auto distance = [&](const TPDFTextFunnelBlock& b) { return std::hypot(sx - b.X2, sy - b.Y2); };
+      std::vector<std::uint32_t>& candidates = candidates_;
+      // A first-pass match lies within FontSize / 5 of the start, so its y does too.
+      Candidates(kind->second, sy, std::fabs(fontSize) / 5, candidates);
+      for (std::uint32_t i : candidates) {
+        if ((d = distance(Blocks[i])) < fontSize / 5) {
+          match = &Blocks[i];
+          matchIndex = i;
+          firstPass = true;
+          break;
+        }
+      }
+      if (!match) {
+        Candidates(kind->second, sy, 2, candidates);
+        for (std::uint32_t i : candidates) {
+          const auto& b = Blocks[i];
+          if (std::fabs(b.Y2 - sy) < 2 && (d = distance(b)) < fontSize) {
+            match = &Blocks[i];
+            matchIndex = i;
+            smallGap = d < 0.3 * fontSize * (WordGapFactor / 0.7);
+            break;
+          }
+        }
+      }
+    }
+    if (match && (firstPass || !WordMode)) {
+      if (!firstPass && !smallGap) {
+        match->Text += u' ';
+        match->GlyphOffsets.push_back(d);
+      }
+      match->Text += text;
+      appendOffsets(*match);
+      UnindexEnd(matchIndex);
+      match->X2 = ex;
+      match->Y2 = ey;
+      match->X3 = tx;
+      match->Y3 = ty;
+      IndexBlock(matchIndex, nullptr);
+      JoinNext = true;
+      return;
+    }
+  }
+  TPDFTextFunnelBlock block;
+  block.X1 = sx, block.Y1 = sy, block.X2 = ex, block.Y2 = ey;
+  block.X3 = tx, block.Y3 = ty, block.X4 = ux, block.Y4 = uy;
+  block.Text = text;
+  block.FontName = fontName;
+  block.MatrixKey = key;
+  block.ColourText = colourText;
+  block.FontSize = fontSize;
+  appendOffsets(block);
+  Blocks.push_back(std::move(block));
+  IndexBlock(static_cast<std::uint32_t>(Blocks.size() - 1), &index_[kindKey]);
+  indexed_ = Blocks.size();
+  JoinNext = true;
+}
+
+std::string TPDFTextFunnel::FormatX(double x) const {
+  double v = x * UnitsFactor;
+  if (OriginCorner == 2 || OriginCorner == 3) v = PageWidth - v;
+  return PDFFloatToStr(4, std::isfinite(v) ? v : 0);
+}
+
+std::string TPDFTextFunnel::FormatY(double y) const {
+  double v = y * UnitsFactor;
+  if (OriginCorner == 1 || OriginCorner == 2) v = PageHeight - v;
+  return PDFFloatToStr(4, std::isfinite(v) ? v : 0);
+}
+
+WideString TPDFTextFunnel::GetText() const {
+  WideString out;
+  for (const auto& b : Blocks) {
+    std::string head = "\"" + EscapeFontName(b.FontName) + "\"," + b.ColourText + "," + PDFFloatToStr(2, b.FontSize);
+    for (const auto& [px, py] : {std::pair{b.X1, b.Y1}, {b.X2, b.Y2}, {b.X3, b.Y3}, {b.X4, b.Y4}})
+      head += "," + FormatX(px) + "," + FormatY(py);
+    head += ",\"";
+    if (out.capacity() - out.size() < head.size() + b.Text.size() + 32)
+      out.reserve(out.size() + head.size() + b.Text.size() + 1024);
+    AppendAscii(out, head);
+    for (char16_t c : b.Text) {
+      if (c == u'\r' || c == u'\n') {
+        out += u' ';  // a line break would end the word-box line
+      } else if (c == u'"') {
+        out += u"\\\"";
+      } else {
+        out += c;
+      }
+    }
+    out += u"\"\r\n";
+    if (GlyphOffsetsOn) {
+      // Offsets are advances along the line, not positions: they are scaled to the output
+      // units but never mirrored.
+      std::string line;
+      for (std::size_t i = 0; i < b.GlyphOffsets.size(); ++i) {
+        const double v = b.GlyphOffsets[i] * UnitsFactor;
+        if (i) line += ',';
+        line += PDFFloatToStr(4, std::isfinite(v) ? v : 0);
+      }
+      AppendAscii(out, line);
+      out += u"\r\n";
+    }
+  }
+  return out;
+}
+
+}  // namespace orvane::pdf

@@ -1,0 +1,88 @@
+#pragma once
+// The text collector: gathers the text runs (or words) a page's interpretation hands over,
+// joins runs that continue one another into blocks, and writes the blocks as word-box lines:
+//   "font",#RRGGBB,size,x1,y1,x2,y2,x3,y3,x4,y4,"text" CR LF
+// with the corners start-bottom, end-bottom, end-top, start-top in output units from the
+// chosen origin corner.
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "pdflib/base/TextRoutines.h"
+
+namespace orvane::pdf {
+
+struct TPDFTextFunnelBlock {
+  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, X3 = 0, Y3 = 0, X4 = 0, Y4 = 0;  // page space
+  WideString Text;
+  std::vector<double> GlyphOffsets;
+  std::string FontName;
+  std::string MatrixKey;  // a, b, c, d of the run's matrix, 4 decimals each, run together
+  std::string ColourText;
+  double FontSize = 0;
+};
+
+struct TPDFTextFunnelImage {
+  std::string Name;
+  std::string Identifier;
+  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, X3 = 0, Y3 = 0, X4 = 0, Y4 = 0;
+};
+
+class TPDFTextFunnel {
+ public:
+  // Drops all blocks and images.
+  void Clear();
+  // One run (or word): its box is (X, Y)-(X + Width, Y + Height) in text space, mapped through
+  // matrix (a, b, c, d, e, f) into page space. Glyph offsets are text-space advances.
+  void AddText(const std::array<double, 6>& matrix, const WideString& text, const std::vector<double>& glyphOffsets,
+               double height, double width, double y, double x, double fontSize, const std::string& fontName,
+               const std::string& colourText);
+  void AddImage(const TPDFTextFunnelImage& image) { Images.push_back(image); }
+  // Whether the next run may join an existing block; every AddText sets it again.
+  void SetJoinNext(bool flag) { JoinNext = flag; }
+  // All blocks as word-box lines (and glyph-offset lines when GlyphOffsetsOn is set).
+  WideString GetText() const;
+  // A page-space coordinate in output units from the origin corner, at most 4 decimals;
+  // a non-finite value is written 0.
+  std::string FormatX(double x) const;
+  std::string FormatY(double y) const;
+
+  // Read them freely; blocks are added only through AddText.
+  std::vector<TPDFTextFunnelBlock> Blocks;
+  std::vector<TPDFTextFunnelImage> Images;
+  // 0 bottom left, 1 top left, 2 top right, 3 bottom right.
+  std::int32_t OriginCorner = 0;
+  double UnitsFactor = 1.0;
+  double PageWidth = 0, PageHeight = 0;  // in output units; used only to mirror
+  bool WordMode = false;
+  bool GlyphOffsetsOn = false;
+  bool JoinNext = true;
+  double WordGapFactor = 0.7;
+
+ private:
+  // Blocks are found by their kind (font, matrix key, colour) and by the band of height 2
+  // that their end point's y falls in, so that a page of many words is collected in time
+  // linear in its words; candidates are still tried in block order.
+  struct KindIndex {
+    std::vector<std::uint32_t> all;
+    std::unordered_map<std::int64_t, std::vector<std::uint32_t>> bands;
+  };
+  static std::string KindKey(const std::string& font, const std::string& matrixKey, const std::string& colour);
+  void IndexBlock(std::uint32_t index, KindIndex* kind);
+  void UnindexEnd(std::uint32_t index);
+  void RebuildIndex();
+  // Blocks of kind whose end point's y may lie within radius of y, in block order.
+  void Candidates(const KindIndex& kind, double y, double radius, std::vector<std::uint32_t>& out) const;
+  std::unordered_map<std::string, KindIndex> index_;
+  std::vector<KindIndex*> blockKinds_;  // the kind of each block; map nodes do not move
+  std::vector<std::uint32_t> candidates_;
+  // The matrix key of the last run, reused while its a, b, c, d stay the same.
+  double lastMatrix_[4] = {NAN, NAN, NAN, NAN};
+  std::string lastMatrixKey_;
+  std::size_t indexed_ = 0;
+};
+
+}  // namespace orvane::pdf
