@@ -251,6 +251,18 @@ std::string WithChannelDefinitions(const std::string& file, const std::vector<in
   return {};
 }
 
+// OpenJPEG decodes every component into 32-bit samples, whatever this bitmap uses of them:
+// their total is bounded too (512 MiB of samples), so many or large components cannot make it
+// allocate without limit.
+constexpr std::uint64_t kMaxDecodedSamples = 2 * kMaxImagePixels;
+
+std::uint64_t DecodedSamples(const opj_image_t& image) {
+  std::uint64_t total = 0;
+  for (OPJ_UINT32 c = 0; c < image.numcomps; ++c)
+    total += std::uint64_t{image.comps[c].w} * image.comps[c].h;
+  return total;
+}
+
 }  // namespace
 
 std::span<const TPictureFormat> Jpeg2000PictureFormats() { return kFormats; }
@@ -291,10 +303,11 @@ void TJpeg2000Bitmap::LoadFromStream(ByteStream& stream) {
       opj_image_t* raw = nullptr;
       if (opj_setup_decoder(codec.get(), &parameters) && opj_read_header(source.get(), codec.get(), &raw)) {
         image.reset(raw);
-        // The size comes from the file: refuse what is too large before anything is decoded.
+        // The sizes come from the file: refuse what is too large before anything is decoded.
         decoded = raw->x1 > raw->x0 && raw->y1 > raw->y0 &&
                   ImageSizeAllowed(raw->x1 - raw->x0, raw->y1 - raw->y0) && raw->numcomps > 0 &&
-                  opj_decode(codec.get(), source.get(), raw) && opj_end_decompress(codec.get(), source.get());
+                  DecodedSamples(*raw) <= kMaxDecodedSamples && opj_decode(codec.get(), source.get(), raw) &&
+                  opj_end_decompress(codec.get(), source.get());
       }
     }
     stream.SetPosition(start + static_cast<std::int64_t>(input.furthest));
