@@ -299,18 +299,31 @@ void TPDFJPEGImage::Decode() {
   if (bitmap->PixelFormat() == TPixelFormat::pf32bit) {
     // C, M, Y, K bytes to blue, green, red through the colour manager; stored CMYK is read as
     // inverted (as Adobe writes it) unless CMYKAsStored.
+    // Neighbouring pixels mostly repeat a few colours: a small direct-mapped cache of
+    // conversions saves most calls into the colour manager.
+    struct CachedColor {
+      std::uint32_t cmyk;
+      std::uint8_t bgr[3];
+      bool used;
+    };
+    std::vector<CachedColor> cache(4096, CachedColor{0, {0, 0, 0}, false});
     TBitmap rgb(bitmap->Width(), bitmap->Height(), TPixelFormat::pf24bit);
     for (int y = 0; y < bitmap->Height(); ++y) {
       const std::uint8_t* in = bitmap->ScanLine(y);
       std::uint8_t* out = rgb.ScanLine(y);
       for (int x = 0; x < bitmap->Width(); ++x, in += 4, out += 3) {
-        double v[4];
-        for (int k = 0; k < 4; ++k) v[k] = CMYKAsStored ? in[k] / 255.0 : 1.0 - in[k] / 255.0;
-        double r = 0, g = 0, b = 0;
-        ColorManager->CMYKToRGB(v[0], v[1], v[2], v[3], r, g, b);
-        out[0] = ComponentByte(b);
-        out[1] = ComponentByte(g);
-        out[2] = ComponentByte(r);
+        const std::uint32_t key = in[0] | (in[1] << 8) | (in[2] << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
+        CachedColor& slot = cache[(key * 2654435761u) >> 20];
+        if (!slot.used || slot.cmyk != key) {
+          double v[4];
+          for (int k = 0; k < 4; ++k) v[k] = CMYKAsStored ? in[k] / 255.0 : 1.0 - in[k] / 255.0;
+          double r = 0, g = 0, b = 0;
+          ColorManager->CMYKToRGB(v[0], v[1], v[2], v[3], r, g, b);
+          slot = {key, {ComponentByte(b), ComponentByte(g), ComponentByte(r)}, true};
+        }
+        out[0] = slot.bgr[0];
+        out[1] = slot.bgr[1];
+        out[2] = slot.bgr[2];
       }
     }
     *bitmap = std::move(rgb);
