@@ -180,6 +180,8 @@ TEST(CCITTDecoder, GroupFourCodesFromTheStandard) {
       {"pass", 8, 2, "001" "0111" "0011" "1" "0001" "1", std::string("\x3E\x00", 2)},
       // Uncompressed mode: 01, 1, 001 give W B B W W B; exit with tag 1 goes on black; V0.
       {"uncompressed", 8, 1, "0000001" "111" "01" "1" "001" "00000011" "1", "\x67"},
+      // Uncompressed 000001 (five white), 1, 01; the exit's tag 0 goes on white at the width.
+      {"uncompressed five white", 8, 1, "0000001" "111" "000001" "1" "01" "00000010", "\x05"},
       // Thousands of 2560 make-up codes: the run stops at the width.
       {"make-up overflow", 8, 1, "001" + [] { std::string s; for (int i = 0; i < 4000; ++i) s += "000000011111"; return s; }() + "00110101" "10", std::string(1, '\0')},
       // V-left 3 at the row start puts a1 left of a0: damaged, all white.

@@ -306,9 +306,7 @@ int TODRCCITTDecoder::DecodeUncompressed(std::uint8_t* row, int position, int& c
       put(0, zeros);
       put(1, 1);
     } else if (zeros == 5) {
-      // 000001: five white pixels; its one bit was the next code's start.
-      --BitPosition;
-      put(0, 5);
+      put(0, 5);  // 000001
     } else if (zeros <= 10) {
       put(0, zeros - 6);
       color = static_cast<int>(ReadBits(1));
