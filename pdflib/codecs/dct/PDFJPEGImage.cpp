@@ -83,32 +83,6 @@ struct Header {
   bool progressive = false;
 };
 
-// Reads the header of data; false with message when libjpeg refuses it.
-bool ReadHeader(const std::string& data, int scale, Header& header, std::string& message) {
-  jpeg_decompress_struct info;
-  ErrorManager error;
-  InstallErrorManager(error, *reinterpret_cast<jpeg_common_struct*>(&info));
-  if (setjmp(error.jump)) {
-    jpeg_destroy_decompress(&info);
-    message = error.message;
-    return false;
-  }
-  jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
-  jpeg_read_header(&info, TRUE);
-  info.scale_num = 1;
-  info.scale_denom = 1u << std::min<int>(scale, 3);
-  jpeg_calc_output_dimensions(&info);
-  header.width = static_cast<int>(std::min<JDIMENSION>(info.image_width, 0x7FFFFFFF));
-  header.height = static_cast<int>(std::min<JDIMENSION>(info.image_height, 0x7FFFFFFF));
-  header.scaledWidth = static_cast<int>(std::min<JDIMENSION>(info.output_width, 0x7FFFFFFF));
-  header.scaledHeight = static_cast<int>(std::min<JDIMENSION>(info.output_height, 0x7FFFFFFF));
-  header.grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
-  header.progressive = jpeg_has_multiple_scans(&info);
-  jpeg_destroy_decompress(&info);
-  return true;
-}
-
 struct DecodeSettings {
   int scale;
   bool smoothing;
@@ -120,8 +94,10 @@ struct DecodeSettings {
 };
 
 // Decodes data into bitmap: 8-bit with a palette, 24-bit blue-green-red, or 32-bit C, M, Y, K.
-// False with message when libjpeg fails or the picture is beyond the size limit.
-bool DecodePixels(const std::string& data, const DecodeSettings& settings, TBitmap& bitmap, std::string& message) {
+// With header, only reads what the header says (sizes at the settings' scale) and leaves bitmap
+// alone. False with message when libjpeg fails or the picture is beyond the size limit.
+bool DecodePixels(const std::string& data, const DecodeSettings& settings, TBitmap& bitmap, std::string& message,
+                  Header* header = nullptr) {
   jpeg_decompress_struct info;
   ErrorManager error;
   Progress progress{};
@@ -174,6 +150,16 @@ bool DecodePixels(const std::string& data, const DecodeSettings& settings, TBitm
     info.dither_mode = JDITHER_ORDERED;
   }
   jpeg_calc_output_dimensions(&info);
+  if (header) {
+    header->width = static_cast<int>(std::min<JDIMENSION>(info.image_width, 0x7FFFFFFF));
+    header->height = static_cast<int>(std::min<JDIMENSION>(info.image_height, 0x7FFFFFFF));
+    header->scaledWidth = static_cast<int>(std::min<JDIMENSION>(info.output_width, 0x7FFFFFFF));
+    header->scaledHeight = static_cast<int>(std::min<JDIMENSION>(info.output_height, 0x7FFFFFFF));
+    header->grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
+    header->progressive = jpeg_has_multiple_scans(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+  }
   if (!ImageSizeAllowed(info.output_width, info.output_height)) {
     jpeg_destroy_decompress(&info);
     message = "JPEG picture too large";
@@ -199,6 +185,15 @@ bool DecodePixels(const std::string& data, const DecodeSettings& settings, TBitm
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   return true;
+}
+
+// Reads the header of data; false with message when libjpeg refuses it.
+bool ReadHeader(const std::string& data, int scale, Header& header, std::string& message) {
+  static const std::vector<TPaletteEntry> kNoPalette;
+  static const std::function<void(TProgressStage, int, int)> kNoProgress;
+  const DecodeSettings settings{scale, true, false, false, false, &kNoPalette, &kNoProgress};
+  TBitmap unused;
+  return DecodePixels(data, settings, unused, message, &header);
 }
 
 // Encodes a 24-bit blue-green-red bitmap; false with message when libjpeg fails.
