@@ -1,0 +1,479 @@
+#include "pdflib/codecs/ccitt/CCITTDecoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string_view>
+
+#include "pdflib/filters/FilterLimits.h"
+
+namespace orvane::pdf {
+
+namespace {
+
+// ITU-T T.4 run-length code words.
+struct CodeWord {
+  std::string_view bits;
+  int run;
+};
+
+constexpr CodeWord kWhiteCodes[] = {
+    {"00110101", 0},    {"000111", 1},      {"0111", 2},        {"1000", 3},        {"1011", 4},
+    {"1100", 5},        {"1110", 6},        {"1111", 7},        {"10011", 8},       {"10100", 9},
+    {"00111", 10},      {"01000", 11},      {"001000", 12},     {"000011", 13},     {"110100", 14},
+    {"110101", 15},     {"101010", 16},     {"101011", 17},     {"0100111", 18},    {"0001100", 19},
+    {"0001000", 20},    {"0010111", 21},    {"0000011", 22},    {"0000100", 23},    {"0101000", 24},
+    {"0101011", 25},    {"0010011", 26},    {"0100100", 27},    {"0011000", 28},    {"00000010", 29},
+    {"00000011", 30},   {"00011010", 31},   {"00011011", 32},   {"00010010", 33},   {"00010011", 34},
+    {"00010100", 35},   {"00010101", 36},   {"00010110", 37},   {"00010111", 38},   {"00101000", 39},
+    {"00101001", 40},   {"00101010", 41},   {"00101011", 42},   {"00101100", 43},   {"00101101", 44},
+    {"00000100", 45},   {"00000101", 46},   {"00001010", 47},   {"00001011", 48},   {"01010010", 49},
+    {"01010011", 50},   {"01010100", 51},   {"01010101", 52},   {"00100100", 53},   {"00100101", 54},
+    {"01011000", 55},   {"01011001", 56},   {"01011010", 57},   {"01011011", 58},   {"01001010", 59},
+    {"01001011", 60},   {"00110010", 61},   {"00110011", 62},   {"00110100", 63},
+    {"11011", 64},      {"10010", 128},     {"010111", 192},    {"0110111", 256},   {"00110110", 320},
+    {"00110111", 384},  {"01100100", 448},  {"01100101", 512},  {"01101000", 576},  {"01100111", 640},
+    {"011001100", 704}, {"011001101", 768}, {"011010010", 832}, {"011010011", 896}, {"011010100", 960},
+    {"011010101", 1024}, {"011010110", 1088}, {"011010111", 1152}, {"011011000", 1216},
+    {"011011001", 1280}, {"011011010", 1344}, {"011011011", 1408}, {"010011000", 1472},
+    {"010011001", 1536}, {"010011010", 1600}, {"011000", 1664},   {"010011011", 1728},
+};
+
+constexpr CodeWord kBlackCodes[] = {
+    {"0000110111", 0},    {"010", 1},           {"11", 2},            {"10", 3},
+    {"011", 4},           {"0011", 5},          {"0010", 6},          {"00011", 7},
+    {"000101", 8},        {"000100", 9},        {"0000100", 10},      {"0000101", 11},
+    {"0000111", 12},      {"00000100", 13},     {"00000111", 14},     {"000011000", 15},
+    {"0000010111", 16},   {"0000011000", 17},   {"0000001000", 18},   {"00001100111", 19},
+    {"00001101000", 20},  {"00001101100", 21},  {"00000110111", 22},  {"00000101000", 23},
+    {"00000010111", 24},  {"00000011000", 25},  {"000011001010", 26}, {"000011001011", 27},
+    {"000011001100", 28}, {"000011001101", 29}, {"000001101000", 30}, {"000001101001", 31},
+    {"000001101010", 32}, {"000001101011", 33}, {"000011010010", 34}, {"000011010011", 35},
+    {"000011010100", 36}, {"000011010101", 37}, {"000011010110", 38}, {"000011010111", 39},
+    {"000001101100", 40}, {"000001101101", 41}, {"000011011010", 42}, {"000011011011", 43},
+    {"000001010100", 44}, {"000001010101", 45}, {"000001010110", 46}, {"000001010111", 47},
+    {"000001100100", 48}, {"000001100101", 49}, {"000001010010", 50}, {"000001010011", 51},
+    {"000000100100", 52}, {"000000110111", 53}, {"000000111000", 54}, {"000000100111", 55},
+    {"000000101000", 56}, {"000001011000", 57}, {"000001011001", 58}, {"000000101011", 59},
+    {"000000101100", 60}, {"000001011010", 61}, {"000001100110", 62}, {"000001100111", 63},
+    {"0000001111", 64},    {"000011001000", 128},  {"000011001001", 192},  {"000001011011", 256},
+    {"000000110011", 320}, {"000000110100", 384},  {"000000110101", 448},  {"0000001101100", 512},
+    {"0000001101101", 576}, {"0000001001010", 640}, {"0000001001011", 704}, {"0000001001100", 768},
+    {"0000001001101", 832}, {"0000001110010", 896}, {"0000001110011", 960}, {"0000001110100", 1024},
+    {"0000001110101", 1088}, {"0000001110110", 1152}, {"0000001110111", 1216},
+    {"0000001010010", 1280}, {"0000001010011", 1344}, {"0000001010100", 1408},
+    {"0000001010101", 1472}, {"0000001011010", 1536}, {"0000001011011", 1600},
+    {"0000001100100", 1664}, {"0000001100101", 1728},
+};
+
+// Extended make-up codes, the same for both colours.
+constexpr CodeWord kExtendedMakeUpCodes[] = {
+    {"00000001000", 1792},  {"00000001100", 1856},  {"00000001101", 1920},  {"000000010010", 1984},
+    {"000000010011", 2048}, {"000000010100", 2112}, {"000000010101", 2176}, {"000000010110", 2240},
+    {"000000010111", 2304}, {"000000011100", 2368}, {"000000011101", 2432}, {"000000011110", 2496},
+    {"000000011111", 2560},
+};
+
+constexpr std::string_view kEndOfLine = "000000000001";
+
+enum class Kind : std::uint8_t { Invalid, Terminating, MakeUp, EndOfLine };
+
+struct RunEntry {
+  std::uint16_t run = 0;
+  std::uint8_t length = 0;
+  Kind kind = Kind::Invalid;
+};
+
+constexpr int kRunLookupBits = 13;  // the longest run code word
+
+using RunTable = std::array<RunEntry, 1u << kRunLookupBits>;
+
+void AddCode(RunTable& table, std::string_view bits, RunEntry entry) {
+  std::uint32_t prefix = 0;
+  for (char c : bits) prefix = (prefix << 1) | static_cast<std::uint32_t>(c == '1');
+  const int free = kRunLookupBits - static_cast<int>(bits.size());
+  entry.length = static_cast<std::uint8_t>(bits.size());
+  for (std::uint32_t tail = 0; tail < (1u << free); ++tail) table[(prefix << free) | tail] = entry;
+}
+
+RunTable MakeRunTable(const CodeWord* codes, std::size_t count) {
+  RunTable table{};
+  for (std::size_t i = 0; i < count; ++i)
+    AddCode(table, codes[i].bits,
+            {static_cast<std::uint16_t>(codes[i].run), 0, codes[i].run < 64 ? Kind::Terminating : Kind::MakeUp});
+  for (const CodeWord& code : kExtendedMakeUpCodes)
+    AddCode(table, code.bits, {static_cast<std::uint16_t>(code.run), 0, Kind::MakeUp});
+  AddCode(table, kEndOfLine, {0, 0, Kind::EndOfLine});
+  return table;
+}
+
+const RunTable kWhiteTable = MakeRunTable(kWhiteCodes, std::size(kWhiteCodes));
+const RunTable kBlackTable = MakeRunTable(kBlackCodes, std::size(kBlackCodes));
+
+// Two-dimensional mode codes (T.4 and T.6), looked up on the next 7 bits.
+enum class Mode : std::uint8_t { Invalid, Pass, Horizontal, Vertical, Extension };
+
+struct ModeEntry {
+  Mode mode = Mode::Invalid;
+  std::int8_t offset = 0;
+  std::uint8_t length = 0;
+};
+
+std::array<ModeEntry, 128> MakeModeTable() {
+  struct { std::string_view bits; Mode mode; int offset; } codes[] = {
+      {"1", Mode::Vertical, 0},       {"011", Mode::Vertical, 1},      {"000011", Mode::Vertical, 2},
+      {"0000011", Mode::Vertical, 3}, {"010", Mode::Vertical, -1},     {"000010", Mode::Vertical, -2},
+      {"0000010", Mode::Vertical, -3}, {"0001", Mode::Pass, 0},        {"001", Mode::Horizontal, 0},
+      {"0000001", Mode::Extension, 0},
+  };
+  std::array<ModeEntry, 128> table{};
+  for (const auto& code : codes) {
+    std::uint32_t prefix = 0;
+    for (char c : code.bits) prefix = (prefix << 1) | static_cast<std::uint32_t>(c == '1');
+    const int free = 7 - static_cast<int>(code.bits.size());
+    for (std::uint32_t tail = 0; tail < (1u << free); ++tail)
+      table[(prefix << free) | tail] = {code.mode, static_cast<std::int8_t>(code.offset),
+                                        static_cast<std::uint8_t>(code.bits.size())};
+  }
+  return table;
+}
+
+const std::array<ModeEntry, 128> kModeTable = MakeModeTable();
+
+constexpr std::array<std::uint8_t, 256> MakeReverseTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (int i = 0; i < 256; ++i) {
+    int r = 0;
+    for (int b = 0; b < 8; ++b)
+      if (i & (1 << b)) r |= 0x80 >> b;
+    table[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(r);
+  }
+  return table;
+}
+
+constexpr std::array<std::uint8_t, 256> kReverseBits = MakeReverseTable();
+
+constexpr const char* kInvalidG3 = "Invalid code encountered while decoding 2D group 3 compressed data.";
+constexpr const char* kInvalidG4 = "Invalid code encountered while decoding 2D group 4 compressed data.";
+
+}  // namespace
+
+TODRCCITTDecoder::TODRCCITTDecoder(int width, bool fillBits, bool byteAlign, int bitOrder, int height)
+    : ByteAlign(byteAlign), FillBits(fillBits), BitOrder(bitOrder), Width(width), Height(height) {}
+
+bool TODRCCITTDecoder::Prepare(TCCITTByteArray& output, const TCCITTByteArray& data) {
+  if (!ImageSizeAllowed(Width, Height)) return false;
+  if (BitOrder != 1 && BitOrder != 2) throw ECCITTError("tag must be either 1 or 2.");
+  RowBytes = (static_cast<std::size_t>(Width) + 7) / 8;
+  if (output.size() < RowBytes * static_cast<std::size_t>(Height))
+    output.resize(RowBytes * static_cast<std::size_t>(Height), 0);
+  CompressedData = data;
+  if (BitOrder == 2)
+    for (std::uint8_t& b : CompressedData) b = kReverseBits[b];
+  BitPosition = 0;
+  BitCount = static_cast<std::uint64_t>(CompressedData.size()) * 8;
+  const std::size_t capacity = static_cast<std::size_t>(Width) + 4;
+  ReferenceRow.assign(capacity, Width);
+  CodingRow.assign(capacity, Width);
+  ReferenceCount = 0;  // all white: only the sentinels
+  ChangingCount = 0;
+  return true;
+}
+
+// Bits past the end of the data read as 0.
+std::uint32_t TODRCCITTDecoder::PeekBits(int n) const {
+  const std::uint64_t byte = BitPosition >> 3;
+  std::uint32_t window = 0;
+  for (std::uint64_t i = 0; i < 3; ++i) {
+    window <<= 8;
+    if (byte + i < CompressedData.size()) window |= CompressedData[byte + i];
+  }
+  const int shift = 24 - static_cast<int>(BitPosition & 7) - n;
+  return (window >> shift) & ((1u << n) - 1);
+}
+
+std::uint32_t TODRCCITTDecoder::ReadBits(int n) {
+  const std::uint32_t value = PeekBits(n);
+  BitPosition += static_cast<std::uint64_t>(n);
+  return value;
+}
+
+// True when no one bit is left: the data ended, perhaps with padding after its last row.
+bool TODRCCITTDecoder::OnlyZerosLeft() const {
+  if (AtEnd()) return true;
+  std::size_t byte = static_cast<std::size_t>(BitPosition >> 3);
+  if ((CompressedData[byte] & (0xFF >> (BitPosition & 7))) != 0) return false;
+  for (++byte; byte < CompressedData.size(); ++byte)
+    if (CompressedData[byte] != 0) return false;
+  return true;
+}
+
+void TODRCCITTDecoder::AlignToByte() { BitPosition = (BitPosition + 7) & ~std::uint64_t{7}; }
+
+// One run of a colour: make-up codes summed up to the terminating code. The sum stops growing
+// at the width, so no count of make-up codes can overflow it.
+int TODRCCITTDecoder::DecodeRun(bool black) {
+  const RunTable& table = black ? kBlackTable : kWhiteTable;
+  int total = 0;
+  while (true) {
+    const RunEntry& entry = table[PeekBits(kRunLookupBits)];
+    switch (entry.kind) {
+      case Kind::Invalid: throw ECCITTError("Invalid code encountered.");
+      case Kind::EndOfLine:
+        throw ECCITTError(black ? "EOL code word encountered in Black run." : "EOL code word encountered in White run.");
+      case Kind::MakeUp:
+      case Kind::Terminating:
+        BitPosition += entry.length;
+        total = std::min(total + entry.run, Width);
+        if (entry.kind == Kind::Terminating) return total;
+    }
+  }
+}
+
+void TODRCCITTDecoder::FillBlack(std::uint8_t* row, int from, int to) const {
+  from = std::max(from, 0);
+  to = std::min(to, Width);
+  if (from >= to) return;
+  int first = from >> 3;
+  const int last = (to - 1) >> 3;
+  const auto head = static_cast<std::uint8_t>(0xFF >> (from & 7));
+  const auto tail = static_cast<std::uint8_t>(0xFF << (7 - ((to - 1) & 7)));
+  if (first == last) {
+    row[first] |= head & tail;
+    return;
+  }
+  row[first++] |= head;
+  if (last > first) std::memset(row + first, 0xFF, static_cast<std::size_t>(last - first));
+  row[last] |= tail;
+}
+
+// Records a colour change; a change at the position of the previous one undoes it (a run of
+// length 0), which keeps the list strictly increasing and within width + 1 entries.
+void TODRCCITTDecoder::AddChange(int position) {
+  if (ChangingCount > 0 && CodingRow[ChangingCount - 1] == position) {
+    --ChangingCount;
+    return;
+  }
+  if (ChangingCount + 3 >= CodingRow.size()) throw ECCITTError("Invalid code encountered.");
+  CodingRow[ChangingCount++] = position;
+}
+
+// The row just decoded becomes the reference row, followed by sentinels at the width.
+void TODRCCITTDecoder::FinishRow() {
+  for (std::size_t i = ChangingCount; i < ChangingCount + 3; ++i) CodingRow[i] = Width;
+  std::swap(ReferenceRow, CodingRow);
+  ReferenceCount = ChangingCount;
+  ChangingCount = 0;
+  CurrentChanging = 0;
+}
+
+void TODRCCITTDecoder::DecodeRow(std::uint8_t* row) {
+  StartCodingRow();
+  int position = 0;
+  bool black = false;
+  while (position < Width) {
+    // An end-of-line code where a run is expected ends the row early and stays unread.
+    if (PeekBits(12) == 1) break;
+    const int run = DecodeRun(black);
+    const int end = std::min(position + run, Width);
+    if (black) FillBlack(row, position, end);
+    position = end;
+    AddChange(position);
+    black = !black;
+  }
+  FinishRow();
+  if (ByteAlign) AlignToByte();
+}
+
+// Uncompressed mode (T.4 and T.6): code words of up to five pixels until an exit code, whose
+// tag bit gives the colour to go on with. Answers the position reached.
+int TODRCCITTDecoder::DecodeUncompressed(std::uint8_t* row, int position, int& color) {
+  int current = color;
+  auto put = [&](int pixelColor, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (pixelColor != current) {
+        AddChange(std::min(position, Width));
+        current = pixelColor;
+      }
+      if (pixelColor) FillBlack(row, position, position + 1);
+      if (position < Width) ++position;
+    }
+  };
+  while (true) {
+    int zeros = 0;
+    while (zeros <= 10 && ReadBits(1) == 0) ++zeros;
+    if (zeros <= 4) {
+      put(0, zeros);
+      put(1, 1);
+    } else if (zeros == 5) {
+      put(0, 5);  // 000001
+    } else if (zeros <= 10) {
+      put(0, zeros - 6);
+      color = static_cast<int>(ReadBits(1));
+      if (color != current) AddChange(std::min(position, Width));
+      return position;
+    } else {
+      throw ECCITTError(kInvalidG4);
+    }
+  }
+}
+
+void TODRCCITTDecoder::Decode2DRow(std::uint8_t* row, TwoDMode mode) {
+  const char* invalid = mode == TwoDMode::Group4 ? kInvalidG4 : kInvalidG3;
+  StartCodingRow();
+  int a0 = -1;
+  int color = 0;  // 0 white, 1 black
+  CurrentChanging = 0;
+  while (a0 < Width) {
+    // b1: the first changing element right of a0 of the colour opposite to a0's; b2 the next.
+    std::size_t i = CurrentChanging;
+    while (i > 0 && ReferenceRow[i - 1] > a0) --i;
+    while (ReferenceRow[i] <= a0 && i < ReferenceCount) ++i;
+    if ((i & 1) != static_cast<std::size_t>(color)) ++i;
+    CurrentChanging = i;
+    const int b1 = ReferenceRow[i];
+    const int b2 = ReferenceRow[i + 1];
+    const int start = std::max(a0, 0);
+
+    const ModeEntry& entry = kModeTable[PeekBits(7)];
+    switch (entry.mode) {
+      case Mode::Pass:
+        BitPosition += entry.length;
+        if (color) FillBlack(row, start, b2);
+        a0 = b2;
+        break;
+      case Mode::Horizontal: {
+        BitPosition += entry.length;
+        const int a1 = std::min(start + DecodeRun(color != 0), Width);
+        const int a2 = std::min(a1 + DecodeRun(color == 0), Width);
+        if (color) FillBlack(row, start, a1);
+        else FillBlack(row, a1, a2);
+        AddChange(a1);
+        AddChange(a2);
+        a0 = a2;
+        break;
+      }
+      case Mode::Vertical: {
+        BitPosition += entry.length;
+        const int a1 = std::min(b1 + entry.offset, Width);
+        if (a1 < start) throw ECCITTError(invalid);
+        if (color) FillBlack(row, start, a1);
+        AddChange(a1);
+        color ^= 1;
+        a0 = a1;
+        break;
+      }
+      case Mode::Extension:
+        if (mode == TwoDMode::Group3) throw ECCITTError(invalid);
+        BitPosition += entry.length;
+        if (ReadBits(3) != 7) throw ECCITTError(invalid);
+        a0 = DecodeUncompressed(row, start, color);
+        break;
+      case Mode::Invalid:
+        if (mode == TwoDMode::Group3) throw ECCITTError(invalid);
+        // Any other code ends the row; an end-of-line code (as in the end-of-block mark) is
+        // consumed so that the following rows go on past it.
+        BitPosition += PeekBits(12) == 1 ? 12 : 7;
+        a0 = Width;
+        break;
+    }
+  }
+  FinishRow();
+}
+
+// Skips an end-of-line code before a one-dimensional Group 3 row. The search for its one bit
+// stops at the end of the data.
+void TODRCCITTDecoder::SkipEOL1D() {
+  const std::uint32_t next = PeekBits(8);
+  if (next == 1) {
+    BitPosition += 8;
+  } else if (next == 0) {
+    while (BitPosition < BitCount && ReadBits(1) == 0) {
+    }
+  }
+}
+
+// Reads the end-of-line code before a Group 3 two-dimensional row and answers its tag bit:
+// true for a one-dimensional row.
+bool TODRCCITTDecoder::ReadEOL(bool firstRow) {
+  // There must be an end-of-line code (eleven zero bits and a one) ahead in the data.
+  {
+    int zeros = 0;
+    std::uint64_t at = BitPosition;
+    bool found = false;
+    for (; at < BitCount; ++at) {
+      const bool one = (CompressedData[at >> 3] >> (7 - (at & 7))) & 1;
+      if (one && zeros >= 11) {
+        found = true;
+        break;
+      }
+      zeros = one ? 0 : zeros + 1;
+    }
+    if (!found) throw ECCITTError("EOL not found");
+  }
+  if (FillBits) {
+    const int bitsLeft = static_cast<int>(8 - (BitPosition & 7)) & 7;
+    if (bitsLeft > 0 && ReadBits(bitsLeft) != 0) throw ECCITTError("All fill bits preceding EOL code must be 0.");
+    if (bitsLeft > 0 && bitsLeft < 4 && ReadBits(8) != 0)
+      throw ECCITTError("All fill bits preceding EOL code must be 0.");
+    std::uint32_t next = ReadBits(8);
+    if (firstRow && (next >> 4) == 1) {
+      // The code was not padded after all: its last four bits were 0001.
+      FillBits = false;
+      BitPosition -= 4;
+    } else {
+      while (next != 1) {
+        if (next != 0) throw ECCITTError("0 bits expected before EOL");
+        if (AtEnd()) throw ECCITTError("EOL not found");
+        next = ReadBits(8);
+      }
+    }
+  } else {
+    const std::uint32_t code = ReadBits(12);
+    if (firstRow && code == 0 && PeekBits(4) == 1) {
+      BitPosition += 4;
+      FillBits = true;
+    } else if (code != 1) {
+      throw ECCITTError("Scanline must begin with EOL code word.");
+    }
+  }
+  return ReadBits(1) == 1;
+}
+
+void TODRCCITTDecoder::DecodeG31D(TCCITTByteArray& output, const TCCITTByteArray& data) {
+  try {
+    if (!Prepare(output, data)) return;
+    for (int y = 0; y < Height && !AtEnd(); ++y) {
+      SkipEOL1D();
+      if (AtEnd()) break;
+      DecodeRow(output.data() + RowBytes * static_cast<std::size_t>(y));
+    }
+  } catch (const ECCITTError&) {
+    // Damaged data: the rows decoded so far stay.
+  }
+}
+
+void TODRCCITTDecoder::DecodeG32D(TCCITTByteArray& output, const TCCITTByteArray& data) {
+  if (!Prepare(output, data)) return;
+  for (int y = 0; y < Height && !OnlyZerosLeft(); ++y) {
+    std::uint8_t* row = output.data() + RowBytes * static_cast<std::size_t>(y);
+    const bool oneD = ReadEOL(y == 0);
+    if (y == 0 && !oneD) throw ECCITTError("First scanline must be 1D encoded.");
+    if (oneD) DecodeRow(row);
+    else Decode2DRow(row, TwoDMode::Group3);
+  }
+}
+
+void TODRCCITTDecoder::DecodeG4(TCCITTByteArray& output, const TCCITTByteArray& data) {
+  try {
+    if (!Prepare(output, data)) return;
+    for (int y = 0; y < Height && !AtEnd(); ++y) {
+      Decode2DRow(output.data() + RowBytes * static_cast<std::size_t>(y), TwoDMode::Group4);
+      if (ByteAlign) AlignToByte();
+    }
+  } catch (const ECCITTError&) {
+    std::fill(output.begin(), output.end(), std::uint8_t{0});
+  }
+}
+
+}  // namespace orvane::pdf

@@ -1,0 +1,425 @@
+#include "pdflib/codecs/dct/PDFJPEGImage.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <jpeglib.h>
+
+#include "pdflib/filters/FilterLimits.h"
+
+namespace orvane::pdf {
+
+namespace {
+
+// libjpeg reports fatal errors through error_exit, which must not return and must not unwind
+// C++ frames through the library's C frames: it longjmps back to the entry point, which then
+// throws. Warnings and trace messages are dropped.
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void ErrorExit(j_common_ptr info) {
+  auto* error = reinterpret_cast<ErrorManager*>(info->err);
+  (*info->err->format_message)(info, error->message);
+  std::longjmp(error->jump, 1);
+}
+
+void IgnoreMessage(j_common_ptr, int) {}
+void IgnoreOutput(j_common_ptr) {}
+void ResetErrors(j_common_ptr info) {
+  info->err->num_warnings = 0;
+  info->err->msg_code = 0;
+}
+
+void InstallErrorManager(ErrorManager& error, jpeg_common_struct& info) {
+  info.err = jpeg_std_error(&error.pub);
+  error.pub.error_exit = ErrorExit;
+  error.pub.emit_message = IgnoreMessage;
+  error.pub.output_message = IgnoreOutput;
+  error.pub.reset_error_mgr = ResetErrors;
+  error.message[0] = '\0';
+}
+
+// Progress: at most every 500 ms, and only when the percentage changed.
+struct Progress {
+  jpeg_progress_mgr pub;
+  const std::function<void(TProgressStage, int, int)>* callback;
+  std::chrono::steady_clock::time_point last;
+  int percent;
+  const JDIMENSION* rows;
+};
+
+void ReportProgress(j_common_ptr info) {
+  auto* progress = reinterpret_cast<Progress*>(info->progress);
+  if (!*progress->callback || progress->pub.pass_limit <= 0 || progress->pub.total_passes <= 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - progress->last < std::chrono::milliseconds(500)) return;
+  progress->last = now;
+  const double done = static_cast<double>(progress->pub.pass_counter) / static_cast<double>(progress->pub.pass_limit) +
+                      progress->pub.completed_passes;
+  const int percent = static_cast<int>(done * 100 / progress->pub.total_passes);
+  if (percent == progress->percent) return;
+  progress->percent = percent;
+  try {
+    (*progress->callback)(TProgressStage::psRunning, percent, progress->rows ? static_cast<int>(*progress->rows) : 0);
+  } catch (...) {
+    // Nothing may unwind through libjpeg.
+  }
+}
+
+struct Header {
+  int width = 0;
+  int height = 0;
+  int scaledWidth = 0;
+  int scaledHeight = 0;
+  bool grayscale = false;
+  bool progressive = false;
+};
+
+struct DecodeSettings {
+  int scale;
+  bool smoothing;
+  bool grayscale;
+  bool eightBit;
+  bool fast;
+  const std::vector<TPaletteEntry>* palette;
+  const std::function<void(TProgressStage, int, int)>* progress;
+};
+
+// Decodes data into bitmap: 8-bit with a palette, 24-bit blue-green-red, or 32-bit C, M, Y, K.
+// With header, only reads what the header says (sizes at the settings' scale) and leaves bitmap
+// alone. False with message when libjpeg fails or the picture is beyond the size limit.
+bool DecodePixels(const std::string& data, const DecodeSettings& settings, TBitmap& bitmap, std::string& message,
+                  Header* header = nullptr) {
+  jpeg_decompress_struct info;
+  ErrorManager error;
+  Progress progress{};
+  std::vector<JSAMPROW> rows;
+  InstallErrorManager(error, *reinterpret_cast<jpeg_common_struct*>(&info));
+  if (setjmp(error.jump)) {
+    jpeg_destroy_decompress(&info);
+    message = error.message;
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  progress.pub.progress_monitor = ReportProgress;
+  progress.callback = settings.progress;
+  progress.percent = -1;
+  progress.rows = &info.output_scanline;
+  info.progress = &progress.pub;
+  jpeg_save_markers(&info, JPEG_APP0 + 14, 256);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+  jpeg_read_header(&info, TRUE);
+  info.scale_num = 1;
+  info.scale_denom = 1u << std::min<int>(settings.scale, 3);
+  info.do_block_smoothing = settings.smoothing ? TRUE : FALSE;
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  if (cmyk) {
+    info.out_color_space = JCS_CMYK;
+  } else if (settings.grayscale || info.jpeg_color_space == JCS_GRAYSCALE) {
+    info.out_color_space = JCS_GRAYSCALE;
+  } else {
+    info.out_color_space = JCS_EXT_BGR;
+    if (settings.eightBit) {
+      info.quantize_colors = TRUE;
+      info.desired_number_of_colors = 236;
+      if (!settings.palette->empty()) {
+        const int entries = static_cast<int>(std::min<std::size_t>(settings.palette->size(), 256));
+        info.colormap = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                  static_cast<JDIMENSION>(entries), 3);
+        for (int i = 0; i < entries; ++i) {
+          // The output colour space is blue-green-red, so the map's components are too.
+          info.colormap[0][i] = (*settings.palette)[static_cast<std::size_t>(i)].Blue;
+          info.colormap[1][i] = (*settings.palette)[static_cast<std::size_t>(i)].Green;
+          info.colormap[2][i] = (*settings.palette)[static_cast<std::size_t>(i)].Red;
+        }
+        info.actual_number_of_colors = entries;
+      }
+    }
+  }
+  if (settings.fast) {
+    info.dct_method = JDCT_IFAST;
+    info.two_pass_quantize = FALSE;
+    info.dither_mode = JDITHER_ORDERED;
+  }
+  jpeg_calc_output_dimensions(&info);
+  if (header) {
+    header->width = static_cast<int>(std::min<JDIMENSION>(info.image_width, 0x7FFFFFFF));
+    header->height = static_cast<int>(std::min<JDIMENSION>(info.image_height, 0x7FFFFFFF));
+    header->scaledWidth = static_cast<int>(std::min<JDIMENSION>(info.output_width, 0x7FFFFFFF));
+    header->scaledHeight = static_cast<int>(std::min<JDIMENSION>(info.output_height, 0x7FFFFFFF));
+    header->grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
+    header->progressive = jpeg_has_multiple_scans(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+  }
+  if (!ImageSizeAllowed(info.output_width, info.output_height)) {
+    jpeg_destroy_decompress(&info);
+    message = "JPEG picture too large";
+    return false;
+  }
+  jpeg_start_decompress(&info);
+  const int width = static_cast<int>(info.output_width);
+  const int height = static_cast<int>(info.output_height);
+  const TPixelFormat format = cmyk ? TPixelFormat::pf32bit
+                              : info.out_color_space == JCS_GRAYSCALE || info.quantize_colors ? TPixelFormat::pf8bit
+                                                                                            : TPixelFormat::pf24bit;
+  bitmap = TBitmap(width, height, format);
+  if (info.quantize_colors) {
+    std::vector<TPaletteEntry>& palette = bitmap.Palette();
+    std::fill(palette.begin(), palette.end(), TPaletteEntry{});
+    for (int i = 0; i < info.actual_number_of_colors && i < 256; ++i)
+      palette[static_cast<std::size_t>(i)] = {info.colormap[0][i], info.colormap[1][i], info.colormap[2][i], 0};
+  }
+  rows.resize(static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) rows[static_cast<std::size_t>(y)] = bitmap.ScanLine(y);
+  while (info.output_scanline < info.output_height)
+    jpeg_read_scanlines(&info, rows.data() + info.output_scanline, info.output_height - info.output_scanline);
+  jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  return true;
+}
+
+// Reads the header of data; false with message when libjpeg refuses it.
+bool ReadHeader(const std::string& data, int scale, Header& header, std::string& message) {
+  static const std::vector<TPaletteEntry> kNoPalette;
+  static const std::function<void(TProgressStage, int, int)> kNoProgress;
+  const DecodeSettings settings{scale, true, false, false, false, &kNoPalette, &kNoProgress};
+  TBitmap unused;
+  return DecodePixels(data, settings, unused, message, &header);
+}
+
+// Encodes a 24-bit blue-green-red bitmap; false with message when libjpeg fails.
+bool EncodePixels(const TBitmap& bitmap, int quality, bool grayscale,
+                  const std::function<void(TProgressStage, int, int)>* callback, std::string& encoded,
+                  std::string& message) {
+  jpeg_compress_struct info;
+  ErrorManager error;
+  Progress progress{};
+  std::vector<JSAMPROW> rows(static_cast<std::size_t>(bitmap.Height()));
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  InstallErrorManager(error, *reinterpret_cast<jpeg_common_struct*>(&info));
+  if (setjmp(error.jump)) {
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    message = error.message;
+    return false;
+  }
+  jpeg_create_compress(&info);
+  progress.pub.progress_monitor = ReportProgress;
+  progress.callback = callback;
+  progress.percent = -1;
+  progress.rows = &info.next_scanline;
+  info.progress = &progress.pub;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(bitmap.Width());
+  info.image_height = static_cast<JDIMENSION>(bitmap.Height());
+  info.input_components = 3;
+  info.in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, quality, TRUE);
+  if (grayscale) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
+  jpeg_start_compress(&info, TRUE);
+  for (int y = 0; y < bitmap.Height(); ++y)
+    rows[static_cast<std::size_t>(y)] = const_cast<JSAMPROW>(bitmap.ScanLine(y));
+  while (info.next_scanline < info.image_height)
+    jpeg_write_scanlines(&info, rows.data() + info.next_scanline, info.image_height - info.next_scanline);
+  jpeg_finish_compress(&info);
+  encoded.assign(reinterpret_cast<const char*>(buffer), size);
+  jpeg_destroy_compress(&info);
+  std::free(buffer);
+  return true;
+}
+
+std::uint8_t ComponentByte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+
+}  // namespace
+
+TPDFJPEGImage::TPDFJPEGImage() : JPEGData_(std::make_shared<TJPEGData>()) {}
+
+void TPDFJPEGImage::Assign(const TPDFJPEGImage& source) {
+  if (&source == this) return;
+  JPEGData_ = source.JPEGData_;
+  Bitmap_ = source.Bitmap_ ? std::make_unique<TBitmap>(*source.Bitmap_) : nullptr;
+}
+
+void TPDFJPEGImage::Assign(const TBitmap& bitmap) {
+  JPEGData_ = std::make_shared<TJPEGData>();
+  Bitmap_ = std::make_unique<TBitmap>(bitmap);
+}
+
+void TPDFJPEGImage::AssignTo(TBitmap& destination) {
+  Decode();
+  destination = Bitmap_ ? *Bitmap_ : TBitmap();
+}
+
+void TPDFJPEGImage::LoadFromStream(ByteStream& stream) {
+  auto data = std::make_shared<TJPEGData>();
+  Bitmap_.reset();
+  JPEGData_ = data;
+  const std::int64_t left = std::max<std::int64_t>(stream.GetSize() - stream.GetPosition(), 0);
+  std::string bytes(static_cast<std::size_t>(left), '\0');
+  bytes.resize(stream.Read(bytes.data(), bytes.size()));
+  if (bytes.empty()) return;
+  data->Data.Write(bytes.data(), bytes.size());
+  Header header;
+  std::string message;
+  if (!ReadHeader(bytes, 0, header, message)) throw EJPEGError(message);
+  if (!ImageSizeAllowed(header.width, header.height)) throw EJPEGError("JPEG picture too large");
+  data->Width = header.width;
+  data->Height = header.height;
+  data->Grayscale = header.grayscale;
+  ProgressiveDisplay = header.progressive;
+}
+
+void TPDFJPEGImage::Decode() {
+  if (Bitmap_ || JPEGData_->Data.Data().empty()) return;
+  if (OnProgress) OnProgress(TProgressStage::psStarting, 0, 0);
+  const DecodeSettings settings{Scale, Smoothing, Grayscale, PixelFormat == TJPEGPixelFormat::jf8Bit,
+                                Performance == TJPEGPerformance::jpBestSpeed, &Palette, &OnProgress};
+  auto bitmap = std::make_unique<TBitmap>();
+  std::string message;
+  if (!DecodePixels(JPEGData_->Data.Data(), settings, *bitmap, message)) {
+    if (OnProgress) OnProgress(TProgressStage::psEnding, 0, 0);
+    throw EJPEGError(message);
+  }
+  if (bitmap->PixelFormat() == TPixelFormat::pf32bit) {
+    // C, M, Y, K bytes to blue, green, red through the colour manager; stored CMYK is read as
+    // inverted (as Adobe writes it) unless CMYKAsStored.
+    // Neighbouring pixels mostly repeat a few colours: a small direct-mapped cache of
+    // conversions saves most calls into the colour manager.
+    struct CachedColor {
+      std::uint32_t cmyk;
+      std::uint8_t bgr[3];
+      bool used;
+    };
+    std::vector<CachedColor> cache(4096, CachedColor{0, {0, 0, 0}, false});
+    TBitmap rgb(bitmap->Width(), bitmap->Height(), TPixelFormat::pf24bit);
+    for (int y = 0; y < bitmap->Height(); ++y) {
+      const std::uint8_t* in = bitmap->ScanLine(y);
+      std::uint8_t* out = rgb.ScanLine(y);
+      for (int x = 0; x < bitmap->Width(); ++x, in += 4, out += 3) {
+        const std::uint32_t key = in[0] | (in[1] << 8) | (in[2] << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
+        CachedColor& slot = cache[(key * 2654435761u) >> 20];
+        if (!slot.used || slot.cmyk != key) {
+          double v[4];
+          for (int k = 0; k < 4; ++k) v[k] = CMYKAsStored ? in[k] / 255.0 : 1.0 - in[k] / 255.0;
+          double r = 0, g = 0, b = 0;
+          ColorManager->CMYKToRGB(v[0], v[1], v[2], v[3], r, g, b);
+          slot = {key, {ComponentByte(b), ComponentByte(g), ComponentByte(r)}, true};
+        }
+        out[0] = slot.bgr[0];
+        out[1] = slot.bgr[1];
+        out[2] = slot.bgr[2];
+      }
+    }
+    *bitmap = std::move(rgb);
+  }
+  Bitmap_ = std::move(bitmap);
+  if (OnProgress) OnProgress(TProgressStage::psEnding, 100, Bitmap_->Height());
+}
+
+void TPDFJPEGImage::Encode() {
+  if (!Bitmap_ || Bitmap_->Empty()) return;
+  auto data = std::make_shared<TJPEGData>();
+  TBitmap source = *Bitmap_;
+  source.SetPixelFormat(TPixelFormat::pf24bit);
+  if (OnProgress) OnProgress(TProgressStage::psStarting, 0, 0);
+  std::string encoded, message;
+  if (!EncodePixels(source, std::clamp<int>(Quality, 1, 100), Grayscale, &OnProgress, encoded, message)) {
+    if (OnProgress) OnProgress(TProgressStage::psEnding, 0, 0);
+    throw EJPEGError(message);
+  }
+  data->Data.Write(encoded.data(), encoded.size());
+  data->Width = source.Width();
+  data->Height = source.Height();
+  data->Grayscale = Grayscale;
+  JPEGData_ = std::move(data);
+  if (OnProgress) OnProgress(TProgressStage::psEnding, 100, source.Height());
+}
+
+void TPDFJPEGImage::SaveToStream(ByteStream& stream) {
+  if (JPEGData_->Data.Data().empty()) Encode();
+  const std::string& bytes = JPEGData_->Data.Data();
+  if (!bytes.empty() && stream.Write(bytes.data(), bytes.size()) != bytes.size())
+    throw EJPEGError("JPEG picture could not be written");
+}
+
+void TPDFJPEGImage::ReadData(ByteStream& stream) {
+  unsigned char count[4] = {};
+  if (stream.Read(count, 4) != 4) throw EJPEGError("JPEG data missing");
+  const std::uint32_t size = count[0] | (count[1] << 8) | (count[2] << 16) | (static_cast<std::uint32_t>(count[3]) << 24);
+  const std::int64_t left = std::max<std::int64_t>(stream.GetSize() - stream.GetPosition(), 0);
+  if (size > left) throw EJPEGError("JPEG data missing");
+  std::string bytes(size, '\0');
+  bytes.resize(stream.Read(bytes.data(), bytes.size()));
+  MemoryStream data(std::move(bytes));
+  LoadFromStream(data);
+}
+
+void TPDFJPEGImage::WriteData(ByteStream& stream) {
+  if (JPEGData_->Data.Data().empty()) Encode();
+  const std::string& bytes = JPEGData_->Data.Data();
+  const auto size = static_cast<std::uint32_t>(bytes.size());
+  const unsigned char count[4] = {static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8),
+                                  static_cast<unsigned char>(size >> 16), static_cast<unsigned char>(size >> 24)};
+  if (stream.Write(count, 4) != 4 || (size && stream.Write(bytes.data(), size) != size))
+    throw EJPEGError("JPEG picture could not be written");
+}
+
+void TPDFJPEGImage::Draw(TBitmap& canvas, int left, int top, int right, int bottom) {
+  Decode();
+  if (!Bitmap_ || Bitmap_->Empty() || right <= left || bottom <= top) return;
+  const std::int64_t w = right - left, h = bottom - top;
+  for (int y = std::max(top, 0); y < std::min(bottom, canvas.Height()); ++y) {
+    const int sy = static_cast<int>((y - top) * Bitmap_->Height() / h);
+    for (int x = std::max(left, 0); x < std::min(right, canvas.Width()); ++x)
+      canvas.SetPixelColor(x, y, Bitmap_->PixelColor(static_cast<int>((x - left) * Bitmap_->Width() / w), sy));
+  }
+}
+
+bool TPDFJPEGImage::GetEmpty() const {
+  return JPEGData_->Data.Data().empty() && (!Bitmap_ || Bitmap_->Empty());
+}
+
+int TPDFJPEGImage::GetWidth() {
+  if (Bitmap_) return Bitmap_->Width();
+  if (Scale == 0 || JPEGData_->Data.Data().empty()) return JPEGData_->Width;
+  Header header;
+  std::string message;
+  return ReadHeader(JPEGData_->Data.Data(), Scale, header, message) ? header.scaledWidth : 0;
+}
+
+int TPDFJPEGImage::GetHeight() {
+  if (Bitmap_) return Bitmap_->Height();
+  if (Scale == 0 || JPEGData_->Data.Data().empty()) return JPEGData_->Height;
+  Header header;
+  std::string message;
+  return ReadHeader(JPEGData_->Data.Data(), Scale, header, message) ? header.scaledHeight : 0;
+}
+
+bool TPDFJPEGImage::Equals(const TPDFJPEGImage& other) const {
+  if (JPEGData_ == other.JPEGData_) return true;
+  return !JPEGData_->Data.Data().empty() && JPEGData_->Data.Data() == other.JPEGData_->Data.Data();
+}
+
+void TPDFJPEGImage::SetColorManager(TPDFColorManager* manager) {
+  if (manager) ColorManager = manager;
+}
+
+void TPDFJPEGImage::DecodeStoredCMYK() {
+  if (CMYKAsStored) return;
+  Bitmap_.reset();
+  CMYKAsStored = true;
+  Decode();
+}
+
+}  // namespace orvane::pdf

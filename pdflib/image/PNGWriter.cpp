@@ -1,0 +1,142 @@
+#include "pdflib/image/PNGWriter.h"
+
+#include <algorithm>
+#include <array>
+
+#include "pdflib/filters/Flate.h"
+
+namespace orvane::pdf {
+
+namespace {
+
+constexpr std::array<std::uint32_t, 256> MakeCrcTable() {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}
+
+constexpr std::array<std::uint32_t, 256> kCrcTable = MakeCrcTable();
+
+void PutBE32(std::string& out, std::uint32_t v) {
+  out += static_cast<char>(v >> 24);
+  out += static_cast<char>((v >> 16) & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+  out += static_cast<char>(v & 0xFF);
+}
+
+void AppendChunk(std::string& out, std::string_view type, std::string_view data) {
+  std::string typeAndData(type.substr(0, 4));
+  typeAndData.resize(4, ' ');
+  typeAndData.append(data);
+  PutBE32(out, static_cast<std::uint32_t>(data.size()));
+  out += typeAndData;
+  PutBE32(out, PNGCrc32(typeAndData));
+}
+
+// Index into a dimension of size from one of size imageSize, as the PNG alpha sampling does.
+std::size_t Sample(std::int64_t position, std::int64_t imageSize, std::int64_t size) {
+  if (imageSize <= 1) return 0;
+  return static_cast<std::size_t>((size - 1) * position / (imageSize - 1));
+}
+
+}  // namespace
+
+std::uint32_t PNGCrc32(std::string_view bytes) {
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (char ch : bytes) c = kCrcTable[(c ^ static_cast<std::uint8_t>(ch)) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+TPNGWriter::TPNGWriter(const TBitmap& bitmap) : Image(bitmap) {
+  Image.SetPixelFormat(TPixelFormat::pf24bit);
+}
+
+void TPNGWriter::SetAlpha(const TBitmap& mask, bool invert) {
+  if (mask.Empty()) return;
+  TBitmap copy = mask;
+  copy.SetPixelFormat(TPixelFormat::pf24bit);
+  AlphaWidth = copy.Width();
+  AlphaHeight = copy.Height();
+  AlphaRows.resize(static_cast<std::size_t>(AlphaWidth) * static_cast<std::size_t>(AlphaHeight));
+  for (int y = 0; y < AlphaHeight; ++y) {
+    const std::uint8_t* row = copy.ScanLine(y);
+    std::uint8_t* out = AlphaRows.data() + static_cast<std::size_t>(y) * AlphaWidth;
+    for (int x = 0; x < AlphaWidth; ++x) {
+      const std::uint8_t blue = row[static_cast<std::size_t>(x) * 3];
+      out[x] = invert ? static_cast<std::uint8_t>(255 - blue) : blue;
+    }
+  }
+  HasAlpha = true;
+}
+
+void TPNGWriter::SetICCProfile(std::string_view profile) {
+  ICCProfile = profile.empty() ? std::string() : DeflateString(profile);
+}
+
+std::uint8_t TPNGWriter::AlphaAt(int x, int y) const {
+  const std::size_t column = AlphaWidth == Image.Width() ? static_cast<std::size_t>(x)
+                                                         : Sample(x, Image.Width(), AlphaWidth);
+  const std::size_t row = AlphaHeight == Image.Height() ? static_cast<std::size_t>(y)
+                                                        : Sample(y, Image.Height(), AlphaHeight);
+  return AlphaRows[row * static_cast<std::size_t>(AlphaWidth) + column];
+}
+
+bool TPNGWriter::SaveToStream(ByteStream& stream) const {
+  const int width = Image.Width();
+  const int height = Image.Height();
+  const std::size_t channels = HasAlpha ? 4 : 3;
+  const std::size_t rowBytes = 1 + channels * static_cast<std::size_t>(width);
+
+  std::string rows(rowBytes * static_cast<std::size_t>(height), '\0');
+  for (int y = 0; y < height; ++y) {
+    const std::uint8_t* in = Image.ScanLine(y);
+    auto* out = reinterpret_cast<std::uint8_t*>(rows.data()) + rowBytes * static_cast<std::size_t>(y) + 1;
+    if (HasAlpha) {
+      for (int x = 0; x < width; ++x, in += 3, out += 4) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+        out[3] = AlphaAt(x, y);
+      }
+    } else {
+      for (int x = 0; x < width; ++x, in += 3, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+      }
+    }
+  }
+
+  std::string file("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  PutBE32(header, static_cast<std::uint32_t>(width));
+  PutBE32(header, static_cast<std::uint32_t>(height));
+  header += '\x08';
+  header += static_cast<char>(HasAlpha ? 6 : 2);
+  header.append(3, '\0');
+  AppendChunk(file, "IHDR", header);
+
+  const std::int64_t perMetre = std::clamp<std::int64_t>(std::int64_t{DPI} * 10000 / 254 + 1, 0, 0x7FFFFFFF);
+  std::string physical;
+  PutBE32(physical, static_cast<std::uint32_t>(perMetre));
+  PutBE32(physical, static_cast<std::uint32_t>(perMetre));
+  physical += '\x01';
+  AppendChunk(file, "pHYs", physical);
+
+  if (!ICCProfile.empty()) {
+    std::string profile("ODRProfile");
+    profile += '\0';
+    profile += '\0';
+    profile += ICCProfile;
+    AppendChunk(file, "iCCP", profile);
+  }
+  AppendChunk(file, "IDAT", DeflateString(rows));
+  AppendChunk(file, "IEND", {});
+  return stream.Write(file.data(), file.size()) == file.size();
+}
+
+}  // namespace orvane::pdf
