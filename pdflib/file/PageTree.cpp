@@ -34,6 +34,25 @@ class PageTreeWalk {
 
 }  // namespace
 
+TPDFObject* PageTreeRoot(TSmartPDFReader& reader, std::string& error) {
+  if (reader.GetStatus() != TSmartPDFReader::kStatusOpened) {
+    error = "damaged file: no cross-reference data";
+    return nullptr;
+  }
+  TPDFDictionary* catalog = reader.GetTrailerDict("Root");
+  if (!catalog) {
+    error = "damaged file: no document catalog";
+    return nullptr;
+  }
+  if (reader.IsEncrypted()) {
+    error = "encrypted files are not supported";
+    return nullptr;
+  }
+  TPDFObject* root = catalog->GetValue("Pages", false);
+  if (!root) error = "damaged file: no page tree";
+  return root;
+}
+
 void ForEachPage(TPDFObject* root, const std::function<bool(TPDFDictionary* page)>& visit) {
   PageTreeWalk(visit).Walk(root, 0);
 }

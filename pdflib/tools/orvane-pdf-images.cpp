@@ -564,18 +564,17 @@ int main(int argc, char** argv) {
   if (paths.size() != 2) return Fail(kUsage);
   options.outdir = paths[1];
   try {
-    std::error_code error;
-    std::filesystem::create_directories(options.outdir, error);
-    if (error) return Fail("cannot make " + paths[1] + ": " + error.message());
     TOndaraWideFileStream file(paths[0], 0);
     TSmartPDFReader reader(file);
-    if (reader.GetStatus() != TSmartPDFReader::kStatusOpened) return Fail("damaged file: no cross-reference data");
-    TPDFDictionary* catalog = reader.GetTrailerDict("Root");
-    if (!catalog) return Fail("damaged file: no document catalog");
-    if (reader.IsEncrypted()) return Fail("encrypted files are not supported");
+    std::string error;
+    TPDFObject* pages = PageTreeRoot(reader, error);
+    if (!pages) return Fail(error);
+    std::error_code made;
+    std::filesystem::create_directories(options.outdir, made);
+    if (made) return Fail("cannot make " + paths[1] + ": " + made.message());
     ImageExtractor extractor(options);
     int pageNumber = 0;
-    ForEachPage(catalog->GetValue("Pages", false), [&](TPDFDictionary* page) {
+    ForEachPage(pages, [&](TPDFDictionary* page) {
       extractor.ExtractPage(page, ++pageNumber);
       return true;
     });

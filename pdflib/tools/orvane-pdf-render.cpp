@@ -37,11 +37,10 @@ int main(int argc, char** argv) {
   try {
     TOndaraWideFileStream file(argv[1], 0);
     TSmartPDFReader reader(file);
-    if (reader.GetStatus() != TSmartPDFReader::kStatusOpened) return Fail("damaged file: no cross-reference data");
-    TPDFDictionary* catalog = reader.GetTrailerDict("Root");
-    if (!catalog) return Fail("damaged file: no document catalog");
-    if (reader.IsEncrypted()) return Fail("encrypted files are not supported");
-    TPDFDictionary* pageDict = FindPage(catalog->GetValue("Pages", false), page);
+    std::string error;
+    TPDFObject* pages = PageTreeRoot(reader, error);
+    if (!pages) return Fail(error);
+    TPDFDictionary* pageDict = FindPage(pages, page);
     if (!pageDict) return Fail("no such page: " + std::to_string(page));
 
     TPDFRenderer renderer(nullptr);

@@ -41,8 +41,9 @@ class PdfFile:
         return self.stream("/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent %d "
                            "/ColorSpace %s %s" % (width, height, bpc, space, extra), data)
 
-    def save(self, path, pages, pages_extra=""):
-        """pages: (content bytes, resources text) each; resources may be empty when inherited."""
+    def save(self, path, pages, pages_extra="", cycle=False):
+        """pages: (content bytes, resources text) each; resources may be empty when inherited.
+        cycle puts the page tree among its own kids."""
         tree = len(self.objects) + 1
         kids = []
         self.add(b"")  # the page tree, filled in below
@@ -51,7 +52,7 @@ class PdfFile:
             kids.append(self.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 100 100] /Contents %d 0 R %s >>"
                                  % (tree, contents, "/Resources " + resources if resources else "")))
         self.objects[tree - 1] = ("<< /Type /Pages /Kids [%s] /Count %d %s >>" % (
-            " ".join("%d 0 R" % k for k in kids), len(kids), pages_extra)).encode()
+            " ".join("%d 0 R" % k for k in kids + ([tree] if cycle else [])), len(kids), pages_extra)).encode()
         catalog = self.add("<< /Type /Catalog /Pages %d 0 R >>" % tree)
         out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
         offsets = []
@@ -312,6 +313,7 @@ class SampledImages(ToolTest):
                                        Image.frombytes("RGB", (width, height), expected), name)
 
     def test_drawing_order_forms_masks_and_pages(self):
+        """Two pages under a page tree that holds itself, the first with inherited resources."""
         def gray(level):
             return lambda p: p.image(2, 2, bytes([level] * 4), "", 8)
 
@@ -328,7 +330,7 @@ class SampledImages(ToolTest):
             (content1, ""),  # resources inherited from the page tree
             (b"/Im1 Do", "<< /XObject << /Im1 %d 0 R >> >>" % masked),
         ], "/Resources << /XObject << /Im1 %d 0 R /Im2 %d 0 R /Im3 %d 0 R /Fm %d 0 R >> >>"
-           % (images[0], images[1], images[3], form))
+           % (images[0], images[1], images[3], form), cycle=True)
         out = self.extract(self.path("order.pdf"), "--time")
         levels = {}
         for name in sorted(os.listdir(out)):
