@@ -366,12 +366,25 @@ class ImageDecoder {
       for (std::uint32_t s = 0; s <= maxSample; ++s)
         values[c][s] = decode[2 * c] + s * (decode[2 * c + 1] - decode[2 * c]) / maxSample;
     }
-    std::vector<TPDFColorValue> palette;
-    for (int i = 0; space.indexed && i <= space.hival; ++i) {
-      double base[4];
-      for (int c = 0; c < space.components; ++c)
-        base[c] = static_cast<std::uint8_t>(space.lookup[static_cast<std::size_t>(i * space.components + c)]) / 255.0;
-      palette.push_back(ToColor(space.base, base));
+    // Colours per sample value where a pixel is one sample (gray, indexed), bytes per sample
+    // value and component for RGB; CMYK goes through the colour manager pixel by pixel.
+    std::vector<TPDFColorValue> colorOf;
+    std::vector<std::vector<std::uint8_t>> byteOf(static_cast<std::size_t>(components));
+    if (space.indexed) {
+      std::vector<TPDFColorValue> palette;
+      for (int i = 0; i <= space.hival; ++i) {
+        double base[4];
+        for (int c = 0; c < space.components; ++c)
+          base[c] = static_cast<std::uint8_t>(space.lookup[static_cast<std::size_t>(i * space.components + c)]) / 255.0;
+        palette.push_back(ToColor(space.base, base));
+      }
+      for (const double index : values[0])
+        colorOf.push_back(palette[static_cast<std::size_t>(std::clamp(std::lround(index), 0L, long{space.hival}))]);
+    } else if (space.base == ImageColorSpace::Gray) {
+      for (const double& level : values[0]) colorOf.push_back(ToColor(space.base, &level));
+    } else if (space.base == ImageColorSpace::RGB) {
+      for (int c = 0; c < components; ++c)
+        for (const double level : values[c]) byteOf[c].push_back(ColorComponentByte(level));
     }
 
     TBitmap bitmap(width, height, TPixelFormat::pf24bit);
@@ -381,11 +394,19 @@ class ImageDecoder {
       std::uint8_t* out = bitmap.ScanLine(y);
       std::size_t bit = 0;
       for (int x = 0; x < width; ++x, out += 3) {
-        for (int c = 0; c < components; ++c, bit += static_cast<std::size_t>(bpc))
-          pixel[c] = values[c][Sample(row, bit, bpc)];
-        const TPDFColorValue color =
-            space.indexed ? palette[static_cast<std::size_t>(std::clamp(std::lround(pixel[0]), 0L, long{space.hival}))]
-                          : ToColor(space.base, pixel);
+        if (!byteOf[0].empty()) {  // RGB: blue-green-red in the bitmap
+          for (int c = 0; c < 3; ++c, bit += static_cast<std::size_t>(bpc)) out[2 - c] = byteOf[c][Sample(row, bit, bpc)];
+          continue;
+        }
+        TPDFColorValue color;
+        if (!colorOf.empty()) {
+          color = colorOf[Sample(row, bit, bpc)];
+          bit += static_cast<std::size_t>(bpc);
+        } else {
+          for (int c = 0; c < components; ++c, bit += static_cast<std::size_t>(bpc))
+            pixel[c] = values[c][Sample(row, bit, bpc)];
+          color = ToColor(space.base, pixel);
+        }
         out[0] = static_cast<std::uint8_t>(color >> 16);
         out[1] = static_cast<std::uint8_t>(color >> 8);
         out[2] = static_cast<std::uint8_t>(color);
