@@ -7,41 +7,16 @@
 #include <fstream>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "pdflib/base/OndaraWideFileStream.h"
 #include "pdflib/content/Renderer.h"
+#include "pdflib/file/PageTree.h"
 #include "pdflib/file/SmartPDFReader.h"
 #include "pdflib/objects/PDFObject.h"
 
 using namespace orvane::pdf;
 
 namespace {
-
-// Walks /Pages /Kids in order for the page-th page (1-based). Every node is visited once and
-// the walk is bounded in depth, so damaged trees with cycles end.
-class PageFinder {
- public:
-  explicit PageFinder(int wanted) : remaining_(wanted) {}
-  TPDFDictionary* Find(TPDFObject* node, int depth) {
-    if (auto* ref = PDFCast<TPDFIndRef>(node)) {
-      if (!visited_.insert(ref->RefObjNumber).second) return nullptr;
-      node = ref->Resolve();
-    }
-    auto* dict = PDFCast<TPDFDictionary>(node);
-    if (!dict || depth > kMaxDepth) return nullptr;
-    auto* kids = PDFCast<TPDFArray>(dict->GetValue("Kids", true));
-    if (!kids || dict->GetTypeName() == "Page") return --remaining_ == 0 ? dict : nullptr;
-    for (int i = 0; i < kids->GetCount() && remaining_ > 0; ++i)
-      if (TPDFDictionary* page = Find(kids->GetItem(i), depth + 1)) return page;
-    return nullptr;
-  }
-
- private:
-  static constexpr int kMaxDepth = 256;
-  int remaining_;
-  std::unordered_set<std::int32_t> visited_;
-};
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -62,12 +37,10 @@ int main(int argc, char** argv) {
   try {
     TOndaraWideFileStream file(argv[1], 0);
     TSmartPDFReader reader(file);
-    if (reader.GetStatus() != TSmartPDFReader::kStatusOpened) return Fail("damaged file: no cross-reference data");
-    TPDFDictionary* catalog = reader.GetTrailerDict("Root");
-    if (!catalog) return Fail("damaged file: no document catalog");
-    if (reader.IsEncrypted()) return Fail("encrypted files are not supported");
-    PageFinder finder(page);
-    TPDFDictionary* pageDict = finder.Find(catalog->GetValue("Pages", false), 0);
+    std::string error;
+    TPDFObject* pages = PageTreeRoot(reader, error);
+    if (!pages) return Fail(error);
+    TPDFDictionary* pageDict = FindPage(pages, page);
     if (!pageDict) return Fail("no such page: " + std::to_string(page));
 
     TPDFRenderer renderer(nullptr);

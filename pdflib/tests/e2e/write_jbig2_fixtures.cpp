@@ -1,0 +1,27 @@
+// Writes the JBIG2 test fixtures that jbig2dec decodes as reference into a folder, for the
+// image extractor's end-to-end test to wrap into PDF files:
+//   write_jbig2_fixtures <folder>
+// Each fixture gives <name>.jb2 (a complete file or the embedded form) and, when it has
+// globals, <name>.globals; list.txt names one fixture a line as "<name> file|embedded".
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "support/JBIG2Fixtures.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: write_jbig2_fixtures <folder>\n";
+    return 2;
+  }
+  const std::filesystem::path folder(argv[1]);
+  std::filesystem::create_directories(folder);
+  std::ofstream list(folder / "list.txt");
+  for (const jbig2_test::Fixture& f : jbig2_test::AllFixtures()) {
+    if (!f.referenceGap.empty()) continue;
+    std::ofstream(folder / (f.name + ".jb2"), std::ios::binary) << f.data;
+    if (!f.globals.empty()) std::ofstream(folder / (f.name + ".globals"), std::ios::binary) << f.globals;
+    list << f.name << (f.file ? " file\n" : " embedded\n");
+  }
+  return list.flush() ? 0 : 1;
+}
