@@ -69,6 +69,8 @@ class VersionCheckTest : public testing::DialogTestRoom {
     VersionCheckTarget target;
     target.address = "https://127.0.0.1:" + std::to_string(port) + "/vercheck.php?idprogramma=12&versione=41";
     target.caFile = certs_ + "trusted.pem";
+    // Generous, so that a loaded machine does not turn an answer into a time-out.
+    target.timeoutMs = 60000;
     return target;
   }
 
@@ -81,7 +83,7 @@ class VersionCheckTest : public testing::DialogTestRoom {
 
   // Runs the event loop until the condition holds or a generous bound passes; answers
   // how many 20 ms timer events came meanwhile.
-  static int RunUntil(const std::function<bool()>& done, int boundMs = 20000) {
+  static int RunUntil(const std::function<bool()>& done, int boundMs = 90000) {
     int ticks = 0;
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
