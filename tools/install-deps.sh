@@ -7,6 +7,8 @@ packages=(
   # build and test
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the update check's tests make their own certificates and run a local HTTPS server
+  openssl python3
   # fuzzing and locale checks
   clang libclang-rt-14-dev locales
   # main program

@@ -19,6 +19,7 @@
 #include "app/reading/TestoLibero.h"
 #include "app/reading/TxtReader.h"
 #include "app/speech/VoiceList.h"
+#include "app/web/WebServices.h"
 #include "common/CommandLine.h"
 #include "common/FileRoutines.h"
 #include "common/Globals.h"
@@ -93,6 +94,7 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
   AddTextReaderServices(services);
   AddSettingsServices(services);
   AddInstallServices(services);
+  AddWebServices(services);
   SetCommandLine(argc, argv);
   InitialiseModules(services);
   int result = 0;

@@ -64,6 +64,8 @@ struct LifetimeServices {
   // A voice web browser window navigating to the home page; nullptr when none opened.
   std::function<QWidget*(TPri&)> createWebBrowser;
   std::function<void(TPri&)> checkForUpdate;          // the menu's update check
+  // The check of TPri::VersionCheckerTimer, whose answer is dropped.
+  std::function<void(TPri&)> checkForUpdateSilently;
 
   // TPri::FormClose.
   std::function<bool()> recordingActive;

@@ -8,6 +8,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -251,7 +252,8 @@ TTestoLibero* TPri::estolibero1Click() {
 }
 
 void TPri::EseguiilBrowserVocale1Click() {
-  if (services_.createWebBrowser) services_.createWebBrowser(*this);
+  if (!services_.createWebBrowser || !services_.createWebBrowser(*this)) return;
+  if (!VersionCheckDone) VersionCheckerTimer->start();
 }
 
 void TPri::Altrisoftware1Click() {
@@ -281,7 +283,16 @@ void TPri::Scaricanuovevoci1Click() {
 void TPri::BitBtn8Click() { Scaricanuovevoci1Click(); }
 
 void TPri::Verificasedisponibileunanuovaversione1Click() {
-  if (services_.checkForUpdate) services_.checkForUpdate(*this);
+  if (!services_.checkForUpdate) return;
+  VersionCheckDone = true;
+  services_.checkForUpdate(*this);
+}
+
+void TPri::VersionCheckerTimerTimer() {
+  VersionCheckerTimer->stop();
+  if (!services_.checkForUpdateSilently) return;
+  VersionCheckDone = true;
+  services_.checkForUpdateSilently(*this);
 }
 
 void TPri::Guidainlinea1Click() { ShowHelpPage("introduzione.htm"); }

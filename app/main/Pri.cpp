@@ -81,6 +81,10 @@ TPri::TPri(const LifetimeServices& services, QWidget* parent) : QMainWindow(pare
   ControllaPulsantiTimer = new QTimer(this);
   ControllaPulsantiTimer->setInterval(400);
   connect(ControllaPulsantiTimer, &QTimer::timeout, this, &TPri::ControllaPulsantiTimerTimer);
+  VersionCheckerTimer = new QTimer(this);
+  VersionCheckerTimer->setSingleShot(true);
+  VersionCheckerTimer->setInterval(200);
+  connect(VersionCheckerTimer, &QTimer::timeout, this, &TPri::VersionCheckerTimerTimer);
 
   FormCreate();
 }

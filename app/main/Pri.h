@@ -47,6 +47,10 @@ class TPri : public QMainWindow {
   QTimer* CheckVoices = nullptr;
   // Button-state refresh, running from the end of the start-up work.
   QTimer* ControllaPulsantiTimer = nullptr;
+  // One-shot silent update check (200 ms), started when the voice web browser opens
+  // while no check has begun in this process.
+  QTimer* VersionCheckerTimer = nullptr;
+  bool VersionCheckDone = false;  // a check has begun; never false again
   // The shared reading font of every reader window (what the font dialog shows).
   QFont ReadingFont;
 
@@ -104,6 +108,8 @@ class TPri : public QMainWindow {
   void Scaricanuovevoci1Click();
   void BitBtn8Click();
   void Verificasedisponibileunanuovaversione1Click();
+  // Stops the timer and runs the silent check, whose answer is dropped.
+  void VersionCheckerTimerTimer();
   void Guidainlinea1Click();
   void OrvaneHomepage1Click();
   void OrvaneEMail1Click();

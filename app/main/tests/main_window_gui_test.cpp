@@ -285,6 +285,39 @@ TEST_F(MainWindowTest, ACommandWhoseWindowIsMissingIsOffAndOneWithItRunsIt) {
   EXPECT_TRUE(dialogs_.Calls().empty());
 }
 
+TEST_F(MainWindowTest, TheFirstOpenedBrowserStartsOneSilentUpdateCheck) {
+  // Each run: whether the menu's check ran first, then what each opening of the browser
+  // made (a window or none); the silent checks expected.
+  struct Run {
+    bool menuCheckFirst;
+    std::vector<bool> windowMade;
+    int silentChecks;
+  };
+  for (const Run& run : {Run{false, {false, true, true}, 1}, Run{true, {true}, 0}}) {
+    int silentChecks = 0;
+    services_ = {};
+    services_.checkForUpdate = [](TPri&) {};
+    services_.checkForUpdateSilently = [&](TPri& pri) {
+      EXPECT_FALSE(pri.VersionCheckerTimer->isActive());
+      ++silentChecks;
+    };
+    QWidget browser;
+    std::size_t opening = 0;
+    services_.createWebBrowser = [&](TPri&) -> QWidget* { return run.windowMade[opening] ? &browser : nullptr; };
+    TPri& pri = Window();
+    if (run.menuCheckFirst) pri.Verificasedisponibileunanuovaversione1->trigger();
+    for (opening = 0; opening < run.windowMade.size(); ++opening) {
+      pri.EseguiilBrowserVocale1->trigger();
+      EXPECT_EQ(pri.VersionCheckerTimer->isActive(), run.windowMade[opening] && !pri.VersionCheckDone) << opening;
+      PumpUntil([&] { return !pri.VersionCheckerTimer->isActive(); });
+    }
+    PumpUntil([] { return false; }, 400);
+    EXPECT_EQ(silentChecks, run.silentChecks);
+    EXPECT_TRUE(pri.VersionCheckDone);
+    pri_.reset();
+  }
+}
+
 TEST_F(MainWindowTest, EveryShortcutReachesItsHandler) {
   StandIn("xdg-open");
   PathOfStandIns();

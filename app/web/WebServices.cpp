@@ -1,0 +1,19 @@
+#include "app/web/WebServices.h"
+
+#include "app/main/Pri.h"
+#include "app/web/VersionCheck.h"
+
+namespace orvane {
+
+void AddWebServices(LifetimeServices& services) {
+  if (!services.checkForUpdate) {
+    services.checkForUpdate = [](TPri& pri) {
+      Verificasedisponibileunanuovaversione1Click(&pri, DefaultVersionCheckTarget());
+    };
+  }
+  if (!services.checkForUpdateSilently) {
+    services.checkForUpdateSilently = [](TPri& pri) { CheckForNewVersion(&pri, DefaultVersionCheckTarget(), {}); };
+  }
+}
+
+}  // namespace orvane
