@@ -613,10 +613,15 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& ma
     ConvertGlyph(glyph);
     TPDFGenericShape& shape = cached.Shape;
     double cx = 0, cy = 0;
-    bool accent = false, open = false;
+    // open: the subpath has segments to close; started: it has its first point.
+    bool accent = false, open = false, started = false;
     auto closeOpen = [&] {
       if (open) shape.ClosePath();
-      open = false;
+      open = started = false;
+    };
+    auto start = [&] {
+      if (!started) shape.MoveTo(cx, cy);
+      started = true;
     };
     for (const TCharstringCommand& c : Commands) {
       const double* v = c.Args;
@@ -633,16 +638,17 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& ma
           cx += v[0];
           cy += v[1];
           shape.MoveTo(cx, cy);
+          started = true;
           break;
         case TCharstringCommand::RLineTo:
-          if (!open) shape.MoveTo(cx, cy);
+          start();
           cx += v[0];
           cy += v[1];
           shape.LineTo(cx, cy);
           open = true;
           break;
         case TCharstringCommand::RRCurveTo: {
-          if (!open) shape.MoveTo(cx, cy);
+          start();
           const double x1 = cx + v[0], y1 = cy + v[1], x2 = x1 + v[2], y2 = y1 + v[3];
           cx = x2 + v[4];
           cy = y2 + v[5];
@@ -652,7 +658,7 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& ma
         }
         case TCharstringCommand::Flex:
         case TCharstringCommand::T2Flex: {
-          if (!open) shape.MoveTo(cx, cy);
+          start();
           // Type 1 points follow a reference point; Type 2 ones start at the current point.
           const double* d = c.Op == TCharstringCommand::Flex ? v + 2 : v;
           double px = cx + (c.Op == TCharstringCommand::Flex ? v[0] : 0);
