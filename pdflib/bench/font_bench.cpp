@@ -1,7 +1,10 @@
 // Glyph outlines: IPAGothic loaded and 500 distinct glyphs drawn by our parser and rasterizer,
 // side by side with FreeType loading the same file and decomposing the same outlines; and
-// cached glyph draws per second.
+// cached glyph draws per second. The same for every glyph of NimbusSans-Regular as Type 1
+// (.t1) and OpenType-CFF (.otf): loaded, interpreted and drawn once, against FreeType.
 #include <benchmark/benchmark.h>
+
+#include <map>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -10,6 +13,10 @@
 #include "pdflib/canvas/GenericCanvas.h"
 #include "pdflib/fonts/FontSource.h"
 #include "pdflib/fonts/TrueTypeRasterizer.h"
+#include "pdflib/fonts/Type1Decoder.h"
+
+#include <fstream>
+#include <sstream>
 
 using namespace orvane::pdf;
 
@@ -112,8 +119,99 @@ void BM_CachedGlyphDraws(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 
+const std::string& UrwFile(const char* path) {
+  static std::map<std::string, std::string> files;
+  auto [found, added] = files.try_emplace(path);
+  if (added) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    found->second = bytes.str();
+  }
+  return found->second;
+}
+constexpr const char* kSansType1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+constexpr const char* kSansOpenType = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+
+// Loads the font (Type 1 or CFF by its path) and draws each glyph once.
+void BM_OursPostScriptFirstDraws(benchmark::State& state, const char* path) {
+  const std::string& file = UrwFile(path);
+  if (file.empty()) return state.SkipWithError("fonts-urw-base35 is not installed");
+  std::size_t glyphs = 0;
+  for (auto _ : state) {
+    TPDFType1Decoder d;
+    std::string data;
+    std::int64_t lengths[3];
+    if (SplitType1File(file, data, lengths)) {
+      d.LoadType1(data, lengths[0], lengths[1], lengths[2]);
+      d.ParseClearText();
+      d.ParseEncryptedPart();
+    } else {
+      d.LoadCFF(file);
+    }
+    CountingCanvas canvas;
+    for (const std::string& name : d.GlyphNames) d.DrawGlyph(canvas, kIdentityMatrix, name, 0, 0);
+    glyphs = d.GlyphNames.size();
+    benchmark::DoNotOptimize(canvas.sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(glyphs));
+}
+
+void BM_FreeTypePostScriptLoadAndDecompose(benchmark::State& state, const char* path) {
+  const std::string& file = UrwFile(path);
+  if (file.empty()) return state.SkipWithError("fonts-urw-base35 is not installed");
+  FT_Library library;
+  FT_Init_FreeType(&library);
+  const FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+  FT_Long glyphs = 0;
+  for (auto _ : state) {
+    FT_Face face;
+    FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.data()), static_cast<FT_Long>(file.size()), 0,
+                       &face);
+    CountingCanvas canvas;
+    glyphs = face->num_glyphs;
+    for (FT_Long g = 0; g < glyphs; ++g) {
+      FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
+      FT_Outline_Decompose(&face->glyph->outline, &funcs, &canvas);
+    }
+    FT_Done_Face(face);
+    benchmark::DoNotOptimize(canvas.sum);
+  }
+  FT_Done_FreeType(library);
+  state.SetItemsProcessed(state.iterations() * glyphs);
+}
+
+void BM_CachedPostScriptGlyphDraws(benchmark::State& state, const char* path) {
+  const std::string& file = UrwFile(path);
+  if (file.empty()) return state.SkipWithError("fonts-urw-base35 is not installed");
+  TPDFType1Decoder d;
+  std::string data;
+  std::int64_t lengths[3];
+  if (SplitType1File(file, data, lengths)) {
+    d.LoadType1(data, lengths[0], lengths[1], lengths[2]);
+    d.ParseClearText();
+    d.ParseEncryptedPart();
+  } else {
+    d.LoadCFF(file);
+  }
+  const char* const names[] = {"a", "e", "o", "n", "t", "s", "r", "i", "Aacute", "ampersand"};
+  CountingCanvas canvas;
+  for (const char* n : names) d.DrawGlyph(canvas, kIdentityMatrix, n, 0, 0);
+  for (auto _ : state) {
+    for (int i = 0; i < 100000; ++i) d.DrawGlyph(canvas, {0.012, 0, 0, -0.012, i * 0.5, 10}, names[i % 10], 0, 0);
+    benchmark::DoNotOptimize(canvas.sum);
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_OursPostScriptFirstDraws, type1, kSansType1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FreeTypePostScriptLoadAndDecompose, type1, kSansType1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OursPostScriptFirstDraws, opentype_cff, kSansOpenType)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FreeTypePostScriptLoadAndDecompose, opentype_cff, kSansOpenType)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CachedPostScriptGlyphDraws, type1, kSansType1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CachedPostScriptGlyphDraws, opentype_cff, kSansOpenType)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursLoadAndDraw500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeLoadAndDecompose500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CachedGlyphDraws)->Unit(benchmark::kMillisecond);
