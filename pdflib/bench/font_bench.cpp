@@ -133,22 +133,27 @@ const std::string& UrwFile(const char* path) {
 constexpr const char* kSansType1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
 constexpr const char* kSansOpenType = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
 
-// Loads the font (Type 1 or CFF by its path) and draws each glyph once.
+// Reads a Type 1 file (split as /FontFile holds it) or a CFF or OpenType-CFF file.
+void LoadPostScriptFont(TPDFType1Decoder& d, const std::string& file) {
+  std::string data;
+  std::int64_t lengths[3];
+  if (SplitType1File(file, data, lengths)) {
+    d.LoadType1(data, lengths[0], lengths[1], lengths[2]);
+    d.ParseClearText();
+    d.ParseEncryptedPart();
+  } else {
+    d.LoadCFF(file);
+  }
+}
+
+// Loads the font and draws each glyph once.
 void BM_OursPostScriptFirstDraws(benchmark::State& state, const char* path) {
   const std::string& file = UrwFile(path);
   if (file.empty()) return state.SkipWithError("fonts-urw-base35 is not installed");
   std::size_t glyphs = 0;
   for (auto _ : state) {
     TPDFType1Decoder d;
-    std::string data;
-    std::int64_t lengths[3];
-    if (SplitType1File(file, data, lengths)) {
-      d.LoadType1(data, lengths[0], lengths[1], lengths[2]);
-      d.ParseClearText();
-      d.ParseEncryptedPart();
-    } else {
-      d.LoadCFF(file);
-    }
+    LoadPostScriptFont(d, file);
     CountingCanvas canvas;
     for (const std::string& name : d.GlyphNames) d.DrawGlyph(canvas, kIdentityMatrix, name, 0, 0);
     glyphs = d.GlyphNames.size();
@@ -185,15 +190,7 @@ void BM_CachedPostScriptGlyphDraws(benchmark::State& state, const char* path) {
   const std::string& file = UrwFile(path);
   if (file.empty()) return state.SkipWithError("fonts-urw-base35 is not installed");
   TPDFType1Decoder d;
-  std::string data;
-  std::int64_t lengths[3];
-  if (SplitType1File(file, data, lengths)) {
-    d.LoadType1(data, lengths[0], lengths[1], lengths[2]);
-    d.ParseClearText();
-    d.ParseEncryptedPart();
-  } else {
-    d.LoadCFF(file);
-  }
+  LoadPostScriptFont(d, file);
   const char* const names[] = {"a", "e", "o", "n", "t", "s", "r", "i", "Aacute", "ampersand"};
   CountingCanvas canvas;
   for (const char* n : names) d.DrawGlyph(canvas, kIdentityMatrix, n, 0, 0);

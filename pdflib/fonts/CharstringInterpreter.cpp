@@ -75,6 +75,27 @@ bool ReadNumber(std::string_view s, std::size_t& pos, int b0, bool type2, double
   return true;
 }
 
+// Pushes the numbers before the next operator and answers it (escaped ones as 1200 + their
+// second byte); false at the end of the charstring or at a number cut short.
+bool NextOperator(std::string_view s, std::size_t& pos, bool type2, OperandStack& stack, int& op) {
+  while (pos < s.size()) {
+    const int b0 = static_cast<std::uint8_t>(s[pos++]);
+    if (b0 >= 32 || (type2 && b0 == 28)) {
+      double v = 0;
+      if (!ReadNumber(s, pos, b0, type2, v)) return false;
+      stack.Push(v);
+      continue;
+    }
+    op = b0;
+    if (b0 == 12) {
+      if (pos >= s.size()) return false;
+      op = 1200 + static_cast<std::uint8_t>(s[pos++]);
+    }
+    return true;
+  }
+  return false;
+}
+
 // The glyph of a StandardEncoding code, when the font has it.
 bool StandardGlyph(const TPDFType1Decoder& font, double code, std::string& name) {
   static const TPDFCharsetNames standard = [] {
@@ -105,19 +126,8 @@ void RunType1(std::string_view s, int depth, Type1State& st) {
   if (depth > kMaxNesting) return;
   OperandStack& stack = st.Stack;
   std::size_t pos = 0;
-  while (pos < s.size() && !st.Ended) {
-    const int b0 = static_cast<std::uint8_t>(s[pos++]);
-    if (b0 >= 32) {
-      double v = 0;
-      if (!ReadNumber(s, pos, b0, false, v)) return;
-      stack.Push(v);
-      continue;
-    }
-    int op = b0;
-    if (b0 == 12) {
-      if (pos >= s.size()) return;
-      op = 1200 + static_cast<std::uint8_t>(s[pos++]);
-    }
+  int op = 0;
+  while (!st.Ended && NextOperator(s, pos, false, stack, op)) {
     const double* a = stack.Data();
     const std::size_t n = stack.Size();
     auto need = [n](std::size_t k) { return n >= k; };
@@ -307,19 +317,8 @@ void RunType2(std::string_view s, int depth, Type2State& st) {
   OperandStack& stack = st.Stack;
   std::vector<TCharstringCommand>& out = st.Out;
   std::size_t pos = 0;
-  while (pos < s.size() && !st.Ended) {
-    const int b0 = static_cast<std::uint8_t>(s[pos++]);
-    if (b0 >= 32 || b0 == 28) {
-      double v = 0;
-      if (!ReadNumber(s, pos, b0, true, v)) return;
-      stack.Push(v);
-      continue;
-    }
-    int op = b0;
-    if (b0 == 12) {
-      if (pos >= s.size()) return;
-      op = 1200 + static_cast<std::uint8_t>(s[pos++]);
-    }
+  int op = 0;
+  while (!st.Ended && NextOperator(s, pos, true, stack, op)) {
     double* a = stack.Data();
     switch (op) {
       case 1:
