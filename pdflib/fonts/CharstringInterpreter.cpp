@@ -614,6 +614,7 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& ma
     double cx = 0, cy = 0;
     // open: the subpath has segments to close; started: it has its first point.
     bool accent = false, open = false, started = false;
+    double baseSideBearing = 0, accentX = 0, accentY = 0;
     auto closeOpen = [&] {
       if (open) shape.ClosePath();
       open = started = false;
@@ -626,12 +627,14 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& ma
       const double* v = c.Args;
       switch (c.Op) {
         case TCharstringCommand::Hsbw:
-        case TCharstringCommand::Sbw:
-          if (!accent) {
-            cx = v[0];
-            cy = c.Op == TCharstringCommand::Sbw ? v[1] : 0;
-          }
+        case TCharstringCommand::Sbw: {
+          const double sbx = v[0], sby = c.Op == TCharstringCommand::Sbw ? v[1] : 0;
+          // The accent's own side bearing counts from the accent's origin.
+          cx = (accent ? accentX : 0) + sbx;
+          cy = (accent ? accentY : 0) + sby;
+          if (!accent) baseSideBearing = sbx;
           break;
+        }
         case TCharstringCommand::RMoveTo:
           closeOpen();
           cx += v[0];
@@ -687,10 +690,14 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& ma
           cached.Complete = true;
           break;
         case TCharstringCommand::Seac:
+          // The offset runs from the base's side bearing point to the accent's, whose side
+          // bearing is asb: the accent's origin is at base sbx + adx - asb.
           closeOpen();
           accent = true;
-          cx = v[1] + v[0];
-          cy = v[2];
+          accentX = baseSideBearing + v[1] - v[0];
+          accentY = v[2];
+          cx = accentX + v[0];
+          cy = accentY;
           break;
       }
     }

@@ -73,15 +73,15 @@ TEST(Type1Charstrings, SideBearingFlexAndHintReplacement) {
   EXPECT_EQ(Drawn(d, "hints"), "M 0 0 L 7 0 Z");
 }
 
-TEST(Type1Charstrings, SeacPlacesTheAccentAtItsOffsetPlusItsSideBearing) {
+TEST(Type1Charstrings, SeacOffsetRunsFromTheBaseSideBearingPointToTheAccents) {
   // A (code 65) with side bearing 10; acute (code 194) with side bearing 30 drawn at offset
-  // (100, 500).
+  // (100, 500): the accent's side bearing point is at (10 + 100, 500).
   const std::string a = T1().N(10).N(600).Op(13).N(0).N(0).Op(21).N(100).Op(6).Op(9).Op(14).Bytes;
   const std::string acute = T1().N(30).N(333).Op(13).N(0).N(0).Op(21).N(0).N(50).Op(5).Op(9).Op(14).Bytes;
   const std::string aacute = T1().N(10).N(600).Op(13).N(30).N(100).N(500).N(65).N(194).Op(1206).Bytes;
   TPDFType1Decoder d = Type1Font({}, {{".notdef", kNotdef}, {"A", a}, {"acute", acute}, {"Aacute", aacute}});
   bool complete = false;
-  EXPECT_EQ(Drawn(d, "Aacute", 0, &complete), "M 10 0 L 110 0 Z M 130 500 L 130 550 Z");
+  EXPECT_EQ(Drawn(d, "Aacute", 0, &complete), "M 10 0 L 110 0 Z M 110 500 L 110 550 Z");
   EXPECT_TRUE(complete);
 }
 

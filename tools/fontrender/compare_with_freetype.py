@@ -34,6 +34,59 @@ INSTALLED = [("Times-Roman", "Liberation Serif", "LiberationSerif-Regular.ttf"),
              ("Arial,Bold", "Liberation Sans", "LiberationSans-Bold.ttf")]
 
 
+def encrypt(plain, key, random_bytes):
+    r, out = key, bytearray()
+    for p in bytes(random_bytes) + plain:
+        c = p ^ (r >> 8)
+        out.append(c)
+        r = ((c + r) * 52845 + 22719) & 0xFFFF
+    return bytes(out)
+
+
+def charstring(*items):
+    """Type 1 charstring bytes: ints are numbers, ("op", n) operators (escaped as 1200 + n)."""
+    out = bytearray()
+    for item in items:
+        if isinstance(item, tuple):
+            out += bytes([12, item[1] - 1200]) if item[1] >= 1200 else bytes([item[1]])
+        elif -107 <= item <= 107:
+            out.append(item + 139)
+        elif 108 <= item <= 1131:
+            out += bytes([(item - 108) // 256 + 247, (item - 108) % 256])
+        else:
+            out += bytes([(-item - 108) // 256 + 251, (-item - 108) % 256])
+    return bytes(out)
+
+
+def seac_font(path):
+    """Writes a small Type 1 font whose accented letters are seac compositions. The accents'
+    side bearings are wide, so that an accent placed from the wrong origin misses its place."""
+    def box(sbx, width, x0, y0, w, h):
+        return charstring(sbx, width, ("op", 13), x0, y0, ("op", 21), w, ("op", 6), h, ("op", 7), -w, ("op", 6),
+                          ("op", 9), ("op", 14))
+    glyphs = {".notdef": charstring(0, 250, ("op", 13), ("op", 14)),
+              "A": box(20, 600, 0, 0, 500, 650), "c": box(40, 500, 0, 0, 400, 450),
+              "acute": box(250, 600, 0, 0, 300, 300), "cedilla": box(200, 600, 0, -200, 300, 200),
+              "Aacute": charstring(20, 600, ("op", 13), 250, 100, 700, 65, 194, ("op", 1206)),
+              "ccedilla": charstring(40, 500, ("op", 13), 200, 50, 0, 99, 203, ("op", 1206))}
+    private = b"dup /Private 8 dict dup begin\n/RD {string currentfile exch readstring pop} executeonly def\n"
+    private += b"/ND {noaccess def} executeonly def\n/NP {noaccess put} executeonly def\n/BlueValues [] def\n"
+    private += b"/Subrs 0 array\nND\n2 index /CharStrings %d dict dup begin\n" % len(glyphs)
+    for name, program in glyphs.items():
+        program = encrypt(program, 4330, 4)
+        private += b"/%s %d RD " % (name.encode(), len(program)) + program + b" ND\n"
+    private += b"end\nend\nreadonly put\nnoaccess put\ndup /FontName get exch definefont pop\n"
+    private += b"mark currentfile closefile\n"
+    clear = (b"%!PS-AdobeFont-1.0: SeacTest 001.000\n11 dict begin\n/FontName /SeacTest def\n/PaintType 0 def\n"
+             b"/FontType 1 def\n/FontMatrix [0.001 0 0 0.001 0 0] readonly def\n/FontBBox {0 -200 700 1000} readonly def\n"
+             b"/Encoding StandardEncoding def\ncurrentdict end\ncurrentfile eexec\n")
+    cipher = encrypt(private, 55665, 4).hex()
+    lines = "\n".join(cipher[i:i + 64] for i in range(0, len(cipher), 64))
+    trailer = ("0" * 64 + "\n") * 8 + "cleartomark\n"
+    with open(path, "wb") as out:
+        out.write(clear + lines.encode() + b"\n" + trailer.encode())
+
+
 def cff_table(otf_path, out_path):
     """Writes the "CFF " table of an OpenType file to out_path."""
     data = open(otf_path, "rb").read()
@@ -64,6 +117,10 @@ def main():
         cff_table(URW_OTF + "NimbusSans-Regular.otf", bare)
         runs = [(f, f, GLYPHS) for f in FONTS] + [(f, f, PS_GLYPHS) for f in PS_FONTS]
         runs.append((bare, URW_OTF + "NimbusSans-Regular.otf", PS_GLYPHS))
+        # The URW fonts draw their accented letters whole; this one composes them with seac.
+        seac = os.path.join(work, "SeacTest.pfa")
+        seac_font(seac)
+        runs.append((seac, seac, [("Aacute", "\u00c1"), ("ccedilla", "\u00e7"), ("A", "A")]))
         for font_path, reference_path, glyphs in runs:
             out = os.path.join(work, "out.png")
             subprocess.run([tool, font_path, str(EM), out] + [g for g, _ in glyphs], check=True)
