@@ -83,18 +83,20 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* p, void* 
   return 0;
 }
 
-void BM_FreeTypeLoadAndDecompose500(benchmark::State& state) {
-  const TInstalledFontFile& file = Gothic();
-  if (!file.Bytes) return state.SkipWithError("IPAGothic is not installed");
+// FreeType loads the font in bytes and decomposes count glyphs from first, unscaled (all of
+// them when count is -1).
+void FreeTypeLoadAndDecompose(benchmark::State& state, std::string_view bytes, int faceIndex, int first, int count) {
   FT_Library library;
   FT_Init_FreeType(&library);
   const FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+  FT_Long glyphs = 0;
   for (auto _ : state) {
     FT_Face face;
-    FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.Bytes->data()),
-                       static_cast<FT_Long>(file.Bytes->size()), file.FaceIndex, &face);
+    FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), static_cast<FT_Long>(bytes.size()),
+                       faceIndex, &face);
     CountingCanvas canvas;
-    for (int g = kFirstGlyph; g < kFirstGlyph + kGlyphs; ++g) {
+    glyphs = count < 0 ? face->num_glyphs - first : count;
+    for (FT_Long g = first; g < first + glyphs; ++g) {
       FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
       FT_Outline_Decompose(&face->glyph->outline, &funcs, &canvas);
     }
@@ -102,7 +104,13 @@ void BM_FreeTypeLoadAndDecompose500(benchmark::State& state) {
     benchmark::DoNotOptimize(canvas.sum);
   }
   FT_Done_FreeType(library);
-  state.SetItemsProcessed(state.iterations() * kGlyphs);
+  state.SetItemsProcessed(state.iterations() * glyphs);
+}
+
+void BM_FreeTypeLoadAndDecompose500(benchmark::State& state) {
+  const TInstalledFontFile& file = Gothic();
+  if (!file.Bytes) return state.SkipWithError("IPAGothic is not installed");
+  FreeTypeLoadAndDecompose(state, *file.Bytes, file.FaceIndex, kFirstGlyph, kGlyphs);
 }
 
 void BM_CachedGlyphDraws(benchmark::State& state) {
@@ -165,25 +173,7 @@ void BM_OursPostScriptFirstDraws(benchmark::State& state, const char* path) {
 void BM_FreeTypePostScriptLoadAndDecompose(benchmark::State& state, const char* path) {
   const std::string& file = UrwFile(path);
   if (file.empty()) return state.SkipWithError("fonts-urw-base35 is not installed");
-  FT_Library library;
-  FT_Init_FreeType(&library);
-  const FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
-  FT_Long glyphs = 0;
-  for (auto _ : state) {
-    FT_Face face;
-    FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.data()), static_cast<FT_Long>(file.size()), 0,
-                       &face);
-    CountingCanvas canvas;
-    glyphs = face->num_glyphs;
-    for (FT_Long g = 0; g < glyphs; ++g) {
-      FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
-      FT_Outline_Decompose(&face->glyph->outline, &funcs, &canvas);
-    }
-    FT_Done_Face(face);
-    benchmark::DoNotOptimize(canvas.sum);
-  }
-  FT_Done_FreeType(library);
-  state.SetItemsProcessed(state.iterations() * glyphs);
+  FreeTypeLoadAndDecompose(state, file, 0, 0, -1);
 }
 
 void BM_CachedPostScriptGlyphDraws(benchmark::State& state, const char* path) {

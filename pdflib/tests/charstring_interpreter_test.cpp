@@ -17,12 +17,7 @@ TPDFType1Decoder Type1Font(const std::vector<std::string>& subrs,
   Type1Spec spec;
   spec.Subrs = subrs;
   spec.Glyphs = glyphs;
-  const Type1Program program = BuildType1(spec);
-  TPDFType1Decoder d;
-  d.LoadType1(program.Data, program.Lengths[0], program.Lengths[1], program.Lengths[2]);
-  d.ParseClearText();
-  d.ParseEncryptedPart();
-  return d;
+  return ReadType1(spec);
 }
 
 TPDFType1Decoder Type2Font(const std::vector<std::pair<std::string, std::string>>& glyphs,

@@ -24,15 +24,6 @@ Type1Spec SquareFont() {
   return spec;
 }
 
-TPDFType1Decoder LoadType1(const Type1Spec& spec) {
-  const Type1Program program = BuildType1(spec);
-  TPDFType1Decoder d;
-  d.LoadType1(program.Data, program.Lengths[0], program.Lengths[1], program.Lengths[2]);
-  d.ParseClearText();
-  d.ParseEncryptedPart();
-  return d;
-}
-
 std::string Drawn(TPDFType1Decoder& d, const std::string& glyph) {
   RecordingCanvas canvas;
   d.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, glyph, 0, 0);
@@ -67,7 +58,7 @@ TEST(Type1Program, ReadsEveryProcedureNamingAndEncryptionForm) {
     spec.NP = c.np;
     spec.LenIV = c.lenIV;
     spec.HexEexec = c.hex;
-    TPDFType1Decoder d = LoadType1(spec);
+    TPDFType1Decoder d = ReadType1(spec);
     EXPECT_EQ(d.LenIV, c.lenIV);
     ASSERT_EQ(d.GlyphNames, (std::vector<std::string>{".notdef", "A"}));
     EXPECT_EQ(d.GetSubr(0), spec.Subrs[0]);
@@ -80,7 +71,7 @@ TEST(Type1Program, BuiltInEncodingAndFontMatrix) {
   Type1Spec spec = SquareFont();
   spec.EncodingText = "256 array\n0 1 255 {1 index exch /.notdef put} for\ndup 65 /A put\ndup 97 /a put\nreadonly";
   spec.FontMatrix = "[0.0005 0 0 0.0005 0 0]";
-  TPDFType1Decoder d = LoadType1(spec);
+  TPDFType1Decoder d = ReadType1(spec);
   TPDFCharsetNames names;
   d.BuiltinEncoding(names);
   EXPECT_EQ(names[65], "A");
@@ -88,7 +79,7 @@ TEST(Type1Program, BuiltInEncodingAndFontMatrix) {
   EXPECT_EQ(names[66], "");  // not put: a symbolic font has no StandardEncoding name there
   EXPECT_DOUBLE_EQ(d.GlyphScale(), 0.5);
 
-  TPDFType1Decoder standard = LoadType1(SquareFont());
+  TPDFType1Decoder standard = ReadType1(SquareFont());
   standard.BuiltinEncoding(names);
   EXPECT_EQ(names[66], "B");
   EXPECT_EQ(names[39], "quoteright");

@@ -106,6 +106,15 @@ Type1Program BuildType1(const Type1Spec& spec) {
   return p;
 }
 
+TPDFType1Decoder ReadType1(const Type1Spec& spec) {
+  const Type1Program program = BuildType1(spec);
+  TPDFType1Decoder d;
+  d.LoadType1(program.Data, program.Lengths[0], program.Lengths[1], program.Lengths[2]);
+  d.ParseClearText();
+  d.ParseEncryptedPart();
+  return d;
+}
+
 namespace {
 
 std::string Index(const std::vector<std::string>& items) {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "pdflib/fonts/Type1Decoder.h"
+
 namespace orvane::pdf::test {
 
 // A charstring: numbers and operators in order. Escaped operators are 1200 + their second byte.
@@ -38,6 +40,8 @@ struct Type1Program {
   std::int64_t Lengths[3] = {0, 0, 0};
 };
 Type1Program BuildType1(const Type1Spec& spec);
+// A decoder that has read the program BuildType1 makes of spec, both parts parsed.
+TPDFType1Decoder ReadType1(const Type1Spec& spec);
 
 struct CFFSpec {
   // Glyph 0 first; a glyph's name is a string: standard ones by their identifier, others added.
