@@ -113,11 +113,9 @@ void BM_FreeTypeLoadAndDecompose500(benchmark::State& state) {
   FreeTypeLoadAndDecompose(state, *file.Bytes, file.FaceIndex, kFirstGlyph, kGlyphs);
 }
 
-void BM_CachedGlyphDraws(benchmark::State& state) {
-  TPDFTrueTypeRasterizer2 r;
-  r.Font().Name = "DejaVu Sans";
-  r.LoadInstalledFont();
-  const char* const names[] = {"a", "e", "o", "n", "t", "s", "r", "i", "aringacute", "ampersand"};
+// Ten common glyphs (one of them accented) drawn once, then 100,000 draws from the cache.
+void DrawCachedGlyphs(benchmark::State& state, TPDFFontRasterizer& r, const char* accented) {
+  const char* const names[] = {"a", "e", "o", "n", "t", "s", "r", "i", accented, "ampersand"};
   CountingCanvas canvas;
   for (const char* n : names) r.DrawGlyph(canvas, kIdentityMatrix, n, 0, 0);
   for (auto _ : state) {
@@ -125,6 +123,13 @@ void BM_CachedGlyphDraws(benchmark::State& state) {
     benchmark::DoNotOptimize(canvas.sum);
   }
   state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+void BM_CachedGlyphDraws(benchmark::State& state) {
+  TPDFTrueTypeRasterizer2 r;
+  r.Font().Name = "DejaVu Sans";
+  r.LoadInstalledFont();
+  DrawCachedGlyphs(state, r, "aringacute");
 }
 
 const std::string& UrwFile(const char* path) {
@@ -181,14 +186,7 @@ void BM_CachedPostScriptGlyphDraws(benchmark::State& state, const char* path) {
   if (file.empty()) return state.SkipWithError("fonts-urw-base35 is not installed");
   TPDFType1Decoder d;
   LoadPostScriptFont(d, file);
-  const char* const names[] = {"a", "e", "o", "n", "t", "s", "r", "i", "Aacute", "ampersand"};
-  CountingCanvas canvas;
-  for (const char* n : names) d.DrawGlyph(canvas, kIdentityMatrix, n, 0, 0);
-  for (auto _ : state) {
-    for (int i = 0; i < 100000; ++i) d.DrawGlyph(canvas, {0.012, 0, 0, -0.012, i * 0.5, 10}, names[i % 10], 0, 0);
-    benchmark::DoNotOptimize(canvas.sum);
-  }
-  state.SetItemsProcessed(state.iterations() * 100000);
+  DrawCachedGlyphs(state, d, "Aacute");
 }
 
 }  // namespace
