@@ -20,6 +20,9 @@ constexpr std::size_t kMaxOtherSubrValues = 48;
 // Commands one glyph may produce: far beyond any real glyph, and bounds a glyph whose
 // subroutines call each other many times at each level.
 constexpr std::size_t kMaxCommands = 100000;
+// Operators one glyph may run: subroutines that each call others many times would otherwise
+// multiply their work at every nesting level.
+constexpr std::size_t kMaxOperators = 1000000;
 
 class OperandStack {
  public:
@@ -120,6 +123,7 @@ struct Type1State {
   int FlexPoints = 0;
   double Flex[14] = {};
   bool Ended = false;
+  std::size_t Operators = 0;
 };
 
 void RunType1(std::string_view s, int depth, Type1State& st) {
@@ -128,6 +132,10 @@ void RunType1(std::string_view s, int depth, Type1State& st) {
   std::size_t pos = 0;
   int op = 0;
   while (!st.Ended && NextOperator(s, pos, false, stack, op)) {
+    if (++st.Operators > kMaxOperators) {
+      st.Ended = true;
+      return;
+    }
     const double* a = stack.Data();
     const std::size_t n = stack.Size();
     auto need = [n](std::size_t k) { return n >= k; };
@@ -298,6 +306,7 @@ struct Type2State {
   double Storage[33] = {};
   std::uint32_t Random = 0x2545F491u;
   bool Ended = false;
+  std::size_t Operators = 0;
 };
 
 int SubrBias(std::size_t count) { return count < 1240 ? 107 : count < 33900 ? 1131 : 32768; }
@@ -319,6 +328,10 @@ void RunType2(std::string_view s, int depth, Type2State& st) {
   std::size_t pos = 0;
   int op = 0;
   while (!st.Ended && NextOperator(s, pos, true, stack, op)) {
+    if (++st.Operators > kMaxOperators) {
+      st.Ended = true;
+      return;
+    }
     double* a = stack.Data();
     switch (op) {
       case 1:

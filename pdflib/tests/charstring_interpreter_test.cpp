@@ -178,6 +178,13 @@ TEST(HostileCharstrings, NestingAndOperandsAreBounded) {
                                    {"many", operands.Bytes}},
                                   {T2().N(-107).Op(10).Op(11).Bytes});
   EXPECT_EQ(Drawn(t2, "loop"), "M 0 0 L 5 0 Z");
+  // Subroutines that each call the next many times: ten levels of 200 calls would run 200^10
+  // operators; the glyph stops instead.
+  Charstring fanOut = T2();
+  for (int i = 0; i < 200; ++i) fanOut.N(-107).Op(10);
+  TPDFType1Decoder wide = Type2Font({{".notdef", T2().Op(14).Bytes}, {"A", T2().N(0).N(0).Op(21).N(-107).Op(10).Op(14).Bytes}},
+                                    {fanOut.Op(11).Bytes});
+  Drawn(wide, "A");
   Drawn(t2, "A");
   ASSERT_TRUE(t2.ConvertGlyph("many"));
   EXPECT_LE(t2.Commands.size(), 30u);
