@@ -1,7 +1,10 @@
 // Glyph outlines: IPAGothic loaded and 500 distinct glyphs drawn by our parser and rasterizer,
 // side by side with FreeType loading the same file and decomposing the same outlines; and
-// cached glyph draws per second.
+// cached glyph draws per second. The same for every glyph of NimbusSans-Regular as Type 1
+// (.t1) and OpenType-CFF (.otf): loaded, interpreted and drawn once, against FreeType.
 #include <benchmark/benchmark.h>
+
+#include <map>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -10,6 +13,10 @@
 #include "pdflib/canvas/GenericCanvas.h"
 #include "pdflib/fonts/FontSource.h"
 #include "pdflib/fonts/TrueTypeRasterizer.h"
+#include "pdflib/fonts/Type1Decoder.h"
+
+#include <fstream>
+#include <sstream>
 
 using namespace orvane::pdf;
 
@@ -76,18 +83,20 @@ int CubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* p, void* 
   return 0;
 }
 
-void BM_FreeTypeLoadAndDecompose500(benchmark::State& state) {
-  const TInstalledFontFile& file = Gothic();
-  if (!file.Bytes) return state.SkipWithError("IPAGothic is not installed");
+// FreeType loads the font in bytes and decomposes count glyphs from first, unscaled (all of
+// them when count is -1).
+void FreeTypeLoadAndDecompose(benchmark::State& state, std::string_view bytes, int faceIndex, int first, int count) {
   FT_Library library;
   FT_Init_FreeType(&library);
   const FT_Outline_Funcs funcs{MoveTo, LineTo, ConicTo, CubicTo, 0, 0};
+  FT_Long glyphs = 0;
   for (auto _ : state) {
     FT_Face face;
-    FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(file.Bytes->data()),
-                       static_cast<FT_Long>(file.Bytes->size()), file.FaceIndex, &face);
+    FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(bytes.data()), static_cast<FT_Long>(bytes.size()),
+                       faceIndex, &face);
     CountingCanvas canvas;
-    for (int g = kFirstGlyph; g < kFirstGlyph + kGlyphs; ++g) {
+    glyphs = count < 0 ? face->num_glyphs - first : count;
+    for (FT_Long g = first; g < first + glyphs; ++g) {
       FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING);
       FT_Outline_Decompose(&face->glyph->outline, &funcs, &canvas);
     }
@@ -95,14 +104,18 @@ void BM_FreeTypeLoadAndDecompose500(benchmark::State& state) {
     benchmark::DoNotOptimize(canvas.sum);
   }
   FT_Done_FreeType(library);
-  state.SetItemsProcessed(state.iterations() * kGlyphs);
+  state.SetItemsProcessed(state.iterations() * glyphs);
 }
 
-void BM_CachedGlyphDraws(benchmark::State& state) {
-  TPDFTrueTypeRasterizer2 r;
-  r.Font().Name = "DejaVu Sans";
-  r.LoadInstalledFont();
-  const char* const names[] = {"a", "e", "o", "n", "t", "s", "r", "i", "aringacute", "ampersand"};
+void BM_FreeTypeLoadAndDecompose500(benchmark::State& state) {
+  const TInstalledFontFile& file = Gothic();
+  if (!file.Bytes) return state.SkipWithError("IPAGothic is not installed");
+  FreeTypeLoadAndDecompose(state, *file.Bytes, file.FaceIndex, kFirstGlyph, kGlyphs);
+}
+
+// Ten common glyphs (one of them accented) drawn once, then 100,000 draws from the cache.
+void DrawCachedGlyphs(benchmark::State& state, TPDFFontRasterizer& r, const char* accented) {
+  const char* const names[] = {"a", "e", "o", "n", "t", "s", "r", "i", accented, "ampersand"};
   CountingCanvas canvas;
   for (const char* n : names) r.DrawGlyph(canvas, kIdentityMatrix, n, 0, 0);
   for (auto _ : state) {
@@ -112,8 +125,78 @@ void BM_CachedGlyphDraws(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 
+void BM_CachedGlyphDraws(benchmark::State& state) {
+  TPDFTrueTypeRasterizer2 r;
+  r.Font().Name = "DejaVu Sans";
+  r.LoadInstalledFont();
+  DrawCachedGlyphs(state, r, "aringacute");
+}
+
+const std::string& UrwFile(const char* path) {
+  static std::map<std::string, std::string> files;
+  auto [found, added] = files.try_emplace(path);
+  if (added) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    found->second = bytes.str();
+  }
+  return found->second;
+}
+constexpr const char* kSansType1 = "/usr/share/fonts/type1/urw-base35/NimbusSans-Regular.t1";
+constexpr const char* kSansOpenType = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+
+// Reads a Type 1 file (split as /FontFile holds it) or a CFF or OpenType-CFF file.
+void LoadPostScriptFont(TPDFType1Decoder& d, const std::string& file) {
+  std::string data;
+  std::int64_t lengths[3];
+  if (SplitType1File(file, data, lengths)) {
+    d.LoadType1(data, lengths[0], lengths[1], lengths[2]);
+    d.ParseClearText();
+    d.ParseEncryptedPart();
+  } else {
+    d.LoadCFF(file);
+  }
+}
+
+// Loads the font and draws each glyph once.
+void BM_OursPostScriptFirstDraws(benchmark::State& state, const char* path) {
+  const std::string& file = UrwFile(path);
+  if (file.empty()) return state.SkipWithError("fonts-urw-base35 is not installed");
+  std::size_t glyphs = 0;
+  for (auto _ : state) {
+    TPDFType1Decoder d;
+    LoadPostScriptFont(d, file);
+    CountingCanvas canvas;
+    for (const std::string& name : d.GlyphNames) d.DrawGlyph(canvas, kIdentityMatrix, name, 0, 0);
+    glyphs = d.GlyphNames.size();
+    benchmark::DoNotOptimize(canvas.sum);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(glyphs));
+}
+
+void BM_FreeTypePostScriptLoadAndDecompose(benchmark::State& state, const char* path) {
+  const std::string& file = UrwFile(path);
+  if (file.empty()) return state.SkipWithError("fonts-urw-base35 is not installed");
+  FreeTypeLoadAndDecompose(state, file, 0, 0, -1);
+}
+
+void BM_CachedPostScriptGlyphDraws(benchmark::State& state, const char* path) {
+  const std::string& file = UrwFile(path);
+  if (file.empty()) return state.SkipWithError("fonts-urw-base35 is not installed");
+  TPDFType1Decoder d;
+  LoadPostScriptFont(d, file);
+  DrawCachedGlyphs(state, d, "Aacute");
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_OursPostScriptFirstDraws, type1, kSansType1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FreeTypePostScriptLoadAndDecompose, type1, kSansType1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OursPostScriptFirstDraws, opentype_cff, kSansOpenType)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FreeTypePostScriptLoadAndDecompose, opentype_cff, kSansOpenType)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CachedPostScriptGlyphDraws, type1, kSansType1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CachedPostScriptGlyphDraws, opentype_cff, kSansOpenType)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OursLoadAndDraw500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeTypeLoadAndDecompose500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CachedGlyphDraws)->Unit(benchmark::kMillisecond);

@@ -8,19 +8,26 @@
 #include "pdflib/fonts/InstalledFontFamilies.h"
 #include "pdflib/fonts/StandardFonts.h"
 #include "pdflib/fonts/TrueTypeRasterizer.h"
+#include "pdflib/fonts/Type1Decoder.h"
 #include "pdflib/data/StandardFontData.h"
 #include "pdflib/objects/PDFObject.h"
 
 namespace orvane::pdf {
 namespace {
 
-// Stands where a font program is read by a decoder this library does not have yet (Type 1,
-// compact font format, Type 3 glyph procedures): the font keeps its widths and texts and
-// draws no glyphs.
+// Stands where Type 3 glyph procedures are drawn by a rasterizer this library does not have
+// yet: the font keeps its widths and texts and draws no glyphs.
 class TUnreadFontProgram : public TPDFFontRasterizer {
  public:
   bool DrawGlyph(TPDFGenericCanvas&, const TPDFMatrix&, std::string_view, double, double) override { return false; }
 };
+
+// The decoder of an installed font whose outlines are a "CFF " table.
+std::unique_ptr<TPDFFontRasterizer> InstalledCFFDecoder(const TPDFTrueTypeRasterizer2& installed) {
+  auto decoder = std::make_unique<TPDFType1Decoder>();
+  decoder->LoadCFF(installed.FontData);
+  return decoder;
+}
 
 int EncodingNumber(const std::string& name) {
   if (name == "MacRomanEncoding") return kMacRomanEncoding;
@@ -223,8 +230,27 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
       if (descriptor) {
         readMetrics();
         if (l.IsStream(descriptor, "FontFile") || l.IsStream(descriptor, "FontFile3")) {
-          l.DecodeKey(descriptor, l.IsStream(descriptor, "FontFile") ? "FontFile" : "FontFile3");
-          if (CreateRasterizers) rec->Rasterizer = std::make_unique<TUnreadFontProgram>();
+          const bool type1 = l.IsStream(descriptor, "FontFile");
+          const std::string data = l.DecodeKey(descriptor, type1 ? "FontFile" : "FontFile3");
+          if (CreateRasterizers) {
+            auto decoder = std::make_unique<TPDFType1Decoder>();
+            if (type1) {
+              const auto* stream = PDFCast<TPDFStream>(l.Value(descriptor, "FontFile"));
+              const TPDFDictionary* streamDict = stream ? stream->GetDictionary() : nullptr;
+              auto length = [&](std::string_view key) {
+                const auto* n = l.Number(streamDict, key);
+                return n ? n->GetIntValue() : std::int64_t{0};
+              };
+              decoder->LoadType1(data, length("Length1"), length("Length2"), length("Length3"));
+              decoder->ParseClearText();
+              decoder->ParseEncryptedPart();
+            } else {
+              decoder->LoadCFF(data);
+            }
+            // The program's own encoding serves a font that names no base encoding.
+            if (encodingName.empty() || (flags & 4) != 0) decoder->BuiltinEncoding(rec->GlyphNames);
+            rec->Rasterizer = std::move(decoder);
+          }
         }
         if (!rec->Rasterizer && CreateRasterizers && StartsWith(rec->FontName, "HeiseiKakuGo-W5")) {
           auto simple = std::make_unique<TPDFSimpleTrueTypeRasterizer>();
@@ -250,7 +276,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
               tt->Font() = ChooseInstalledFont(rec->FontName, flags);
               tt->LoadInstalledFont();
             }
-            rec->Rasterizer = std::move(tt);
+            if (tt->IsCFFData) rec->Rasterizer = InstalledCFFDecoder(*tt);
+            else rec->Rasterizer = std::move(tt);
           } else if (standardNumber != kZapfDingbatsFont) {
             rec->FontName = StandardFontSubstitutes[standardNumber - 1];
           } else {
@@ -269,7 +296,9 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
             makeSymbolic(*tt);
             rec->Rasterizer = std::move(tt);
           } else {
-            rec->Rasterizer = std::make_unique<TUnreadFontProgram>();
+            auto decoder = std::make_unique<TPDFType1Decoder>();
+            decoder->LoadCFF(data);
+            rec->Rasterizer = std::move(decoder);
           }
         }
       }
@@ -290,7 +319,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
       tt->Font() = ChooseInstalledFont(rec->FontName, flags);
       tt->LoadInstalledFont();
       if (tt->IsCFFData) {
-        rec->Rasterizer = std::make_unique<TUnreadFontProgram>();
+        rec->Rasterizer = InstalledCFFDecoder(*tt);
       } else {
         makeSymbolic(*tt);
         tt->FillWidths(rec->GlyphNames, rec->Widths);

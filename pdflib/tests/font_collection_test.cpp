@@ -7,6 +7,7 @@
 #include "pdflib/fonts/TrueTypeRasterizer.h"
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
+#include "support/PostScriptFontBuilder.h"
 #include "support/RecordingCanvas.h"
 #include "support/TrueTypeBuilder.h"
 
@@ -317,3 +318,45 @@ TEST(FontCollection, InstalledFontChoice) {
 }
 
 }  // namespace
+
+TEST(FontCollection, PostScriptProgramsDrawThroughTheirDecoder) {
+  // The same glyph "A" (a 10-unit line) as a Type 1 program with its own encoding (code 66),
+  // a bare CFF program, and the CFF inside an OpenType file given as /FontFile2.
+  Type1Spec type1;
+  type1.EncodingText = "256 array\n0 1 255 {1 index exch /.notdef put} for\ndup 66 /A put\nreadonly";
+  type1.Glyphs = {{".notdef", T1().N(0).N(250).Op(13).Op(14).Bytes},
+                  {"A", T1().N(0).N(600).Op(13).N(0).N(0).Op(21).N(10).Op(6).Op(9).Op(14).Bytes}};
+  const Type1Program program = BuildType1(type1);
+  CFFSpec cff;
+  cff.Glyphs = {{".notdef", T2().Op(14).Bytes}, {"A", T2().N(0).N(0).Op(21).N(10).N(0).Op(5).Op(14).Bytes}};
+  const std::string bare = BuildCFF(cff);
+  std::string otf("OTTO\0\x01\0\x10\0\0\0\0CFF \0\0\0\0\0\0\0\x1c", 24);
+  for (int s = 24; s >= 0; s -= 8) otf.push_back(static_cast<char>((bare.size() >> s) & 0xff));
+  otf += bare;
+
+  Document d;
+  d.Add(20, std::to_string(program.Lengths[0]));
+  d.AddStream(6, "<< /Length1 20 0 R /Length2 " + std::to_string(program.Lengths[1]) + " /Length3 " +
+                     std::to_string(program.Lengths[2]) + " >>",
+              program.Data);
+  d.Add(1, "<< /Subtype /Type1 /BaseFont /T /FontDescriptor << /Flags 4 /FontFile 6 0 R >> >>");
+  d.AddStream(7, "<< /Subtype /Type1C >>", bare);
+  d.Add(2, "<< /Subtype /Type1 /BaseFont /C /Encoding /WinAnsiEncoding /FontDescriptor << /FontFile3 7 0 R >> >>");
+  d.AddStream(8, "<< >>", otf);
+  d.Add(3, "<< /Subtype /TrueType /BaseFont /O /FontDescriptor << /FontFile2 8 0 R >> >>");
+  const TPDFFontCollectionData& t = d.Select(1);
+  EXPECT_EQ(t.GlyphNames[66], "A");  // the program's own encoding
+  EXPECT_EQ(Drawn(t, "A"), "M 0 0 L 10 0 Z");
+  const TPDFFontCollectionData& c = d.Select(2);
+  EXPECT_EQ(c.GlyphNames[65], "A");
+  EXPECT_EQ(Drawn(c, "A"), "M 0 0 L 10 0 Z");
+  EXPECT_EQ(Drawn(d.Select(3), "A"), "M 0 0 L 10 0 Z");
+
+  // Symbol, not embedded, draws with the installed Standard Symbols PS (OpenType-CFF).
+  d.Add(4, "<< /Subtype /Type1 /BaseFont /Symbol >>");
+  const TPDFFontCollectionData& symbol = d.Select(4);
+  RecordingCanvas canvas;
+  ASSERT_TRUE(symbol.Rasterizer);
+  EXPECT_TRUE(symbol.Rasterizer->DrawGlyph(canvas, kIdentityMatrix, "alpha", 0, 0));
+  EXPECT_GT(canvas.Commands.size(), 5u);
+}

@@ -1,5 +1,6 @@
-// orvane-font-render: draws glyphs of a TrueType font file, or of an installed font chosen for
-// a PDF font name, into a PNG, one square cell per glyph, black on white.
+// orvane-font-render: draws glyphs of a font file (TrueType, OpenType, bare CFF, or Type 1 as
+// PFA or PFB, cut into the three parts a PDF embeds), or of an installed font chosen for a PDF
+// font name, into a PNG, one square cell per glyph, black on white.
 //   orvane-font-render [--installed] <font file | PDF font name> <em px> <out.png> <glyph>...
 // Cells are round(1.5 em) pixels square; glyph i has its origin at (i c + round(em/4),
 // round(1.1 em)), y downward. Glyphs are names, "CID:" codes or "GID:" indexes. With
@@ -17,6 +18,7 @@
 #include "pdflib/canvas/Pintoro.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/fonts/TrueTypeRasterizer.h"
+#include "pdflib/fonts/Type1Decoder.h"
 
 using namespace orvane::pdf;
 
@@ -42,11 +44,13 @@ int main(int argc, char** argv) {
   if (std::from_chars(emText.data(), emText.data() + emText.size(), em).ec != std::errc() || em <= 0 || em > 2000)
     return Usage();
 
-  TPDFTrueTypeRasterizer2 rasterizer;
+  TPDFTrueTypeRasterizer2 trueType;
+  TPDFType1Decoder postScript;
+  TPDFFontRasterizer* rasterizer = &trueType;
   if (installed) {
-    rasterizer.Font() = ChooseInstalledFont(args[0], 0);
-    rasterizer.LoadInstalledFont();
-    std::cout << rasterizer.InstalledFamily << '\t' << rasterizer.InstalledPath << '\n';
+    trueType.Font() = ChooseInstalledFont(args[0], 0);
+    trueType.LoadInstalledFont();
+    std::cout << trueType.InstalledFamily << '\t' << trueType.InstalledPath << '\n';
   } else {
     std::ifstream in(args[0], std::ios::binary);
     if (!in) {
@@ -55,7 +59,24 @@ int main(int argc, char** argv) {
     }
     std::stringstream bytes;
     bytes << in.rdbuf();
-    rasterizer.Parser.LoadFromString(bytes.str());
+    const std::string file = bytes.str();
+    std::string data;
+    std::int64_t lengths[3];
+    const bool bareCFF = file.size() >= 4 && file[0] == 1 && file[2] >= 4;
+    if (SplitType1File(file, data, lengths)) {
+      postScript.LoadType1(data, lengths[0], lengths[1], lengths[2]);
+      postScript.ParseClearText();
+      postScript.ParseEncryptedPart();
+      rasterizer = &postScript;
+    } else if (file.substr(0, 4) == "OTTO" || bareCFF) {
+      if (!postScript.LoadCFF(file)) {
+        std::cerr << "no compact font format program in " << args[0] << '\n';
+        return 1;
+      }
+      rasterizer = &postScript;
+    } else {
+      trueType.Parser.LoadFromString(file);
+    }
   }
 
   const std::size_t count = args.size() - 3;
@@ -77,7 +98,7 @@ int main(int argc, char** argv) {
     const double y = std::nearbyint(1.1 * em);
     canvas.NewPath();
     canvas.SetFillMode(1);
-    rasterizer.DrawGlyph(canvas, {scale, 0, 0, -scale, x, y}, args[3 + i], 0, 0);
+    rasterizer->DrawGlyph(canvas, {scale, 0, 0, -scale, x, y}, args[3 + i], 0, 0);
     canvas.Fill();
   }
   std::string png;
