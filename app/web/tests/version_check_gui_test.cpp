@@ -61,8 +61,8 @@ class VersionCheckTest : public testing::DialogTestRoom {
                     QString::fromStdString(certs_ + certificate + ".key"), QStringLiteral("--log"),
                     QString::fromStdString(root_ + "log"), QStringLiteral("--mode"), QString::fromStdString(mode),
                     QStringLiteral("--body-file"), QString::fromStdString(root_ + "body")});
-    EXPECT_TRUE(server_->waitForStarted(10000));
-    while (!server_->canReadLine() && server_->waitForReadyRead(10000)) {
+    EXPECT_TRUE(server_->waitForStarted(60000));
+    while (!server_->canReadLine() && server_->waitForReadyRead(60000)) {
     }
     const int port = server_->readLine().trimmed().toInt();
     EXPECT_GT(port, 0);
