@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pdflib/content/ContentTokenizer.h"
+#include "pdflib/content/Renderer.h"
+#include "pdflib/objects/PDFStructure.h"
+
+using namespace orvane::pdf;
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0, kRed = 0x0000FF;
+
+std::vector<std::string> Tokens(std::string_view text) {
+  std::vector<std::string> tokens;
+  std::size_t position = 0;
+  for (std::string_view t = NextContentToken(text, position); !t.empty(); t = NextContentToken(text, position))
+    tokens.emplace_back(t);
+  return tokens;
+}
+
+// A 100 × 100 point page drawn at 72 dpi, so that a point is a pixel and pixel row y holds
+// user y from 99 − y to 100 − y. Objects given by number are reached through references.
+class PageFixture {
+ public:
+  TPDFRenderer renderer{nullptr};
+  TPDFStructure pool;
+  std::map<int, TPDFObject*> objects;
+
+  PageFixture() {
+    renderer.GDIPlusSettings.Enabled = 1;  // the full-quality canvas: clips, fill rules, dashes
+    renderer.OnResolveObject = [this](TPDFObject* ref) -> TPDFObject* {
+      auto it = objects.find(PDFCast<TPDFIndRef>(ref)->RefObjNumber);
+      return it == objects.end() ? nullptr : it->second;
+    };
+  }
+  // Stream object number with dictionary entries and data.
+  void AddStream(int number, const std::string& entries, const std::string& data) {
+    auto* dict = PDFCast<TPDFDictionary>(pool.StrToObject("<< " + entries + " >>"));
+    auto* stream = pool.NewStreamFromDict(data, dict);
+    stream->RawData = data;
+    objects[number] = stream;
+  }
+  void Add(int number, const std::string& text) { objects[number] = pool.StrToObject(text); }
+
+  // Renders a page whose /Contents is contents (a reference or an array of them).
+  void Render(const std::string& contents, const std::string& resources = "<< >>") {
+    page = PDFCast<TPDFDictionary>(
+        pool.StrToObject("<< /Type /Page /MediaBox [0 0 100 100] /Contents " + contents + " /Resources " + resources + " >>"));
+    renderer.PageDictionary = page;
+    renderer.Resolution = 72;
+    renderer.RenderPage();
+  }
+  void RenderContent(const std::string& content, const std::string& resources = "<< >>") {
+    AddStream(90, "", content);
+    Render("90 0 R", resources);
+  }
+  // The colour around user point (x, y).
+  std::uint32_t At(int x, int y) const { return renderer.Bitmap.PixelColor(x, 99 - y); }
+
+  TPDFDictionary* page = nullptr;
+};
+
+}  // namespace
+
+TEST(ContentTokenizer, SplitsTokens) {
+  const struct {
+    const char* text;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"1 0 0 rg", {"1", "0", "0", "rg"}},
+      {"%1 0 0 rg\n", {"%1", "0", "0", "rg"}},
+      {"(a(b)c\\)d)Tj", {"(a(b)c\\)d)", "Tj"}},
+      {"(open", {"(open"}},
+      {"<41 42>Tj", {"<41 42>", "Tj"}},
+      {"[1 2]0 d", {"[", "1", "2", "]", "0", "d"}},
+      {"/F1 12 Tf", {"/F1", "12", "Tf"}},
+      {"/A/B<</C 1>>", {"/A", "/B", "<</C 1>", ">"}},
+      {"'x", {"'", "x"}},
+      {"Tj(", {"Tj", "("}},  // the last character stands alone
+      {"   ", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Tokens(c.text), c.want) << c.text;
+  EXPECT_EQ(Tokens(std::string_view("q\0Q", 3)), (std::vector<std::string>{"q", "Q"}));
+}
+
+TEST(ContentInterpreter, PathsFillWithColoursAndRules) {
+  TPDFSimpleColorManager manager;
+  double r, g, b;
+  manager.CMYKToRGB(0, 1, 1, 0, r, g, b);
+  const std::uint32_t cmykRed = manager.RGBToColor(r, g, b);
+  const struct {
+    const char* content;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {"10 10 30 30 re f", 20, 20, kBlack},
+      {"10 10 30 30 re f", 50, 50, kWhite},
+      {"10 10 40 40 re 30 30 40 40 re f", 40, 40, kBlack},   // same direction: no hole
+      {"10 10 40 40 re 30 30 40 40 re f*", 40, 40, kWhite},  // even-odd: the overlap is a hole
+      {"1 0 0 rg 0 0 50 50 re f", 20, 20, kRed},
+      {"% 1 0 0 rg\n0 0 50 50 re f", 20, 20, kRed},  // comments are read as tokens
+      {"0 1 1 0 k 0 0 50 50 re f", 20, 20, cmykRed},
+      {"0.5 g 0 0 50 50 re f", 20, 20, 0x808080},
+      {"q 1 0 0 rg Q 0 0 50 50 re f", 20, 20, kBlack},
+      {"1 0 0 1 50 50 cm 0 0 10 10 re f", 55, 55, kBlack},
+      {"1 0 0 1 50 50 cm 0 0 10 10 re f", 5, 5, kWhite},
+      {"q 1 0 0 1 50 50 cm Q 0 0 10 10 re f", 5, 5, kBlack},
+      {"20 20 20 20 re W n 0 0 100 100 re f", 10, 10, kWhite},
+      {"20 20 20 20 re W n 0 0 100 100 re f", 30, 30, kBlack},
+      {"q 20 20 20 20 re W n Q 0 0 100 100 re f", 10, 10, kBlack},
+      {"1 0 0 RG 10 w 0 50 m 100 50 l S", 50, 50, kRed},
+      {"0 0 m 50 0 l 50 50 l 0 50 l h f", 25, 25, kBlack},
+      {"0 0 m 0 100 100 100 100 0 c f", 50, 60, kBlack},
+      {"0 0 m 0 100 100 100 100 0 c f", 3, 95, kWhite},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.RenderContent(c.content);
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.content;
+    EXPECT_EQ(page.At(c.x, c.y), c.want) << c.content << " at " << c.x << "," << c.y;
+  }
+}
+
+TEST(ContentInterpreter, DashPatterns) {
+  // A one-point line along pixel row 50; "#" marks a dark pixel, "." a white one.
+  const struct {
+    const char* dash;
+    const char* want;
+  } cases[] = {
+      {"[] 0 d", "############"},
+      {"[3] 0 d", "###...###..."},
+      {"[1 2 3] 0 d", "#..###.##..."},  // repeated once: 1 2 3 1 2 3
+      {"[3] 1 d", "##...###...#"},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.RenderContent(std::string(c.dash) + " 0 49.5 m 12 49.5 l S");
+    std::string got;
+    for (int x = 0; x < 12; ++x) got += page.renderer.Bitmap.PixelColor(x, 50) == kBlack ? '#' : '.';
+    EXPECT_EQ(got, c.want) << c.dash;
+  }
+}
+
+TEST(ContentInterpreter, ContentsStreamsAreJoinedAsSeparateLines) {
+  PageFixture page;
+  page.AddStream(5, "", "1 0 0 rg 0 0 50 50 re");
+  page.AddStream(6, "", "f");
+  page.Render("[5 0 R 6 0 R]");
+  EXPECT_EQ(page.renderer.ErrorText, "");
+  EXPECT_EQ(page.At(20, 20), kRed);
+}
+
+TEST(ContentInterpreter, DeepSaveNestingWorksAndEndlessNestingStops) {
+  PageFixture page;
+  std::string content;
+  for (int i = 0; i < 150; ++i) content += "q ";
+  content += "1 0 0 rg 0 0 50 50 re f";
+  for (int i = 0; i < 150; ++i) content += " Q";
+  content += " 60 60 10 10 re f";
+  page.RenderContent(content);
+  EXPECT_EQ(page.renderer.ErrorText, "");
+  EXPECT_EQ(page.At(20, 20), kRed);
+  EXPECT_EQ(page.At(65, 65), kBlack);
+
+  PageFixture endless;
+  std::string saves;
+  for (int i = 0; i < 100000; ++i) saves += "q\n";
+  endless.RenderContent("0 0 10 10 re f " + saves);
+  EXPECT_EQ(endless.renderer.ErrorText.rfind("Rendering exception: ", 0), 0u) << endless.renderer.ErrorText;
+  EXPECT_NE(endless.renderer.ErrorText.find("\r\nToken position "), std::string::npos);
+  EXPECT_EQ(endless.At(5, 5), kBlack);  // what was drawn stays
+}
+
+TEST(ContentInterpreter, FormsDrawInsideTheirBoxAndStopWhenDrawingThemselves) {
+  const struct {
+    const char* form;
+    const char* content;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {"/BBox [0 0 100 100]", "0 0 10 10 re f", 5, 5, kRed},  // starts from the caller's state
+      {"/BBox [0 0 100 100]", "0 g 0 0 10 10 re f", 5, 5, kBlack},
+      {"/BBox [0 0 100 100] /Matrix [1 0 0 1 50 50]", "0 0 10 10 re f", 55, 55, kRed},
+      {"/BBox [0 0 100 100] /Matrix [1 0 0 1 50 50]", "0 0 10 10 re f", 5, 5, kWhite},
+      {"/BBox [0 0 10 10]", "0 0 100 100 re f", 5, 5, kRed},
+      {"/BBox [0 0 10 10]", "0 0 100 100 re f", 50, 50, kWhite},  // clipped to the box
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.AddStream(5, std::string("/Type /XObject /Subtype /Form ") + c.form, c.content);
+    page.RenderContent("1 0 0 rg /X1 Do 60 0 10 10 re f", "<< /XObject << /X1 5 0 R >> >>");
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.form;
+    EXPECT_EQ(page.At(c.x, c.y), c.want) << c.form << " | " << c.content << " at " << c.x << "," << c.y;
+    EXPECT_EQ(page.At(65, 5), kRed) << "the page goes on after the form";
+  }
+
+  PageFixture self;
+  self.AddStream(5, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /X1 5 0 R >> >>",
+                 "/X1 Do");
+  self.RenderContent("0 0 10 10 re f /X1 Do 60 60 10 10 re f", "<< /XObject << /X1 5 0 R >> >>");
+  EXPECT_EQ(self.renderer.ErrorText.rfind("Rendering exception: ", 0), 0u) << self.renderer.ErrorText;
+  EXPECT_EQ(self.At(5, 5), kBlack);
+  EXPECT_EQ(self.At(65, 65), kWhite);  // the page stops there
+}
+
+TEST(ContentInterpreter, OptionalContentHidesWhatIsOff) {
+  const std::string resources =
+      "<< /Properties << /Off << /Type /OCG /Usage << /View << /ViewState /OFF >> >> >>"
+      " /On << /Type /OCG /Usage << /View << /ViewState /ON >> >> >> >> >>";
+  const struct {
+    const char* content;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {"/OC /Off BDC 0 0 50 50 re f EMC", 20, 20, kWhite},
+      {"/OC /Off BDC 0 0 50 50 re f EMC 60 60 10 10 re f", 65, 65, kBlack},
+      {"/OC /On BDC 0 0 50 50 re f EMC", 20, 20, kBlack},
+      {"/OC /Off BDC /Span BMC EMC 0 0 50 50 re f EMC", 20, 20, kWhite},  // nested sequences
+      {"/OC /Off BDC EMC EMC 0 0 50 50 re f", 20, 20, kBlack},
+      {"/OC /Missing BDC 0 0 50 50 re f EMC", 20, 20, kBlack},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.RenderContent(c.content, resources);
+    EXPECT_EQ(page.At(c.x, c.y), c.want) << c.content;
+  }
+}
+
+TEST(ContentInterpreter, NamedColourSpacesAndGraphicsStates) {
+  TPDFSimpleColorManager manager;
+  double r, g, b;
+  manager.CMYKToRGB(0, 1, 1, 0, r, g, b);
+  const std::uint32_t cmykRed = manager.RGBToColor(r, g, b);
+  const std::string resources =
+      "<< /ColorSpace << /Gray [/ICCBased 7 0 R] /Cmyk [/ICCBased 8 0 R] /Idx [/Indexed /DeviceRGB 0 <FF0000>]"
+      " /Named /DeviceGray >>"
+      " /ExtGState << /Wide << /Type /ExtGState /LW 20 >> /Other << /Type /Font /LW 20 >> >> >>";
+  const struct {
+    const char* content;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {"/Gray cs 0.5 sc 0 0 50 50 re f", 20, 20, 0x808080},
+      {"/Cmyk cs 0 1 1 0 scn 0 0 50 50 re f", 20, 20, cmykRed},
+      {"/Named cs 1 sc 0 0 50 50 re f", 20, 20, kWhite},
+      {"/Idx cs 1 0 0 sc 0 0 50 50 re f", 20, 20, kRed},  // read as RGB
+      {"/DeviceRGB CS 1 0 0 SC 0 49.5 m 100 49.5 l S", 50, 49, kRed},
+      {"/Wide gs 0 50 m 100 50 l S", 50, 58, kBlack},
+      {"/Other gs 0 50 m 100 50 l S", 50, 58, kWhite},  // not a graphics state dictionary
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.AddStream(7, "/N 1", "");
+    page.AddStream(8, "/N 4 /Alternate /DeviceCMYK", "");
+    page.RenderContent(c.content, resources);
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.content;
+    EXPECT_EQ(page.At(c.x, c.y), c.want) << c.content;
+  }
+}
