@@ -1,6 +1,7 @@
 // The content-stream interpreter behind TPDFRenderer::RenderContentStream.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ class TPDFContentRun {
   void SkipInlineImage();
   void BeginMarkedContent(bool withProperties);
   void SetTextPosition(double tx, double ty);
+  void ShowText();
 
   TPDFRenderer& r_;
   TPDFPintoro& canvas_;
@@ -465,6 +467,124 @@ void TPDFContentRun::SetTextPosition(double tx, double ty) {
   state_.TextMatrix = state_.TextLineMatrix;
 }
 
+void TPDFContentRun::ShowText() {
+  TPDFFontCollectionData* font = r_.FontCollection ? r_.FontCollection->CurrentFont : nullptr;
+  const double size = state_.FontSize;
+  if (!font || size == 0 || !std::isfinite(size)) return;
+  const std::size_t count = std::min(arrayCount_, operands_.size());
+  const std::size_t first = operands_.size() - count;
+  canvas_.NewPath();
+  pathOpen_ = true;
+  // Glyph units are thousandths of the em times s. Widths, spacing and rise are in
+  // thousandths of the text size, so they are divided by s; the advance is multiplied by it.
+  double s = font->Rasterizer ? font->Rasterizer->GlyphScale() : 1.0;
+  if (!(s > 0) || !std::isfinite(s)) s = 1.0;
+  Brush(0);
+  Pen();
+
+  constexpr double units = 1000;
+  const double scaling = state_.HorizontalScaling / 100;
+  const double perUnit = units / std::fabs(size);  // thousandths of the text size per text unit
+  TPDFMatrix matrix;
+  MultiplyMatrix(matrix, state_.TextMatrix, r_.CTM);
+  MultiplyMatrix(matrix, TPDFMatrix{size * scaling / units, 0, 0, size / units, 0, 0}, matrix);
+  const double deviceSize = Distance(matrix, units);
+  const double rise = state_.Rise * perUnit;
+  const bool textMode = r_.OutputKind == TPDFRenderer::kText;
+  const bool draw = !textMode && visible_ && font->Rasterizer;
+  TPDFTextFunnel& funnel = r_.TextFunnel();
+  double x = 0, wordStart = 0;
+  WideString word;
+  std::vector<double> offsets;
+
+  auto handOver = [&] {
+    if (word.empty()) return;
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02X%02X%02X", state_.FillColor & 0xFF, state_.FillColor >> 8 & 0xFF,
+                  state_.FillColor >> 16 & 0xFF);
+    std::vector<double> scaled(offsets);
+    for (double& o : scaled) o *= s;
+    funnel.AddText(matrix, word, scaled, font->Ascent - font->Descent,
+                   (x - wordStart) * s, font->Descent + rise, wordStart * s, deviceSize, font->FontName, colour);
+    word.clear();
+    offsets.clear();
+  };
+  auto glyph = [&](std::uint32_t code, const std::string& key, double w, bool droppedWhenTextless) {
+    if (draw) font->Rasterizer->DrawGlyph(canvas_, matrix, key, x, rise / s);
+    if (textMode) {
+      const WideString t = r_.FontCollection->CodeToUnicode(code);
+      if (funnel.WordMode && t == u" ") {
+        handOver();
+        funnel.SetJoinNext(false);
+        wordStart = x + w;
+      } else if (!(droppedWhenTextless && (t.empty() || t[0] < u' ')) && !t.empty()) {
+        word += t;
+        offsets.resize(word.size());
+        offsets.back() = w;
+      }
+    }
+    x += w;
+  };
+
+  for (std::size_t i = first; i < first + count; ++i) {
+    const std::string_view operand = operands_[i];
+    if (operand[0] == '(' || operand[0] == '<') {
+      const std::string bytes =
+          operand[0] == '(' ? TPDFStructure::DecodeLiteralString(operand) : TPDFStructure::DecodeHexString(operand);
+      const double spacing = state_.CharSpacing * perUnit;
+      if (font->IsCIDFont) {
+        TOndaraCodeList codes;
+        r_.FontCollection->StringToCodes(bytes, codes);
+        std::string key;
+        for (const std::uint16_t code : codes) {
+          const std::size_t at = 2 * static_cast<std::size_t>(code);
+          if (font->CIDToGIDMap.empty()) {
+            key = "GID:" + std::to_string(code);
+          } else if (at + 1 < font->CIDToGIDMap.size()) {
+            const auto high = static_cast<unsigned char>(font->CIDToGIDMap[at]);
+            const auto low = static_cast<unsigned char>(font->CIDToGIDMap[at + 1]);
+            key = "GID:" + std::to_string(high << 8 | low);
+          }
+          double w = units;
+          if (font->CIDWidths) {
+            int index = font->CIDWidths->IndexOf("CID:" + std::to_string(code));
+            if (index < 0) index = font->CIDWidths->IndexOf("Default");
+            if (index >= 0) w = spacing + CIDWidthOf(*font->CIDWidths, index);
+          }
+          glyph(code, key, w / s, true);
+        }
+      } else {
+        for (const char c : bytes) {
+          const auto v = static_cast<unsigned char>(c);
+          double w = font->Widths[v] + spacing;
+          if (v == 32) w += state_.WordSpacing * perUnit;
+          glyph(v, font->GlyphNames[v], w / s, false);
+        }
+      }
+    } else {
+      if (textMode) {
+        handOver();
+        funnel.SetJoinNext(true);
+      }
+      x -= PDFStrToFloat(operand) * units / 1000 / s;
+      wordStart = x;
+    }
+  }
+  if (textMode && !(funnel.WordMode && word == u" ")) handOver();
+  MultiplyMatrix(state_.TextMatrix, TPDFMatrix{1, 0, 0, 1, std::fabs(size) * x * s * scaling / units, 0}, state_.TextMatrix);
+  arrayCount_ = 0;
+
+  const int mode = state_.RenderMode;
+  if (mode == 1 || mode == 2 || mode == 5 || mode == 6) Pen();
+  if (mode == 0 || mode == 2 || mode == 4 || mode == 6) Brush(1);
+  if (mode >= 4 && mode <= 7) canvas_.SetPendingClip(1);
+  if (mode == 0 || mode == 4) canvas_.Fill();
+  if (mode == 1 || mode == 5) canvas_.Stroke();
+  if (mode == 2 || mode == 6) canvas_.FillAndStroke();
+  if (mode == 7) canvas_.EndPathNoPaint();
+  pathOpen_ = mode == 3;
+}
+
 void TPDFContentRun::Execute(std::string_view op) {
   double p[6];
   auto pop = [&](int n) {
@@ -610,6 +730,23 @@ void TPDFContentRun::Execute(std::string_view op) {
   } else if (op == "Tm") {
     pop(6);
     state_.TextMatrix = state_.TextLineMatrix = TPDFMatrix{p[0], p[1], p[2], p[3], p[4], p[5]};
+  } else if (op == "Tj") {
+    arrayCount_ = 1;
+    ShowText();
+  } else if (op == "TJ") {
+    if (arrayCount_ > 0) ShowText();
+  } else if (op == "'") {
+    SetTextPosition(0, -state_.Leading);
+    arrayCount_ = 1;
+    ShowText();
+  } else if (op == "\"") {
+    const std::string_view shown = PopString();
+    state_.CharSpacing = PopNumber();
+    state_.WordSpacing = PopNumber();
+    SetTextPosition(0, -state_.Leading);
+    Push(shown);
+    arrayCount_ = 1;
+    ShowText();
   } else if (op == "Do") {
     const std::string_view name = PopString();
     if (!visible_) return;

@@ -6,6 +6,7 @@
 
 #include "pdflib/content/ContentTokenizer.h"
 #include "pdflib/content/Renderer.h"
+#include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFStructure.h"
 
 using namespace orvane::pdf;
@@ -26,6 +27,7 @@ std::vector<std::string> Tokens(std::string_view text) {
 // user y from 99 − y to 100 − y. Objects given by number are reached through references.
 class PageFixture {
  public:
+  TPDFFontCollection fonts;
   TPDFRenderer renderer{nullptr};
   TPDFStructure pool;
   std::map<int, TPDFObject*> objects;
@@ -36,6 +38,8 @@ class PageFixture {
       auto it = objects.find(PDFCast<TPDFIndRef>(ref)->RefObjNumber);
       return it == objects.end() ? nullptr : it->second;
     };
+    fonts.OnResolveObject = renderer.OnResolveObject;
+    renderer.FontCollection = &fonts;
   }
   // Stream object number with dictionary entries and data.
   void AddStream(int number, const std::string& entries, const std::string& data) {
@@ -57,6 +61,18 @@ class PageFixture {
   void RenderContent(const std::string& content, const std::string& resources = "<< >>") {
     AddStream(90, "", content);
     Render("90 0 R", resources);
+  }
+  // Runs content in text mode with word boxes.
+  void CollectWords(const std::string& content, const std::string& resources) {
+    renderer.OutputKind = TPDFRenderer::kText;
+    renderer.TextFunnel().WordMode = true;
+    RenderContent(content, resources);
+  }
+  // The left edge of the first word box holding text; NaN when there is none.
+  double WordX(const std::u16string& text) {
+    for (const auto& block : renderer.TextFunnel().Blocks)
+      if (block.Text == text) return std::min(block.X1, block.X4);
+    return std::nan("");
   }
   // The colour around user point (x, y).
   std::uint32_t At(int x, int y) const { return renderer.Bitmap.PixelColor(x, 99 - y); }
@@ -260,4 +276,68 @@ TEST(ContentInterpreter, NamedColourSpacesAndGraphicsStates) {
     EXPECT_EQ(page.renderer.ErrorText, "") << c.content;
     EXPECT_EQ(page.At(c.x, c.y), c.want) << c.content;
   }
+}
+
+TEST(ContentInterpreter, TextAdvancesByWidthsSpacingAndScaling) {
+  // Helvetica widths: H 722, i 222, space 278, thousandths of the text size.
+  const std::string resources = "<< /Font << /F1 5 0 R >> >>";
+  const struct {
+    const char* shown;
+    const char16_t* word;
+    double x;
+  } cases[] = {
+      {"(Hi there) Tj", u"Hi", 10},
+      {"(Hi there) Tj", u"there", 10 + 12.22},
+      {"(Hi) Tj ( x) Tj", u"x", 10 + 9.44 + 2.78},
+      {"50 Tz (Hi) Tj ( x) Tj", u"x", 10 + (9.44 + 2.78) / 2},  // no overlap, no gap
+      {"2 Tc (Hi) Tj ( x) Tj", u"x", 10 + 9.44 + 2.78 + 3 * 2},
+      {"3 Tw (Hi there) Tj", u"there", 10 + 12.22 + 3},
+      {"[(H) -250 (i)] TJ", u"i", 10 + 7.22 + 2.5},         // a quarter of the size to the right
+      {"[(Hi)] TJ ( x) Tj", u"x", 10 + 9.44 + 2.78},
+      {"12 TL (Hi) Tj (x) '", u"x", 10},
+      {"12 TL 1 2 (x) \"", u"x", 10},
+      {"1 2 (Hi) \" ( x) Tj", u"x", 10 + 9.44 + 2.78 + 3 * 2 + 1},  // " sets Tw 1, Tc 2
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = false;
+    page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    page.CollectWords(std::string("BT /F1 10 Tf 10 20 Td ") + c.shown + " ET", resources);
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.shown;
+    EXPECT_NEAR(page.WordX(c.word), c.x, 0.01) << c.shown;
+  }
+}
+
+TEST(ContentInterpreter, TextRenderModesPaintOrClip) {
+  const struct {
+    const char* content;
+    bool glyphDark;   // dark pixels where the H stands
+    bool cornerDark;  // the far corner, outside the glyph
+  } cases[] = {
+      {"BT /F1 50 Tf 10 20 Td (H) Tj ET", true, false},
+      {"BT /F1 50 Tf 3 Tr 10 20 Td (H) Tj ET", false, false},
+      {"BT /F1 50 Tf 1 Tr 10 20 Td (H) Tj ET", true, false},
+      {"BT /F1 50 Tf 7 Tr 10 20 Td (H) Tj ET 0 0 100 100 re f", true, false},
+      {"BT /F1 50 Tf 0 Tr 10 20 Td (H) Tj ET 0 0 100 100 re f", true, true},
+      {"/OC /Off BDC BT /F1 50 Tf 10 20 Td (H) Tj ET EMC", false, false},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = true;
+    page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    page.RenderContent(c.content, "<< /Font << /F1 5 0 R >> /Properties << /Off << /Type /OCG /Usage << /View"
+                                  " << /ViewState /OFF >> >> >> >> >>");
+    int dark = 0;
+    for (int y = 20; y < 56; ++y)
+      for (int x = 10; x < 46; ++x) dark += (page.At(x, y) & 0xFF) < 0x80;
+    EXPECT_EQ(dark > 0, c.glyphDark) << c.content;
+    EXPECT_EQ(page.At(95, 95) == kBlack, c.cornerDark) << c.content;
+  }
+}
+
+TEST(ContentInterpreter, TextWithoutAFontShowsNothing) {
+  PageFixture page;
+  page.CollectWords("BT (Hi) Tj [(a) -5 (b)] TJ ET", "<< >>");
+  EXPECT_EQ(page.renderer.ErrorText, "");
+  EXPECT_TRUE(page.renderer.TextFunnel().Blocks.empty());
 }
