@@ -52,6 +52,8 @@ class TPDFContentRun {
   TPDFContentRun(TPDFRenderer& renderer, TPDFPintoro& canvas) : r_(renderer), canvas_(canvas) {}
 
   void Run(TPDFObject* pageOrForm, std::string_view content, TPDFIndRef* reference);
+  // Draws the appearances of page's annotations that are shown.
+  void DrawAnnotations(TPDFDictionary* page);
   // The tokenizer position, counted from 1.
   std::size_t Position() const { return position_ + 1; }
 
@@ -86,6 +88,7 @@ class TPDFContentRun {
   void BeginMarkedContent(bool withProperties);
   void SetTextPosition(double tx, double ty);
   void ShowText();
+  void ClipToRectangle(double x0, double y0, double x1, double y1, int rule);
 
   TPDFRenderer& r_;
   TPDFPintoro& canvas_;
@@ -402,22 +405,7 @@ void TPDFContentRun::DrawXObject(std::string_view name) {
   // The form draws only inside its bounding box.
   double box[4];
   if (numbers("BBox", 4, box)) {
-    const double x0 = std::min(box[0], box[2]), x1 = std::max(box[0], box[2]);
-    const double y0 = std::min(box[1], box[3]), y1 = std::max(box[1], box[3]);
-    double px, py;
-    canvas_.NewPath();
-    DevicePoint(x0, y0, px, py);
-    canvas_.MoveTo(px, py);
-    DevicePoint(x1, y0, px, py);
-    canvas_.LineTo(px, py);
-    DevicePoint(x1, y1, px, py);
-    canvas_.LineTo(px, py);
-    DevicePoint(x0, y1, px, py);
-    canvas_.LineTo(px, py);
-    canvas_.ClosePath();
-    canvas_.SetPendingClip(1);
-    canvas_.EndPathNoPaint();
-    pathOpen_ = false;
+    ClipToRectangle(box[0], box[1], box[2], box[3], 1);
   }
   TPDFDictionary* previousFallback = r_.FallbackResources;
   r_.FallbackResources = resources_;
@@ -432,6 +420,86 @@ void TPDFContentRun::DrawXObject(std::string_view name) {
   r_.FallbackResources = previousFallback;
   r_.HasInheritedState = false;
   Restore(true);
+}
+
+void TPDFContentRun::ClipToRectangle(double x0, double y0, double x1, double y1, int rule) {
+  const double corners[4][2] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+  canvas_.NewPath();
+  for (int i = 0; i < 4; ++i) {
+    double px, py;
+    DevicePoint(corners[i][0], corners[i][1], px, py);
+    if (i == 0) {
+      canvas_.MoveTo(px, py);
+    } else {
+      canvas_.LineTo(px, py);
+    }
+  }
+  canvas_.ClosePath();
+  canvas_.SetPendingClip(rule);
+  canvas_.EndPathNoPaint();
+  pathOpen_ = false;
+}
+
+void TPDFContentRun::DrawAnnotations(TPDFDictionary* page) {
+  auto* annotations = PDFCast<TPDFArray>(Resolve(page->GetValue("Annots", false)));
+  if (!annotations) return;
+  auto numbers = [&](TPDFObject* object, double* out) {
+    auto* array = PDFCast<TPDFArray>(Resolve(object));
+    if (!array || array->GetCount() != 4) return false;
+    for (int i = 0; i < 4; ++i) {
+      auto* n = AsNumber(Resolve(array->GetItem(i)));
+      if (!n || !std::isfinite(n->Number)) return false;
+      out[i] = n->Number;
+    }
+    return true;
+  };
+  const bool printer = r_.OutputKind == TPDFRenderer::kPrinter;
+  for (int i = 0; i < annotations->GetCount(); ++i) {
+    auto* annotation = PDFCast<TPDFIndRef>(annotations->GetItem(i)) ? PDFCast<TPDFDictionary>(Resolve(annotations->GetItem(i))) : nullptr;
+    if (!annotation) continue;
+    auto* flagNumber = AsNumber(Resolve(annotation->GetValue("F", false)));
+    const std::int64_t flags = flagNumber ? flagNumber->GetIntValue() : 0;
+    r_.CTM = r_.BaseMatrix;
+    const bool shown = printer ? (flags & 2) == 0 && (flags & 4) != 0 : (flags & (2 | 32)) == 0;
+    double rect[4];
+    if (!shown || !numbers(annotation->GetValue("Rect", false), rect)) continue;
+    const double x0 = std::min(rect[0], rect[2]), x1 = std::max(rect[0], rect[2]);
+    const double y0 = std::min(rect[1], rect[3]), y1 = std::max(rect[1], rect[3]);
+
+    TPDFIndRef* reference = nullptr;
+    auto* appearances = PDFCast<TPDFDictionary>(Resolve(annotation->GetValue("AP", false)));
+    TPDFObject* normal = appearances ? appearances->GetValue("N", false) : nullptr;
+    if (auto* states = PDFCast<TPDFDictionary>(Resolve(normal))) {
+      TPDFObject* state = annotation->GetValue("AS", false);
+      if (auto* stateRef = PDFCast<TPDFIndRef>(state)) {
+        reference = stateRef;
+      } else if (auto* stateName = PDFCast<TPDFName>(Resolve(state))) {
+        reference = PDFCast<TPDFIndRef>(states->GetValue(stateName->NameValue, false));
+      }
+    } else {
+      reference = PDFCast<TPDFIndRef>(normal);
+    }
+    auto* stream = reference ? PDFCast<TPDFStream>(Resolve(reference)) : nullptr;
+    double box[4];
+    if (!stream || !numbers(stream->GetDictionary()->GetValue("BBox", false), box)) continue;
+    // The appearance's box is fitted onto the rectangle and clipped to it. q and Q pair up
+    // only around an appearance that is drawn, so the page's own saved state stays.
+    Save();
+    ClipToRectangle(x0, y0, x1, y1, 2);
+    const double sx = box[2] != box[0] ? (x1 - x0) / (box[2] - box[0]) : 1;
+    const double sy = box[3] != box[1] ? (y1 - y0) / (box[3] - box[1]) : 1;
+    MultiplyMatrix(r_.CTM, TPDFMatrix{sx, 0, 0, sy, x0 - box[0] * sx, y0 - box[1] * sy}, r_.CTM);
+    TPDFDictionary* previousFallback = r_.FallbackResources;
+    r_.FallbackResources = resources_;
+    try {
+      r_.RenderContentStream(canvas_, stream, {}, reference);
+    } catch (...) {
+      r_.FallbackResources = previousFallback;
+      throw;
+    }
+    r_.FallbackResources = previousFallback;
+    Restore(true);
+  }
 }
 
 void TPDFContentRun::SkipInlineImage() {
@@ -838,6 +906,8 @@ void TPDFRenderer::RenderContentStream(TPDFPintoro& canvas, TPDFObject* pageOrFo
   TPDFContentRun run(*this, canvas);
   try {
     run.Run(pageOrForm, content, reference);
+    auto* page = PDFCast<TPDFDictionary>(pageOrForm);
+    if (page && content.empty() && ErrorText.empty()) run.DrawAnnotations(page);
   } catch (const ENestingTooDeep& e) {
     --nesting_;
     if (!outermost) throw;

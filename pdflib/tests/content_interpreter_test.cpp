@@ -341,3 +341,42 @@ TEST(ContentInterpreter, TextWithoutAFontShowsNothing) {
   EXPECT_EQ(page.renderer.ErrorText, "");
   EXPECT_TRUE(page.renderer.TextFunnel().Blocks.empty());
 }
+
+TEST(ContentInterpreter, AnnotationAppearancesAreFittedToTheirRectangles) {
+  // The appearance box (50 × 25) fills the rectangle (50 × 50): scaled 1 × 2, its corner
+  // (10, 10) on (20, 20).
+  const struct {
+    const char* annotation;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {"/Rect [20 20 70 70] /AP << /N 7 0 R >>", 25, 65, kBlack},
+      {"/Rect [70 70 20 20] /AP << /N 7 0 R >>", 25, 25, kBlack},
+      {"/Rect [20 20 70 70] /AP << /N 7 0 R >>", 75, 75, kWhite},
+      {"/Rect [20 20 70 70] /AP << /N 7 0 R >>", 15, 15, kWhite},
+      {"/Rect [20 20 70 70] /AP << /N 9 0 R >>", 45, 45, kBlack},   // clipped to the rectangle
+      {"/Rect [20 20 70 70] /AP << /N 9 0 R >>", 10, 10, kWhite},
+      {"/Rect [20 20 70 70] /F 2 /AP << /N 7 0 R >>", 45, 45, kWhite},   // hidden
+      {"/Rect [20 20 70 70] /F 36 /AP << /N 7 0 R >>", 45, 45, kWhite},  // printed only
+      {"/Rect [20 20 70 70] /F 4 /AP << /N 7 0 R >>", 45, 45, kBlack},
+      {"/Rect [20 20 70] /AP << /N 7 0 R >>", 45, 45, kWhite},
+      {"/Rect [20 20 70 70] /AP << /N << /On 8 0 R /Off 7 0 R >> >> /AS /On", 45, 45, kRed},
+      {"/Rect [20 20 70 70] /AP << /N << /On 8 0 R /Off 7 0 R >> >> /AS 8 0 R", 45, 45, kRed},
+      {"/Rect [20 20 70 70] /AP << /N << /On 8 0 R /Off 7 0 R >> >>", 45, 45, kWhite},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.AddStream(7, "/BBox [10 10 60 35]", "10 10 50 25 re f");
+    page.AddStream(8, "/BBox [10 10 60 35]", "1 0 0 rg 10 10 50 25 re f");
+    page.AddStream(9, "/BBox [10 10 60 35]", "-100 -100 300 300 re f");
+    page.Add(6, std::string("<< /Type /Annot ") + c.annotation + " >>");
+    page.AddStream(90, "", "0 0 1 rg");
+    auto* dictionary = PDFCast<TPDFDictionary>(
+        page.pool.StrToObject("<< /Type /Page /MediaBox [0 0 100 100] /Contents 90 0 R /Annots [6 0 R] >>"));
+    page.renderer.PageDictionary = dictionary;
+    page.renderer.Resolution = 72;
+    page.renderer.RenderPage();
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.annotation;
+    EXPECT_EQ(page.At(c.x, c.y), c.want) << c.annotation << " at " << c.x << "," << c.y;
+  }
+}
