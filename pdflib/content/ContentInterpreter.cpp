@@ -89,6 +89,10 @@ class TPDFContentRun {
   void SetTextPosition(double tx, double ty);
   void ShowText();
   void ClipToRectangle(double x0, double y0, double x1, double y1, int rule);
+  // count finite numbers from the array object resolves to; false when it holds other things.
+  bool Numbers(TPDFObject* object, int count, double* out);
+  // Interprets a form or appearance stream with the current resources as its fallback.
+  void RenderNested(TPDFStream* stream, TPDFIndRef* reference);
 
   TPDFRenderer& r_;
   TPDFPintoro& canvas_;
@@ -388,38 +392,42 @@ void TPDFContentRun::DrawXObject(std::string_view name) {
     return;
   }
   if (subtype->NameValue != "Form" || !reference) return;
-  auto numbers = [&](std::string_view key, int count, double* out) {
-    auto* array = PDFCast<TPDFArray>(Resolve(dictionary->GetValue(key, false)));
-    if (!array || array->GetCount() != count) return false;
-    for (int i = 0; i < count; ++i) {
-      auto* n = AsNumber(Resolve(array->GetItem(i)));
-      if (!n || !std::isfinite(n->Number)) return false;
-      out[i] = n->Number;
-    }
-    return true;
-  };
   Save();
   double m[6];
-  if (numbers("Matrix", 6, m)) MultiplyMatrix(r_.CTM, TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]}, r_.CTM);
+  if (Numbers(dictionary->GetValue("Matrix", false), 6, m)) MultiplyMatrix(r_.CTM, TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]}, r_.CTM);
   state_.Matrix = r_.CTM;
   // The form draws only inside its bounding box.
   double box[4];
-  if (numbers("BBox", 4, box)) {
-    ClipToRectangle(box[0], box[1], box[2], box[3], 1);
-  }
-  TPDFDictionary* previousFallback = r_.FallbackResources;
-  r_.FallbackResources = resources_;
+  if (Numbers(dictionary->GetValue("BBox", false), 4, box)) ClipToRectangle(box[0], box[1], box[2], box[3], 1);
   r_.InheritedState = state_;
   r_.HasInheritedState = true;
+  RenderNested(stream, reference);
+  Restore(true);
+}
+
+bool TPDFContentRun::Numbers(TPDFObject* object, int count, double* out) {
+  auto* array = PDFCast<TPDFArray>(Resolve(object));
+  if (!array || array->GetCount() != count) return false;
+  for (int i = 0; i < count; ++i) {
+    auto* n = AsNumber(Resolve(array->GetItem(i)));
+    if (!n || !std::isfinite(n->Number)) return false;
+    out[i] = n->Number;
+  }
+  return true;
+}
+
+void TPDFContentRun::RenderNested(TPDFStream* stream, TPDFIndRef* reference) {
+  TPDFDictionary* previousFallback = r_.FallbackResources;
+  r_.FallbackResources = resources_;
   try {
     r_.RenderContentStream(canvas_, stream, {}, reference);
   } catch (...) {
     r_.FallbackResources = previousFallback;
+    r_.HasInheritedState = false;
     throw;
   }
   r_.FallbackResources = previousFallback;
   r_.HasInheritedState = false;
-  Restore(true);
 }
 
 void TPDFContentRun::ClipToRectangle(double x0, double y0, double x1, double y1, int rule) {
@@ -443,16 +451,6 @@ void TPDFContentRun::ClipToRectangle(double x0, double y0, double x1, double y1,
 void TPDFContentRun::DrawAnnotations(TPDFDictionary* page) {
   auto* annotations = PDFCast<TPDFArray>(Resolve(page->GetValue("Annots", false)));
   if (!annotations) return;
-  auto numbers = [&](TPDFObject* object, double* out) {
-    auto* array = PDFCast<TPDFArray>(Resolve(object));
-    if (!array || array->GetCount() != 4) return false;
-    for (int i = 0; i < 4; ++i) {
-      auto* n = AsNumber(Resolve(array->GetItem(i)));
-      if (!n || !std::isfinite(n->Number)) return false;
-      out[i] = n->Number;
-    }
-    return true;
-  };
   const bool printer = r_.OutputKind == TPDFRenderer::kPrinter;
   for (int i = 0; i < annotations->GetCount(); ++i) {
     auto* annotation = PDFCast<TPDFIndRef>(annotations->GetItem(i)) ? PDFCast<TPDFDictionary>(Resolve(annotations->GetItem(i))) : nullptr;
@@ -462,7 +460,7 @@ void TPDFContentRun::DrawAnnotations(TPDFDictionary* page) {
     r_.CTM = r_.BaseMatrix;
     const bool shown = printer ? (flags & 2) == 0 && (flags & 4) != 0 : (flags & (2 | 32)) == 0;
     double rect[4];
-    if (!shown || !numbers(annotation->GetValue("Rect", false), rect)) continue;
+    if (!shown || !Numbers(annotation->GetValue("Rect", false), 4, rect)) continue;
     const double x0 = std::min(rect[0], rect[2]), x1 = std::max(rect[0], rect[2]);
     const double y0 = std::min(rect[1], rect[3]), y1 = std::max(rect[1], rect[3]);
 
@@ -481,7 +479,7 @@ void TPDFContentRun::DrawAnnotations(TPDFDictionary* page) {
     }
     auto* stream = reference ? PDFCast<TPDFStream>(Resolve(reference)) : nullptr;
     double box[4];
-    if (!stream || !numbers(stream->GetDictionary()->GetValue("BBox", false), box)) continue;
+    if (!stream || !Numbers(stream->GetDictionary()->GetValue("BBox", false), 4, box)) continue;
     // The appearance's box is fitted onto the rectangle and clipped to it. q and Q pair up
     // only around an appearance that is drawn, so the page's own saved state stays.
     Save();
@@ -489,15 +487,7 @@ void TPDFContentRun::DrawAnnotations(TPDFDictionary* page) {
     const double sx = box[2] != box[0] ? (x1 - x0) / (box[2] - box[0]) : 1;
     const double sy = box[3] != box[1] ? (y1 - y0) / (box[3] - box[1]) : 1;
     MultiplyMatrix(r_.CTM, TPDFMatrix{sx, 0, 0, sy, x0 - box[0] * sx, y0 - box[1] * sy}, r_.CTM);
-    TPDFDictionary* previousFallback = r_.FallbackResources;
-    r_.FallbackResources = resources_;
-    try {
-      r_.RenderContentStream(canvas_, stream, {}, reference);
-    } catch (...) {
-      r_.FallbackResources = previousFallback;
-      throw;
-    }
-    r_.FallbackResources = previousFallback;
+    RenderNested(stream, reference);
     Restore(true);
   }
 }
