@@ -586,6 +586,7 @@ void TPDFContentRun::ShowText() {
 
   for (std::size_t i = first; i < first + count; ++i) {
     const std::string_view operand = operands_[i];
+    if (operand.empty()) continue;  // " with nothing on the stack pushes the empty string back
     if (operand[0] == '(' || operand[0] == '<') {
       const std::string bytes =
           operand[0] == '(' ? TPDFStructure::DecodeLiteralString(operand) : TPDFStructure::DecodeHexString(operand);

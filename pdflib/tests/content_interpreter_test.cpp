@@ -386,3 +386,14 @@ TEST(ContentInterpreter, AnnotationAppearancesAreFittedToTheirRectangles) {
     EXPECT_EQ(page.At(c.x, c.y), c.want) << c.annotation << " at " << c.x << "," << c.y;
   }
 }
+
+TEST(ContentInterpreter, ShowingWithMissingOperandsDoesNotFail) {
+  for (const char* content : {"BT /F1 10 Tf \" ET", "BT /F1 10 Tf ' ET", "BT /F1 10 Tf Tj ET", "BT /F1 10 Tf ] TJ ET"}) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = false;
+    page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    page.CollectWords(content, "<< /Font << /F1 5 0 R >> >>");
+    EXPECT_EQ(page.renderer.ErrorText, "") << content;
+    EXPECT_TRUE(page.renderer.TextFunnel().Blocks.empty()) << content;
+  }
+}
