@@ -56,10 +56,6 @@ std::int64_t TPDFRenderer::PixelSide(double length, double resolution, bool grow
   return pixels;
 }
 
-void TPDFRenderer::RenderContentStream(TPDFPintoro&, TPDFObject*, std::string_view, TPDFIndRef*) {
-  ErrorText.clear();
-}
-
 void TPDFRenderer::Interpret(TPDFPintoro& canvas) {
   Canvas = &canvas;
   try {

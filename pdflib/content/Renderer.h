@@ -16,6 +16,7 @@
 #include "pdflib/canvas/PageSurface.h"
 #include "pdflib/color/ColorManager.h"
 #include "pdflib/color/ColorSpaces.h"
+#include "pdflib/content/GraphicsState.h"
 #include "pdflib/text/TextFunnel.h"
 
 namespace orvane::pdf {
@@ -79,8 +80,9 @@ class TPDFRenderer {
   // beyond kMaxSide or kMaxArea ("Page too large"), for refused kinds and when the picture
   // cannot be made; damaged content is reported in ErrorText instead.
   void RenderPage();
-  // Interprets content (the page's own streams when empty) onto canvas. Interpretation of
-  // content streams is not built yet: this clears ErrorText and draws nothing.
+  // Interprets content (the page's own streams when empty, a stream's data when pageOrForm is
+  // a stream reached through reference) onto canvas. Damaged content stops with ErrorText set
+  // ("Rendering exception: ..." and the token position); what was drawn stays.
   void RenderContentStream(TPDFPintoro& canvas, TPDFObject* pageOrForm, std::string_view content,
                            TPDFIndRef* reference);
 
@@ -111,6 +113,9 @@ class TPDFRenderer {
   TPDFDictionary* FallbackResources = nullptr;
   std::string ErrorText;
   bool HasInheritedState = false;
+  TPDFGraphicsState InheritedState;  // the state a starting form takes when HasInheritedState
+  // Interpretations (page, forms, glyph procedures, appearances) nest at most this deep.
+  static constexpr int kMaxNesting = 20;
   TPDFFontCollection* FontCollection;
 
  private:
@@ -118,6 +123,8 @@ class TPDFRenderer {
   static std::int64_t PixelSide(double length, double resolution, bool grow);
   // Runs the page's interpretation on canvas, which is Canvas meanwhile.
   void Interpret(TPDFPintoro& canvas);
+  friend class TPDFContentRun;
+  int nesting_ = 0;  // interpretations in progress
   std::unique_ptr<TPDFTextFunnel> ownedFunnel_;
   TPDFTextFunnel* textFunnel_;
   std::string* outputStream_ = nullptr;

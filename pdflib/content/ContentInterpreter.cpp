@@ -1,0 +1,913 @@
+// The content-stream interpreter behind TPDFRenderer::RenderContentStream.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pdflib/base/NumberText.h"
+#include "pdflib/canvas/Pintoro.h"
+#include "pdflib/content/ContentTokenizer.h"
+#include "pdflib/content/Renderer.h"
+#include "pdflib/fonts/FontCollection.h"
+#include "pdflib/objects/PDFObject.h"
+#include "pdflib/objects/PDFStructure.h"
+
+namespace orvane::pdf {
+
+namespace {
+
+// Raised when interpretations nest too deeply; nested levels pass it up to the outermost one.
+class ENestingTooDeep : public std::runtime_error {
+ public:
+  ENestingTooDeep() : std::runtime_error("Content nests too deeply") {}
+};
+
+// Bounds that keep damaged content from growing memory without end. The operand stack drops
+// its oldest half when full: operators only ever read the newest operands.
+constexpr std::size_t kMaxOperands = 65536;
+constexpr std::size_t kMaxSaveDepth = 4096;
+constexpr std::size_t kMaxMarkedContent = 65536;
+
+// Token characters outside this range are never operators.
+bool MayBeOperator(std::string_view token) { return !token.empty() && token[0] >= '"' && token[0] <= 'y'; }
+
+bool IsSpaceByte(char c) { return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+double Distance(const TPDFMatrix& m, double length) {
+  double x0, y0, x1, y1;
+  TransformPoint(m, 0, 0, x0, y0);
+  TransformPoint(m, 0, length, x1, y1);
+  return std::hypot(x1 - x0, y1 - y0);
+}
+
+// A number of a PDF object, or nullptr.
+TPDFNumeric* AsNumber(TPDFObject* object) { return PDFCast<TPDFNumeric>(object); }
+
+}  // namespace
+
+// One interpretation: its own operand stack, save stack, marked-content list and flags.
+class TPDFContentRun {
+ public:
+  TPDFContentRun(TPDFRenderer& renderer, TPDFPintoro& canvas) : r_(renderer), canvas_(canvas) {}
+
+  void Run(TPDFObject* pageOrForm, std::string_view content, TPDFIndRef* reference);
+  // Draws the appearances of page's annotations that are shown.
+  void DrawAnnotations(TPDFDictionary* page);
+  // The tokenizer position, counted from 1.
+  std::size_t Position() const { return position_ + 1; }
+
+ private:
+  // Content text and resources.
+  std::string StreamText(TPDFStream* stream, TPDFIndRef* reference);
+  std::string PageText(TPDFDictionary* page);
+  TPDFObject* Resolve(TPDFObject* object) { return r_.Resolve(object); }
+  TPDFDictionary* ResourceDictionary(std::string_view kind);
+  TPDFObject* Resource(std::string_view kind, std::string_view name);
+
+  // Operands.
+  void Push(std::string_view token);
+  double PopNumber();
+  std::string_view PopString();
+
+  void Execute(std::string_view op);
+  void Save();
+  void Restore(bool selectFont);
+  void SelectFont();
+  void Pen();
+  void Brush(int rule);
+  template <typename Paint>
+  void PaintWith(Paint paint);
+  void DevicePoint(double x, double y, double& dx, double& dy) const { TransformPoint(r_.CTM, x, y, dx, dy); }
+  void OpenPath();
+  void SetColor(bool fill);
+  std::string ColorSpaceOf(std::string_view name);
+  void SetGraphicsState(std::string_view name);
+  void DrawXObject(std::string_view name);
+  void SkipInlineImage();
+  void BeginMarkedContent(bool withProperties);
+  void SetTextPosition(double tx, double ty);
+  void ShowText();
+  void ClipToRectangle(double x0, double y0, double x1, double y1, int rule);
+  // count finite numbers from the array object resolves to; false when it holds other things.
+  bool Numbers(TPDFObject* object, int count, double* out);
+  // Interprets a form or appearance stream with the current resources as its fallback.
+  void RenderNested(TPDFStream* stream, TPDFIndRef* reference);
+
+  TPDFRenderer& r_;
+  TPDFPintoro& canvas_;
+  std::string text_;
+  std::size_t position_ = 0;
+  TPDFDictionary* resources_ = nullptr;
+  TPDFGraphicsState state_;
+  std::vector<TPDFGraphicsState> saved_;
+  std::vector<std::string_view> operands_;
+  std::size_t arrayCount_ = 0;
+  std::vector<bool> markedContent_;  // the visibility each open marked-content sequence restores
+  bool pathOpen_ = false;
+  bool visible_ = true;
+  bool glyphWithoutColor_ = false;
+};
+
+std::string TPDFContentRun::StreamText(TPDFStream* stream, TPDFIndRef* reference) {
+  if (reference && r_.OnDecryptStream) r_.OnDecryptStream(stream, reference);
+  std::string data;
+  try {
+    data = stream->Decode();
+  } catch (...) {
+    if (reference && r_.OnRestoreStream) r_.OnRestoreStream(stream, reference);
+    throw;
+  }
+  if (reference && r_.OnRestoreStream) r_.OnRestoreStream(stream, reference);
+  return data;
+}
+
+std::string TPDFContentRun::PageText(TPDFDictionary* page) {
+  TPDFObject* contents = page->GetValue("Contents", false);
+  std::vector<std::pair<TPDFStream*, TPDFIndRef*>> streams;
+  auto add = [&](TPDFObject* object) {
+    auto* ref = PDFCast<TPDFIndRef>(object);
+    if (auto* stream = PDFCast<TPDFStream>(Resolve(object))) streams.emplace_back(stream, ref);
+  };
+  if (auto* array = PDFCast<TPDFArray>(Resolve(contents))) {
+    for (int i = 0; i < array->GetCount(); ++i) add(array->GetItem(i));
+  } else {
+    add(contents);
+  }
+  // A newline between streams: one may end in the middle of a line ("...Tj") and the next
+  // begin with an operator ("ET").
+  std::string text;
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    if (i > 0) text += '\n';
+    text += StreamText(streams[i].first, streams[i].second);
+  }
+  return text;
+}
+
+TPDFDictionary* TPDFContentRun::ResourceDictionary(std::string_view kind) {
+  return resources_ ? PDFCast<TPDFDictionary>(Resolve(resources_->GetValue(kind, false))) : nullptr;
+}
+
+TPDFObject* TPDFContentRun::Resource(std::string_view kind, std::string_view name) {
+  auto* dictionary = ResourceDictionary(kind);
+  if (!dictionary) return nullptr;
+  if (!name.empty() && name[0] == '/') name.remove_prefix(1);
+  return dictionary->GetValue(name, false);
+}
+
+void TPDFContentRun::Push(std::string_view token) {
+  if (operands_.size() >= kMaxOperands) {
+    operands_.erase(operands_.begin(), operands_.begin() + kMaxOperands / 2);
+    arrayCount_ = std::min(arrayCount_, operands_.size());
+  }
+  operands_.push_back(token);
+}
+
+double TPDFContentRun::PopNumber() {
+  if (operands_.empty()) return 0;
+  const double value = PDFStrToFloat(operands_.back());
+  operands_.pop_back();
+  return std::isfinite(value) ? value : 0;
+}
+
+std::string_view TPDFContentRun::PopString() {
+  if (operands_.empty()) return {};
+  const std::string_view value = operands_.back();
+  operands_.pop_back();
+  return value;
+}
+
+void TPDFContentRun::Save() {
+  if (saved_.size() >= kMaxSaveDepth) throw std::runtime_error("Too many nested saves");
+  state_.ClipState = canvas_.SaveClip();
+  state_.Matrix = r_.CTM;
+  saved_.push_back(state_);
+}
+
+void TPDFContentRun::Restore(bool selectFont) {
+  if (!saved_.empty()) {
+    state_ = std::move(saved_.back());
+    saved_.pop_back();
+  }
+  canvas_.RestoreClip(state_.ClipState);
+  r_.CTM = state_.Matrix;
+  if (selectFont) SelectFont();
+}
+
+void TPDFContentRun::SelectFont() {
+  if (!r_.FontCollection || state_.Font.empty()) return;
+  const std::string& font = state_.Font;
+  if (font.size() > 2 && font.compare(font.size() - 2, 2, " R") == 0) {
+    TPDFStructure* pool = resources_ ? resources_->OwnerPool : nullptr;
+    if (pool) {
+      if (auto* ref = PDFCast<TPDFIndRef>(pool->StrToObject(font))) r_.FontCollection->SelectFont(ref);
+    }
+  }
+  if (!resources_ || font[0] != '/') return;
+  TPDFObject* entry = Resource("Font", font);
+  if (auto* ref = PDFCast<TPDFIndRef>(entry)) {
+    r_.FontCollection->SelectFont(ref);
+  } else if (auto* dictionary = PDFCast<TPDFDictionary>(entry)) {
+    r_.FontCollection->SelectFontDictionary(dictionary);
+  }
+}
+
+void TPDFContentRun::Pen() {
+  canvas_.StrokeOpacity = state_.StrokeAlpha;
+  canvas_.StrokeColor = state_.StrokeColor;
+  canvas_.PenWidth = Distance(r_.CTM, state_.LineWidth);
+  std::vector<float> dashes;
+  const double unit = state_.LineWidth > 0 ? state_.LineWidth : 1.0;
+  for (double d : state_.DashArray) dashes.push_back(static_cast<float>(d / unit));
+  canvas_.SetDash(dashes, state_.DashPhase / unit);
+  canvas_.LineJoin = state_.LineJoin;
+  canvas_.LineCap = state_.LineCap;
+  canvas_.MiterLimit = state_.MiterLimit;
+}
+
+void TPDFContentRun::Brush(int rule) {
+  canvas_.FillOpacity = state_.FillAlpha;
+  if (rule != 0) canvas_.SetFillMode(rule);
+  canvas_.FillColor = state_.FillColor;
+}
+
+template <typename Paint>
+void TPDFContentRun::PaintWith(Paint paint) {
+  if (visible_) {
+    paint();
+  } else {
+    canvas_.EndPathNoPaint();
+  }
+  pathOpen_ = false;
+}
+
+void TPDFContentRun::OpenPath() {
+  if (pathOpen_) return;
+  canvas_.NewPath();
+  pathOpen_ = true;
+}
+
+void TPDFContentRun::SetColor(bool fill) {
+  if (glyphWithoutColor_) return;
+  const std::string& space = fill ? state_.FillColorSpace : state_.StrokeColorSpace;
+  std::uint32_t& color = fill ? state_.FillColor : state_.StrokeColor;
+  std::string& postScript = fill ? state_.FillPostScriptColor : state_.StrokePostScriptColor;
+  auto& manager = r_.ColorManager;
+  auto index = [&](std::string_view prefix) -> long {
+    if (space.size() <= prefix.size() || space.compare(0, prefix.size(), prefix) != 0) return -1;
+    try {
+      return std::stol(space.substr(prefix.size()));
+    } catch (...) {
+      return -1;
+    }
+  };
+  if (space == "DeviceRGB") {
+    const double b = PopNumber(), g = PopNumber(), red = PopNumber();
+    color = manager.RGBToColor(red, g, b);
+  } else if (space == "DeviceCMYK") {
+    const double k = PopNumber(), y = PopNumber(), m = PopNumber(), c = PopNumber();
+    double red, g, b;
+    manager.CMYKToRGB(c, m, y, k, red, g, b);
+    color = manager.RGBToColor(red, g, b);
+  } else if (space == "DeviceGray") {
+    const double gray = std::clamp(PopNumber(), 0.0, 1.0);
+    color = static_cast<std::uint32_t>(std::lround(255 * gray)) * 65793u;
+  } else if (long i = index("Separation"); i >= 0 && i < static_cast<long>(r_.SeparationSpaces.size())) {
+    auto& separation = *r_.SeparationSpaces[i];
+    separation.ConvertTint(PopNumber());
+    color = separation.Color;
+    postScript = separation.PostScriptColor;
+    return;
+  } else if (long n = index("DeviceN"); n >= 0 && n < static_cast<long>(r_.DeviceNSpaces.size())) {
+    auto& deviceN = *r_.DeviceNSpaces[n];
+    std::vector<double> tints(static_cast<std::size_t>(std::clamp(deviceN.ColorantCount, 0, 32)));
+    for (auto it = tints.rbegin(); it != tints.rend(); ++it) *it = PopNumber();
+    deviceN.ConvertTints(tints);
+    color = deviceN.Color;
+    postScript = deviceN.PostScriptColor;
+    return;
+  } else if (long l = index("Lab"); l >= 0 && l < static_cast<long>(r_.LabSpaces.size())) {
+    const double b = PopNumber(), a = PopNumber(), lightness = PopNumber();
+    color = LabToColor(*r_.LabSpaces[l], lightness, a, b, manager);
+  } else {
+    return;  // an unknown space leaves its operands
+  }
+  postScript.clear();
+}
+
+std::string TPDFContentRun::ColorSpaceOf(std::string_view name) {
+  if (name == "/DeviceRGB" || name == "/DeviceGray" || name == "/DeviceCMYK") return std::string(name.substr(1));
+  const std::string resourceName(!name.empty() && name[0] == '/' ? name.substr(1) : name);
+  TPDFObject* space = Resolve(Resource("ColorSpace", name));
+  if (auto* spaceName = PDFCast<TPDFName>(space)) {
+    const std::string& n = spaceName->NameValue;
+    if (n == "DeviceRGB" || n == "DeviceGray" || n == "DeviceCMYK") return n;
+    return "DeviceRGB";
+  }
+  auto* array = PDFCast<TPDFArray>(space);
+  auto* family = array && array->GetCount() > 0 ? PDFCast<TPDFName>(Resolve(array->GetItem(0))) : nullptr;
+  if (!family) return "DeviceRGB";
+  const std::string& kind = family->NameValue;
+  if (kind == "ICCBased") {
+    auto* profile = array->GetCount() > 1 ? PDFCast<TPDFStream>(Resolve(array->GetItem(1))) : nullptr;
+    if (!profile) return "DeviceRGB";
+    if (auto* alternate = PDFCast<TPDFName>(Resolve(profile->GetDictionary()->GetValue("Alternate", false))))
+      return alternate->NameValue;
+    auto* n = AsNumber(Resolve(profile->GetDictionary()->GetValue("N", false)));
+    const long components = n ? std::lround(n->Number) : 0;
+    if (components == 1) return "DeviceGray";
+    if (components == 4) return "DeviceCMYK";
+    return "DeviceRGB";
+  }
+  if (kind == "Separation") {
+    for (std::size_t i = 0; i < r_.SeparationSpaces.size(); ++i)
+      if (r_.SeparationSpaces[i]->ResourceName == resourceName) return "Separation" + std::to_string(i);
+    auto separation = std::make_unique<TPDFSeparationColorSpace>(&r_.ColorManager);
+    separation->OnResolveObject = r_.OnResolveObject;
+    separation->LoadFromArray(array, resourceName);
+    r_.SeparationSpaces.push_back(std::move(separation));
+    return "Separation" + std::to_string(r_.SeparationSpaces.size() - 1);
+  }
+  if (kind == "DeviceN") {
+    auto deviceN = std::make_unique<TPDFDeviceNColorSpace>(&r_.ColorManager);
+    deviceN->OnResolveObject = r_.OnResolveObject;
+    deviceN->LoadFromArray(array, resourceName);
+    r_.DeviceNSpaces.push_back(std::move(deviceN));
+    return "DeviceN" + std::to_string(r_.DeviceNSpaces.size() - 1);
+  }
+  if (kind == "Lab") {
+    auto lab = std::make_unique<TPDFLabColorSpace>();
+    lab->OnResolveObject = r_.OnResolveObject;
+    lab->LoadFromArray(array);
+    r_.LabSpaces.push_back(std::move(lab));
+    return "Lab" + std::to_string(r_.LabSpaces.size() - 1);
+  }
+  return "DeviceRGB";
+}
+
+void TPDFContentRun::SetGraphicsState(std::string_view name) {
+  auto* parameters = PDFCast<TPDFDictionary>(Resolve(Resource("ExtGState", name)));
+  if (!parameters) return;
+  if (auto* type = PDFCast<TPDFName>(Resolve(parameters->GetValue("Type", false))); type && type->NameValue != "ExtGState")
+    return;
+  auto number = [&](std::string_view key) { return AsNumber(Resolve(parameters->GetValue(key, false))); };
+  if (auto* n = number("LW")) state_.LineWidth = n->Number;
+  if (auto* n = number("LC")) state_.LineCap = n->GetIntValue();
+  if (auto* n = number("LJ")) state_.LineJoin = n->GetIntValue();
+  if (auto* n = number("ML")) state_.MiterLimit = n->Number;
+  if (auto* n = number("CA")) state_.StrokeAlpha = n->Number;
+  if (auto* n = number("ca")) state_.FillAlpha = n->Number;
+  auto* font = PDFCast<TPDFArray>(Resolve(parameters->GetValue("Font", false)));
+  if (font && font->GetCount() == 2) {
+    auto* ref = PDFCast<TPDFIndRef>(font->GetItem(0));
+    auto* size = AsNumber(Resolve(font->GetItem(1)));
+    if (ref && size) {
+      state_.Font = std::to_string(ref->RefObjNumber) + " " + std::to_string(ref->RefGenNumber) + " R";
+      state_.FontSize = size->Number;
+    }
+  }
+}
+
+void TPDFContentRun::DrawXObject(std::string_view name) {
+  if (!visible_) return;
+  TPDFObject* entry = Resource("XObject", name);
+  auto* reference = PDFCast<TPDFIndRef>(entry);
+  auto* stream = PDFCast<TPDFStream>(Resolve(entry));
+  if (!stream) return;
+  TPDFDictionary* dictionary = stream->GetDictionary();
+  auto* subtype = PDFCast<TPDFName>(Resolve(dictionary->GetValue("Subtype", false)));
+  if (!subtype) return;
+  if (subtype->NameValue == "Image") {
+    // Images are not decoded yet; text mode still reports where they stand.
+    if (r_.OutputKind != TPDFRenderer::kText) return;
+    TPDFTextFunnelImage image;
+    image.Name = std::string(name);
+    if (reference)
+      image.Identifier = std::to_string(reference->RefObjNumber) + "." + std::to_string(reference->RefGenNumber) + ".R";
+    DevicePoint(0, 1, image.X1, image.Y1);
+    DevicePoint(1, 1, image.X2, image.Y2);
+    DevicePoint(1, 0, image.X3, image.Y3);
+    DevicePoint(0, 0, image.X4, image.Y4);
+    r_.TextFunnel().AddImage(image);
+    return;
+  }
+  if (subtype->NameValue != "Form" || !reference) return;
+  Save();
+  double m[6];
+  if (Numbers(dictionary->GetValue("Matrix", false), 6, m)) MultiplyMatrix(r_.CTM, TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]}, r_.CTM);
+  state_.Matrix = r_.CTM;
+  // The form draws only inside its bounding box.
+  double box[4];
+  if (Numbers(dictionary->GetValue("BBox", false), 4, box)) ClipToRectangle(box[0], box[1], box[2], box[3], 1);
+  r_.InheritedState = state_;
+  r_.HasInheritedState = true;
+  RenderNested(stream, reference);
+  Restore(true);
+}
+
+bool TPDFContentRun::Numbers(TPDFObject* object, int count, double* out) {
+  auto* array = PDFCast<TPDFArray>(Resolve(object));
+  if (!array || array->GetCount() != count) return false;
+  for (int i = 0; i < count; ++i) {
+    auto* n = AsNumber(Resolve(array->GetItem(i)));
+    if (!n || !std::isfinite(n->Number)) return false;
+    out[i] = n->Number;
+  }
+  return true;
+}
+
+void TPDFContentRun::RenderNested(TPDFStream* stream, TPDFIndRef* reference) {
+  TPDFDictionary* previousFallback = r_.FallbackResources;
+  r_.FallbackResources = resources_;
+  try {
+    r_.RenderContentStream(canvas_, stream, {}, reference);
+  } catch (...) {
+    r_.FallbackResources = previousFallback;
+    r_.HasInheritedState = false;
+    throw;
+  }
+  r_.FallbackResources = previousFallback;
+  r_.HasInheritedState = false;
+}
+
+void TPDFContentRun::ClipToRectangle(double x0, double y0, double x1, double y1, int rule) {
+  const double corners[4][2] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+  canvas_.NewPath();
+  for (int i = 0; i < 4; ++i) {
+    double px, py;
+    DevicePoint(corners[i][0], corners[i][1], px, py);
+    if (i == 0) {
+      canvas_.MoveTo(px, py);
+    } else {
+      canvas_.LineTo(px, py);
+    }
+  }
+  canvas_.ClosePath();
+  canvas_.SetPendingClip(rule);
+  canvas_.EndPathNoPaint();
+  pathOpen_ = false;
+}
+
+void TPDFContentRun::DrawAnnotations(TPDFDictionary* page) {
+  auto* annotations = PDFCast<TPDFArray>(Resolve(page->GetValue("Annots", false)));
+  if (!annotations) return;
+  const bool printer = r_.OutputKind == TPDFRenderer::kPrinter;
+  for (int i = 0; i < annotations->GetCount(); ++i) {
+    auto* annotation = PDFCast<TPDFIndRef>(annotations->GetItem(i)) ? PDFCast<TPDFDictionary>(Resolve(annotations->GetItem(i))) : nullptr;
+    if (!annotation) continue;
+    auto* flagNumber = AsNumber(Resolve(annotation->GetValue("F", false)));
+    const std::int64_t flags = flagNumber ? flagNumber->GetIntValue() : 0;
+    r_.CTM = r_.BaseMatrix;
+    const bool shown = printer ? (flags & 2) == 0 && (flags & 4) != 0 : (flags & (2 | 32)) == 0;
+    double rect[4];
+    if (!shown || !Numbers(annotation->GetValue("Rect", false), 4, rect)) continue;
+    const double x0 = std::min(rect[0], rect[2]), x1 = std::max(rect[0], rect[2]);
+    const double y0 = std::min(rect[1], rect[3]), y1 = std::max(rect[1], rect[3]);
+
+    TPDFIndRef* reference = nullptr;
+    auto* appearances = PDFCast<TPDFDictionary>(Resolve(annotation->GetValue("AP", false)));
+    TPDFObject* normal = appearances ? appearances->GetValue("N", false) : nullptr;
+    if (auto* states = PDFCast<TPDFDictionary>(Resolve(normal))) {
+      TPDFObject* state = annotation->GetValue("AS", false);
+      if (auto* stateRef = PDFCast<TPDFIndRef>(state)) {
+        reference = stateRef;
+      } else if (auto* stateName = PDFCast<TPDFName>(Resolve(state))) {
+        reference = PDFCast<TPDFIndRef>(states->GetValue(stateName->NameValue, false));
+      }
+    } else {
+      reference = PDFCast<TPDFIndRef>(normal);
+    }
+    auto* stream = reference ? PDFCast<TPDFStream>(Resolve(reference)) : nullptr;
+    double box[4];
+    if (!stream || !Numbers(stream->GetDictionary()->GetValue("BBox", false), 4, box)) continue;
+    // The appearance's box is fitted onto the rectangle and clipped to it. q and Q pair up
+    // only around an appearance that is drawn, so the page's own saved state stays.
+    Save();
+    ClipToRectangle(x0, y0, x1, y1, 2);
+    const double sx = box[2] != box[0] ? (x1 - x0) / (box[2] - box[0]) : 1;
+    const double sy = box[3] != box[1] ? (y1 - y0) / (box[3] - box[1]) : 1;
+    MultiplyMatrix(r_.CTM, TPDFMatrix{sx, 0, 0, sy, x0 - box[0] * sx, y0 - box[1] * sy}, r_.CTM);
+    RenderNested(stream, reference);
+    Restore(true);
+  }
+}
+
+void TPDFContentRun::SkipInlineImage() {
+  // The image data runs to the first "EI" with white space before it and white space or the
+  // end of the text after it.
+  const std::size_t size = text_.size();
+  for (std::size_t i = position_; i + 1 < size; ++i) {
+    if (text_[i] != 'E' || text_[i + 1] != 'I' || i == 0 || !IsSpaceByte(text_[i - 1])) continue;
+    if (i + 2 == size || IsSpaceByte(text_[i + 2])) {
+      position_ = i + 2;
+      return;
+    }
+  }
+  position_ = size;
+}
+
+void TPDFContentRun::BeginMarkedContent(bool withProperties) {
+  std::string_view properties = withProperties ? PopString() : std::string_view{};
+  const std::string_view tag = PopString();
+  if (markedContent_.size() < kMaxMarkedContent) markedContent_.push_back(visible_);
+  if (!withProperties || tag != "/OC") return;
+  auto* group = PDFCast<TPDFDictionary>(Resolve(Resource("Properties", properties)));
+  auto* usage = group ? PDFCast<TPDFDictionary>(Resolve(group->GetValue("Usage", false))) : nullptr;
+  const bool printer = r_.OutputKind == TPDFRenderer::kPrinter;
+  auto* view = usage ? PDFCast<TPDFDictionary>(Resolve(usage->GetValue(printer ? "Print" : "View", false))) : nullptr;
+  if (!view) return;
+  auto* stateName = PDFCast<TPDFName>(Resolve(view->GetValue(printer ? "PrintState" : "ViewState", false)));
+  if (stateName) visible_ = stateName->NameValue != "OFF";
+}
+
+void TPDFContentRun::SetTextPosition(double tx, double ty) {
+  MultiplyMatrix(state_.TextLineMatrix, TPDFMatrix{1, 0, 0, 1, tx, ty}, state_.TextLineMatrix);
+  state_.TextMatrix = state_.TextLineMatrix;
+}
+
+void TPDFContentRun::ShowText() {
+  TPDFFontCollectionData* font = r_.FontCollection ? r_.FontCollection->CurrentFont : nullptr;
+  const double size = state_.FontSize;
+  if (!font || size == 0 || !std::isfinite(size)) return;
+  const std::size_t count = std::min(arrayCount_, operands_.size());
+  const std::size_t first = operands_.size() - count;
+  canvas_.NewPath();
+  pathOpen_ = true;
+  // Glyph units are thousandths of the em times s. Widths, spacing and rise are in
+  // thousandths of the text size, so they are divided by s; the advance is multiplied by it.
+  double s = font->Rasterizer ? font->Rasterizer->GlyphScale() : 1.0;
+  if (!(s > 0) || !std::isfinite(s)) s = 1.0;
+  Brush(0);
+  Pen();
+
+  constexpr double units = 1000;
+  const double scaling = state_.HorizontalScaling / 100;
+  const double perUnit = units / std::fabs(size);  // thousandths of the text size per text unit
+  TPDFMatrix matrix;
+  MultiplyMatrix(matrix, state_.TextMatrix, r_.CTM);
+  MultiplyMatrix(matrix, TPDFMatrix{size * scaling / units, 0, 0, size / units, 0, 0}, matrix);
+  const double deviceSize = Distance(matrix, units);
+  const double rise = state_.Rise * perUnit;
+  const bool textMode = r_.OutputKind == TPDFRenderer::kText;
+  const bool draw = !textMode && visible_ && font->Rasterizer;
+  TPDFTextFunnel& funnel = r_.TextFunnel();
+  double x = 0, wordStart = 0;
+  WideString word;
+  std::vector<double> offsets;
+
+  auto handOver = [&] {
+    if (word.empty()) return;
+    char colour[8];
+    std::snprintf(colour, sizeof colour, "#%02X%02X%02X", state_.FillColor & 0xFF, state_.FillColor >> 8 & 0xFF,
+                  state_.FillColor >> 16 & 0xFF);
+    std::vector<double> scaled(offsets);
+    for (double& o : scaled) o *= s;
+    funnel.AddText(matrix, word, scaled, font->Ascent - font->Descent,
+                   (x - wordStart) * s, font->Descent + rise, wordStart * s, deviceSize, font->FontName, colour);
+    word.clear();
+    offsets.clear();
+  };
+  auto glyph = [&](std::uint32_t code, const std::string& key, double w, bool droppedWhenTextless) {
+    if (draw) font->Rasterizer->DrawGlyph(canvas_, matrix, key, x, rise / s);
+    if (textMode) {
+      const WideString t = r_.FontCollection->CodeToUnicode(code);
+      if (funnel.WordMode && t == u" ") {
+        handOver();
+        funnel.SetJoinNext(false);
+        wordStart = x + w;
+      } else if (!(droppedWhenTextless && (t.empty() || t[0] < u' ')) && !t.empty()) {
+        word += t;
+        offsets.resize(word.size());
+        offsets.back() = w;
+      }
+    }
+    x += w;
+  };
+
+  for (std::size_t i = first; i < first + count; ++i) {
+    const std::string_view operand = operands_[i];
+    if (operand.empty()) continue;  // " with nothing on the stack pushes the empty string back
+    if (operand[0] == '(' || operand[0] == '<') {
+      const std::string bytes =
+          operand[0] == '(' ? TPDFStructure::DecodeLiteralString(operand) : TPDFStructure::DecodeHexString(operand);
+      const double spacing = state_.CharSpacing * perUnit;
+      if (font->IsCIDFont) {
+        TOndaraCodeList codes;
+        r_.FontCollection->StringToCodes(bytes, codes);
+        std::string key;
+        for (const std::uint16_t code : codes) {
+          const std::size_t at = 2 * static_cast<std::size_t>(code);
+          if (font->CIDToGIDMap.empty()) {
+            key = "GID:" + std::to_string(code);
+          } else if (at + 1 < font->CIDToGIDMap.size()) {
+            const auto high = static_cast<unsigned char>(font->CIDToGIDMap[at]);
+            const auto low = static_cast<unsigned char>(font->CIDToGIDMap[at + 1]);
+            key = "GID:" + std::to_string(high << 8 | low);
+          }
+          double w = units;
+          if (font->CIDWidths) {
+            int index = font->CIDWidths->IndexOf("CID:" + std::to_string(code));
+            if (index < 0) index = font->CIDWidths->IndexOf("Default");
+            if (index >= 0) w = spacing + CIDWidthOf(*font->CIDWidths, index);
+          }
+          glyph(code, key, w / s, true);
+        }
+      } else {
+        for (const char c : bytes) {
+          const auto v = static_cast<unsigned char>(c);
+          double w = font->Widths[v] + spacing;
+          if (v == 32) w += state_.WordSpacing * perUnit;
+          glyph(v, font->GlyphNames[v], w / s, false);
+        }
+      }
+    } else {
+      if (textMode) {
+        handOver();
+        funnel.SetJoinNext(true);
+      }
+      x -= PDFStrToFloat(operand) * units / 1000 / s;
+      wordStart = x;
+    }
+  }
+  if (textMode && !(funnel.WordMode && word == u" ")) handOver();
+  MultiplyMatrix(state_.TextMatrix, TPDFMatrix{1, 0, 0, 1, std::fabs(size) * x * s * scaling / units, 0}, state_.TextMatrix);
+  arrayCount_ = 0;
+
+  const int mode = state_.RenderMode;
+  if (mode == 1 || mode == 2 || mode == 5 || mode == 6) Pen();
+  if (mode == 0 || mode == 2 || mode == 4 || mode == 6) Brush(1);
+  if (mode >= 4 && mode <= 7) canvas_.SetPendingClip(1);
+  if (mode == 0 || mode == 4) canvas_.Fill();
+  if (mode == 1 || mode == 5) canvas_.Stroke();
+  if (mode == 2 || mode == 6) canvas_.FillAndStroke();
+  if (mode == 7) canvas_.EndPathNoPaint();
+  pathOpen_ = mode == 3;
+}
+
+void TPDFContentRun::Execute(std::string_view op) {
+  double p[6];
+  auto pop = [&](int n) {
+    for (int i = n - 1; i >= 0; --i) p[i] = PopNumber();
+  };
+  auto point = [&](int i, double& x, double& y) { DevicePoint(p[i], p[i + 1], x, y); };
+  auto fill = [&] { canvas_.Fill(); };
+  auto stroke = [&] { canvas_.Stroke(); };
+  auto both = [&] { canvas_.FillAndStroke(); };
+
+  if (op == "q") {
+    Save();
+  } else if (op == "Q") {
+    Restore(true);
+  } else if (op == "cm") {
+    pop(6);
+    MultiplyMatrix(r_.CTM, TPDFMatrix{p[0], p[1], p[2], p[3], p[4], p[5]}, r_.CTM);
+    state_.Matrix = r_.CTM;
+  } else if (op == "w") {
+    state_.LineWidth = PopNumber();
+    if (state_.LineWidth == 0) state_.LineWidth = 72 / r_.Resolution;
+  } else if (op == "J") {
+    state_.LineCap = static_cast<std::int32_t>(std::clamp(std::nearbyint(PopNumber()), -1e9, 1e9));
+  } else if (op == "j") {
+    state_.LineJoin = static_cast<std::int32_t>(std::clamp(std::nearbyint(PopNumber()), -1e9, 1e9));
+  } else if (op == "M") {
+    state_.MiterLimit = PopNumber();
+  } else if (op == "d") {
+    state_.DashPhase = PopNumber();
+    const std::size_t count = std::min(arrayCount_, operands_.size());
+    state_.DashArray.clear();
+    for (std::size_t i = operands_.size() - count; i < operands_.size(); ++i)
+      state_.DashArray.push_back(PDFStrToFloat(operands_[i]));
+    operands_.resize(operands_.size() - count);
+    if (state_.DashArray.size() % 2 == 1) {
+      const std::size_t n = state_.DashArray.size();
+      for (std::size_t i = 0; i < n; ++i) state_.DashArray.push_back(state_.DashArray[i]);
+    }
+    arrayCount_ = 0;
+  } else if (op == "d1") {
+    glyphWithoutColor_ = true;
+  } else if (op == "gs") {
+    SetGraphicsState(PopString());
+  } else if (op == "m") {
+    pop(2);
+    OpenPath();
+    point(0, state_.CurrentX, state_.CurrentY);
+    canvas_.MoveTo(state_.CurrentX, state_.CurrentY);
+  } else if (op == "l") {
+    pop(2);
+    point(0, state_.CurrentX, state_.CurrentY);
+    canvas_.LineTo(state_.CurrentX, state_.CurrentY);
+  } else if (op == "c" || op == "v" || op == "y") {
+    const bool full = op == "c";
+    pop(full ? 6 : 4);
+    double x1, y1, x2, y2, x3, y3;
+    if (full) {
+      point(0, x1, y1);
+      point(2, x2, y2);
+      point(4, x3, y3);
+    } else {
+      point(0, x2, y2);
+      point(2, x3, y3);
+      if (op == "v") {
+        x1 = state_.CurrentX, y1 = state_.CurrentY;
+      } else {
+        x1 = x2, y1 = y2, x2 = x3, y2 = y3;
+      }
+    }
+    canvas_.CurveTo(x1, y1, x2, y2, x3, y3);
+    state_.CurrentX = x3, state_.CurrentY = y3;
+  } else if (op == "re") {
+    pop(4);
+    OpenPath();
+    const double corners[4][2] = {{p[0], p[1]}, {p[0] + p[2], p[1]}, {p[0] + p[2], p[1] + p[3]}, {p[0], p[1] + p[3]}};
+    for (int i = 0; i < 4; ++i) {
+      double x, y;
+      DevicePoint(corners[i][0], corners[i][1], x, y);
+      if (i == 0) {
+        canvas_.MoveTo(x, y);
+        state_.CurrentX = x, state_.CurrentY = y;
+      } else {
+        canvas_.LineTo(x, y);
+      }
+    }
+    canvas_.ClosePath();
+  } else if (op == "h") {
+    canvas_.ClosePath();
+  } else if (op == "S" || op == "s") {
+    Pen();
+    if (op == "s") canvas_.ClosePath();
+    PaintWith(stroke);
+  } else if (op == "f" || op == "F" || op == "f*") {
+    Brush(op == "f*" ? 2 : 1);
+    PaintWith(fill);
+  } else if (op == "B" || op == "B*" || op == "b" || op == "b*") {
+    Pen();
+    Brush(op.size() == 2 ? 2 : 1);
+    if (op[0] == 'b') canvas_.ClosePath();
+    PaintWith(both);
+  } else if (op == "n") {
+    canvas_.EndPathNoPaint();
+    pathOpen_ = false;
+  } else if (op == "W" || op == "W*") {
+    canvas_.SetPendingClip(op == "W" ? 1 : 2);
+  } else if (op == "g" || op == "rg" || op == "k" || op == "G" || op == "RG" || op == "K") {
+    const bool isFill = op[0] >= 'a';
+    if (!glyphWithoutColor_) {
+      (isFill ? state_.FillColorSpace : state_.StrokeColorSpace) =
+          op.size() == 2 ? "DeviceRGB" : (op[0] | 0x20) == 'g' ? "DeviceGray" : "DeviceCMYK";
+    }
+    SetColor(isFill);
+  } else if (op == "cs" || op == "CS") {
+    (op == "cs" ? state_.FillColorSpace : state_.StrokeColorSpace) = ColorSpaceOf(PopString());
+  } else if (op == "sc" || op == "scn" || op == "SC" || op == "SCN") {
+    SetColor(op[0] == 's');
+  } else if (op == "sh") {
+    PopString();
+  } else if (op == "BT") {
+    state_.TextMatrix = state_.TextLineMatrix = kIdentityMatrix;
+  } else if (op == "Tc") {
+    state_.CharSpacing = PopNumber();
+  } else if (op == "Tw") {
+    state_.WordSpacing = PopNumber();
+  } else if (op == "Tz") {
+    state_.HorizontalScaling = PopNumber();
+  } else if (op == "TL") {
+    state_.Leading = PopNumber();
+  } else if (op == "Ts") {
+    state_.Rise = PopNumber();
+  } else if (op == "Tr") {
+    state_.RenderMode = static_cast<std::int32_t>(std::clamp(std::nearbyint(PopNumber()), -1e9, 1e9));
+  } else if (op == "Tf") {
+    state_.FontSize = PopNumber();
+    state_.Font = std::string(PopString());
+    SelectFont();
+  } else if (op == "Td" || op == "TD") {
+    pop(2);
+    if (op == "TD") state_.Leading = -p[1];
+    SetTextPosition(p[0], p[1]);
+  } else if (op == "T*") {
+    SetTextPosition(0, -state_.Leading);
+  } else if (op == "Tm") {
+    pop(6);
+    state_.TextMatrix = state_.TextLineMatrix = TPDFMatrix{p[0], p[1], p[2], p[3], p[4], p[5]};
+  } else if (op == "Tj") {
+    arrayCount_ = 1;
+    ShowText();
+  } else if (op == "TJ") {
+    if (arrayCount_ > 0) ShowText();
+  } else if (op == "'") {
+    SetTextPosition(0, -state_.Leading);
+    arrayCount_ = 1;
+    ShowText();
+  } else if (op == "\"") {
+    const std::string_view shown = PopString();
+    state_.CharSpacing = PopNumber();
+    state_.WordSpacing = PopNumber();
+    SetTextPosition(0, -state_.Leading);
+    Push(shown);
+    arrayCount_ = 1;
+    ShowText();
+  } else if (op == "Do") {
+    const std::string_view name = PopString();
+    if (!visible_) return;
+    Save();
+    try {
+      DrawXObject(name);
+    } catch (...) {
+      Restore(false);
+      throw;
+    }
+    Restore(true);
+  } else if (op == "BI") {
+    SkipInlineImage();
+  } else if (op == "BMC") {
+    BeginMarkedContent(false);
+  } else if (op == "BDC") {
+    BeginMarkedContent(true);
+  } else if (op == "EMC") {
+    if (markedContent_.empty()) {
+      visible_ = true;
+    } else {
+      visible_ = markedContent_.back();
+      markedContent_.pop_back();
+    }
+  } else {
+    Push(op);
+  }
+}
+
+void TPDFContentRun::Run(TPDFObject* pageOrForm, std::string_view content, TPDFIndRef* reference) {
+  auto* page = PDFCast<TPDFDictionary>(pageOrForm);
+  auto* stream = PDFCast<TPDFStream>(pageOrForm);
+  if (page) {
+    if (!content.empty()) {
+      text_ = std::string(content);
+      resources_ = PDFCast<TPDFDictionary>(Resolve(page->GetValue("Resources", false)));
+      if (!resources_) resources_ = r_.FallbackResources;
+    } else {
+      text_ = PageText(page);
+      resources_ = PDFCast<TPDFDictionary>(r_.InheritedAttribute(page, "Resources"));
+    }
+  } else if (stream) {
+    if (reference) text_ = StreamText(stream, reference);
+    TPDFDictionary* dictionary = stream->GetDictionary();
+    resources_ = PDFCast<TPDFDictionary>(Resolve(dictionary->GetValue("Resources", false)));
+    if (!resources_) {
+      auto* type = PDFCast<TPDFName>(Resolve(dictionary->GetValue("Type", false)));
+      if (!type || type->NameValue == "XObject") resources_ = r_.FallbackResources;
+    }
+  }
+
+  if (r_.HasInheritedState) {
+    state_ = r_.InheritedState;
+    r_.HasInheritedState = false;
+  } else {
+    state_.Matrix = r_.CTM;
+  }
+  state_.TextMatrix = state_.TextLineMatrix = kIdentityMatrix;
+  Save();
+
+  for (;;) {
+    const std::string_view token = NextContentToken(text_, position_);
+    if (token.empty()) break;
+    if (token == "[" || !MayBeOperator(token)) {
+      if (token == "[") {
+        std::size_t count = 0;
+        for (;;) {
+          const std::string_view item = NextContentToken(text_, position_);
+          if (item.empty() || item == "]") break;
+          Push(item);
+          ++count;
+        }
+        arrayCount_ = std::min(count, operands_.size());
+      } else {
+        Push(token);
+      }
+      continue;
+    }
+    Execute(token);
+  }
+}
+
+void TPDFRenderer::RenderContentStream(TPDFPintoro& canvas, TPDFObject* pageOrForm, std::string_view content,
+                                       TPDFIndRef* reference) {
+  ErrorText.clear();
+  const bool outermost = nesting_ == 0;
+  if (nesting_ >= kMaxNesting) throw ENestingTooDeep();
+  ++nesting_;
+  TPDFContentRun run(*this, canvas);
+  try {
+    run.Run(pageOrForm, content, reference);
+    auto* page = PDFCast<TPDFDictionary>(pageOrForm);
+    if (page && content.empty() && ErrorText.empty()) run.DrawAnnotations(page);
+  } catch (const ENestingTooDeep& e) {
+    --nesting_;
+    if (!outermost) throw;
+    ErrorText = std::string("Rendering exception: ") + e.what() + "\r\n" + "Token position " + std::to_string(run.Position());
+    return;
+  } catch (const std::exception& e) {
+    ErrorText = std::string("Rendering exception: ") + e.what() + "\r\n" + "Token position " + std::to_string(run.Position());
+  }
+  --nesting_;
+}
+
+}  // namespace orvane::pdf

@@ -1,0 +1,62 @@
+// libFuzzer target: the input is the content of a small page drawn at 36 dpi and then read in
+// text mode. The page's resources hold a standard font, a form that draws itself, a form that
+// draws a rectangle, a Separation space, a Lab space, graphics states and an optional-content
+// group, so that every operator has something to reach.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "pdflib/content/Renderer.h"
+#include "pdflib/fonts/FontCollection.h"
+#include "pdflib/objects/PDFObject.h"
+#include "pdflib/objects/PDFStructure.h"
+
+using namespace orvane::pdf;
+
+// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 65536) return 0;
+  TPDFStructure pool;
+  std::map<int, TPDFObject*> objects;
+  auto stream = [&](int number, const char* dictionary, std::string_view content) {
+    objects[number] = pool.NewStreamFromDict(std::string(content), PDFCast<TPDFDictionary>(pool.StrToObject(dictionary)));
+  };
+  stream(4, "<< >>", std::string_view(reinterpret_cast<const char*>(data), size));
+  objects[5] = pool.StrToObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  stream(6, "<< /Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << /XObject << /Self 6 0 R >> >> >>",
+         "0 0 10 10 re f /Self Do");
+  stream(7, "<< /Type /XObject /Subtype /Form /BBox [0 0 50 50] /Matrix [2 0 0 2 5 5] >>",
+         "1 0 0 rg 0 0 20 20 re f BT /F1 8 Tf (form) Tj ET");
+  objects[8] = pool.StrToObject("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>");
+  objects[9] = pool.StrToObject(
+      "<< /Font << /F1 5 0 R >> /XObject << /Self 6 0 R /Box 7 0 R >>"
+      " /ColorSpace << /Spot [/Separation /Red /DeviceCMYK 8 0 R] /L [/Lab << /WhitePoint [0.95 1 1.09] >>] >>"
+      " /ExtGState << /G1 << /LW 3 /CA 0.5 /ca 0.5 /Font [5 0 R 14] >> >>"
+      " /Properties << /Off << /Type /OCG /Usage << /View << /ViewState /OFF >> >> >> >> >>");
+  auto* page = PDFCast<TPDFDictionary>(
+      pool.StrToObject("<< /Type /Page /MediaBox [0 0 144 144] /Contents 4 0 R /Resources 9 0 R >>"));
+
+  TPDFFontCollection fonts;
+  fonts.CreateRasterizers = true;
+  auto resolve = [&](TPDFObject* r) -> TPDFObject* {
+    auto* ref = PDFCast<TPDFIndRef>(r);
+    auto found = ref ? objects.find(ref->RefObjNumber) : objects.end();
+    return found == objects.end() ? nullptr : found->second;
+  };
+  fonts.OnResolveObject = resolve;
+  for (const std::uint8_t kind : {TPDFRenderer::kBitmap, TPDFRenderer::kText}) {
+    TPDFRenderer renderer(&fonts);
+    renderer.OnResolveObject = resolve;
+    renderer.GDIPlusSettings.Enabled = 1;
+    renderer.PageDictionary = page;
+    renderer.Resolution = 36;
+    renderer.OutputKind = kind;
+    renderer.TextFunnel().WordMode = true;
+    renderer.RenderPage();
+  }
+  return 0;
+}

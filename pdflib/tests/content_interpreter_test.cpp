@@ -1,0 +1,399 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pdflib/content/ContentTokenizer.h"
+#include "pdflib/content/Renderer.h"
+#include "pdflib/fonts/FontCollection.h"
+#include "pdflib/objects/PDFStructure.h"
+
+using namespace orvane::pdf;
+
+// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced; the installed
+// fonts the text tests draw with load through it.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0, kRed = 0x0000FF;
+
+std::vector<std::string> Tokens(std::string_view text) {
+  std::vector<std::string> tokens;
+  std::size_t position = 0;
+  for (std::string_view t = NextContentToken(text, position); !t.empty(); t = NextContentToken(text, position))
+    tokens.emplace_back(t);
+  return tokens;
+}
+
+// A 100 × 100 point page drawn at 72 dpi, so that a point is a pixel and pixel row y holds
+// user y from 99 − y to 100 − y. Objects given by number are reached through references.
+class PageFixture {
+ public:
+  TPDFFontCollection fonts;
+  TPDFRenderer renderer{nullptr};
+  TPDFStructure pool;
+  std::map<int, TPDFObject*> objects;
+
+  PageFixture() {
+    renderer.GDIPlusSettings.Enabled = 1;  // the full-quality canvas: clips, fill rules, dashes
+    renderer.OnResolveObject = [this](TPDFObject* ref) -> TPDFObject* {
+      auto it = objects.find(PDFCast<TPDFIndRef>(ref)->RefObjNumber);
+      return it == objects.end() ? nullptr : it->second;
+    };
+    fonts.OnResolveObject = renderer.OnResolveObject;
+    renderer.FontCollection = &fonts;
+  }
+  // Stream object number with dictionary entries and data.
+  void AddStream(int number, const std::string& entries, const std::string& data) {
+    auto* dict = PDFCast<TPDFDictionary>(pool.StrToObject("<< " + entries + " >>"));
+    auto* stream = pool.NewStreamFromDict(data, dict);
+    stream->RawData = data;
+    objects[number] = stream;
+  }
+  void Add(int number, const std::string& text) { objects[number] = pool.StrToObject(text); }
+
+  // Renders a page whose /Contents is contents (a reference or an array of them).
+  void Render(const std::string& contents, const std::string& resources = "<< >>") {
+    page = PDFCast<TPDFDictionary>(
+        pool.StrToObject("<< /Type /Page /MediaBox [0 0 100 100] /Contents " + contents + " /Resources " + resources + " >>"));
+    renderer.PageDictionary = page;
+    renderer.Resolution = 72;
+    renderer.RenderPage();
+  }
+  void RenderContent(const std::string& content, const std::string& resources = "<< >>") {
+    AddStream(90, "", content);
+    Render("90 0 R", resources);
+  }
+  // Runs content in text mode with word boxes.
+  void CollectWords(const std::string& content, const std::string& resources) {
+    renderer.OutputKind = TPDFRenderer::kText;
+    renderer.TextFunnel().WordMode = true;
+    RenderContent(content, resources);
+  }
+  // The left edge of the first word box holding text; NaN when there is none.
+  double WordX(const std::u16string& text) {
+    for (const auto& block : renderer.TextFunnel().Blocks)
+      if (block.Text == text) return std::min(block.X1, block.X4);
+    return std::nan("");
+  }
+  // The colour around user point (x, y).
+  std::uint32_t At(int x, int y) const { return renderer.Bitmap.PixelColor(x, 99 - y); }
+
+  TPDFDictionary* page = nullptr;
+};
+
+}  // namespace
+
+TEST(ContentTokenizer, SplitsTokens) {
+  const struct {
+    const char* text;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"1 0 0 rg", {"1", "0", "0", "rg"}},
+      {"%1 0 0 rg\n", {"%1", "0", "0", "rg"}},
+      {"(a(b)c\\)d)Tj", {"(a(b)c\\)d)", "Tj"}},
+      {"(open", {"(open"}},
+      {"<41 42>Tj", {"<41 42>", "Tj"}},
+      {"[1 2]0 d", {"[", "1", "2", "]", "0", "d"}},
+      {"/F1 12 Tf", {"/F1", "12", "Tf"}},
+      {"/A/B<</C 1>>", {"/A", "/B", "<</C 1>", ">"}},
+      {"'x", {"'", "x"}},
+      {"Tj(", {"Tj", "("}},  // the last character stands alone
+      {"   ", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Tokens(c.text), c.want) << c.text;
+  EXPECT_EQ(Tokens(std::string_view("q\0Q", 3)), (std::vector<std::string>{"q", "Q"}));
+}
+
+TEST(ContentInterpreter, PathsFillWithColoursAndRules) {
+  TPDFSimpleColorManager manager;
+  double r, g, b;
+  manager.CMYKToRGB(0, 1, 1, 0, r, g, b);
+  const std::uint32_t cmykRed = manager.RGBToColor(r, g, b);
+  const struct {
+    const char* content;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {"10 10 30 30 re f", 20, 20, kBlack},
+      {"10 10 30 30 re f", 50, 50, kWhite},
+      {"10 10 40 40 re 30 30 40 40 re f", 40, 40, kBlack},   // same direction: no hole
+      {"10 10 40 40 re 30 30 40 40 re f*", 40, 40, kWhite},  // even-odd: the overlap is a hole
+      {"1 0 0 rg 0 0 50 50 re f", 20, 20, kRed},
+      {"% 1 0 0 rg\n0 0 50 50 re f", 20, 20, kRed},  // comments are read as tokens
+      {"0 1 1 0 k 0 0 50 50 re f", 20, 20, cmykRed},
+      {"0.5 g 0 0 50 50 re f", 20, 20, 0x808080},
+      {"q 1 0 0 rg Q 0 0 50 50 re f", 20, 20, kBlack},
+      {"1 0 0 1 50 50 cm 0 0 10 10 re f", 55, 55, kBlack},
+      {"1 0 0 1 50 50 cm 0 0 10 10 re f", 5, 5, kWhite},
+      {"q 1 0 0 1 50 50 cm Q 0 0 10 10 re f", 5, 5, kBlack},
+      {"20 20 20 20 re W n 0 0 100 100 re f", 10, 10, kWhite},
+      {"20 20 20 20 re W n 0 0 100 100 re f", 30, 30, kBlack},
+      {"q 20 20 20 20 re W n Q 0 0 100 100 re f", 10, 10, kBlack},
+      {"1 0 0 RG 10 w 0 50 m 100 50 l S", 50, 50, kRed},
+      {"0 0 m 50 0 l 50 50 l 0 50 l h f", 25, 25, kBlack},
+      {"0 0 m 0 100 100 100 100 0 c f", 50, 60, kBlack},
+      {"0 0 m 0 100 100 100 100 0 c f", 3, 95, kWhite},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.RenderContent(c.content);
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.content;
+    EXPECT_EQ(page.At(c.x, c.y), c.want) << c.content << " at " << c.x << "," << c.y;
+  }
+}
+
+TEST(ContentInterpreter, DashPatterns) {
+  // A one-point line along pixel row 50; "#" marks a dark pixel, "." a white one.
+  const struct {
+    const char* dash;
+    const char* want;
+  } cases[] = {
+      {"[] 0 d", "############"},
+      {"[3] 0 d", "###...###..."},
+      {"[1 2 3] 0 d", "#..###.##..."},  // repeated once: 1 2 3 1 2 3
+      {"[3] 1 d", "##...###...#"},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.RenderContent(std::string(c.dash) + " 0 49.5 m 12 49.5 l S");
+    std::string got;
+    for (int x = 0; x < 12; ++x) got += page.renderer.Bitmap.PixelColor(x, 50) == kBlack ? '#' : '.';
+    EXPECT_EQ(got, c.want) << c.dash;
+  }
+}
+
+TEST(ContentInterpreter, ContentsStreamsAreJoinedAsSeparateLines) {
+  PageFixture page;
+  page.AddStream(5, "", "1 0 0 rg 0 0 50 50 re");
+  page.AddStream(6, "", "f");
+  page.Render("[5 0 R 6 0 R]");
+  EXPECT_EQ(page.renderer.ErrorText, "");
+  EXPECT_EQ(page.At(20, 20), kRed);
+}
+
+TEST(ContentInterpreter, DeepSaveNestingWorksAndEndlessNestingStops) {
+  PageFixture page;
+  std::string content;
+  for (int i = 0; i < 150; ++i) content += "q ";
+  content += "1 0 0 rg 0 0 50 50 re f";
+  for (int i = 0; i < 150; ++i) content += " Q";
+  content += " 60 60 10 10 re f";
+  page.RenderContent(content);
+  EXPECT_EQ(page.renderer.ErrorText, "");
+  EXPECT_EQ(page.At(20, 20), kRed);
+  EXPECT_EQ(page.At(65, 65), kBlack);
+
+  PageFixture endless;
+  std::string saves;
+  for (int i = 0; i < 100000; ++i) saves += "q\n";
+  endless.RenderContent("0 0 10 10 re f " + saves);
+  EXPECT_EQ(endless.renderer.ErrorText.rfind("Rendering exception: ", 0), 0u) << endless.renderer.ErrorText;
+  EXPECT_NE(endless.renderer.ErrorText.find("\r\nToken position "), std::string::npos);
+  EXPECT_EQ(endless.At(5, 5), kBlack);  // what was drawn stays
+}
+
+TEST(ContentInterpreter, FormsDrawInsideTheirBoxAndStopWhenDrawingThemselves) {
+  const struct {
+    const char* form;
+    const char* content;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {"/BBox [0 0 100 100]", "0 0 10 10 re f", 5, 5, kRed},  // starts from the caller's state
+      {"/BBox [0 0 100 100]", "0 g 0 0 10 10 re f", 5, 5, kBlack},
+      {"/BBox [0 0 100 100] /Matrix [1 0 0 1 50 50]", "0 0 10 10 re f", 55, 55, kRed},
+      {"/BBox [0 0 100 100] /Matrix [1 0 0 1 50 50]", "0 0 10 10 re f", 5, 5, kWhite},
+      {"/BBox [0 0 10 10]", "0 0 100 100 re f", 5, 5, kRed},
+      {"/BBox [0 0 10 10]", "0 0 100 100 re f", 50, 50, kWhite},  // clipped to the box
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.AddStream(5, std::string("/Type /XObject /Subtype /Form ") + c.form, c.content);
+    page.RenderContent("1 0 0 rg /X1 Do 60 0 10 10 re f", "<< /XObject << /X1 5 0 R >> >>");
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.form;
+    EXPECT_EQ(page.At(c.x, c.y), c.want) << c.form << " | " << c.content << " at " << c.x << "," << c.y;
+    EXPECT_EQ(page.At(65, 5), kRed) << "the page goes on after the form";
+  }
+
+  PageFixture self;
+  self.AddStream(5, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /X1 5 0 R >> >>",
+                 "/X1 Do");
+  self.RenderContent("0 0 10 10 re f /X1 Do 60 60 10 10 re f", "<< /XObject << /X1 5 0 R >> >>");
+  EXPECT_EQ(self.renderer.ErrorText.rfind("Rendering exception: ", 0), 0u) << self.renderer.ErrorText;
+  EXPECT_EQ(self.At(5, 5), kBlack);
+  EXPECT_EQ(self.At(65, 65), kWhite);  // the page stops there
+}
+
+TEST(ContentInterpreter, OptionalContentHidesWhatIsOff) {
+  const std::string resources =
+      "<< /Properties << /Off << /Type /OCG /Usage << /View << /ViewState /OFF >> >> >>"
+      " /On << /Type /OCG /Usage << /View << /ViewState /ON >> >> >> >> >>";
+  const struct {
+    const char* content;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {"/OC /Off BDC 0 0 50 50 re f EMC", 20, 20, kWhite},
+      {"/OC /Off BDC 0 0 50 50 re f EMC 60 60 10 10 re f", 65, 65, kBlack},
+      {"/OC /On BDC 0 0 50 50 re f EMC", 20, 20, kBlack},
+      {"/OC /Off BDC /Span BMC EMC 0 0 50 50 re f EMC", 20, 20, kWhite},  // nested sequences
+      {"/OC /Off BDC EMC EMC 0 0 50 50 re f", 20, 20, kBlack},
+      {"/OC /Missing BDC 0 0 50 50 re f EMC", 20, 20, kBlack},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.RenderContent(c.content, resources);
+    EXPECT_EQ(page.At(c.x, c.y), c.want) << c.content;
+  }
+}
+
+TEST(ContentInterpreter, NamedColourSpacesAndGraphicsStates) {
+  TPDFSimpleColorManager manager;
+  double r, g, b;
+  manager.CMYKToRGB(0, 1, 1, 0, r, g, b);
+  const std::uint32_t cmykRed = manager.RGBToColor(r, g, b);
+  const std::string resources =
+      "<< /ColorSpace << /Gray [/ICCBased 7 0 R] /Cmyk [/ICCBased 8 0 R] /Idx [/Indexed /DeviceRGB 0 <FF0000>]"
+      " /Named /DeviceGray >>"
+      " /ExtGState << /Wide << /Type /ExtGState /LW 20 >> /Other << /Type /Font /LW 20 >> >> >>";
+  const struct {
+    const char* content;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {"/Gray cs 0.5 sc 0 0 50 50 re f", 20, 20, 0x808080},
+      {"/Cmyk cs 0 1 1 0 scn 0 0 50 50 re f", 20, 20, cmykRed},
+      {"/Named cs 1 sc 0 0 50 50 re f", 20, 20, kWhite},
+      {"/Idx cs 1 0 0 sc 0 0 50 50 re f", 20, 20, kRed},  // read as RGB
+      {"/DeviceRGB CS 1 0 0 SC 0 49.5 m 100 49.5 l S", 50, 49, kRed},
+      {"/Wide gs 0 50 m 100 50 l S", 50, 58, kBlack},
+      {"/Other gs 0 50 m 100 50 l S", 50, 58, kWhite},  // not a graphics state dictionary
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.AddStream(7, "/N 1", "");
+    page.AddStream(8, "/N 4 /Alternate /DeviceCMYK", "");
+    page.RenderContent(c.content, resources);
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.content;
+    EXPECT_EQ(page.At(c.x, c.y), c.want) << c.content;
+  }
+}
+
+TEST(ContentInterpreter, TextAdvancesByWidthsSpacingAndScaling) {
+  // Helvetica widths: H 722, i 222, space 278, thousandths of the text size.
+  const std::string resources = "<< /Font << /F1 5 0 R >> >>";
+  const struct {
+    const char* shown;
+    const char16_t* word;
+    double x;
+  } cases[] = {
+      {"(Hi there) Tj", u"Hi", 10},
+      {"(Hi there) Tj", u"there", 10 + 12.22},
+      {"(Hi) Tj ( x) Tj", u"x", 10 + 9.44 + 2.78},
+      {"50 Tz (Hi) Tj ( x) Tj", u"x", 10 + (9.44 + 2.78) / 2},  // no overlap, no gap
+      {"2 Tc (Hi) Tj ( x) Tj", u"x", 10 + 9.44 + 2.78 + 3 * 2},
+      {"3 Tw (Hi there) Tj", u"there", 10 + 12.22 + 3},
+      {"[(H) -250 (i)] TJ", u"i", 10 + 7.22 + 2.5},         // a quarter of the size to the right
+      {"[(Hi)] TJ ( x) Tj", u"x", 10 + 9.44 + 2.78},
+      {"12 TL (Hi) Tj (x) '", u"x", 10},
+      {"12 TL 1 2 (x) \"", u"x", 10},
+      {"1 2 (Hi) \" ( x) Tj", u"x", 10 + 9.44 + 2.78 + 3 * 2 + 1},  // " sets Tw 1, Tc 2
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = false;
+    page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    page.CollectWords(std::string("BT /F1 10 Tf 10 20 Td ") + c.shown + " ET", resources);
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.shown;
+    EXPECT_NEAR(page.WordX(c.word), c.x, 0.01) << c.shown;
+  }
+}
+
+TEST(ContentInterpreter, TextRenderModesPaintOrClip) {
+  const struct {
+    const char* content;
+    bool glyphDark;   // dark pixels where the H stands
+    bool cornerDark;  // the far corner, outside the glyph
+  } cases[] = {
+      {"BT /F1 50 Tf 10 20 Td (H) Tj ET", true, false},
+      {"BT /F1 50 Tf 3 Tr 10 20 Td (H) Tj ET", false, false},
+      {"BT /F1 50 Tf 1 Tr 10 20 Td (H) Tj ET", true, false},
+      {"BT /F1 50 Tf 7 Tr 10 20 Td (H) Tj ET 0 0 100 100 re f", true, false},
+      {"BT /F1 50 Tf 0 Tr 10 20 Td (H) Tj ET 0 0 100 100 re f", true, true},
+      {"/OC /Off BDC BT /F1 50 Tf 10 20 Td (H) Tj ET EMC", false, false},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = true;
+    page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    page.RenderContent(c.content, "<< /Font << /F1 5 0 R >> /Properties << /Off << /Type /OCG /Usage << /View"
+                                  " << /ViewState /OFF >> >> >> >> >>");
+    int dark = 0;
+    for (int y = 20; y < 56; ++y)
+      for (int x = 10; x < 46; ++x) dark += (page.At(x, y) & 0xFF) < 0x80;
+    EXPECT_EQ(dark > 0, c.glyphDark) << c.content;
+    EXPECT_EQ(page.At(95, 95) == kBlack, c.cornerDark) << c.content;
+  }
+}
+
+TEST(ContentInterpreter, TextWithoutAFontShowsNothing) {
+  PageFixture page;
+  page.CollectWords("BT (Hi) Tj [(a) -5 (b)] TJ ET", "<< >>");
+  EXPECT_EQ(page.renderer.ErrorText, "");
+  EXPECT_TRUE(page.renderer.TextFunnel().Blocks.empty());
+}
+
+TEST(ContentInterpreter, AnnotationAppearancesAreFittedToTheirRectangles) {
+  // The appearance box (50 × 25) fills the rectangle (50 × 50): scaled 1 × 2, its corner
+  // (10, 10) on (20, 20).
+  const struct {
+    const char* annotation;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {"/Rect [20 20 70 70] /AP << /N 7 0 R >>", 25, 65, kBlack},
+      {"/Rect [70 70 20 20] /AP << /N 7 0 R >>", 25, 25, kBlack},
+      {"/Rect [20 20 70 70] /AP << /N 7 0 R >>", 75, 75, kWhite},
+      {"/Rect [20 20 70 70] /AP << /N 7 0 R >>", 15, 15, kWhite},
+      {"/Rect [20 20 70 70] /AP << /N 9 0 R >>", 45, 45, kBlack},   // clipped to the rectangle
+      {"/Rect [20 20 70 70] /AP << /N 9 0 R >>", 10, 10, kWhite},
+      {"/Rect [20 20 70 70] /F 2 /AP << /N 7 0 R >>", 45, 45, kWhite},   // hidden
+      {"/Rect [20 20 70 70] /F 36 /AP << /N 7 0 R >>", 45, 45, kWhite},  // printed only
+      {"/Rect [20 20 70 70] /F 4 /AP << /N 7 0 R >>", 45, 45, kBlack},
+      {"/Rect [20 20 70] /AP << /N 7 0 R >>", 45, 45, kWhite},
+      {"/Rect [20 20 70 70] /AP << /N << /On 8 0 R /Off 7 0 R >> >> /AS /On", 45, 45, kRed},
+      {"/Rect [20 20 70 70] /AP << /N << /On 8 0 R /Off 7 0 R >> >> /AS 8 0 R", 45, 45, kRed},
+      {"/Rect [20 20 70 70] /AP << /N << /On 8 0 R /Off 7 0 R >> >>", 45, 45, kWhite},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.AddStream(7, "/BBox [10 10 60 35]", "10 10 50 25 re f");
+    page.AddStream(8, "/BBox [10 10 60 35]", "1 0 0 rg 10 10 50 25 re f");
+    page.AddStream(9, "/BBox [10 10 60 35]", "-100 -100 300 300 re f");
+    page.Add(6, std::string("<< /Type /Annot ") + c.annotation + " >>");
+    page.AddStream(90, "", "0 0 1 rg");
+    auto* dictionary = PDFCast<TPDFDictionary>(
+        page.pool.StrToObject("<< /Type /Page /MediaBox [0 0 100 100] /Contents 90 0 R /Annots [6 0 R] >>"));
+    page.renderer.PageDictionary = dictionary;
+    page.renderer.Resolution = 72;
+    page.renderer.RenderPage();
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.annotation;
+    EXPECT_EQ(page.At(c.x, c.y), c.want) << c.annotation << " at " << c.x << "," << c.y;
+  }
+}
+
+TEST(ContentInterpreter, ShowingWithMissingOperandsDoesNotFail) {
+  for (const char* content : {"BT /F1 10 Tf \" ET", "BT /F1 10 Tf ' ET", "BT /F1 10 Tf Tj ET", "BT /F1 10 Tf ] TJ ET"}) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = false;
+    page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    page.CollectWords(content, "<< /Font << /F1 5 0 R >> >>");
+    EXPECT_EQ(page.renderer.ErrorText, "") << content;
+    EXPECT_TRUE(page.renderer.TextFunnel().Blocks.empty()) << content;
+  }
+}
