@@ -10,6 +10,7 @@
 
 #include "pdflib/base/OndaraWideFileStream.h"
 #include "pdflib/content/Renderer.h"
+#include "pdflib/fonts/FontCollection.h"
 #include "pdflib/file/PageTree.h"
 #include "pdflib/file/SmartPDFReader.h"
 #include "pdflib/objects/PDFObject.h"
@@ -43,7 +44,11 @@ int main(int argc, char** argv) {
     TPDFDictionary* pageDict = FindPage(pages, page);
     if (!pageDict) return Fail("no such page: " + std::to_string(page));
 
+    // The page's fonts, looked up through the same reader as every other object.
+    TPDFFontCollection fonts;
+    fonts.CreateRasterizers = true;  // a picture needs glyphs, not only widths
     TPDFRenderer renderer(nullptr);
+    renderer.FontCollection = &fonts;
     renderer.GDIPlusSettings.LibraryPath = u"gdiplus.dll";
     renderer.GDIPlusSettings.HighQuality = 1;
     renderer.GDIPlusSettings.Enabled = 1;
