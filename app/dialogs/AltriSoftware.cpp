@@ -29,17 +29,19 @@ const char* const kHint = "Fai clic per collegarti al sito e scaricare il softwa
 
 // The click handler of each entry, in OtherProducts() order; the frame picture is named
 // after it ("Image1" for Image1Click).
+// Plain functions rather than pointers to members: the sanitizer build of our compiler
+// called the first entry's handler through every member pointer of such a table.
 struct Handler {
   const char* frameName;
-  void (TAltriSoftware::*click)();
+  void (*click)(TAltriSoftware&);
 };
-constexpr Handler kHandlers[] = {
-    {"Image1", &TAltriSoftware::Image1Click},   {"Image4", &TAltriSoftware::Image4Click},
-    {"Image5", &TAltriSoftware::Image5Click},   {"Image8", &TAltriSoftware::Image8Click},
-    {"Image9", &TAltriSoftware::Image9Click},   {"Image12", &TAltriSoftware::Image12Click},
-    {"Image13", &TAltriSoftware::Image13Click}, {"Image16", &TAltriSoftware::Image16Click},
-    {"Image17", &TAltriSoftware::Image17Click}, {"Image18", &TAltriSoftware::Image18Click},
-    {"Image22", &TAltriSoftware::Image22Click},
+const Handler kHandlers[] = {
+    {"Image1", [](TAltriSoftware& d) { d.Image1Click(); }},   {"Image4", [](TAltriSoftware& d) { d.Image4Click(); }},
+    {"Image5", [](TAltriSoftware& d) { d.Image5Click(); }},   {"Image8", [](TAltriSoftware& d) { d.Image8Click(); }},
+    {"Image9", [](TAltriSoftware& d) { d.Image9Click(); }},   {"Image12", [](TAltriSoftware& d) { d.Image12Click(); }},
+    {"Image13", [](TAltriSoftware& d) { d.Image13Click(); }}, {"Image16", [](TAltriSoftware& d) { d.Image16Click(); }},
+    {"Image17", [](TAltriSoftware& d) { d.Image17Click(); }}, {"Image18", [](TAltriSoftware& d) { d.Image18Click(); }},
+    {"Image22", [](TAltriSoftware& d) { d.Image22Click(); }},
 };
 
 // A product page on the maker's site (text 42).
@@ -167,7 +169,7 @@ bool TAltriSoftware::eventFilter(QObject* watched, QEvent* event) {
     for (std::size_t i = 0; i < Entries.size(); ++i) {
       const Entry& e = Entries[i];
       if (watched == e.frame || watched == e.logo || watched == e.caption) {
-        (this->*kHandlers[i].click)();
+        kHandlers[i].click(*this);
         return true;
       }
     }
