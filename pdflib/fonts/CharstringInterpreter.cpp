@@ -569,7 +569,8 @@ void RunType2(std::string_view s, int depth, Type2State& st) {
       case 1230: {  // roll: the top count elements move shift places towards the top
         const double shiftValue = stack.Pop(), countValue = stack.Pop();
         const std::size_t n = stack.Size();
-        if (!(countValue > 0) || countValue > static_cast<double>(n) || std::fabs(shiftValue) > 1e9) break;
+        // A count under one (0.5 truncates to 0) rolls nothing.
+        if (!(countValue >= 1) || countValue > static_cast<double>(n) || std::fabs(shiftValue) > 1e9) break;
         const auto count = static_cast<std::ptrdiff_t>(countValue);
         std::ptrdiff_t shift = static_cast<std::ptrdiff_t>(shiftValue) % count;
         if (shift < 0) shift += count;
