@@ -164,7 +164,7 @@ std::vector<Box> Boxes(std::string_view file, std::size_t from, std::size_t to) 
 
 // What the JP2 header says about the components: the enumerated colour space and each
 // component's channel type, set from a channel-definition box that directly follows the
-// colour specification.
+// colour box ("colr").
 struct ChannelInfo {
   std::uint32_t enumeratedSpace = 0;
   std::vector<int> types;
@@ -224,7 +224,7 @@ int BytePosition(int type, int index, int count, bool sycc) {
 std::uint8_t ClampByte(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
 
 // The JP2 file with a channel-definition box for the components' types put right after the
-// colour specification box of its header.
+// colour box ("colr") of its header.
 std::string WithChannelDefinitions(const std::string& file, const std::vector<int>& types) {
   std::string cdef;
   PutBE32(cdef, static_cast<std::uint32_t>(8 + 2 + 6 * types.size()));
