@@ -23,7 +23,7 @@ packages=(
   # PDF library
   zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libcairo2-dev liblcms2-dev
   # image codec fixtures and reference tools (netpbm, libtiff, OpenJPEG and libjpeg tools, PIL)
-  pngcheck netpbm libtiff-tools libopenjp2-tools libjpeg-turbo-progs python3-pil img2pdf ghostscript
+  pngcheck netpbm libtiff-tools libopenjp2-tools libjpeg-turbo-progs python3-pil python3-fonttools img2pdf ghostscript
   # JBIG2 tests: the reference decoder is the oracle
   jbig2dec
   # installed fonts that stand in for the fonts documents name

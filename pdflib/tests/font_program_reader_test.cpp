@@ -2,6 +2,10 @@
 // encodings, charsets, CID-keyed font DICTs, and damaged programs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -177,6 +181,30 @@ TEST(CFFProgram, CIDKeyedGlyphsUseTheirOwnFontDictSubroutines) {
   EXPECT_EQ(Drawn(d, "CID:10"), "M 0 0 L 10 0 Z");
   EXPECT_EQ(Drawn(d, "GID:30"), "M 0 0 L 0 20 Z");  // "GID:" falls back to the CID
   EXPECT_EQ(Drawn(d, "CID:20"), "M 0 0 L 0 20 Z");
+}
+
+TEST(CFFProgram, CIDKeyedOpenTypeFontMadeByFontTools) {
+  // fontTools compiles the committed TTX text, so the program is laid out by another writer than
+  // ours: FDSelect format 3 puts CIDs 0, 1 and 7 in font DICT 0 and CID 5 in font DICT 1, whose
+  // local subroutine 0 draws a square and a triangle in turn. Each glyph's width comes before a
+  // subroutine call, so it is only recognised at the subroutine's moveto.
+  const std::filesystem::path ttx = std::filesystem::path(__FILE__).parent_path() / "fixtures" / "fonts" / "cid-keyed.ttx";
+  const std::filesystem::path otf = std::filesystem::temp_directory_path() / ("orvane-cid-keyed-" + std::to_string(::getpid()) + ".otf");
+  const std::string command = "/usr/bin/python3 -m fontTools.ttx -q -o '" + otf.string() + "' '" + ttx.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  const std::string program = ReadFile(otf.string());
+  std::filesystem::remove(otf);
+
+  TPDFType1Decoder d;
+  ASSERT_TRUE(d.LoadCFF(program));
+  EXPECT_TRUE(d.IsCIDKeyed);
+  EXPECT_EQ(d.GlyphNames, (std::vector<std::string>{"CID:0", "CID:1", "CID:5", "CID:7"}));
+  EXPECT_EQ(d.FDSelect, (std::vector<std::int32_t>{0, 0, 1, 0}));
+  const std::string square = "M 100 100 L 300 100 L 300 300 L 100 300 Z";
+  const std::string triangle = "M 50 0 L 350 0 L 200 400 Z";
+  EXPECT_EQ(Drawn(d, "CID:1"), square);
+  EXPECT_EQ(Drawn(d, "CID:5"), triangle);
+  EXPECT_EQ(Drawn(d, "CID:7"), square);
 }
 
 TEST(CFFProgram, OpenTypeWrapperAndDamagedPrograms) {
