@@ -214,6 +214,22 @@ TEST(CFFProgram, OpenTypeWrapperAndDamagedPrograms) {
   ASSERT_TRUE(wrapped.LoadCFF(otf));
   EXPECT_GT(wrapped.GlyphNames.size(), 300u);
   EXPECT_TRUE(wrapped.ConvertGlyph("Aacute"));
+  // The "CFF " table cut out by its table-directory entry reads as a bare program.
+  std::string bare;
+  const auto card = [&otf](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(otf[at])) << 24 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(otf[at + 1])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(otf[at + 2])) << 8 |
+           static_cast<unsigned char>(otf[at + 3]);
+  };
+  for (std::uint32_t t = 0, tables = card(4) >> 16; t < tables; ++t)
+    if (otf.compare(12 + 16 * t, 4, "CFF ") == 0) bare = otf.substr(card(12 + 16 * t + 8), card(12 + 16 * t + 12));
+  ASSERT_FALSE(bare.empty());
+  TPDFType1Decoder cut;
+  ASSERT_TRUE(cut.LoadCFF(bare));
+  EXPECT_EQ(cut.GlyphNames, wrapped.GlyphNames);
+  EXPECT_EQ(Drawn(cut, "Aacute"), Drawn(wrapped, "Aacute"));
+  EXPECT_NE(Drawn(cut, "Aacute"), "");
 
   // An OpenType font without a "CFF " table.
   TPDFType1Decoder trueType;
