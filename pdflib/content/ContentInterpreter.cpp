@@ -21,7 +21,7 @@ namespace {
 // Raised when interpretations nest too deeply; nested levels pass it up to the outermost one.
 class ENestingTooDeep : public std::runtime_error {
  public:
-  ENestingTooDeep() : std::runtime_error("Content nests too deeply") {}
+  explicit ENestingTooDeep(const char* what = "Content nests too deeply") : std::runtime_error(what) {}
 };
 
 // Bounds that keep damaged content from growing memory without end. The operand stack drops
@@ -947,6 +947,8 @@ void TPDFRenderer::RenderContentStream(TPDFPintoro& canvas, TPDFObject* pageOrFo
   ErrorText.clear();
   const bool outermost = nesting_ == 0;
   if (nesting_ >= kMaxNesting) throw ENestingTooDeep();
+  if (outermost) interpretations_ = 0;
+  if (++interpretations_ > kMaxInterpretations) throw ENestingTooDeep("Too many nested interpretations");
   ++nesting_;
   TPDFContentRun run(*this, canvas);
   try {

@@ -498,3 +498,21 @@ TEST(ContentInterpreter, Type3WordBoxesAdvanceInTextSpace) {
     EXPECT_NEAR(page.WordX(c.word), c.x, 0.01) << c.shown;
   }
 }
+
+TEST(ContentInterpreter, FormsThatEachDrawSeveralOthersStopAtTheInterpretationBound) {
+  // Form n draws form n + 1 four times: 4^10 interpretations, each within the nesting bound.
+  PageFixture page;
+  constexpr int kForms = 10;
+  for (int n = 0; n < kForms; ++n) {
+    const std::string next = "/X" + std::to_string(n + 1);
+    page.AddStream(10 + n,
+                   "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << " + next + " " +
+                       std::to_string(11 + n) + " 0 R >> >>",
+                   n + 1 < kForms ? next + " Do " + next + " Do " + next + " Do " + next + " Do" : "0 0 10 10 re f");
+  }
+  page.RenderContent("/X0 Do 60 60 10 10 re f", "<< /XObject << /X0 10 0 R >> >>");
+  EXPECT_EQ(page.renderer.ErrorText.rfind("Rendering exception: Too many nested interpretations", 0), 0u)
+      << page.renderer.ErrorText;
+  EXPECT_EQ(page.At(5, 5), kBlack);    // drawn before the bound
+  EXPECT_EQ(page.At(65, 65), kWhite);  // the page stops there
+}
