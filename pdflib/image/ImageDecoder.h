@@ -128,11 +128,11 @@ class TPDFImageDecoder {
   void ReadImageDictionary(TPDFStream* stream);
   void ReadMask(TPDFObject* entry, std::uint8_t kind);
   void Decode();
-  void RunFilterChain(std::string& codec, TPDFObject*& codecParms, TPDFIndRef*& globals);
+  void RunFilterChain(std::string& codec, TOndaraStringList& codecParms, std::string& globals);
   void ConvertSamples();
   void ConvertOneBitGray(bool invert);
   void ConvertTrueColor(bool invert);
-  void FinishStencil();
+  void EncodeStencil(bool swap);
   void HandOffPNG();
   void ApplyICCProfile();
   void MapLab();
@@ -141,17 +141,18 @@ class TPDFImageDecoder {
   void MapIndexed();
   void DecodeDCT();
   void DecodeCCITT(const TOndaraStringList& parms);
-  void DecodeJBIG2(TPDFIndRef* globals);
+  void DecodeJBIG2(const std::string& globals);
   void DecodeJPX();
   void SetTwoColorPalette(TBitmap& bitmap, bool exchange) const;
   void BuildEncodedStream();
   void DrawColorKeyed(TPDFPintoro& canvas, const double points[6]);
+  // The colour of Indexed table entry index (above HiVal: HiVal; beyond the table: black).
   std::uint32_t IndexedColor(std::int64_t index);
+  bool TrueColorSize(int components, std::size_t& rowBytes) const;
 
   TPDFStructure* owner_ = nullptr;  // pool of the image's objects; not owned
   std::unique_ptr<TPDFSimpleColorManager> ownColorManager_;
   TPDFSimpleColorManager* colorManager_;
-  bool needsSpaceObject_ = false;  // a family named without the object that defines it
 };
 
 }  // namespace orvane::pdf
