@@ -758,11 +758,12 @@ void TPDFImageDecoder::DecodeDCT() {
     if (SampleData.size() >= 3 && SampleData[0] == '\n' && SampleData[1] == '\xFF' && SampleData[2] == '\xD8')
       SampleData.erase(0, 1);
     std::string source = SampleData;
+    // Reading the header first tells a damaged JPEG from a blank one, which the canvas cannot.
+    TPDFJPEGImage jpeg;
+    jpeg.SetColorManager(colorManager_);
+    MemoryStream in(SampleData);
+    jpeg.LoadFromStream(in);
     if (ColorSpaceName == "DeviceCMYK" && (DecodeText.empty() || DecodeText == "[ 0 1 0 1 0 1 0 1 ]")) {
-      TPDFJPEGImage jpeg;
-      jpeg.SetColorManager(colorManager_);
-      MemoryStream in(SampleData);
-      jpeg.LoadFromStream(in);
       TBitmap picture;
       jpeg.AssignTo(picture);
       MemoryStream bmp;
