@@ -558,6 +558,7 @@ void TPDFImageDecoder::ConvertOneBitGray(bool invert) {
   }
   Bitmap = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf1bit);
   const std::size_t r = (static_cast<std::size_t>(Width) + 7) / 8;
+  SamplesShort = SampleData.size() < r * static_cast<std::size_t>(Height);
   for (int y = 0; y < Height; ++y) {
     std::uint8_t* row = Bitmap->ScanLine(y);
     const std::size_t from = r * static_cast<std::size_t>(y);
@@ -582,6 +583,7 @@ void TPDFImageDecoder::ConvertTrueColor(bool invert) {
     Bitmap.reset();
     return;
   }
+  SamplesShort = SampleData.size() < rowBytes * static_cast<std::size_t>(Height);
   SampleData.resize(rowBytes * static_cast<std::size_t>(Height), '\0');
   Bitmap = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf24bit);
   const int bits = BitsPerComponent;

@@ -102,6 +102,9 @@ class TPDFImageDecoder {
 
   // The picture: Bitmap (nullptr after the PNG hand-off) or EncodedStream (a PNG or BMP file).
   bool Decoded = false;
+  // The samples ended before the last row; the rows beyond them are black. Drawing still shows
+  // the picture, but tools that copy images out need to know it is not whole.
+  bool SamplesShort = false;
   std::unique_ptr<TBitmap> Bitmap;
   std::unique_ptr<MemoryStream> EncodedStream;
   std::unique_ptr<TBitmap> MaskBitmap;

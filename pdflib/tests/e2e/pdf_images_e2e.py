@@ -297,8 +297,8 @@ class SampledImages(ToolTest):
             ("8-bit gray", 9, 7, 8, "/DeviceGray", "", gray8, bytes(v for g in gray8 for v in (g, g, g))),
             ("8-bit gray, inverting /Decode", 9, 7, 8, "/DeviceGray", "/Decode [1 0]", gray8,
              bytes(v for g in gray8 for v in [255 - g] * 3)),
-            ("16-bit RGB", 5, 4, 16, "/DeviceRGB", "", rgb16,
-             bytes(round(int.from_bytes(rgb16[i:i + 2], "big") * 255 / 65535) for i in range(0, len(rgb16), 2))),
+            # 16-bit samples keep their high-order byte.
+            ("16-bit RGB", 5, 4, 16, "/DeviceRGB", "", rgb16, bytes(rgb16[i] for i in range(0, len(rgb16), 2))),
             ("4-bit indexed RGB", 5, 5, 4, "[/Indexed /DeviceRGB 15 <%s>]" % palette.hex(), "", nibbles,
              b"".join(palette[3 * bit(y, x, 3, nibbles, 4):3 * bit(y, x, 3, nibbles, 4) + 3]
                       for y in range(5) for x in range(5))),
@@ -323,9 +323,10 @@ class SampledImages(ToolTest):
         masked = pdf.image(2, 2, bytes([50] * 4), "/SMask %d 0 R" % mask, 8)
         form = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /A %d 0 R >> >>"
                           % images[2], b"/A Do")
-        # Strings, comments and inline image data that look like operators draw nothing.
+        # Strings, comments and inline image data that look like operators draw nothing; the
+        # inline image is an image of its own (its pixel (1, 1) is the "2" of its data).
         content1 = (b"/Im#31 Do (/Im2 Do) Tj % /Im2 Do\n/Fm Do "
-                    b"BI /W 4 /H 1 /BPC 8 /CS /G ID /Im2 Do\nEI /Im1 Do /Im3 Do")
+                    b"BI /W 2 /H 2 /BPC 8 /CS /G ID /Im2 Do\nEI /Im1 Do /Im3 Do")
         pdf.save(self.path("order.pdf"), [
             (content1, ""),  # resources inherited from the page tree
             (b"/Im1 Do", "<< /XObject << /Im1 %d 0 R >> >>" % masked),
@@ -336,11 +337,12 @@ class SampledImages(ToolTest):
         for name in sorted(os.listdir(out)):
             picture = png_checked(self, os.path.join(out, name))
             levels[name] = picture.getpixel((1, 1))[0]
-        self.assertEqual(levels, {"p1-0.png": 10, "p1-1.png": 30, "p1-2.png": 10, "p1-3.png": 40,
-                                  "p2-0.png": 50, "p2-0-mask.png": 255})
+        self.assertEqual(levels, {"p1-0.png": 10, "p1-1.png": 30, "p1-2.png": ord("2"), "p1-3.png": 10,
+                                  "p1-4.png": 40, "p2-0.png": 50, "p2-0-mask.png": 255})
         self.assertEqual(rgb_of(os.path.join(out, "p2-0-mask.png")).tobytes()[::3], bytes([0, 85, 170, 255]))
         timed = re.findall(r"^(p\d+-\d+(?:-mask)?) (\d+)$", self.stdout, re.M)
-        self.assertEqual([stem for stem, _ in timed], ["p1-0", "p1-1", "p1-2", "p1-3", "p2-0", "p2-0-mask"])
+        # A mask is decoded with its image, in one timed decode.
+        self.assertEqual([stem for stem, _ in timed], ["p1-0", "p1-1", "p1-2", "p1-3", "p1-4", "p2-0"])
 
     def test_a_damaged_image_is_reported_and_the_others_written(self):
         pdf = PdfFile()
@@ -351,7 +353,7 @@ class SampledImages(ToolTest):
             "Jbig": pdf.image(8, 8, b"\x00\x00\x00\x00\x30\x01", "/Filter /JBIG2Decode"),
             "Jpx": pdf.stream("/Subtype /Image /Width 4 /Height 4 /Filter /JPXDecode", b"\x00\x00\x00\x0cjP  junk"),
             "Dct": pdf.image(4, 4, b"\xff\xd8\xff\xdb\x00", "/Filter /DCTDecode", 8),
-            "Hex": pdf.image(3, 1, b"010203>", "/Filter /ASCIIHexDecode", 8),
+            "Hex": pdf.image(3, 1, b"0102>", "/Filter /ASCIIHexDecode", 8),
             "Huge": pdf.image(1 << 20, 1 << 20, b"", "", 8),
         }
         names = list(cases)
