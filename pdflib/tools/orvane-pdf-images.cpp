@@ -3,7 +3,7 @@
 // from 1, n from 0 in drawing order on each page (image XObjects at Do, inline images at BI),
 // following Form XObjects down to a fixed depth. The mask picture of an image (a soft mask, a
 // mask stream or a colour key turned into a picture) goes to p<page>-<n>-mask.png. A stencil is
-// written black where it paints, on white. --jpeg Q writes the images (not their masks) as
+// written as its two-colour picture, white where it paints. --jpeg Q writes the images (not their masks) as
 // baseline JPEG files of quality Q (1..100) instead; --time prints "p<page>-<n> <microseconds>"
 // for each decode. Images are decoded by the library's image decoder.
 // Exit status 0; 1 with the reasons on stderr when the file cannot be read or an image could
@@ -229,7 +229,7 @@ class ImageExtractor {
     if (decoder.SamplesShort) return Report(stem + ": image data ends early");
     if (options_.jpegQuality > 0) {
       WriteJPEG(Picture(decoder), stem + ".jpg");
-    } else if (decoder.EncodedStream && decoder.MaskKind != TPDFImageDecoder::kStencil) {
+    } else if (decoder.EncodedStream) {
       Save(decoder.EncodedStream->Data(), stem + ".png");  // the decoder's own PNG
     } else {
       WritePNG(Picture(decoder), stem + ".png");
@@ -237,23 +237,17 @@ class ImageExtractor {
     if (decoder.MaskBitmap) WritePNG(*decoder.MaskBitmap, stem + "-mask.png");
   }
 
-  // The decoded picture as a bitmap; a stencil is drawn black on white, as it would paint.
+  // The decoded picture as a bitmap; a PNG the decoder keeps is drawn into one.
   static TBitmap Picture(TPDFImageDecoder& decoder) {
-    if (decoder.Bitmap && decoder.MaskKind != TPDFImageDecoder::kStencil) return *decoder.Bitmap;
+    if (decoder.Bitmap) return *decoder.Bitmap;
     TPDFPageSurface surface;
-    if (!surface.SetSize(decoder.Width, decoder.Height)) return {};
-    surface.FillWhite();
+    if (!decoder.EncodedStream || !surface.SetSize(decoder.Width, decoder.Height)) return {};
     TPDFPintoro canvas;
     TGDIPlusSettings settings;
     settings.Enabled = 1;
     canvas.AttachCanvasGDIPlus(surface, settings);
-    const double matrix[6] = {double(decoder.Width), 0, 0, -double(decoder.Height), 0, double(decoder.Height)};
-    if (decoder.MaskKind == TPDFImageDecoder::kStencil) {
-      decoder.DrawToCanvas(canvas, matrix, 0);
-    } else if (decoder.EncodedStream) {
-      const double points[6] = {0, 0, double(decoder.Width), 0, 0, double(decoder.Height)};
-      canvas.DrawImageStreamMatrix(decoder.EncodedStream->Data(), points);
-    }
+    const double points[6] = {0, 0, double(decoder.Width), 0, 0, double(decoder.Height)};
+    canvas.DrawImageStreamMatrix(decoder.EncodedStream->Data(), points);
     return surface.ToBitmap();
   }
 
