@@ -11,6 +11,8 @@
 #include "pdflib/content/Renderer.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/fonts/Type3Rasterizer.h"
+#include "pdflib/image/ImageDecoder.h"
+#include "pdflib/image/InlineImage.h"
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
 
@@ -41,6 +43,16 @@ double Distance(const TPDFMatrix& m, double length) {
   TransformPoint(m, 0, length, x1, y1);
   return std::hypot(x1 - x0, y1 - y0);
 }
+
+// An image XObject's decoder as the renderer's image cache keeps it.
+class TCachedImageDecoder : public TPDFCachedImage {
+ public:
+  std::size_t MemorySize() const override { return Decoder.DataSize(); }
+  TPDFImageDecoder Decoder;
+};
+
+// The cache drops every decoder before it would grow past this many bytes of pictures.
+constexpr std::uint64_t kMaxImageCacheBytes = 100'000'000;
 
 // A number of a PDF object, or nullptr.
 TPDFNumeric* AsNumber(TPDFObject* object) { return PDFCast<TPDFNumeric>(object); }
@@ -86,6 +98,11 @@ class TPDFContentRun {
   void SetGraphicsState(std::string_view name);
   void DrawXObject(std::string_view name);
   void SkipInlineImage();
+  // Reads the inline image after BI and draws it; damaged ones are stepped over.
+  void DrawInlineImage();
+  // The decoded image of an image XObject: from the renderer's cache, else loaded (and cached
+  // when reached through a reference; owned tells the caller to free one that is not).
+  TPDFImageDecoder* ImageDecoder(TPDFStream* stream, TPDFIndRef* reference, std::unique_ptr<TCachedImageDecoder>& owned);
   void BeginMarkedContent(bool withProperties);
   void SetTextPosition(double tx, double ty);
   void ShowText();
@@ -382,8 +399,12 @@ void TPDFContentRun::DrawXObject(std::string_view name) {
   auto* subtype = PDFCast<TPDFName>(Resolve(dictionary->GetValue("Subtype", false)));
   if (!subtype) return;
   if (subtype->NameValue == "Image") {
-    // Images are not decoded yet; text mode still reports where they stand.
-    if (r_.OutputKind != TPDFRenderer::kText) return;
+    if (r_.OutputKind != TPDFRenderer::kText) {
+      std::unique_ptr<TCachedImageDecoder> owned;
+      if (TPDFImageDecoder* decoder = ImageDecoder(stream, reference, owned))
+        decoder->DrawToCanvas(canvas_, r_.CTM.data(), state_.FillColor);
+      return;
+    }
     TPDFTextFunnelImage image;
     image.Name = std::string(name);
     if (reference)
@@ -508,6 +529,59 @@ void TPDFContentRun::SkipInlineImage() {
     }
   }
   position_ = size;
+}
+
+TPDFImageDecoder* TPDFContentRun::ImageDecoder(TPDFStream* stream, TPDFIndRef* reference,
+                                               std::unique_ptr<TCachedImageDecoder>& owned) {
+  if (reference) {
+    for (const TPDFImageCacheEntry& entry : r_.ImageCache)
+      if (entry.ObjNumber == reference->RefObjNumber && entry.GenNumber == reference->RefGenNumber)
+        return &static_cast<TCachedImageDecoder*>(entry.Decoder.get())->Decoder;
+  }
+  auto cached = std::make_unique<TCachedImageDecoder>();
+  TPDFImageDecoder& decoder = cached->Decoder;
+  decoder.SetColorManager(&r_.ColorManager);
+  decoder.OnResolveObject = r_.OnResolveObject;
+  decoder.OnDecryptStream = r_.OnDecryptStream;
+  decoder.OnRestoreStream = r_.OnRestoreStream;
+  decoder.GDIPlusSettings = r_.GDIPlusSettings;
+  if (reference && r_.OnDecryptStream) r_.OnDecryptStream(stream, reference);
+  decoder.LoadImageStream(stream);
+  if (reference && r_.OnRestoreStream) r_.OnRestoreStream(stream, reference);
+  if (!reference) {
+    owned = std::move(cached);
+    return &owned->Decoder;
+  }
+  const std::size_t size = decoder.DataSize();
+  if (r_.ImageCacheSize + std::uint64_t{size} > kMaxImageCacheBytes) {
+    r_.ImageCache.clear();
+    r_.ImageCacheSize = 0;
+  }
+  r_.ImageCacheSize += static_cast<std::uint32_t>(std::min<std::uint64_t>(size, kMaxImageCacheBytes));
+  TPDFImageCacheEntry entry;
+  entry.ObjNumber = reference->RefObjNumber;
+  entry.GenNumber = reference->RefGenNumber;
+  entry.Reference = reference;
+  entry.Decoder = std::move(cached);
+  r_.ImageCache.push_back(std::move(entry));
+  return &decoder;
+}
+
+void TPDFContentRun::DrawInlineImage() {
+  TPDFInlineImage image;
+  std::size_t end = position_;
+  if (!ParseInlineImage(text_, end, image, r_.OnResolveObject, resources_)) {
+    SkipInlineImage();
+    return;
+  }
+  position_ = end;
+  if (r_.OutputKind == TPDFRenderer::kText) return;
+  TPDFImageDecoder decoder;
+  decoder.SetColorManager(&r_.ColorManager);
+  decoder.OnResolveObject = r_.OnResolveObject;
+  decoder.GDIPlusSettings = r_.GDIPlusSettings;
+  decoder.LoadInlineImage(image, resources_ ? resources_->OwnerPool : nullptr);
+  decoder.DrawToCanvas(canvas_, r_.CTM.data(), state_.FillColor);
 }
 
 void TPDFContentRun::BeginMarkedContent(bool withProperties) {
@@ -872,7 +946,7 @@ void TPDFContentRun::Execute(std::string_view op) {
     }
     Restore(true);
   } else if (op == "BI") {
-    SkipInlineImage();
+    DrawInlineImage();
   } else if (op == "BMC") {
     BeginMarkedContent(false);
   } else if (op == "BDC") {

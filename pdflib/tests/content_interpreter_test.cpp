@@ -516,3 +516,34 @@ TEST(ContentInterpreter, FormsThatEachDrawSeveralOthersStopAtTheInterpretationBo
   EXPECT_EQ(page.At(5, 5), kBlack);    // drawn before the bound
   EXPECT_EQ(page.At(65, 65), kWhite);  // the page stops there
 }
+
+TEST(ContentInterpreter, ImagesAndInlineImagesDrawThroughTheMatrix) {
+  constexpr std::uint32_t kBlue = 0xFF0000, kGreen = 0x00FF00;
+  const std::string redBlue("\xFF\x00\x00\x00\x00\xFF", 6);
+  const struct {
+    std::string content;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {"q 20 0 0 10 10 10 cm /Im Do Q", 15, 15, kRed},
+      {"q 20 0 0 10 10 10 cm /Im Do Q", 25, 15, kBlue},
+      {"q 20 0 0 10 10 10 cm /Im Do Q", 35, 15, kWhite},
+      {"q -20 0 0 10 30 10 cm /Im Do Q", 15, 15, kBlue},  // mirrored
+      {"q 20 0 0 10 10 10 cm /Im Do Q q 20 0 0 10 50 10 cm /Im Do Q", 55, 15, kRed},  // cached, drawn again
+      {"q 20 0 0 10 10 50 cm BI /W 2 /H 1 /BPC 8 /CS /RGB ID\n" + redBlue + "\nEI Q 0 1 0 rg 80 80 5 5 re f", 25, 55, kBlue},
+      {"q 20 0 0 10 10 50 cm BI /W 2 /H 1 /BPC 8 /CS /RGB ID\n" + redBlue + "\nEI Q 0 1 0 rg 80 80 5 5 re f", 82, 82, kGreen},
+      // A stencil paints its 0 samples in the fill colour.
+      {"0 1 0 rg q 80 0 0 10 10 50 cm BI /IM true /W 8 /H 1 ID\n\x0F\nEI Q", 15, 55, kGreen},
+      {"0 1 0 rg q 80 0 0 10 10 50 cm BI /IM true /W 8 /H 1 ID\n\x0F\nEI Q", 75, 55, kWhite},
+      {"/OC /Off BDC q 20 0 0 10 10 10 cm /Im Do Q EMC", 15, 15, kWhite},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.AddStream(5, "/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB", redBlue);
+    page.RenderContent(c.content, "<< /XObject << /Im 5 0 R >> /Properties << /Off << /Type /OCG /Usage << /View"
+                                  " << /ViewState /OFF >> >> >> >> >>");
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.content;
+    EXPECT_EQ(page.At(c.x, c.y), c.want) << c.content << " at " << c.x << "," << c.y;
+    EXPECT_LE(page.renderer.ImageCache.size(), 1u) << c.content;
+  }
+}
