@@ -100,6 +100,8 @@ TEST(Extractor, PlainTextSpacingAndLines) {
        "A B\r\n\r\nC"},
       {"the Tm scale multiplies moves and sizes",
        "BT /F1 1 Tf 12 0 0 12 72 700 Tm (A) Tj 0 -1.2 Td (B) Tj 0.2 -0.1 Td (C) Tj ET", "A\r\nB C"},
+      {"mirrored text has the same gaps",
+       "BT /F1 1 Tf -12 0 0 -12 72 700 Tm (A) Tj 0 1.2 Td (B) Tj -0.2 0.01 Td (C) Tj ET", "A\r\nB C"},
       {"TD sets the leading that T* then uses",
        "BT /F1 10 Tf 72 700 Td (A) Tj 0 -12 TD (B) Tj T* (C) Tj ET", "A\r\nB\r\nC"},
       {"the quote operators go to the next line; the double quote sets the spacings",

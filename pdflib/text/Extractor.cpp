@@ -78,8 +78,10 @@ struct TPDFExtractor::State {
   }
   // The operand nearest-th from the operator, 1 being the last.
   std::string_view Operand(int nearest) const { return window[window.size() - static_cast<std::size_t>(nearest)]; }
-  // Width of a blank at the current size, in user space.
-  double SpaceAdvance() const { return spaceWidth * scale * size / 1000; }
+  // Width of a blank and height of a line at the current size, in user space; mirrored text
+  // (a negative scale or size) has the same gaps.
+  double SpaceAdvance() const { return std::fabs(spaceWidth * scale * size) / 1000; }
+  double LineHeight() const { return std::fabs(size * scale); }
 };
 
 TPDFExtractor::TPDFExtractor(TPDFDictionary* resources, TPDFFontCollection* fonts)
@@ -227,7 +229,7 @@ void TPDFExtractor::ExtractText(std::string_view content, int option, WideString
   // far enough along it. A blank is never put before a line break.
   auto jump = [&](double dy, bool spaceDue) {
     if (!plain || text.empty() || EndsWithLineBreak(text)) return;
-    const double lineHeight = s.size * s.scale;
+    const double lineHeight = s.LineHeight();
     const double distance = std::fabs(dy);
     if (distance >= 0.85 * lineHeight) {
       text += u"\r\n";
