@@ -10,6 +10,9 @@
 #include "pdflib/content/ContentTokenizer.h"
 #include "pdflib/content/Renderer.h"
 #include "pdflib/fonts/FontCollection.h"
+#include "pdflib/fonts/Type3Rasterizer.h"
+#include "pdflib/image/ImageDecoder.h"
+#include "pdflib/image/InlineImage.h"
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
 
@@ -20,7 +23,7 @@ namespace {
 // Raised when interpretations nest too deeply; nested levels pass it up to the outermost one.
 class ENestingTooDeep : public std::runtime_error {
  public:
-  ENestingTooDeep() : std::runtime_error("Content nests too deeply") {}
+  explicit ENestingTooDeep(const char* what = "Content nests too deeply") : std::runtime_error(what) {}
 };
 
 // Bounds that keep damaged content from growing memory without end. The operand stack drops
@@ -40,6 +43,16 @@ double Distance(const TPDFMatrix& m, double length) {
   TransformPoint(m, 0, length, x1, y1);
   return std::hypot(x1 - x0, y1 - y0);
 }
+
+// An image XObject's decoder as the renderer's image cache keeps it.
+class TCachedImageDecoder : public TPDFCachedImage {
+ public:
+  std::size_t MemorySize() const override { return Decoder.DataSize(); }
+  TPDFImageDecoder Decoder;
+};
+
+// The cache drops every decoder before it would grow past this many bytes of pictures.
+constexpr std::uint64_t kMaxImageCacheBytes = 100'000'000;
 
 // A number of a PDF object, or nullptr.
 TPDFNumeric* AsNumber(TPDFObject* object) { return PDFCast<TPDFNumeric>(object); }
@@ -85,9 +98,17 @@ class TPDFContentRun {
   void SetGraphicsState(std::string_view name);
   void DrawXObject(std::string_view name);
   void SkipInlineImage();
+  // Reads the inline image after BI and draws it; damaged ones are stepped over.
+  void DrawInlineImage();
+  // The decoded image of an image XObject: from the renderer's cache, else loaded (and cached
+  // when reached through a reference; owned tells the caller to free one that is not).
+  TPDFImageDecoder* ImageDecoder(TPDFStream* stream, TPDFIndRef* reference, std::unique_ptr<TCachedImageDecoder>& owned);
   void BeginMarkedContent(bool withProperties);
   void SetTextPosition(double tx, double ty);
   void ShowText();
+  // Runs the procedure of a Type 3 glyph at (x, y) glyph units of matrix (glyph space).
+  void DrawType3Glyph(const TPDFType3Rasterizer& font, const TPDFMatrix& matrix, const std::string& glyph, double x,
+                      double y);
   void ClipToRectangle(double x0, double y0, double x1, double y1, int rule);
   // count finite numbers from the array object resolves to; false when it holds other things.
   bool Numbers(TPDFObject* object, int count, double* out);
@@ -378,8 +399,12 @@ void TPDFContentRun::DrawXObject(std::string_view name) {
   auto* subtype = PDFCast<TPDFName>(Resolve(dictionary->GetValue("Subtype", false)));
   if (!subtype) return;
   if (subtype->NameValue == "Image") {
-    // Images are not decoded yet; text mode still reports where they stand.
-    if (r_.OutputKind != TPDFRenderer::kText) return;
+    if (r_.OutputKind != TPDFRenderer::kText) {
+      std::unique_ptr<TCachedImageDecoder> owned;
+      if (TPDFImageDecoder* decoder = ImageDecoder(stream, reference, owned))
+        decoder->DrawToCanvas(canvas_, r_.CTM.data(), state_.FillColor);
+      return;
+    }
     TPDFTextFunnelImage image;
     image.Name = std::string(name);
     if (reference)
@@ -506,6 +531,59 @@ void TPDFContentRun::SkipInlineImage() {
   position_ = size;
 }
 
+TPDFImageDecoder* TPDFContentRun::ImageDecoder(TPDFStream* stream, TPDFIndRef* reference,
+                                               std::unique_ptr<TCachedImageDecoder>& owned) {
+  if (reference) {
+    for (const TPDFImageCacheEntry& entry : r_.ImageCache)
+      if (entry.ObjNumber == reference->RefObjNumber && entry.GenNumber == reference->RefGenNumber)
+        return &static_cast<TCachedImageDecoder*>(entry.Decoder.get())->Decoder;
+  }
+  auto cached = std::make_unique<TCachedImageDecoder>();
+  TPDFImageDecoder& decoder = cached->Decoder;
+  decoder.SetColorManager(&r_.ColorManager);
+  decoder.OnResolveObject = r_.OnResolveObject;
+  decoder.OnDecryptStream = r_.OnDecryptStream;
+  decoder.OnRestoreStream = r_.OnRestoreStream;
+  decoder.GDIPlusSettings = r_.GDIPlusSettings;
+  if (reference && r_.OnDecryptStream) r_.OnDecryptStream(stream, reference);
+  decoder.LoadImageStream(stream);
+  if (reference && r_.OnRestoreStream) r_.OnRestoreStream(stream, reference);
+  if (!reference) {
+    owned = std::move(cached);
+    return &owned->Decoder;
+  }
+  const std::size_t size = decoder.DataSize();
+  if (r_.ImageCacheSize + std::uint64_t{size} > kMaxImageCacheBytes) {
+    r_.ImageCache.clear();
+    r_.ImageCacheSize = 0;
+  }
+  r_.ImageCacheSize += static_cast<std::uint32_t>(std::min<std::uint64_t>(size, kMaxImageCacheBytes));
+  TPDFImageCacheEntry entry;
+  entry.ObjNumber = reference->RefObjNumber;
+  entry.GenNumber = reference->RefGenNumber;
+  entry.Reference = reference;
+  entry.Decoder = std::move(cached);
+  r_.ImageCache.push_back(std::move(entry));
+  return &decoder;
+}
+
+void TPDFContentRun::DrawInlineImage() {
+  TPDFInlineImage image;
+  std::size_t end = position_;
+  if (!ParseInlineImage(text_, end, image, r_.OnResolveObject, resources_)) {
+    SkipInlineImage();
+    return;
+  }
+  position_ = end;
+  if (r_.OutputKind == TPDFRenderer::kText) return;
+  TPDFImageDecoder decoder;
+  decoder.SetColorManager(&r_.ColorManager);
+  decoder.OnResolveObject = r_.OnResolveObject;
+  decoder.GDIPlusSettings = r_.GDIPlusSettings;
+  decoder.LoadInlineImage(image, resources_ ? resources_->OwnerPool : nullptr);
+  decoder.DrawToCanvas(canvas_, r_.CTM.data(), state_.FillColor);
+}
+
 void TPDFContentRun::BeginMarkedContent(bool withProperties) {
   std::string_view properties = withProperties ? PopString() : std::string_view{};
   const std::string_view tag = PopString();
@@ -525,6 +603,40 @@ void TPDFContentRun::SetTextPosition(double tx, double ty) {
   state_.TextMatrix = state_.TextLineMatrix;
 }
 
+void TPDFContentRun::DrawType3Glyph(const TPDFType3Rasterizer& font, const TPDFMatrix& matrix,
+                                    const std::string& glyph, double x, double y) {
+  const std::string_view procedure = font.GetCharProc(glyph);
+  if (procedure.empty()) return;
+  TPDFFontCollectionData* current = r_.FontCollection->CurrentFont;
+  Save();
+  const TPDFMatrix textCTM = r_.CTM;
+  MultiplyMatrix(r_.CTM, TPDFMatrix{1, 0, 0, 1, x, y}, matrix);
+  // The glyph starts from the text's state, so that a glyph that sets no colour of its own
+  // (d1) is painted in the text's colours.
+  r_.InheritedState = state_;
+  r_.InheritedState.Matrix = r_.CTM;
+  r_.HasInheritedState = true;
+  TPDFDictionary* previousFallback = r_.FallbackResources;
+  r_.FallbackResources = resources_;
+  auto restore = [&] {
+    r_.FallbackResources = previousFallback;
+    r_.HasInheritedState = false;
+    r_.CTM = textCTM;
+    Restore(false);
+    // The record itself, not its object number: a font given as a direct dictionary has none.
+    r_.FontCollection->CurrentFont = current;
+  };
+  try {
+    r_.RenderContentStream(canvas_, font.FontDictionary, procedure, nullptr);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  // The procedure painted itself; the text's own path stays empty.
+  canvas_.NewPath();
+}
+
 void TPDFContentRun::ShowText() {
   TPDFFontCollectionData* font = r_.FontCollection ? r_.FontCollection->CurrentFont : nullptr;
   const double size = state_.FontSize;
@@ -540,14 +652,29 @@ void TPDFContentRun::ShowText() {
   Brush(0);
   Pen();
 
-  constexpr double units = 1000;
+  // Glyph space: units glyph units to the em horizontally, verticalUnits vertically. Other
+  // fonts count in thousandths of the text size; a Type 3 font's widths and procedures are in
+  // its own glyph space, which FontMatrix maps onto the em, so spacing, rise and adjustments
+  // are converted through that matrix.
+  auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(font->Rasterizer.get());
+  double units = 1000, verticalUnits = 1000;
   const double scaling = state_.HorizontalScaling / 100;
-  const double perUnit = units / std::fabs(size);  // thousandths of the text size per text unit
   TPDFMatrix matrix;
   MultiplyMatrix(matrix, state_.TextMatrix, r_.CTM);
-  MultiplyMatrix(matrix, TPDFMatrix{size * scaling / units, 0, 0, size / units, 0, 0}, matrix);
-  const double deviceSize = Distance(matrix, units);
-  const double rise = state_.Rise * perUnit;
+  MultiplyMatrix(matrix, TPDFMatrix{size * scaling, 0, 0, size, 0, 0}, matrix);
+  if (type3) {
+    const TPDFMatrix& m = type3->FontMatrix;
+    const double across = std::hypot(m[0], m[1]), up = std::hypot(m[2], m[3]);
+    units = across > 0 && std::isfinite(1 / across) ? 1 / across : 1;
+    verticalUnits = up > 0 && std::isfinite(1 / up) ? 1 / up : units;
+    MultiplyMatrix(matrix, m, matrix);
+    type3->FillColor = state_.FillColor;
+  } else {
+    MultiplyMatrix(matrix, TPDFMatrix{1 / units, 0, 0, 1 / units, 0, 0}, matrix);
+  }
+  const double perUnit = units / std::fabs(size);  // glyph units per text space unit
+  const double deviceSize = Distance(matrix, verticalUnits);
+  const double rise = state_.Rise * verticalUnits / std::fabs(size);
   const bool textMode = r_.OutputKind == TPDFRenderer::kText;
   const bool draw = !textMode && visible_ && font->Rasterizer;
   TPDFTextFunnel& funnel = r_.TextFunnel();
@@ -568,7 +695,11 @@ void TPDFContentRun::ShowText() {
     offsets.clear();
   };
   auto glyph = [&](std::uint32_t code, const std::string& key, double w, bool droppedWhenTextless) {
-    if (draw) font->Rasterizer->DrawGlyph(canvas_, matrix, key, x, rise / s);
+    if (draw && type3) {
+      DrawType3Glyph(*type3, matrix, key, x, rise);
+    } else if (draw) {
+      font->Rasterizer->DrawGlyph(canvas_, matrix, key, x, rise / s);
+    }
     if (textMode) {
       const WideString t = r_.FontCollection->CodeToUnicode(code);
       if (funnel.WordMode && t == u" ") {
@@ -605,11 +736,8 @@ void TPDFContentRun::ShowText() {
             key = "GID:" + std::to_string(high << 8 | low);
           }
           double w = units;
-          if (font->CIDWidths) {
-            int index = font->CIDWidths->IndexOf("CID:" + std::to_string(code));
-            if (index < 0) index = font->CIDWidths->IndexOf("Default");
-            if (index >= 0) w = spacing + CIDWidthOf(*font->CIDWidths, index);
-          }
+          std::int32_t width;
+          if (font->CIDWidths && font->CIDWidthIndex.Find(code, width)) w = spacing + width;
           glyph(code, key, w / s, true);
         }
       } else {
@@ -818,7 +946,7 @@ void TPDFContentRun::Execute(std::string_view op) {
     }
     Restore(true);
   } else if (op == "BI") {
-    SkipInlineImage();
+    DrawInlineImage();
   } else if (op == "BMC") {
     BeginMarkedContent(false);
   } else if (op == "BDC") {
@@ -893,6 +1021,8 @@ void TPDFRenderer::RenderContentStream(TPDFPintoro& canvas, TPDFObject* pageOrFo
   ErrorText.clear();
   const bool outermost = nesting_ == 0;
   if (nesting_ >= kMaxNesting) throw ENestingTooDeep();
+  if (outermost) interpretations_ = 0;
+  if (++interpretations_ > kMaxInterpretations) throw ENestingTooDeep("Too many nested interpretations");
   ++nesting_;
   TPDFContentRun run(*this, canvas);
   try {

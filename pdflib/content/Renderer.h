@@ -116,6 +116,9 @@ class TPDFRenderer {
   TPDFGraphicsState InheritedState;  // the state a starting form takes when HasInheritedState
   // Interpretations (page, forms, glyph procedures, appearances) nest at most this deep.
   static constexpr int kMaxNesting = 20;
+  // A page runs at most this many interpretations in all, so that forms or glyphs that each
+  // draw several others cannot multiply into billions within the nesting bound.
+  static constexpr int kMaxInterpretations = 200'000;
   TPDFFontCollection* FontCollection;
 
  private:
@@ -125,6 +128,7 @@ class TPDFRenderer {
   void Interpret(TPDFPintoro& canvas);
   friend class TPDFContentRun;
   int nesting_ = 0;  // interpretations in progress
+  int interpretations_ = 0;  // interpretations started since the outermost one began
   std::unique_ptr<TPDFTextFunnel> ownedFunnel_;
   TPDFTextFunnel* textFunnel_;
   std::string* outputStream_ = nullptr;

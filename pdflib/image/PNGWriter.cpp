@@ -139,4 +139,35 @@ bool TPNGWriter::SaveToStream(ByteStream& stream) const {
   return stream.Write(file.data(), file.size()) == file.size();
 }
 
+bool SaveTwoColorPNG(const TBitmap& bitmap, ByteStream& stream) {
+  if (bitmap.PixelFormat() != TPixelFormat::pf1bit || bitmap.Empty() || bitmap.Palette().size() < 2) return false;
+  const int width = bitmap.Width(), height = bitmap.Height();
+  const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
+  std::string rows;
+  rows.reserve((rowBytes + 1) * static_cast<std::size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    rows += '\0';
+    rows.append(reinterpret_cast<const char*>(bitmap.ScanLine(y)), rowBytes);
+  }
+  std::string file("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  PutBE32(header, static_cast<std::uint32_t>(width));
+  PutBE32(header, static_cast<std::uint32_t>(height));
+  header += '\x01';
+  header += '\x03';
+  header.append(3, '\0');
+  AppendChunk(file, "IHDR", header);
+  std::string palette;
+  for (int i = 0; i < 2; ++i) {
+    const TPaletteEntry& entry = bitmap.Palette()[static_cast<std::size_t>(i)];
+    palette += static_cast<char>(entry.Red);
+    palette += static_cast<char>(entry.Green);
+    palette += static_cast<char>(entry.Blue);
+  }
+  AppendChunk(file, "PLTE", palette);
+  AppendChunk(file, "IDAT", DeflateString(rows));
+  AppendChunk(file, "IEND", {});
+  return stream.Write(file.data(), file.size()) == file.size();
+}
+
 }  // namespace orvane::pdf

@@ -15,6 +15,11 @@ namespace orvane::pdf {
 // complement).
 std::uint32_t PNGCrc32(std::string_view bytes);
 
+// Writes a 1-bit bitmap as a PNG file with a two-entry palette (its own two palette entries)
+// and 1-bit pixels, at the stream's position; false for another format or when a write failed.
+// Stencils are kept this way so that their palette can be patched for each fill colour.
+bool SaveTwoColorPNG(const TBitmap& bitmap, ByteStream& stream);
+
 class TPNGWriter {
  public:
   // Takes a 24-bit copy of bitmap; no alpha, no profile, DPI 0.

@@ -297,8 +297,8 @@ class SampledImages(ToolTest):
             ("8-bit gray", 9, 7, 8, "/DeviceGray", "", gray8, bytes(v for g in gray8 for v in (g, g, g))),
             ("8-bit gray, inverting /Decode", 9, 7, 8, "/DeviceGray", "/Decode [1 0]", gray8,
              bytes(v for g in gray8 for v in [255 - g] * 3)),
-            ("16-bit RGB", 5, 4, 16, "/DeviceRGB", "", rgb16,
-             bytes(round(int.from_bytes(rgb16[i:i + 2], "big") * 255 / 65535) for i in range(0, len(rgb16), 2))),
+            # 16-bit samples keep their high-order byte.
+            ("16-bit RGB", 5, 4, 16, "/DeviceRGB", "", rgb16, bytes(rgb16[i] for i in range(0, len(rgb16), 2))),
             ("4-bit indexed RGB", 5, 5, 4, "[/Indexed /DeviceRGB 15 <%s>]" % palette.hex(), "", nibbles,
              b"".join(palette[3 * bit(y, x, 3, nibbles, 4):3 * bit(y, x, 3, nibbles, 4) + 3]
                       for y in range(5) for x in range(5))),
@@ -323,9 +323,10 @@ class SampledImages(ToolTest):
         masked = pdf.image(2, 2, bytes([50] * 4), "/SMask %d 0 R" % mask, 8)
         form = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /A %d 0 R >> >>"
                           % images[2], b"/A Do")
-        # Strings, comments and inline image data that look like operators draw nothing.
+        # Strings, comments and inline image data that look like operators draw nothing; the
+        # inline image is an image of its own (its pixel (1, 1) is the "2" of its data).
         content1 = (b"/Im#31 Do (/Im2 Do) Tj % /Im2 Do\n/Fm Do "
-                    b"BI /W 4 /H 1 /BPC 8 /CS /G ID /Im2 Do\nEI /Im1 Do /Im3 Do")
+                    b"BI /W 2 /H 2 /BPC 8 /CS /G ID /Im2 Do\nEI /Im1 Do /Im3 Do")
         pdf.save(self.path("order.pdf"), [
             (content1, ""),  # resources inherited from the page tree
             (b"/Im1 Do", "<< /XObject << /Im1 %d 0 R >> >>" % masked),
@@ -336,11 +337,12 @@ class SampledImages(ToolTest):
         for name in sorted(os.listdir(out)):
             picture = png_checked(self, os.path.join(out, name))
             levels[name] = picture.getpixel((1, 1))[0]
-        self.assertEqual(levels, {"p1-0.png": 10, "p1-1.png": 30, "p1-2.png": 10, "p1-3.png": 40,
-                                  "p2-0.png": 50, "p2-0-mask.png": 255})
+        self.assertEqual(levels, {"p1-0.png": 10, "p1-1.png": 30, "p1-2.png": ord("2"), "p1-3.png": 10,
+                                  "p1-4.png": 40, "p2-0.png": 50, "p2-0-mask.png": 255})
         self.assertEqual(rgb_of(os.path.join(out, "p2-0-mask.png")).tobytes()[::3], bytes([0, 85, 170, 255]))
         timed = re.findall(r"^(p\d+-\d+(?:-mask)?) (\d+)$", self.stdout, re.M)
-        self.assertEqual([stem for stem, _ in timed], ["p1-0", "p1-1", "p1-2", "p1-3", "p2-0", "p2-0-mask"])
+        # A mask is decoded with its image, in one timed decode.
+        self.assertEqual([stem for stem, _ in timed], ["p1-0", "p1-1", "p1-2", "p1-3", "p1-4", "p2-0"])
 
     def test_a_damaged_image_is_reported_and_the_others_written(self):
         pdf = PdfFile()
@@ -351,7 +353,7 @@ class SampledImages(ToolTest):
             "Jbig": pdf.image(8, 8, b"\x00\x00\x00\x00\x30\x01", "/Filter /JBIG2Decode"),
             "Jpx": pdf.stream("/Subtype /Image /Width 4 /Height 4 /Filter /JPXDecode", b"\x00\x00\x00\x0cjP  junk"),
             "Dct": pdf.image(4, 4, b"\xff\xd8\xff\xdb\x00", "/Filter /DCTDecode", 8),
-            "Hex": pdf.image(3, 1, b"010203>", "/Filter /ASCIIHexDecode", 8),
+            "Hex": pdf.image(3, 1, b"0102>", "/Filter /ASCIIHexDecode", 8),
             "Huge": pdf.image(1 << 20, 1 << 20, b"", "", 8),
         }
         names = list(cases)
@@ -374,6 +376,90 @@ class SampledImages(ToolTest):
                 result = subprocess.run([TOOL, *args, self.path("out")], capture_output=True, text=True)
                 self.assertEqual(result.returncode, 1)
                 self.assertTrue(result.stderr.strip())
+
+
+def peer_pictures(testcase, pdf):
+    """The pictures pdfimages -png writes for pdf, in its numbering, as RGB images."""
+    folder = testcase.path("peer")
+    os.makedirs(folder, exist_ok=True)
+    for name in os.listdir(folder):
+        os.remove(os.path.join(folder, name))
+    run(["pdfimages", "-png", pdf, os.path.join(folder, "i")])
+    return [Image.open(os.path.join(folder, name)).convert("RGB") for name in sorted(os.listdir(folder))]
+
+
+def mean_difference(a, b):
+    pixels_a, pixels_b = a.tobytes(), b.tobytes()
+    return sum(abs(x - y) for x, y in zip(pixels_a, pixels_b)) / max(len(pixels_a), 1)
+
+
+class PeerImages(ToolTest):
+    """Pictures of generated PDF files against those of pdfimages: lossless ones exactly, JPEG
+    ones within a small mean difference."""
+
+    def assertLike(self, written, expected, name, tolerance):
+        self.assertEqual(written.size, expected.size, name)
+        if tolerance == 0:
+            self.assertEqual(written.convert("RGB").tobytes(), expected.tobytes(), name + ": pixels differ")
+        else:
+            self.assertLessEqual(mean_difference(written.convert("RGB"), expected), tolerance, name)
+
+    def test_img2pdf_pictures(self):
+        rgb = smooth_rgb(61, 37)
+        sources = {
+            "PNG RGB": (rgb, "png", 0),
+            "PNG gray": (rgb.convert("L"), "png", 0),
+            "PNG palette": (rgb.convert("P", palette=Image.ADAPTIVE, colors=16), "png", 0),
+            "JPEG RGB": (rgb, "jpg", 2),
+            "JPEG gray": (rgb.convert("L"), "jpg", 2),
+            "JPEG CMYK": (rgb.convert("CMYK"), "jpg", 3),
+        }
+        for name, (picture, extension, tolerance) in sources.items():
+            with self.subTest(name):
+                source = self.path("source." + extension)
+                picture.save(source, quality=90) if extension == "jpg" else picture.save(source)
+                pdf = self.path("img2pdf.pdf")
+                run(["img2pdf", "-o", pdf, source])
+                out = self.extract(pdf)
+                self.assertLike(png_checked(self, os.path.join(out, "p1-0.png")), peer_pictures(self, pdf)[0], name,
+                                tolerance)
+
+    def test_masks_stencils_cmyk_jpeg_and_inline_images(self):
+        from PIL import ImageCms
+        srgb = ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes()
+        rng = random.Random(5)
+        rgb = bytes(rng.randrange(256) for _ in range(6 * 4 * 3))
+        alpha = bytes(rng.randrange(256) for _ in range(6 * 4))
+        stencil = bytes(rng.randrange(256) for _ in range(2 * 5))  # 13 x 5 a row of 2 bytes
+        cmyk = io.BytesIO()
+        Image.frombytes("CMYK", (8, 8), bytes(rng.randrange(256) for _ in range(8 * 8 * 4))).save(cmyk, "JPEG",
+                                                                                                  quality=95)
+        pdf = PdfFile()
+        mask = pdf.image(6, 4, zlib.compress(alpha), "/Filter /FlateDecode", 8)
+        masked = pdf.image(6, 4, zlib.compress(rgb), "/Filter /FlateDecode /SMask %d 0 R" % mask, 8, "/DeviceRGB")
+        stencil_image = pdf.stream("/Type /XObject /Subtype /Image /Width 13 /Height 5 /ImageMask true", stencil)
+        # An Adobe CMYK JPEG holds inverted samples; writers say so with /Decode.
+        jpeg = pdf.image(8, 8, cmyk.getvalue(), "/Filter /DCTDecode /Decode [1 0 1 0 1 0 1 0]", 8, "/DeviceCMYK")
+        profile = pdf.stream("/N 3", srgb)
+        palette = b"/G\x00\x00\xff\x00(\\)\x80"
+        content = (b"/A Do /S Do /J Do "
+                   b"BI /W 2 /H 2 /BPC 8 /CS /CS0 ID " + rgb[:12] + b" EI "
+                   b"BI /W 3 /H 1 /BPC 8 /CS [/I /RGB 2 (" + palette.replace(b"\\", b"\\\\").replace(b"(", b"\\(")
+                   .replace(b")", b"\\)") + b")] ID \x00\x01\x02 EI "
+                   b"BI /W 13 /H 5 /IM true ID " + stencil + b" EI")
+        pdf.save(self.path("mixed.pdf"), [(content, "<< /XObject << /A %d 0 R /S %d 0 R /J %d 0 R >> "
+                                                    "/ColorSpace << /CS0 [/ICCBased %d 0 R] >> >>"
+                                           % (masked, stencil_image, jpeg, profile))])
+        out = self.extract(self.path("mixed.pdf"))
+        peers = peer_pictures(self, self.path("mixed.pdf"))
+        # pdfimages numbers a soft mask right after its image.
+        expected = [("p1-0.png", 0, 0), ("p1-0-mask.png", 1, 0), ("p1-1.png", 2, 0), ("p1-2.png", 3, 3),
+                    ("p1-3.png", 4, 1), ("p1-4.png", 5, 0), ("p1-5.png", 6, 0)]
+        self.assertEqual(len(peers), len(expected))
+        for name, index, tolerance in expected:
+            with self.subTest(name):
+                self.assertLike(png_checked(self, os.path.join(out, name)), peers[index], name, tolerance)
+        self.assertEqual(rgb_of(os.path.join(out, "p1-4.png")).tobytes(), palette[:9])
 
 
 class JBIG2Images(ToolTest):

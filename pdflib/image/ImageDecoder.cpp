@@ -1,0 +1,987 @@
+#include "pdflib/image/ImageDecoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "pdflib/base/NumberText.h"
+#include "pdflib/base/OndaraStringList.h"
+#include "pdflib/base/TextRoutines.h"
+#include "pdflib/canvas/PageSurface.h"
+#include "pdflib/canvas/Pintoro.h"
+#include "pdflib/codecs/ccitt/CCITTDecoder.h"
+#include "pdflib/codecs/dct/PDFJPEGImage.h"
+#include "pdflib/codecs/jbig2/ODRJBIG2Decoder.h"
+#include "pdflib/codecs/jpx/Jpeg2000Bitmap.h"
+#include "pdflib/filters/Ascii85.h"
+#include "pdflib/filters/Flate.h"
+#include "pdflib/filters/PDFLZWDecompressor.h"
+#include "pdflib/filters/Predictor.h"
+#include "pdflib/image/PNGReader.h"
+#include "pdflib/image/PNGWriter.h"
+#include "pdflib/objects/PDFObject.h"
+#include "pdflib/objects/PDFStructure.h"
+
+namespace orvane::pdf {
+
+namespace {
+
+// Colour spaces nest (Indexed over ICCBased over ...) only a few levels in real files; deeper
+// nesting is a reference cycle.
+constexpr int kMaxColorSpaceNesting = 4;
+// PDF allows at most 32 DeviceN colorants.
+constexpr int kMaxDeviceNComponents = 32;
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::int32_t RoundedInt(const TPDFObject* object) {
+  auto* number = PDFCast<TPDFNumeric>(object);
+  if (!number || !std::isfinite(number->GetValue())) return 0;
+  const double v = std::nearbyint(number->GetValue());
+  return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+std::uint8_t ByteOf(double v) { return static_cast<std::uint8_t>(std::clamp(std::nearbyint(v * 255), 0.0, 255.0)); }
+
+// Sets a 24-bit pixel from a colour value (red in the low byte).
+void PutColor(std::uint8_t* pixel, std::uint32_t color) {
+  pixel[0] = static_cast<std::uint8_t>(color >> 16);
+  pixel[1] = static_cast<std::uint8_t>(color >> 8);
+  pixel[2] = static_cast<std::uint8_t>(color);
+}
+
+std::uint32_t CMYKColor(TPDFSimpleColorManager& manager, double c, double m, double y, double k) {
+  double r = 0, g = 0, b = 0;
+  manager.CMYKToRGB(c, m, y, k, r, g, b);
+  return ByteOf(r) | ByteOf(g) << 8 | static_cast<std::uint32_t>(ByteOf(b)) << 16;
+}
+
+// Reads the samples of one row: scaled to 0..255, or unscaled indexes.
+class SampleReader {
+ public:
+  SampleReader(const std::uint8_t* row, int bits) : row_(row), bits_(bits) {}
+  std::uint32_t Index(std::size_t k) const {
+    switch (bits_) {
+      case 1: return row_[k >> 3] >> (7 - (k & 7)) & 1;
+      case 2: return row_[k >> 2] >> (2 * (3 - (k & 3))) & 3;
+      case 4: return (k & 1) ? row_[k >> 1] & 15 : row_[k >> 1] >> 4;
+      case 8: return row_[k];
+      case 16: return static_cast<std::uint32_t>(row_[2 * k]) << 8 | row_[2 * k + 1];
+      default: return 0;
+    }
+  }
+  std::uint8_t Scaled(std::size_t k) const {
+    switch (bits_) {
+      case 1: return Index(k) ? 255 : 0;
+      case 2: return static_cast<std::uint8_t>(Index(k) * 255 / 3);
+      case 4: return static_cast<std::uint8_t>(Index(k) * 255 / 15);
+      case 8: return row_[k];
+      case 16: return row_[2 * k];
+      default: return 0;
+    }
+  }
+
+ private:
+  const std::uint8_t* row_;
+  int bits_;
+};
+
+// Runs fn(pixel) over every pixel of a 24-bit bitmap.
+template <class Fn>
+void ForEachPixel(TBitmap& bitmap, Fn fn) {
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    std::uint8_t* p = bitmap.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x, p += 3) fn(p);
+  }
+}
+
+// True when JP2 data says in its header's colour box that the image is CMYK (enumerated
+// colour space 12).
+bool JP2HeaderSaysCMYK(std::string_view data) {
+  const auto box = [&](std::size_t at, std::size_t end, std::string_view type, std::size_t& contentAt,
+                       std::size_t& contentEnd) {
+    while (at + 8 <= end) {
+      std::uint64_t length = static_cast<std::uint64_t>(static_cast<std::uint8_t>(data[at])) << 24 |
+                             static_cast<std::uint8_t>(data[at + 1]) << 16 |
+                             static_cast<std::uint8_t>(data[at + 2]) << 8 | static_cast<std::uint8_t>(data[at + 3]);
+      std::size_t header = 8;
+      if (length == 1) return false;  // 64-bit lengths belong to large code streams, not headers
+      if (length == 0) length = end - at;
+      if (length < header || length > end - at) return false;
+      if (data.substr(at + 4, 4) == type) {
+        contentAt = at + header;
+        contentEnd = at + static_cast<std::size_t>(length);
+        return true;
+      }
+      at += static_cast<std::size_t>(length);
+    }
+    return false;
+  };
+  std::size_t headerAt = 0, headerEnd = 0, colourAt = 0, colourEnd = 0;
+  if (!box(0, data.size(), "jp2h", headerAt, headerEnd)) return false;
+  if (!box(headerAt, headerEnd, "colr", colourAt, colourEnd) || colourEnd - colourAt < 7) return false;
+  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(data[colourAt + i]); };
+  return byte(0) == 1 && byte(3) == 0 && byte(4) == 0 && byte(5) == 0 && byte(6) == 12;
+}
+
+// Draws bitmap scaled to width x height through a full-quality canvas; the bitmap is left as
+// it is when the canvas cannot draw images.
+void ScaleBitmap(TBitmap& bitmap, int width, int height, const TGDIPlusSettings& settings) {
+  TPDFPageSurface surface;
+  if (!surface.SetSize(width, height)) return;
+  TPDFPintoro canvas;
+  canvas.AttachCanvasGDIPlus(surface, settings);
+  if (canvas.Mode() != 2) return;
+  // One pixel beyond the picture on the right and at the bottom, so the last row and column
+  // are covered whatever the scaling rounds to.
+  canvas.DrawBitmap(bitmap, 0, 0, width + 1, height + 1);
+  bitmap = surface.ToBitmap();
+}
+
+// Draws an encoded picture into a width x height bitmap with colour management; false when
+// the canvas cannot draw images.
+bool DrawStreamToBitmap(std::string_view stream, TBitmap& bitmap, const TGDIPlusSettings& settings) {
+  TPDFPageSurface surface;
+  if (!surface.SetSize(bitmap.Width(), bitmap.Height())) return false;
+  TPDFPintoro canvas;
+  canvas.AttachCanvasGDIPlus(surface, settings);
+  if (canvas.Mode() != 2) return false;
+  canvas.DrawImageStream(stream, true, 0, 0, bitmap.Width(), bitmap.Height());
+  bitmap = surface.ToBitmap();
+  return true;
+}
+
+// Brings the drawing binding up once per thread: it has no output, so more would only cost.
+void WarmUpGDIPlus(const TGDIPlusSettings& settings) {
+  thread_local bool warm = false;
+  if (warm) return;
+  warm = true;
+  LoadGdiPlus(settings.LibraryPath);
+}
+
+}  // namespace
+
+std::string RunLengthDecode(std::string_view data, std::size_t maxOutput) {
+  std::string out;
+  std::size_t i = 0;
+  const auto fits = [&](std::size_t more) { return out.size() + more <= maxOutput; };
+  while (i < data.size()) {
+    const std::uint8_t n = static_cast<std::uint8_t>(data[i++]);
+    if (n == 128) break;
+    if (n < 128) {
+      const std::size_t count = std::min<std::size_t>(n + 1u, data.size() - i);
+      if (!fits(count)) return {};
+      out.append(data.substr(i, count));
+      i += count;
+    } else {
+      if (i >= data.size()) break;
+      const std::size_t count = 257u - n;
+      if (!fits(count)) return {};
+      out.append(count, data[i++]);
+    }
+  }
+  return out;
+}
+
+void PatchPalette(MemoryStream& stream, std::string_view operation, std::uint32_t color, std::uint8_t saved[2][3]) {
+  stream.SetPosition(0);
+  TPNGReader reader;
+  reader.ScanOnly = true;
+  reader.ReadChunks(stream);
+  if (reader.PaletteCount != 2 || reader.PaletteDataPos <= 0) return;
+  std::uint8_t entries[2][3];
+  stream.SetPosition(reader.PaletteDataPos);
+  if (stream.Read(entries, 6) != 6) return;
+
+  std::string transparency;
+  if (operation == "Reset") {
+    std::memcpy(entries, saved, 6);
+  } else if (operation == "Swap") {
+    std::swap(entries[0], entries[1]);
+    std::memcpy(saved, entries, 6);
+  } else if (operation == "SetTrans") {
+    // Keep the transparency chunk only when it is the two-byte one written here; another would
+    // not fit in its place.
+    std::memcpy(saved, entries, 6);
+    const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(color), static_cast<std::uint8_t>(color >> 8),
+                                 static_cast<std::uint8_t>(color >> 16)};
+    const bool firstIsBlack = entries[0][0] == 0 && entries[0][1] == 0 && entries[0][2] == 0;
+    std::memcpy(entries[firstIsBlack ? 1 : 0], rgb, 3);
+    std::string typeAndData = firstIsBlack ? std::string("tRNS\x00\xFF", 6) : std::string("tRNS\xFF\x00", 6);
+    const std::uint32_t crc = PNGCrc32(typeAndData);
+    transparency = std::string("\0\0\0\x02", 4) + typeAndData;
+    for (int shift = 24; shift >= 0; shift -= 8) transparency += static_cast<char>(crc >> shift);
+  } else {
+    return;
+  }
+
+  // The palette and its checksum: a PNG reader rejects a palette chunk whose CRC is stale.
+  std::string plte("PLTE");
+  plte.append(reinterpret_cast<const char*>(entries), 6);
+  const std::uint32_t crc = PNGCrc32(plte);
+  std::uint8_t crcBytes[4] = {static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
+                              static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
+  stream.SetPosition(reader.PaletteDataPos);
+  stream.Write(entries, 6);
+  stream.Write(crcBytes, 4);
+
+  if (transparency.empty()) return;
+  if (reader.TransparencyChunkPos > 0) {
+    if (reader.Transparency.size() != 2) return;
+    stream.SetPosition(reader.TransparencyChunkPos);
+    stream.Write(transparency.data(), transparency.size());
+  } else if (reader.FirstImageChunkPos > 0) {
+    InsertIntoStream(stream, transparency, reader.FirstImageChunkPos);
+  }
+}
+
+TPDFImageDecoder::TPDFImageDecoder()
+    : Bitmap(std::make_unique<TBitmap>()),
+      ownColorManager_(std::make_unique<TPDFSimpleColorManager>()),
+      colorManager_(ownColorManager_.get()) {
+  GDIPlusSettings.HighQuality = 1;
+  GDIPlusSettings.Enabled = 1;
+  GDIPlusSettings.Reserved = 1;
+  GDIPlusSettings.KeepQualityForImages = 1;
+  WarmUpGDIPlus(GDIPlusSettings);
+}
+
+TPDFImageDecoder::~TPDFImageDecoder() = default;
+
+void TPDFImageDecoder::SetColorManager(TPDFSimpleColorManager* manager) {
+  if (!manager) return;
+  ownColorManager_.reset();
+  colorManager_ = manager;
+}
+
+std::size_t TPDFImageDecoder::DataSize() const {
+  return EncodedStream ? EncodedStream->Data().size() : SampleData.size();
+}
+
+TPDFObject* TPDFImageDecoder::Resolved(TPDFObject* object) const {
+  if (PDFCast<TPDFIndRef>(object)) {
+    if (OnResolveObject) return OnResolveObject(object);
+    return PDFCast<TPDFIndRef>(object)->Resolve();
+  }
+  return object;
+}
+
+void TPDFImageDecoder::LoadImageStream(TPDFStream* stream) {
+  if (!stream) return;
+  owner_ = stream->OwnerPool;
+  try {
+    ReadImageDictionary(stream);
+  } catch (...) {
+    // Damaged images end undecoded; a picture converted in part stays.
+  }
+  if (!Bitmap && !EncodedStream) Decoded = false;
+}
+
+void TPDFImageDecoder::ReadImageDictionary(TPDFStream* stream) {
+  TPDFDictionary* dict = stream->GetDictionary();
+  if (!dict) return;
+  Width = RoundedInt(Resolved(dict->GetValue("Width", false)));
+  Height = RoundedInt(Resolved(dict->GetValue("Height", false)));
+  auto* decode = PDFCast<TPDFArray>(Resolved(dict->GetValue("Decode", false)));
+  DecodeText = decode ? decode->SaveToString() : std::string();
+  TPDFObject* parms = Resolved(dict->GetValue("DecodeParms", false));
+  if (PDFCast<TPDFDictionary>(parms)) DecodeParmsText = "[ " + parms->SaveToString() + " ]";
+  else if (PDFCast<TPDFArray>(parms)) DecodeParmsText = parms->SaveToString();
+  else DecodeParmsText.clear();
+  ColorSpaceName = ParseColorSpace(Resolved(dict->GetValue("ColorSpace", false)));
+  BitsPerComponent = RoundedInt(Resolved(dict->GetValue("BitsPerComponent", false)));
+  // A stencil's one bit may go unsaid.
+  auto* imageMask = PDFCast<TPDFBoolean>(dict->GetValue("ImageMask", false));
+  if (imageMask && imageMask->GetValue() && (BitsPerComponent == 1 || BitsPerComponent == 0)) {
+    BitsPerComponent = 1;
+    if (MaskOnly) {
+      ColorSpaceName = "DeviceGray";
+      DecodeText = StartsWith(DecodeText, "[ 1 0") ? std::string() : std::string("[ 1 0 ]");
+    } else {
+      MaskKind = kStencil;
+    }
+  }
+  TPDFObject* filter = Resolved(dict->GetValue("Filter", false));
+  FilterText = filter ? filter->SaveToString() : std::string();
+  SampleData = stream->RawData;
+  if (!MaskOnly) {
+    if (MaskKind == kNoMask) ReadMask(dict->GetValue("SMask", false), kSoftMask);
+    if (MaskKind == kNoMask) ReadMask(dict->GetValue("Mask", false), kMaskPicture);
+  }
+  Decode();
+}
+
+void TPDFImageDecoder::ReadMask(TPDFObject* entry, std::uint8_t kind) {
+  if (!entry) return;
+  auto* reference = PDFCast<TPDFIndRef>(entry);
+  TPDFObject* object = Resolved(entry);
+  if (auto* maskStream = PDFCast<TPDFStream>(object)) {
+    TPDFImageDecoder nested;
+    nested.SetColorManager(colorManager_);
+    nested.OnResolveObject = OnResolveObject;
+    nested.OnDecryptStream = OnDecryptStream;
+    nested.OnRestoreStream = OnRestoreStream;
+    nested.MaskOnly = true;
+    if (OnDecryptStream && reference) OnDecryptStream(maskStream, reference);
+    nested.LoadImageStream(maskStream);
+    if (OnRestoreStream && reference) OnRestoreStream(maskStream, reference);
+    if (nested.Bitmap && !nested.Bitmap->Empty()) {
+      MaskBitmap = std::move(nested.Bitmap);
+      MaskDecodeText = nested.DecodeText;
+      MaskKind = kind;
+    }
+  } else if (auto* key = PDFCast<TPDFArray>(object); key && kind == kMaskPicture) {
+    ColorKey.clear();
+    for (int i = 0; i < key->GetCount(); ++i) {
+      auto* number = PDFCast<TPDFNumeric>(Resolved(key->GetItem(i)));
+      ColorKey.push_back(number ? number->GetValue() : 0.0);
+    }
+    MaskKind = kColorKey;
+  }
+}
+
+std::string TPDFImageDecoder::ParseColorSpace(TPDFObject* object) {
+  thread_local int depth = 0;
+  if (depth >= kMaxColorSpaceNesting) return {};
+  struct Nest {
+    Nest() { ++depth; }
+    ~Nest() { --depth; }
+  } nest;
+
+  if (auto* name = PDFCast<TPDFName>(object)) return name->NameValue;
+  auto* array = PDFCast<TPDFArray>(object);
+  auto* family = array ? PDFCast<TPDFName>(array->GetItem(0)) : nullptr;
+  if (!family) return {};
+  const std::string& f = family->NameValue;
+  if (f == "CalRGB" || f == "DeviceRGB") return "DeviceRGB";
+  if (f == "CalGray") return "DeviceGray";
+  if (f == "Indexed") {
+    BaseColorSpaceName = ParseColorSpace(Resolved(array->GetItem(1)));
+    auto* hival = PDFCast<TPDFNumeric>(Resolved(array->GetItem(2)));
+    HiVal = hival ? RoundedInt(hival) : -1;
+    TPDFObject* entry = array->GetItem(3);
+    auto* reference = PDFCast<TPDFIndRef>(entry);
+    TPDFObject* lookup = Resolved(entry);
+    if (auto* text = PDFCast<TPDFString>(lookup)) {
+      LookupTable = text->GetValue();
+    } else if (auto* stream = PDFCast<TPDFStream>(lookup)) {
+      if (OnDecryptStream && reference) OnDecryptStream(stream, reference);
+      LookupTable = stream->Decode();
+      if (OnRestoreStream && reference) OnRestoreStream(stream, reference);
+    }
+    return "Indexed";
+  }
+  if (f == "ICCBased" && array->GetCount() >= 2) {
+    std::string result;
+    if (auto* profile = PDFCast<TPDFStream>(Resolved(array->GetItem(1)))) {
+      const TPDFDictionary* dict = profile->GetDictionary();
+      const std::int64_t n = dict ? RoundedInt(Resolved(dict->GetValue("N", false))) : 0;
+      // Only an RGB profile can travel with the RGB picture; others keep the device conversion.
+      if (n == 3) ICCProfile = profile->Decode();
+      if (auto* alternate = PDFCast<TPDFName>(dict ? Resolved(dict->GetValue("Alternate", false)) : nullptr))
+        result = alternate->NameValue;
+      if (result.empty()) result = n == 1 ? "DeviceGray" : n == 3 ? "DeviceRGB" : n == 4 ? "DeviceCMYK" : "";
+    }
+    return result;
+  }
+  if (f == "DeviceN") {
+    DeviceNSpace = std::make_unique<TPDFDeviceNColorSpace>(colorManager_);
+    DeviceNSpace->OnResolveObject = OnResolveObject;
+    DeviceNSpace->LoadFromArray(array, {});
+    return "DeviceN";
+  }
+  if (f == "Lab") {
+    LabSpace = std::make_unique<TPDFLabColorSpace>();
+    LabSpace->OnResolveObject = OnResolveObject;
+    LabSpace->LoadFromArray(array);
+    return "Lab";
+  }
+  if (f == "Separation") {
+    SeparationSpace = std::make_unique<TPDFSeparationColorSpace>(colorManager_);
+    SeparationSpace->OnResolveObject = OnResolveObject;
+    SeparationSpace->LoadFromArray(array, {});
+    return "Separation";
+  }
+  return {};
+}
+
+void TPDFImageDecoder::RunFilterChain(std::string& codec, TOndaraStringList& list, std::string& globals) {
+  std::string filterText = FilterText;
+  if (filterText.find('[') == std::string::npos) filterText = "[ " + ODRTrim(filterText) + " ]";
+  TPDFStructure pool;
+  if (owner_) pool.OnResolveRef = owner_->OnResolveRef;
+  auto* filters = PDFCast<TPDFArray>(pool.StrToObject(filterText));
+  if (!filters) return;
+  auto* parms = PDFCast<TPDFArray>(pool.StrToObject(DecodeParmsText));
+  if (!parms) parms = pool.NewArray();
+  while (parms->GetCount() < filters->GetCount()) parms->Add(pool.NewNull());
+
+  TPDFObject* codecParms = nullptr;
+  const auto fill = [&](TPDFObject* dictObject) {
+    list.Clear();
+    auto* dict = PDFCast<TPDFDictionary>(dictObject);
+    if (!dict) return;
+    for (int i = 0; i < dict->GetCount(); ++i) {
+      auto [key, value] = dict->GetPair(i);
+      TPDFObject* resolved = key ? Resolved(value) : nullptr;
+      if (resolved) list.Add(key->NameValue + "=" + resolved->SaveToString());
+    }
+  };
+  const auto number = [&](std::string_view key, std::int32_t def) { return ODRStrToIntDef(list.GetValue(key), def); };
+  const auto predictorParms = [&] {
+    TPDFFlateParms p;
+    p.Predictor = number("Predictor", 1);
+    p.Colors = number("Colors", 1);
+    p.BitsPerComponent = number("BitsPerComponent", 8);
+    p.Columns = number("Columns", 1);
+    p.DecoderFlag = 0;
+    p.DecoderText = ColorSpaceName;
+    return p;
+  };
+
+  while (filters->GetCount() > 0) {
+    auto* name = PDFCast<TPDFName>(filters->GetItem(0));
+    TPDFObject* dict = Resolved(parms->GetItem(0));
+    if (!PDFCast<TPDFDictionary>(dict)) dict = nullptr;
+    if (name) {
+      const std::string& n = name->NameValue;
+      if (n == "LZWDecode") {
+        fill(dict);
+        TPDFLZWDecompressor lzw;
+        lzw.EarlyChange = number("EarlyChange", 1) == 1;
+        SampleData = number("Predictor", 0) < 1 ? lzw.Decode(SampleData) : lzw.DecodeWithParms(SampleData, predictorParms());
+      } else if (n == "RunLengthDecode") {
+        SampleData = RunLengthDecode(SampleData);
+      } else if (n == "FlateDecode") {
+        fill(dict);
+        SampleData = list.GetCount() == 0 ? InflateString(SampleData) : InflateWithPredictor(SampleData, predictorParms());
+      } else if (n == "ASCIIHexDecode") {
+        // The data end at '>'; what follows is not image data.
+        SampleData = HexStringToBytes("<" + SampleData.substr(0, SampleData.find('>')) + ">");
+      } else if (n == "ASCII85Decode" || n == "A85") {
+        SampleData = Ascii85DecodeString(SampleData);
+      } else if (n == "DCTDecode" || n == "CCITTFaxDecode" || n == "JPXDecode") {
+        codec = n;
+        codecParms = dict;
+      } else if (n == "JBIG2Decode") {
+        codec = n;
+        codecParms = dict;
+        // The parameters live in a pool of this call only, so the globals are read now. Only a
+        // reference names a globals stream.
+        auto* d = PDFCast<TPDFDictionary>(dict);
+        if (TPDFObject* entry = d ? d->GetValue("JBIG2Globals", false) : nullptr; PDFCast<TPDFIndRef>(entry)) {
+          if (auto* stream = PDFCast<TPDFStream>(Resolved(entry))) globals = stream->Decode();
+        }
+      }
+    }
+    filters->Delete(0);
+    parms->Delete(0);
+  }
+  fill(codecParms);
+}
+
+void TPDFImageDecoder::Decode() {
+  std::string codec, globals;
+  TOndaraStringList parms;
+  RunFilterChain(codec, parms, globals);
+  if (codec.empty()) ConvertSamples();
+  else if (codec == "DCTDecode") DecodeDCT();
+  else if (codec == "CCITTFaxDecode") DecodeCCITT(parms);
+  else if (codec == "JPXDecode") DecodeJPX();
+  else if (codec == "JBIG2Decode") DecodeJBIG2(globals);
+}
+
+
+bool TPDFImageDecoder::TrueColorSize(int components, std::size_t& rowBytes) const {
+  if (!ImageSizeAllowed(Width, Height)) return false;
+  const std::uint64_t samples = static_cast<std::uint64_t>(components) * static_cast<std::uint64_t>(Width);
+  std::uint64_t bytes = 0;
+  switch (BitsPerComponent) {
+    case 1: case 2: case 4: bytes = (samples * static_cast<std::uint64_t>(BitsPerComponent) + 7) / 8; break;
+    case 8: bytes = samples; break;
+    case 16: bytes = 2 * samples; break;
+    default: bytes = static_cast<std::uint64_t>(Width);
+  }
+  if (bytes * static_cast<std::uint64_t>(Height) > kDefaultMaxDecodedSize) return false;
+  rowBytes = static_cast<std::size_t>(bytes);
+  return true;
+}
+
+std::uint32_t TPDFImageDecoder::IndexedColor(std::int64_t index) {
+  const std::int64_t i = std::min<std::int64_t>(index, HiVal);
+  if (i < 0) return 0;
+  const std::size_t at = static_cast<std::size_t>(i);
+  const auto table = [&](std::size_t k) { return static_cast<std::uint8_t>(LookupTable[k]); };
+  const std::string& base = BaseColorSpaceName;
+  if (base == "DeviceRGB" || base == "Lab") {
+    if (3 * at + 2 >= LookupTable.size()) return 0;
+    return table(3 * at) | table(3 * at + 1) << 8 | static_cast<std::uint32_t>(table(3 * at + 2)) << 16;
+  }
+  if (base == "DeviceGray") {
+    if (at >= LookupTable.size()) return 0;
+    return table(at) * 0x010101u;
+  }
+  if (base == "DeviceCMYK") {
+    if (4 * at + 3 >= LookupTable.size()) return 0;
+    return CMYKColor(*colorManager_, table(4 * at) / 255.0, table(4 * at + 1) / 255.0, table(4 * at + 2) / 255.0,
+                     table(4 * at + 3) / 255.0);
+  }
+  if (base == "DeviceN" && DeviceNSpace) {
+    const std::size_t n = static_cast<std::size_t>(std::clamp(DeviceNSpace->ColorantCount, 1, kMaxDeviceNComponents));
+    if (n * at + n - 1 >= LookupTable.size()) return 0;
+    std::vector<double> tints(n);
+    for (std::size_t c = 0; c < n; ++c) tints[c] = table(n * at + c) / 255.0;
+    DeviceNSpace->ConvertTints(tints);
+    return DeviceNSpace->Color;
+  }
+  return 0;
+}
+
+void TPDFImageDecoder::ConvertSamples() {
+  Decoded = true;
+  const bool invert = StartsWith(DecodeText, "[ 1 0") != (MaskKind == kStencil);
+  if (ColorSpaceName == "DeviceGray" && BitsPerComponent == 1 && MaskKind != kStencil) ConvertOneBitGray(invert);
+  else ConvertTrueColor(invert);
+  if (!Bitmap) return;
+  if (MaskKind == kStencil && !MaskOnly) EncodeStencil(false);
+  else if (MaskKind == kNoMask && !MaskOnly) HandOffPNG();
+}
+
+void TPDFImageDecoder::ConvertOneBitGray(bool invert) {
+  if (!ImageSizeAllowed(Width, Height)) {
+    Decoded = false;
+    Bitmap.reset();
+    return;
+  }
+  Bitmap = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf1bit);
+  const std::size_t r = (static_cast<std::size_t>(Width) + 7) / 8;
+  SamplesShort = SampleData.size() < r * static_cast<std::size_t>(Height);
+  for (int y = 0; y < Height; ++y) {
+    std::uint8_t* row = Bitmap->ScanLine(y);
+    const std::size_t from = r * static_cast<std::size_t>(y);
+    const std::size_t have = from < SampleData.size() ? std::min(r, SampleData.size() - from) : 0;
+    if (have) std::memcpy(row, SampleData.data() + from, have);
+    if (invert)
+      for (std::size_t i = 0; i < r; ++i) row[i] = static_cast<std::uint8_t>(~row[i]);
+  }
+  DecodeText = "[ 0 1 ]";
+}
+
+void TPDFImageDecoder::ConvertTrueColor(bool invert) {
+  const std::string& cs = ColorSpaceName;
+  int n = 1;
+  if (cs == "Lab" || cs == "DeviceRGB") n = 3;
+  else if (cs == "DeviceCMYK") n = 4;
+  else if (cs == "DeviceN") n = DeviceNSpace ? std::clamp(DeviceNSpace->ColorantCount, 1, kMaxDeviceNComponents) : 1;
+  std::size_t rowBytes = 0;
+  if (!TrueColorSize(n, rowBytes)) {
+    // Beyond the image-size cap (or without a size): left undecoded.
+    Decoded = false;
+    Bitmap.reset();
+    return;
+  }
+  SamplesShort = SampleData.size() < rowBytes * static_cast<std::size_t>(Height);
+  SampleData.resize(rowBytes * static_cast<std::size_t>(Height), '\0');
+  Bitmap = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf24bit);
+  const int bits = BitsPerComponent;
+  const bool scaledBits = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
+  const bool indexBits = bits == 1 || bits == 2 || bits == 4 || bits == 8;
+  const bool gray = cs == "DeviceGray" || cs == "Separation" || MaskKind == kStencil;
+
+  // An Indexed colour key becomes a mask picture: keyed table entries are transparent.
+  const bool keyed = cs == "Indexed" && MaskKind == kColorKey &&
+                     (BaseColorSpaceName == "DeviceRGB" || BaseColorSpaceName == "Lab" || BaseColorSpaceName == "DeviceGray");
+  if (cs == "Indexed" && MaskKind == kColorKey && ColorKey.size() < 2) MaskKind = kNoMask;  // no usable range
+  const bool makeMask = keyed && MaskKind == kColorKey;
+  if (makeMask) {
+    MaskBitmap = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf8bit);
+    for (int y = 0; y < Height; ++y) std::memset(MaskBitmap->ScanLine(y), 255, static_cast<std::size_t>(Width));
+  }
+
+  try {
+    std::vector<std::uint32_t> palette;  // Indexed colours by sample value
+    if (cs == "Indexed" && indexBits) {
+      const std::size_t count = std::size_t{1} << bits;
+      palette.resize(count);
+      for (std::size_t i = 0; i < count; ++i) palette[i] = IndexedColor(static_cast<std::int64_t>(i));
+    }
+    std::vector<double> tints(static_cast<std::size_t>(n));
+    for (int y = 0; y < Height; ++y) {
+      const SampleReader in(reinterpret_cast<const std::uint8_t*>(SampleData.data()) + rowBytes * static_cast<std::size_t>(y), bits);
+      std::uint8_t* out = Bitmap->ScanLine(y);
+      if (gray && scaledBits) {
+        for (int x = 0; x < Width; ++x, out += 3) {
+          std::uint8_t v = in.Scaled(static_cast<std::size_t>(x));
+          if (invert) v = static_cast<std::uint8_t>(255 - v);
+          out[0] = out[1] = out[2] = v;
+        }
+      } else if ((cs == "DeviceRGB" || cs == "Lab") && scaledBits) {
+        for (std::size_t x = 0; x < static_cast<std::size_t>(Width); ++x, out += 3) {
+          out[2] = in.Scaled(3 * x);
+          out[1] = in.Scaled(3 * x + 1);
+          out[0] = in.Scaled(3 * x + 2);
+        }
+      } else if (cs == "DeviceN" && DeviceNSpace && indexBits) {
+        for (std::size_t x = 0; x < static_cast<std::size_t>(Width); ++x, out += 3) {
+          for (int c = 0; c < n; ++c) tints[static_cast<std::size_t>(c)] = in.Scaled(x * static_cast<std::size_t>(n) + static_cast<std::size_t>(c)) / 255.0;
+          DeviceNSpace->ConvertTints(tints);
+          PutColor(out, DeviceNSpace->Color);
+        }
+      } else if (cs == "Indexed" && indexBits) {
+        std::uint8_t* mask = makeMask ? MaskBitmap->ScanLine(y) : nullptr;
+        for (int x = 0; x < Width; ++x, out += 3) {
+          const std::uint32_t index = in.Index(static_cast<std::size_t>(x));
+          PutColor(out, palette[index]);
+          if (mask) {
+            const std::int64_t i = std::min<std::int64_t>(index, HiVal);
+            if (ColorKey[0] <= static_cast<double>(i) && static_cast<double>(i) <= ColorKey[1]) mask[x] = 0;
+          }
+        }
+      } else if (cs == "DeviceCMYK" && indexBits) {
+        for (std::size_t x = 0; x < static_cast<std::size_t>(Width); ++x, out += 3)
+          PutColor(out, CMYKColor(*colorManager_, in.Scaled(4 * x) / 255.0, in.Scaled(4 * x + 1) / 255.0,
+                                  in.Scaled(4 * x + 2) / 255.0, in.Scaled(4 * x + 3) / 255.0));
+      } else {
+        break;  // a family or depth without a conversion leaves the pixels unwritten
+      }
+    }
+  } catch (...) {
+    // A failing tint transform ends the conversion; the rows done so far stay.
+  }
+  if (gray) DecodeText = "[ 0 1 ]";
+  else if (cs == "DeviceRGB" || cs == "Lab") DecodeText = "[ 0 1 0 1 0 1 ]";
+  if (makeMask) {
+    MaskBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+    MaskKind = kMaskPicture;
+  }
+  if (!ICCProfile.empty() && cs == "DeviceRGB") ApplyICCProfile();
+  if (cs == "Lab" || (cs == "Indexed" && BaseColorSpaceName == "Lab")) MapLab();
+  else if (cs == "Separation") MapSeparation();
+}
+
+void TPDFImageDecoder::EncodeStencil(bool swap) {
+  Bitmap->SetPixelFormat(TPixelFormat::pf1bit);
+  auto stream = std::make_unique<MemoryStream>();
+  if (!SaveTwoColorPNG(*Bitmap, *stream)) return;
+  if (swap) PatchPalette(*stream, "Swap", 0, SavedPalette);
+  EncodedStream = std::move(stream);
+  Bitmap.reset();
+}
+
+void TPDFImageDecoder::HandOffPNG() {
+  SampleData.clear();
+  SampleData.shrink_to_fit();
+  auto stream = std::make_unique<MemoryStream>();
+  if (!TPNGWriter(*Bitmap).SaveToStream(*stream)) return;
+  EncodedStream = std::move(stream);
+  Bitmap.reset();
+}
+
+void TPDFImageDecoder::ApplyICCProfile() {
+  if (!Bitmap || Bitmap->Empty()) return;
+  TPNGWriter writer(*Bitmap);
+  writer.SetICCProfile(ICCProfile);
+  ICCProfile.clear();
+  MemoryStream png;
+  if (!writer.SaveToStream(png)) return;
+  TBitmap managed(Bitmap->Width(), Bitmap->Height(), TPixelFormat::pf24bit);
+  if (DrawStreamToBitmap(png.Data(), managed, GDIPlusSettings)) *Bitmap = std::move(managed);
+}
+
+void TPDFImageDecoder::MapLab() {
+  if (!Bitmap || Bitmap->PixelFormat() != TPixelFormat::pf24bit) return;
+  TPDFLabColorSpace defaults;
+  const TPDFLabColorSpace& space = LabSpace ? *LabSpace : defaults;
+  std::array<double, 256> l{}, a{}, b{};
+  for (int v = 0; v < 256; ++v) {
+    l[static_cast<std::size_t>(v)] = v * 100.0 / 255.0;
+    a[static_cast<std::size_t>(v)] = space.DecodeA(v, 255);
+    b[static_cast<std::size_t>(v)] = space.DecodeB(v, 255);
+  }
+  // Lets the manager take the space's white point and ranges.
+  LabToColor(space, 0, 0, 0, *colorManager_);
+  ForEachPixel(*Bitmap, [&](std::uint8_t* p) {
+    double r = 0, g = 0, bl = 0;
+    colorManager_->LabToRGB(l[p[2]], a[p[1]], b[p[0]], r, g, bl);
+    p[2] = ByteOf(r);
+    p[1] = ByteOf(g);
+    p[0] = ByteOf(bl);
+  });
+}
+
+void TPDFImageDecoder::MapSeparation() {
+  if (!Bitmap || Bitmap->PixelFormat() != TPixelFormat::pf24bit || !SeparationSpace) return;
+  std::array<std::uint32_t, 256> colors{};
+  for (int v = 0; v < 256; ++v) {
+    SeparationSpace->ConvertTint(v / 255.0);
+    colors[static_cast<std::size_t>(v)] = SeparationSpace->Color;
+  }
+  ForEachPixel(*Bitmap, [&](std::uint8_t* p) { PutColor(p, colors[p[0]]); });
+}
+
+void TPDFImageDecoder::MapDeviceN() {
+  if (!Bitmap || Bitmap->PixelFormat() != TPixelFormat::pf24bit || !DeviceNSpace) return;
+  std::vector<double> tints(static_cast<std::size_t>(std::clamp(DeviceNSpace->ColorantCount, 1, kMaxDeviceNComponents)), 0.0);
+  std::array<std::uint32_t, 256> colors{};
+  for (int v = 0; v < 256; ++v) {
+    tints[0] = v / 255.0;
+    DeviceNSpace->ConvertTints(tints);
+    colors[static_cast<std::size_t>(v)] = DeviceNSpace->Color;
+  }
+  ForEachPixel(*Bitmap, [&](std::uint8_t* p) { PutColor(p, colors[p[0]]); });
+}
+
+void TPDFImageDecoder::MapIndexed() {
+  // An 8-bit picture of table indexes becomes the table's colours.
+  TBitmap mapped(Bitmap->Width(), Bitmap->Height(), TPixelFormat::pf24bit);
+  std::array<std::uint32_t, 256> colors{};
+  for (int v = 0; v < 256; ++v) colors[static_cast<std::size_t>(v)] = IndexedColor(v);
+  for (int y = 0; y < mapped.Height(); ++y) {
+    const std::uint8_t* in = Bitmap->ScanLine(y);
+    std::uint8_t* out = mapped.ScanLine(y);
+    for (int x = 0; x < mapped.Width(); ++x, out += 3) PutColor(out, colors[in[x]]);
+  }
+  *Bitmap = std::move(mapped);
+  if (BaseColorSpaceName == "Lab") MapLab();
+}
+
+void TPDFImageDecoder::DecodeDCT() {
+  Decoded = true;
+  if (!ImageSizeAllowed(Width, Height)) {
+    Decoded = false;
+    Bitmap.reset();
+    return;
+  }
+  try {
+    Bitmap = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf24bit);
+    if (SampleData.size() >= 3 && SampleData[0] == '\n' && SampleData[1] == '\xFF' && SampleData[2] == '\xD8')
+      SampleData.erase(0, 1);
+    std::string source = SampleData;
+    // Reading the header first tells a damaged JPEG from a blank one, which the canvas cannot.
+    TPDFJPEGImage jpeg;
+    jpeg.SetColorManager(colorManager_);
+    MemoryStream in(SampleData);
+    jpeg.LoadFromStream(in);
+    if (ColorSpaceName == "DeviceCMYK" && (DecodeText.empty() || DecodeText == "[ 0 1 0 1 0 1 0 1 ]")) {
+      TBitmap picture;
+      jpeg.AssignTo(picture);
+      MemoryStream bmp;
+      picture.SaveToStream(bmp);
+      source = bmp.Data();
+    }
+    if (!DrawStreamToBitmap(source, *Bitmap, GDIPlusSettings)) return;
+    if (ColorSpaceName == "Lab") MapLab();
+    else if (ColorSpaceName == "Separation") MapSeparation();
+    else if (ColorSpaceName == "DeviceN") MapDeviceN();
+    if (!ICCProfile.empty()) ApplyICCProfile();
+  } catch (...) {
+    // A JPEG the codec refuses leaves the image undecoded; the page goes on.
+    Decoded = false;
+    Bitmap.reset();
+  }
+}
+
+void TPDFImageDecoder::SetTwoColorPalette(TBitmap& bitmap, bool exchange) const {
+  // Entry 1 is the colour of set bits (black in the codecs' output).
+  TPaletteEntry zero{255, 255, 255, 0}, one{0, 0, 0, 0};
+  if (ColorSpaceName == "Indexed" && BaseColorSpaceName == "DeviceRGB" && HiVal > 0 && LookupTable.size() >= 6) {
+    const auto entry = [&](std::size_t i) {
+      return TPaletteEntry{static_cast<std::uint8_t>(LookupTable[3 * i + 2]), static_cast<std::uint8_t>(LookupTable[3 * i + 1]),
+                           static_cast<std::uint8_t>(LookupTable[3 * i]), 0};
+    };
+    zero = entry(1);
+    one = entry(0);
+  }
+  if (exchange) std::swap(zero, one);
+  bitmap.Palette()[0] = zero;
+  bitmap.Palette()[1] = one;
+}
+
+void TPDFImageDecoder::DecodeCCITT(const TOndaraStringList& parms) {
+  Decoded = true;
+  const std::int32_t k = ODRStrToIntDef(parms.GetValue("K"), 0);
+  const bool byteAlign = parms.GetValue("EncodedByteAlign") == "true";
+  bool invert = parms.GetValue("BlackIs1") == "true";
+  if (!MaskOnly && StartsWith(DecodeText, "[ 1 0")) invert = !invert;
+  if (!ImageSizeAllowed(Width, Height)) {
+    Decoded = false;
+    Bitmap.reset();
+    return;
+  }
+  const std::size_t r = (static_cast<std::size_t>(Width) + 7) / 8;
+  TCCITTByteArray output(r * static_cast<std::size_t>(Height), 0);
+  try {
+    const TCCITTByteArray coded(SampleData.begin(), SampleData.end());
+    SampleData.clear();
+    // Group 3 two-dimensional data pads before its end-of-line codes; the others align rows.
+    TODRCCITTDecoder decoder(Width, k > 0 && byteAlign, k <= 0 && byteAlign, 1, Height);
+    if (k < 0) decoder.DecodeG4(output, coded);
+    else if (k == 0) decoder.DecodeG31D(output, coded);
+    else decoder.DecodeG32D(output, coded);
+  } catch (...) {
+    // Damaged fax data leaves the image undecoded; the page goes on.
+    Decoded = false;
+    Bitmap.reset();
+    return;
+  }
+  Bitmap = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf1bit);
+  SetTwoColorPalette(*Bitmap, invert);
+  for (int y = 0; y < Height; ++y) std::memcpy(Bitmap->ScanLine(y), output.data() + r * static_cast<std::size_t>(y), r);
+  if (MaskKind == kStencil && !MaskOnly) EncodeStencil(true);
+}
+
+void TPDFImageDecoder::DecodeJBIG2(const std::string& globals) {
+  Decoded = false;
+  TODRJBIG2Decoder decoder;
+  try {
+    if (!decoder.Decode(SampleData, globals)) return;
+  } catch (...) {
+    return;  // broken JBIG2 data: the image stays undecoded
+  }
+  if (!ImageSizeAllowed(decoder.Width, decoder.Height)) return;
+  Decoded = true;
+  Bitmap = std::make_unique<TBitmap>(decoder.Width, decoder.Height, TPixelFormat::pf1bit);
+  const bool inverted = StartsWith(DecodeText, "[ 1 0");
+  SetTwoColorPalette(*Bitmap, inverted);
+  const bool flip = MaskOnly && inverted;
+  std::vector<std::uint8_t> row;
+  for (int y = 0; y < decoder.Height; ++y) {
+    decoder.GetRow(y, row);
+    std::uint8_t* out = Bitmap->ScanLine(y);
+    for (int x = 0; x < decoder.Width; ++x) {
+      const bool set = (row[static_cast<std::size_t>(x)] != 0) != flip;
+      if (set) out[x >> 3] = static_cast<std::uint8_t>(out[x >> 3] | 0x80 >> (x & 7));
+    }
+  }
+  if (MaskKind == kStencil && !MaskOnly) EncodeStencil(true);
+}
+
+void TPDFImageDecoder::DecodeJPX() {
+  MemoryStream in(SampleData);
+  TJpeg2000Bitmap picture;
+  try {
+    picture.LoadFromStream(in);
+  } catch (...) {
+    return;  // the image stays undecoded
+  }
+  Bitmap = std::make_unique<TBitmap>(static_cast<const TBitmap&>(picture));
+  // Without a colour space the image's own header decides; CMYK must still be converted.
+  const bool cmyk = ColorSpaceName == "DeviceCMYK" || (ColorSpaceName.empty() && JP2HeaderSaysCMYK(SampleData));
+  if (cmyk && Bitmap->PixelFormat() == TPixelFormat::pf32bit) {
+    for (int y = 0; y < Bitmap->Height(); ++y) {
+      std::uint8_t* p = Bitmap->ScanLine(y);
+      for (int x = 0; x < Bitmap->Width(); ++x, p += 4) {
+        const std::uint32_t color = CMYKColor(*colorManager_, p[3] / 255.0, p[2] / 255.0, p[1] / 255.0, p[0] / 255.0);
+        p[0] = static_cast<std::uint8_t>(color >> 16);
+        p[1] = static_cast<std::uint8_t>(color >> 8);
+        p[2] = static_cast<std::uint8_t>(color);
+        p[3] = 255;
+      }
+    }
+  }
+  const bool mappedBase = BaseColorSpaceName == "DeviceCMYK" || BaseColorSpaceName == "DeviceRGB" ||
+                          BaseColorSpaceName == "DeviceGray" || BaseColorSpaceName == "Lab";
+  if (ColorSpaceName == "Indexed" && mappedBase && (BitsPerComponent == 8 || BitsPerComponent == 0) &&
+      Bitmap->PixelFormat() == TPixelFormat::pf8bit)
+    MapIndexed();
+  Bitmap->SetPixelFormat(TPixelFormat::pf24bit);
+  Decoded = true;
+}
+
+void TPDFImageDecoder::BuildEncodedStream() {
+  auto stream = std::make_unique<MemoryStream>();
+  if (MaskBitmap && Bitmap) {
+    const int w = std::max(Bitmap->Width(), MaskBitmap->Width());
+    const int h = std::max(Bitmap->Height(), MaskBitmap->Height());
+    if (Bitmap->Width() != w || Bitmap->Height() != h) ScaleBitmap(*Bitmap, w, h, GDIPlusSettings);
+    if (MaskBitmap->Width() != w || MaskBitmap->Height() != h) ScaleBitmap(*MaskBitmap, w, h, GDIPlusSettings);
+    TPNGWriter writer(*Bitmap);
+    const bool invert = (MaskKind == kStencil || MaskKind == kMaskPicture || MaskKind == kSoftMask) &&
+                        StartsWith(MaskDecodeText, "[ 1 0");
+    writer.SetAlpha(*MaskBitmap, invert);
+    if (!writer.SaveToStream(*stream)) return;
+  } else if (Bitmap) {
+    if (!Bitmap->SaveToStream(*stream)) return;
+  } else {
+    return;
+  }
+  EncodedStream = std::move(stream);
+}
+
+void TPDFImageDecoder::DrawColorKeyed(TPDFPintoro& canvas, const double points[6]) {
+  const std::string_view data = EncodedStream->Data();
+  // Key numbers are raw samples: they scale by the largest sample of the image's depth.
+  const int bits = BitsPerComponent >= 1 && BitsPerComponent <= 16 ? BitsPerComponent : 8;
+  const double scale = static_cast<double>((1u << bits) - 1);
+  const std::size_t count = ColorKey.size();
+  double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+  const auto key = [&](std::size_t i) { return std::clamp(ColorKey[i] / scale, 0.0, 1.0); };
+  if (ColorSpaceName == "DeviceCMYK" && count == 8) {
+    const bool inverted = StartsWith(DecodeText, "[ 1 0");
+    double c[2][4];
+    for (int i = 0; i < 4; ++i)
+      for (int e = 0; e < 2; ++e) {
+        const double v = key(static_cast<std::size_t>(2 * i + e));
+        c[e][i] = inverted ? 1 - v : v;
+      }
+    double rgb[2][3];
+    for (int e = 0; e < 2; ++e) colorManager_->CMYKToRGB(c[e][0], c[e][1], c[e][2], c[e][3], rgb[e][0], rgb[e][1], rgb[e][2]);
+    // More ink is darker, so the converted ends of the range may swap per channel.
+    for (int ch = 0; ch < 3; ++ch) {
+      low[ch] = std::min(rgb[0][ch], rgb[1][ch]);
+      high[ch] = std::max(rgb[0][ch], rgb[1][ch]);
+    }
+  } else if (ColorSpaceName == "DeviceRGB" && count == 6) {
+    for (int ch = 0; ch < 3; ++ch) {
+      low[ch] = key(static_cast<std::size_t>(2 * ch));
+      high[ch] = key(static_cast<std::size_t>(2 * ch + 1));
+    }
+  } else if (ColorSpaceName == "DeviceGray" && count == 2) {
+    for (int ch = 0; ch < 3; ++ch) {
+      low[ch] = key(0);
+      high[ch] = key(1);
+    }
+  } else {
+    // A key the drawing cannot express in colours: the image is drawn without it.
+    canvas.DrawImageStreamMatrix(data, points);
+    return;
+  }
+  const auto pack = [](const double v[3]) {
+    return static_cast<std::uint32_t>(ByteOf(v[0])) | ByteOf(v[1]) << 8 | static_cast<std::uint32_t>(ByteOf(v[2])) << 16;
+  };
+  const int w = Bitmap ? Bitmap->Width() : Width, h = Bitmap ? Bitmap->Height() : Height;
+  canvas.DrawImageStreamColorKey(data, pack(low), pack(high), w, h, points);
+}
+
+void TPDFImageDecoder::DrawToCanvas(TPDFPintoro& canvas, const double matrix[6], std::uint32_t fillColor) {
+  if (!Decoded) return;
+  try {
+    const auto at = [&](double x, double y, double* out) {
+      out[0] = matrix[0] * x + matrix[2] * y + matrix[4];
+      out[1] = matrix[1] * x + matrix[3] * y + matrix[5];
+    };
+    double points[6];
+    at(0, 1, points);
+    at(1, 1, points + 2);
+    at(0, 0, points + 4);
+    if (!EncodedStream) BuildEncodedStream();
+    if (!EncodedStream) return;
+    EncodedStream->SetPosition(0);
+    if (MaskKind == kColorKey) {
+      DrawColorKeyed(canvas, points);
+    } else if (MaskKind == kStencil) {
+      PatchPalette(*EncodedStream, "SetTrans", fillColor, SavedPalette);
+      canvas.DrawImageStreamMatrix(EncodedStream->Data(), points);
+      PatchPalette(*EncodedStream, "Reset", 0, SavedPalette);
+    } else {
+      canvas.DrawImageStreamMatrix(EncodedStream->Data(), points);
+    }
+  } catch (...) {
+    // A picture that cannot be drawn is left out.
+  }
+}
+
+}  // namespace orvane::pdf

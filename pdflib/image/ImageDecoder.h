@@ -1,0 +1,161 @@
+#pragma once
+// Turns one PDF image (an image XObject or an inline image) into a picture the canvas can
+// draw: reads the image dictionary and its masks, runs the filter chain and the image codecs,
+// converts the samples of every bit depth and colour family to a 24-bit bitmap, and draws the
+// result through three points with its mask, colour key or stencil fill colour.
+//
+// A decoder belongs to the thread that made it and takes no locks. Its maker sets the colour
+// manager and the three events, loads it once (LoadImageStream or LoadInlineImage) and may
+// then draw it any number of times. Damaged images end undecoded (nothing is drawn) or with
+// the pixels converted so far; nothing here throws to the caller.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdflib/base/ByteStream.h"
+#include "pdflib/canvas/GdiPlusBinding.h"
+#include "pdflib/color/ColorManager.h"
+#include "pdflib/color/ColorSpaces.h"
+#include "pdflib/filters/FilterLimits.h"
+#include "pdflib/image/Bitmap.h"
+
+namespace orvane::pdf {
+
+class TPDFObject;
+class TPDFStream;
+class TPDFIndRef;
+class TPDFStructure;
+class TPDFPintoro;
+class TOndaraStringList;
+struct TPDFInlineImage;
+
+// Called with a stream read through a reference, and the reference: decrypts it before use and
+// restores it afterwards.
+using TPDFStreamEvent = std::function<void(TPDFStream* stream, TPDFIndRef* reference)>;
+
+// Bytes one run-length coded image may expand to; larger output is refused as damaged.
+constexpr std::size_t kMaxRunLengthOutput = kDefaultMaxDecodedSize;
+
+// The PDF RunLengthDecode filter. Output beyond maxOutput bytes gives the empty result.
+std::string RunLengthDecode(std::string_view data, std::size_t maxOutput = kMaxRunLengthOutput);
+
+// Rewrites the two-entry palette of the PNG file in stream, for stencils: "SetTrans" saves the
+// palette in saved and paints its non-black entry in color (red in the low byte) with the other
+// entry made transparent; "Reset" writes saved back; "Swap" exchanges the entries (saved holds
+// the exchanged pair). The palette chunk's checksum is brought up to date. A PNG without a
+// two-entry palette is left as it is.
+void PatchPalette(MemoryStream& stream, std::string_view operation, std::uint32_t color,
+                  std::uint8_t saved[2][3]);
+
+class TPDFImageDecoder {
+ public:
+  // Mask kinds.
+  static constexpr std::uint8_t kNoMask = 0;
+  static constexpr std::uint8_t kStencil = 1;
+  static constexpr std::uint8_t kMaskPicture = 2;
+  static constexpr std::uint8_t kSoftMask = 3;
+  static constexpr std::uint8_t kColorKey = 4;
+
+  TPDFImageDecoder();
+  ~TPDFImageDecoder();
+  TPDFImageDecoder(const TPDFImageDecoder&) = delete;
+  TPDFImageDecoder& operator=(const TPDFImageDecoder&) = delete;
+
+  // Uses manager (not owned; it must outlive the decoder) instead of the decoder's own.
+  void SetColorManager(TPDFSimpleColorManager* manager);
+  // Reads an image XObject: its dictionary, masks first, then its data. The caller has
+  // decrypted the stream itself; the decoder brackets only the mask and palette streams it
+  // reads with OnDecryptStream and OnRestoreStream. stream is not owned and is not kept.
+  void LoadImageStream(TPDFStream* stream);
+  // Reads an inline image that ParseInlineImage filled. pool resolves references in the
+  // image's parameters and colour space; it may be nullptr.
+  void LoadInlineImage(const TPDFInlineImage& image, TPDFStructure* pool);
+  // Draws the decoded image through matrix (the unit square to canvas pixels: a, b, c, d, e, f)
+  // with its mask or colour key; a stencil is painted in fillColor (red in the low byte).
+  // An undecoded image draws nothing.
+  void DrawToCanvas(TPDFPintoro& canvas, const double matrix[6], std::uint32_t fillColor);
+  // Bytes the decoded image holds: the encoded picture when there is one, else the samples.
+  std::size_t DataSize() const;
+
+  // The name of a colour-space object: a device family ("DeviceGray", "DeviceRGB",
+  // "DeviceCMYK"), "Indexed", "Lab", "Separation", "DeviceN", another name as written, or
+  // empty. Fills the decoder's Indexed table, ICC profile and special spaces on the way.
+  std::string ParseColorSpace(TPDFObject* object);
+
+  // Image geometry from the dictionary; 0 when missing.
+  std::int32_t Width = 0;
+  std::int32_t Height = 0;
+  std::int32_t BitsPerComponent = 0;
+  std::string ColorSpaceName;
+  std::string BaseColorSpaceName;  // of an Indexed space
+  std::string LookupTable;         // Indexed table bytes
+  std::int32_t HiVal = -1;         // Indexed highest index; -1 when not a number
+  std::string FilterText;          // /Filter as text
+  std::string DecodeParmsText;     // /DecodeParms as text, in brackets
+  std::string DecodeText;          // /Decode as text; rewritten by the sample conversion
+  std::string SampleData;          // the stored data, then the data after the filter chain
+  std::string ICCProfile;          // an RGB ICC profile, until applied
+
+  // The picture: Bitmap (nullptr after the PNG hand-off) or EncodedStream (a PNG or BMP file).
+  bool Decoded = false;
+  // The samples ended before the last row; the rows beyond them are black. Drawing still shows
+  // the picture, but tools that copy images out need to know it is not whole.
+  bool SamplesShort = false;
+  std::unique_ptr<TBitmap> Bitmap;
+  std::unique_ptr<MemoryStream> EncodedStream;
+  std::unique_ptr<TBitmap> MaskBitmap;
+  std::string MaskDecodeText;
+  std::vector<double> ColorKey;
+  std::uint8_t MaskKind = kNoMask;
+  bool MaskOnly = false;  // decodes a mask for another decoder
+
+  TPDFResolveEvent OnResolveObject;
+  TPDFStreamEvent OnDecryptStream;
+  TPDFStreamEvent OnRestoreStream;
+
+  TGDIPlusSettings GDIPlusSettings;
+  std::uint8_t SavedPalette[2][3] = {};
+  // Content position after EI; kept for the Type 3 glyph rasterizer, unused here.
+  std::int32_t InlineEndPosition = 0;
+
+  std::unique_ptr<TPDFLabColorSpace> LabSpace;
+  std::unique_ptr<TPDFSeparationColorSpace> SeparationSpace;
+  std::unique_ptr<TPDFDeviceNColorSpace> DeviceNSpace;
+
+ private:
+  TPDFObject* Resolved(TPDFObject* object) const;
+  void ReadImageDictionary(TPDFStream* stream);
+  void ReadMask(TPDFObject* entry, std::uint8_t kind);
+  void Decode();
+  void RunFilterChain(std::string& codec, TOndaraStringList& codecParms, std::string& globals);
+  void ConvertSamples();
+  void ConvertOneBitGray(bool invert);
+  void ConvertTrueColor(bool invert);
+  void EncodeStencil(bool swap);
+  void HandOffPNG();
+  void ApplyICCProfile();
+  void MapLab();
+  void MapSeparation();
+  void MapDeviceN();
+  void MapIndexed();
+  void DecodeDCT();
+  void DecodeCCITT(const TOndaraStringList& parms);
+  void DecodeJBIG2(const std::string& globals);
+  void DecodeJPX();
+  void SetTwoColorPalette(TBitmap& bitmap, bool exchange) const;
+  void BuildEncodedStream();
+  void DrawColorKeyed(TPDFPintoro& canvas, const double points[6]);
+  // The colour of Indexed table entry index (above HiVal: HiVal; beyond the table: black).
+  std::uint32_t IndexedColor(std::int64_t index);
+  bool TrueColorSize(int components, std::size_t& rowBytes) const;
+
+  TPDFStructure* owner_ = nullptr;  // pool of the image's objects; not owned
+  std::unique_ptr<TPDFSimpleColorManager> ownColorManager_;
+  TPDFSimpleColorManager* colorManager_;
+};
+
+}  // namespace orvane::pdf

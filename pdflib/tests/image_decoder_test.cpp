@@ -1,0 +1,492 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pdflib/base/ByteStream.h"
+#include "pdflib/canvas/PageSurface.h"
+#include "pdflib/canvas/Pintoro.h"
+#include "pdflib/filters/Ascii85.h"
+#include "pdflib/filters/Flate.h"
+#include "pdflib/image/ImageDecoder.h"
+#include "pdflib/image/PNGReader.h"
+#include "pdflib/image/PNGWriter.h"
+#include "pdflib/objects/PDFObject.h"
+#include "pdflib/objects/PDFStructure.h"
+#include "pdflib/tests/support/CodecTools.h"
+
+using namespace orvane::pdf;
+using orvane::pdf::testing::BigEndian32;
+
+namespace {
+
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+constexpr std::uint32_t kBlack = 0;
+constexpr std::uint32_t kRed = 0x0000FF;  // red in the low byte
+
+// Full black ink as the colour manager shows it.
+std::uint32_t CMYKBlack() {
+  TPDFSimpleColorManager manager;
+  double r = 0, g = 0, b = 0;
+  manager.CMYKToRGB(0, 0, 0, 1, r, g, b);
+  return manager.RGBToColor(r, g, b);
+}
+
+// An image XObject of the test's own pool.
+struct Images {
+  TPDFStructure pool;
+  TPDFStream* Stream(const std::string& dict, std::string data) {
+    auto* d = PDFCast<TPDFDictionary>(pool.StrToObject(dict));
+    EXPECT_NE(d, nullptr) << dict;
+    return pool.NewStreamFromDict(std::move(data), d);
+  }
+};
+
+// Draws the decoder's picture one image pixel per device pixel onto white and answers the
+// pixels row by row (red in the low byte).
+std::vector<std::uint32_t> Render(TPDFImageDecoder& decoder, int width, int height, std::uint32_t fill = kBlack) {
+  TPDFPageSurface surface;
+  EXPECT_TRUE(surface.SetSize(width, height));
+  surface.FillWhite();
+  TPDFPintoro canvas;
+  TGDIPlusSettings settings;
+  settings.Enabled = 1;
+  canvas.AttachCanvasGDIPlus(surface, settings);
+  const double matrix[6] = {double(width), 0, 0, -double(height), 0, double(height)};
+  decoder.DrawToCanvas(canvas, matrix, fill);
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(surface.PixelColor(x, y));
+  return pixels;
+}
+
+struct PngChunk {
+  std::string type, data;
+};
+
+// The chunks of a PNG file, each CRC checked.
+std::vector<PngChunk> Chunks(const std::string& png) {
+  std::vector<PngChunk> chunks;
+  std::size_t at = 8;
+  while (at + 12 <= png.size()) {
+    const std::uint32_t length = BigEndian32(png, at);
+    EXPECT_EQ(BigEndian32(png, at + 8 + length), PNGCrc32(png.substr(at + 4, 4 + length))) << png.substr(at + 4, 4);
+    chunks.push_back({png.substr(at + 4, 4), png.substr(at + 8, length)});
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+std::string ChunkData(const std::string& png, const std::string& type) {
+  for (const PngChunk& chunk : Chunks(png))
+    if (chunk.type == type) return chunk.data;
+  return "<none>";
+}
+
+TEST(ImageDecoderTest, RawSamplesOfEveryFamilyAndDepth) {
+  struct Case {
+    const char* name;
+    std::string dict;
+    std::string data;
+    std::vector<std::uint32_t> pixels;  // 2 x 1
+  };
+  const std::vector<Case> cases = {
+      {"gray 8", "/ColorSpace /DeviceGray /BitsPerComponent 8", std::string("\x00\xFF", 2), {kBlack, kWhite}},
+      {"gray 4", "/ColorSpace /DeviceGray /BitsPerComponent 4", std::string("\x5F", 1), {0x555555, kWhite}},
+      {"gray 2 inverted", "/ColorSpace /DeviceGray /BitsPerComponent 2 /Decode [1 0]", std::string("\x40", 1),
+       {0xAAAAAA, kWhite}},
+      {"gray 1 inverted", "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]", std::string("\x80", 1),
+       {kBlack, kWhite}},
+      {"rgb 8", "/ColorSpace /DeviceRGB /BitsPerComponent 8", std::string("\xFF\x00\x00\x00\x00\xFF", 6),
+       {kRed, 0xFF0000}},
+      {"rgb 16 keeps high byte", "/ColorSpace /DeviceRGB /BitsPerComponent 16",
+       std::string("\x12\xFF\x34\x00\x56\x00\x00\x00\x00\x00\xAB\xCD", 12), {0x563412, 0xAB0000}},
+      {"calrgb", "/ColorSpace [/CalRGB << /WhitePoint [0.95 1 1.09] >>] /BitsPerComponent 8",
+       std::string("\x00\xFF\x00\x00\x00\x00", 6), {0x00FF00, kBlack}},
+      {"cmyk 8", "/ColorSpace /DeviceCMYK /BitsPerComponent 8", std::string("\x00\x00\x00\x00\x00\x00\x00\xFF", 8),
+       {kWhite, CMYKBlack()}},
+      {"indexed rgb, index above hival", "/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>] /BitsPerComponent 8",
+       std::string("\x00\x07", 2), {kRed, 0x00FF00}},
+      {"indexed gray 1 bit", "/ColorSpace [/Indexed /DeviceGray 1 <40C0>] /BitsPerComponent 1", std::string("\x40", 1),
+       {0x404040, 0xC0C0C0}},
+      {"indexed with hival not a number", "/ColorSpace [/Indexed /DeviceRGB /x <FFFFFF>] /BitsPerComponent 8",
+       std::string("\x00\x00", 2), {kBlack, kBlack}},
+      {"data short of the rows", "/ColorSpace /DeviceGray /BitsPerComponent 8", std::string("\xFF", 1),
+       {kWhite, kBlack}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Images images;
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(images.Stream("<< /Width 2 /Height 1 " + c.dict + " >>", c.data));
+    ASSERT_TRUE(decoder.Decoded);
+    EXPECT_EQ(decoder.Bitmap, nullptr);  // raw images are kept as PNG
+    EXPECT_EQ(Render(decoder, 2, 1), c.pixels);
+  }
+}
+
+TEST(ImageDecoderTest, FilterChains) {
+  const std::string gray = std::string("\x00\x80\xFF\x40", 4);
+  struct Case {
+    const char* name;
+    std::string filter;
+    std::string parms;
+    std::string data;
+  };
+  const std::vector<Case> cases = {
+      {"single name", "/FlateDecode", "", DeflateString(gray)},
+      {"A85 then Flate", "[/ASCII85Decode /FlateDecode]", "", Ascii85EncodeString(DeflateString(gray))},
+      {"short A85", "/A85", "", Ascii85EncodeString(gray)},
+      {"hex with end marker", "/ASCIIHexDecode", "", "00 80\nFF40>junk"},
+      {"run length", "/RunLengthDecode", "", std::string("\x01\x00\x80\xFF\xFF\x80", 6).substr(0, 3) + std::string("\x00\xFF\x00\x40\x80", 5)},
+      {"unknown names pass the data", "[/Fl /Whatever]", "", gray},
+      {"flate with PNG predictor", "/FlateDecode", "<< /Predictor 12 /Columns 4 >>",
+       DeflateString(std::string("\x02\x00\x80\xFF\x40", 5))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Images images;
+    TPDFImageDecoder decoder;
+    std::string dict = "<< /Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter " + c.filter;
+    if (!c.parms.empty()) dict += " /DecodeParms " + c.parms;
+    decoder.LoadImageStream(images.Stream(dict + " >>", c.data));
+    ASSERT_TRUE(decoder.Decoded);
+    EXPECT_EQ(Render(decoder, 4, 1), (std::vector<std::uint32_t>{kBlack, 0x808080, kWhite, 0x404040}));
+  }
+}
+
+TEST(ImageDecoderTest, RunLengthDecodeCases) {
+  struct Case {
+    std::string data;
+    std::size_t cap;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {std::string("\x02" "abc", 4), 100, "abc"},
+      {std::string("\xFE" "z", 2), 100, "zzz"},
+      {std::string("\x00" "a\x80" "\x00" "b", 5), 100, "a"},   // 128 ends the data
+      {std::string("\x05" "ab", 3), 100, "ab"},                // literal cut short
+      {std::string("\x00" "a\xFF", 3), 100, "a"},              // repeat without its byte
+      {std::string("\x81" "x", 2), 126, ""},                   // 128 bytes beyond the cap
+      {std::string("\x81" "x", 2), 128, std::string(128, 'x')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunLengthDecode(c.data, c.cap), c.expected);
+}
+
+TEST(ImageDecoderTest, RunLengthDecodeGrowsToLargeOutputs) {
+  // 40000 runs of 128 bytes: 5 MB from 80 kB, in one call.
+  std::string data;
+  for (int i = 0; i < 40000; ++i) data += std::string("\x81", 1) + static_cast<char>(i);
+  const std::string out = RunLengthDecode(data);
+  ASSERT_EQ(out.size(), 40000u * 128u);
+  EXPECT_EQ(out[128 * 3 + 5], '\x03');
+}
+
+TEST(ImageDecoderTest, StencilWithOrWithoutBitsPerComponentPaintsTheFillColour) {
+  for (const char* bits : {"/BitsPerComponent 1", ""}) {
+    SCOPED_TRACE(bits);
+    Images images;
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(images.Stream(std::string("<< /Width 4 /Height 1 /ImageMask true ") + bits + " >>",
+                                          std::string("\x50", 1)));  // 0 1 0 1
+    ASSERT_TRUE(decoder.Decoded);
+    EXPECT_EQ(decoder.MaskKind, TPDFImageDecoder::kStencil);
+    EXPECT_EQ(decoder.BitsPerComponent, 1);
+    ASSERT_NE(decoder.EncodedStream, nullptr);
+    EXPECT_EQ(decoder.Bitmap, nullptr);
+    // Sample 0 paints; the same decoder draws in two colours.
+    EXPECT_EQ(Render(decoder, 4, 1, kRed), (std::vector<std::uint32_t>{kRed, kWhite, kRed, kWhite}));
+    EXPECT_EQ(Render(decoder, 4, 1, 0x00FF00), (std::vector<std::uint32_t>{0x00FF00, kWhite, 0x00FF00, kWhite}));
+    TPDFImageDecoder inverted;
+    inverted.LoadImageStream(images.Stream(
+        std::string("<< /Width 4 /Height 1 /ImageMask true /Decode [1 0] ") + bits + " >>", std::string("\x50", 1)));
+    EXPECT_EQ(Render(inverted, 4, 1, kRed), (std::vector<std::uint32_t>{kWhite, kRed, kWhite, kRed}));
+  }
+}
+
+TEST(ImageDecoderTest, PatchPaletteKeepsEveryChecksumValid) {
+  struct Case {
+    TPaletteEntry first, second;
+    std::string operation;
+    std::string palette;       // after the patch
+    std::string transparency;  // "<none>" when no tRNS chunk
+  };
+  const TPaletteEntry black{0, 0, 0, 0}, white{255, 255, 255, 0};
+  const std::vector<Case> cases = {
+      {black, white, "SetTrans", std::string("\x00\x00\x00\xFF\x00\x00", 6), std::string("\x00\xFF", 2)},
+      {white, black, "SetTrans", std::string("\xFF\x00\x00\x00\x00\x00", 6), std::string("\xFF\x00", 2)},
+      {black, white, "Swap", std::string("\xFF\xFF\xFF\x00\x00\x00", 6), "<none>"},
+      {black, white, "Bogus", std::string("\x00\x00\x00\xFF\xFF\xFF", 6), "<none>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    TBitmap bitmap(3, 2, TPixelFormat::pf1bit);
+    bitmap.Palette()[0] = c.first;
+    bitmap.Palette()[1] = c.second;
+    MemoryStream stream;
+    ASSERT_TRUE(SaveTwoColorPNG(bitmap, stream));
+    const std::string original = stream.Data();
+    std::uint8_t saved[2][3] = {};
+    PatchPalette(stream, c.operation, kRed, saved);
+    EXPECT_EQ(ChunkData(stream.Data(), "PLTE"), c.palette);
+    EXPECT_EQ(ChunkData(stream.Data(), "tRNS"), c.transparency);
+    if (c.operation == "SetTrans") {
+      // Reset gives the palette back; the next patch overwrites the chunk in place.
+      PatchPalette(stream, "Reset", 0, saved);
+      EXPECT_EQ(ChunkData(stream.Data(), "PLTE"), ChunkData(original, "PLTE"));
+      PatchPalette(stream, "SetTrans", kRed, saved);
+      EXPECT_EQ(ChunkData(stream.Data(), "PLTE"), c.palette);
+      EXPECT_EQ(stream.Data().size(), original.size() + 14);
+    }
+  }
+}
+
+TEST(ImageDecoderTest, IccProfilesTravelOnlyWithRgbImages) {
+  struct Case {
+    int n;
+    const char* alternate;
+    std::string name;
+    bool keepsProfile;
+  };
+  const std::vector<Case> cases = {
+      {3, "", "DeviceRGB", true},
+      {1, "", "DeviceGray", false},
+      {4, "", "DeviceCMYK", false},
+      {4, "/Alternate /DeviceCMYK", "DeviceCMYK", false},
+      {1, "/Alternate /DeviceGray", "DeviceGray", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    Images images;
+    TPDFStream* profile = images.Stream("<< /N " + std::to_string(c.n) + " " + c.alternate + " >>", "profile bytes");
+    TPDFArray* space = images.pool.NewArray();
+    space->Add(images.pool.NewName("ICCBased"));
+    space->Add(profile);
+    TPDFImageDecoder decoder;
+    EXPECT_EQ(decoder.ParseColorSpace(space), c.name);
+    EXPECT_EQ(!decoder.ICCProfile.empty(), c.keepsProfile);
+  }
+}
+
+TEST(ImageDecoderTest, SizesBeyondTheCapStayUndecoded) {
+  const std::vector<std::string> dicts = {
+      "/Width 70000 /Height 70000 /ColorSpace /DeviceGray /BitsPerComponent 8",
+      "/Width 2147483647 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 16",
+      "/Width 4294967297 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+      "/Width 60000 /Height 1000 /ColorSpace /DeviceRGB /BitsPerComponent 16",  // 360 MB of rows
+      "/Width -5 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8",
+      "/Width 70000 /Height 70000 /ColorSpace /DeviceGray /BitsPerComponent 1",
+      "/Width 70000 /Height 70000 /ImageMask true",
+      "/Width 70000 /Height 70000 /Filter /CCITTFaxDecode /DecodeParms << /K -1 >> /ImageMask true",
+      "/Width 70000 /Height 70000 /Filter /DCTDecode /ColorSpace /DeviceRGB",
+  };
+  for (const std::string& dict : dicts) {
+    SCOPED_TRACE(dict);
+    Images images;
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(images.Stream("<< " + dict + " >>", "abc"));
+    EXPECT_FALSE(decoder.Decoded);
+    EXPECT_EQ(decoder.EncodedStream, nullptr);
+    EXPECT_TRUE(!decoder.Bitmap || decoder.Bitmap->Empty());
+  }
+}
+
+TEST(ImageDecoderTest, BrokenCodecDataLeavesTheImageUndecoded) {
+  const std::string junk = "\xFF\xD8\xFF\xC0 this is no picture at all \x01\x02\x03\xFF\xD9";
+  const std::vector<std::string> dicts = {
+      "/Filter /JBIG2Decode /ColorSpace /DeviceGray /BitsPerComponent 1",
+      "/Filter /CCITTFaxDecode /DecodeParms << /K 1 >> /ColorSpace /DeviceGray /BitsPerComponent 1",
+      "/Filter /DCTDecode /ColorSpace /DeviceCMYK /BitsPerComponent 8",
+      "/Filter /DCTDecode /ColorSpace /DeviceRGB /BitsPerComponent 8",
+      "/Filter /JPXDecode",
+  };
+  for (const std::string& dict : dicts) {
+    SCOPED_TRACE(dict);
+    Images images;
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(images.Stream("<< /Width 8 /Height 8 " + dict + " >>", junk));
+    EXPECT_EQ(Render(decoder, 8, 8), std::vector<std::uint32_t>(64, kWhite));
+  }
+}
+
+TEST(ImageDecoderTest, IndexedColourKeysBecomeMaskPictures) {
+  struct Case {
+    std::string key;
+    std::uint8_t maskKind;
+    std::vector<std::uint32_t> pixels;
+  };
+  const std::vector<Case> cases = {
+      {"[1 1]", TPDFImageDecoder::kMaskPicture, {kRed, kWhite, 0xFF0000}},
+      {"[0 1]", TPDFImageDecoder::kMaskPicture, {kWhite, kWhite, 0xFF0000}},
+      {"[1]", TPDFImageDecoder::kNoMask, {kRed, 0x00FF00, 0xFF0000}},  // too short: ignored
+      {"[]", TPDFImageDecoder::kNoMask, {kRed, 0x00FF00, 0xFF0000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Images images;
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(images.Stream(
+        "<< /Width 3 /Height 1 /ColorSpace [/Indexed /DeviceRGB 2 <FF000000FF000000FF>] /BitsPerComponent 8 /Mask " +
+            c.key + " >>",
+        std::string("\x00\x01\x02", 3)));
+    EXPECT_EQ(decoder.MaskKind, c.maskKind);
+    EXPECT_EQ(Render(decoder, 3, 1), c.pixels);
+  }
+}
+
+TEST(ImageDecoderTest, ColourKeysAreRangesInTheImagesOwnScale) {
+  struct Case {
+    const char* name;
+    std::string dict;
+    std::string data;
+    std::vector<std::uint32_t> pixels;
+  };
+  const std::vector<Case> cases = {
+      // Paper white and full black; the key spans no ink to half ink in every colorant.
+      {"cmyk", "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Mask [0 128 0 128 0 128 0 128]",
+       std::string("\x00\x00\x00\x00\x00\x00\x00\xFF\x40\x40\x40\x40", 12), {kWhite, CMYKBlack(), kWhite}},
+      {"gray range", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Mask [100 200]", std::string("\x00\x96\xFF", 3),
+       {kBlack, kWhite, kWhite}},
+      {"gray 4 bits", "/ColorSpace /DeviceGray /BitsPerComponent 4 /Mask [15 15]", std::string("\x0F\x00", 2),
+       {kBlack, kWhite, kBlack}},
+      {"rgb 4 bits", "/ColorSpace /DeviceRGB /BitsPerComponent 4 /Mask [15 15 0 0 0 0]",
+       std::string("\xF0\x00\xF0\x00\x00", 5), {kWhite, 0x00FF00, kBlack}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Images images;
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(images.Stream("<< /Width 3 /Height 1 " + c.dict + " >>", c.data));
+    ASSERT_TRUE(decoder.Decoded);
+    std::vector<std::uint32_t> got = Render(decoder, 3, 1);
+    if (std::string(c.name) == "cmyk") got[2] = got[2] == kWhite ? kWhite : 1;  // a 25% tint is not white
+    EXPECT_EQ(got, c.pixels);
+  }
+}
+
+TEST(ImageDecoderTest, SoftMasksAreScaledAndMerged) {
+  struct Case {
+    const char* name;
+    std::string mask;  // dictionary entries and data of a 2 x 1 or 1 x 1 gray mask
+    std::string maskData;
+    std::vector<std::uint32_t> pixels;
+  };
+  const std::vector<Case> cases = {
+      {"same size", "/Width 2 /Height 1", std::string("\xFF\x00", 2), {kBlack, kWhite}},
+      {"inverted by its Decode", "/Width 2 /Height 1 /Decode [1 0]", std::string("\xFF\x00", 2), {kWhite, kBlack}},
+      {"smaller, scaled up", "/Width 1 /Height 1", std::string("\x00", 1), {kWhite, kWhite}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Images images;
+    TPDFStream* mask = images.Stream("<< " + c.mask + " /ColorSpace /DeviceGray /BitsPerComponent 8 >>", c.maskData);
+    TPDFStream* image =
+        images.Stream("<< /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>", std::string(2, '\0'));
+    image->GetDictionary()->SetValue("SMask", mask);
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(image);
+    EXPECT_EQ(decoder.MaskKind, TPDFImageDecoder::kSoftMask);
+    EXPECT_EQ(Render(decoder, 2, 1), c.pixels);
+  }
+}
+
+TEST(ImageDecoderTest, MaskStreamsAndTheirDecryptionBrackets) {
+  Images images;
+  TPDFStream* mask = images.Stream("<< /Width 2 /Height 1 /ImageMask true >>", std::string("\x40", 1));  // 0 1
+  mask->SetIndirect(7, 0);
+  TPDFStream* image =
+      images.Stream("<< /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Mask 7 0 R >>", std::string(2, '\0'));
+  std::vector<std::string> calls;
+  TPDFImageDecoder decoder;
+  decoder.OnResolveObject = [&](TPDFObject* ref) -> TPDFObject* {
+    return PDFCast<TPDFIndRef>(ref)->RefObjNumber == 7 ? mask : nullptr;
+  };
+  decoder.OnDecryptStream = [&](TPDFStream* s, TPDFIndRef* r) { calls.push_back("decrypt " + std::to_string(s == mask) + std::to_string(r->RefObjNumber)); };
+  decoder.OnRestoreStream = [&](TPDFStream* s, TPDFIndRef* r) { calls.push_back("restore " + std::to_string(s == mask) + std::to_string(r->RefObjNumber)); };
+  decoder.LoadImageStream(image);
+  EXPECT_EQ(calls, (std::vector<std::string>{"decrypt 17", "restore 17"}));
+  EXPECT_EQ(decoder.MaskKind, TPDFImageDecoder::kMaskPicture);
+  // The stencil's 0 samples mark where the image shows.
+  EXPECT_EQ(Render(decoder, 2, 1), (std::vector<std::uint32_t>{kBlack, kWhite}));
+}
+
+// A JP2 file made by the reference encoder from a netpbm file.
+std::string CompressJP2(const std::string& netpbm, const std::string& extension) {
+  orvane::pdf::testing::ScratchFolder folder;
+  const std::string in = folder.Write("in." + extension, netpbm);
+  int status = 0;
+  orvane::pdf::testing::RunCommand("opj_compress -i " + in + " -n 1 -o " + folder.Path("out.jp2").string() + " >/dev/null 2>&1", &status);
+  EXPECT_EQ(status, 0);
+  return folder.Read("out.jp2");
+}
+
+TEST(ImageDecoderTest, JpxIndexedImagesAreMappedForEveryBase) {
+  const std::string indexes = CompressJP2(std::string("P5\n2 1\n255\n\x00\x01", 14), "pgm");
+  struct Case {
+    std::string space;
+    std::vector<std::uint32_t> pixels;
+  };
+  const std::vector<Case> cases = {
+      {"[/Indexed /DeviceRGB 1 <FF000000FF00>]", {kRed, 0x00FF00}},
+      {"[/Indexed /DeviceGray 1 <2080>]", {0x202020, 0x808080}},
+      {"[/Indexed /DeviceCMYK 1 <00000000000000FF>]", {kWhite, CMYKBlack()}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.space);
+    Images images;
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(images.Stream("<< /Width 2 /Height 1 /Filter /JPXDecode /ColorSpace " + c.space + " >>", indexes));
+    ASSERT_TRUE(decoder.Decoded);
+    EXPECT_EQ(Render(decoder, 2, 1), c.pixels);
+  }
+}
+
+TEST(ImageDecoderTest, JpxWhoseHeaderSaysCmykIsConverted) {
+  // Four components, the fourth full in the second pixel; the encoder calls them RGBA.
+  const std::string jp2 = CompressJP2(std::string("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n") +
+                                          std::string("\0\0\0\0\0\0\0\xFF", 8),
+                                      "pam");
+  const std::size_t colr = jp2.find("colr");
+  ASSERT_NE(colr, std::string::npos);
+  for (const std::string& space : {std::string("/ColorSpace /DeviceCMYK"), std::string()}) {
+    SCOPED_TRACE(space);
+    std::string data = jp2;
+    data[colr + 4 + 6] = 12;  // enumerated colour space: CMYK
+    Images images;
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(images.Stream("<< /Width 2 /Height 1 /Filter /JPXDecode " + space + " >>", data));
+    ASSERT_TRUE(decoder.Decoded);
+    EXPECT_EQ(Render(decoder, 2, 1), (std::vector<std::uint32_t>{kWhite, CMYKBlack()}));
+  }
+}
+
+TEST(ImageDecoderTest, DctDataAfterALineFeedDecodes) {
+  orvane::pdf::testing::ScratchFolder folder;
+  const std::string ppm = folder.Write("in.ppm", "P6 8 8 255\n" + std::string(8 * 8 * 3, '\xFF'));
+  const std::string jpeg = orvane::pdf::testing::RunCommand("cjpeg -quality 95 " + ppm);
+  ASSERT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
+  for (const std::string& prefix : {std::string(), std::string("\n")}) {
+    Images images;
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(images.Stream("<< /Width 8 /Height 8 /Filter /DCTDecode /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
+                                          prefix + jpeg));
+    ASSERT_TRUE(decoder.Decoded);
+    ASSERT_NE(decoder.Bitmap, nullptr);
+    EXPECT_EQ(decoder.Bitmap->PixelColor(3, 3), kWhite);
+  }
+}
+
+TEST(ImageDecoderTest, DataSizeCountsWhatTheDecoderHolds) {
+  Images images;
+  TPDFImageDecoder undecoded;
+  undecoded.LoadImageStream(images.Stream("<< /Width 4 /Height 1 /Filter [/FlateDecode /JBIG2Decode] >>", DeflateString("abcdef")));
+  EXPECT_FALSE(undecoded.Decoded);
+  EXPECT_EQ(undecoded.DataSize(), 6u);
+  TPDFImageDecoder raw;
+  raw.LoadImageStream(images.Stream("<< /Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>", "abcd"));
+  ASSERT_NE(raw.EncodedStream, nullptr);
+  EXPECT_EQ(raw.DataSize(), raw.EncodedStream->Data().size());
+}
+
+}  // namespace
