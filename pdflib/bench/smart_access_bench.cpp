@@ -1,0 +1,67 @@
+// The direct-access reader over a large file, as the engine library pays it on every call:
+// open, find the last page, close; and the plain text of every page, each read through a link
+// of its own. The file is named by ORVANE_BENCH_PDF (tools/bench_pdf_text.sh writes a
+// 1,000-page one and runs this beside qpdf and pdftotext).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "pdflib/access/SmartPDFDocument.h"
+#include "pdflib/access/SmartPDFLink.h"
+
+using namespace orvane::pdf;
+
+namespace {
+
+std::string BenchFile() {
+  const char* path = std::getenv("ORVANE_BENCH_PDF");
+  return path ? path : "";
+}
+
+int PageCount(const std::string& path) {
+  TSmartPDFLink link(path, true, "");
+  return link.IsOkay() && link.Document()->PagesDict()
+             ? static_cast<int>(link.Document()->PagesDict()->GetInteger("Count", 0))
+             : 0;
+}
+
+void BM_OpenFindLastPageClose(benchmark::State& state) {
+  const std::string path = BenchFile();
+  const int pages = PageCount(path);
+  if (pages == 0) {
+    state.SkipWithError("set ORVANE_BENCH_PDF to a PDF file with pages");
+    return;
+  }
+  for (auto _ : state) {
+    TSmartPDFLink link(path, true, "");
+    benchmark::DoNotOptimize(link.Document()->FindPage(pages));
+  }
+  state.counters["pages"] = pages;
+}
+BENCHMARK(BM_OpenFindLastPageClose)->Unit(benchmark::kMillisecond);
+
+void BM_PlainTextOfEveryPage(benchmark::State& state) {
+  const std::string path = BenchFile();
+  const int pages = PageCount(path);
+  if (pages == 0) {
+    state.SkipWithError("set ORVANE_BENCH_PDF to a PDF file with pages");
+    return;
+  }
+  std::size_t characters = 0;
+  for (auto _ : state) {
+    characters = 0;
+    for (int page = 1; page <= pages; ++page) {
+      TSmartPDFLink link(path, true, "");
+      WideString text;
+      link.Document()->GetPageText(link.Document()->FindPage(page), 0, 0.7, 0, 1.0, text);
+      characters += text.size();
+    }
+  }
+  state.counters["characters"] = static_cast<double>(characters);
+}
+BENCHMARK(BM_PlainTextOfEveryPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
