@@ -12,6 +12,7 @@
 #include "pdflib/file/SmartPDFReader.h"
 #include "pdflib/image/PNGWriter.h"
 #include "pdflib/objects/PDFObject.h"
+#include "pdflib/text/Extractor.h"
 
 namespace orvane::pdf {
 
@@ -263,7 +264,6 @@ void TSmartPDFDocument::GetPageText(TPDFIndRef* pageRef, std::int32_t option, do
   TPDFDictionary* page = GetPageDict(pageRef);
   const std::string content = page ? GetPageContent(pageRef, call.pool) : std::string();
   if (!page || content.empty()) return;
-  auto* resources = PDFCast<TPDFDictionary>(FindInheritedKey(page, "Resources"));
   if (option == 1) option = 2;
 
   if (option == 3 || option == 4) {
@@ -300,7 +300,9 @@ void TSmartPDFDocument::GetPageText(TPDFIndRef* pageRef, std::int32_t option, do
     text = funnel.GetText();
     return;
   }
-  (void)resources;
+  TPDFExtractor extractor(PDFCast<TPDFDictionary>(FindInheritedKey(page, "Resources")), &fonts_);
+  extractor.OnResolveObject = [this](TPDFObject* reference) { return LookupTempObject(reference); };
+  extractor.ExtractText(content, option, text);
 }
 
 void TSmartPDFDocument::SetRendererEvents(TPDFRenderer& renderer, bool callPool) {

@@ -322,7 +322,7 @@ struct EncryptedCopy {
 struct SecretSeen {
   bool okay = false;
   std::string title, titleAgain;
-  std::vector<std::string> words;
+  std::vector<std::string> words, plainWords;
   std::uint32_t fill = 0;
 };
 
@@ -340,6 +340,7 @@ SecretSeen ReadSecret(const std::string& path, const std::string& password) {
   seen.title = title();
   seen.titleAgain = title();
   seen.words = BoxWords(PageText(link, 1, 4));
+  seen.plainWords = Words(PageText(link, 1, 0));
   MemoryStream bmp;
   std::string error;
   document.RenderPage(document.FindPage(1), 0, 72, 75, TGDIPlusSettings{}, bmp, error);
@@ -356,6 +357,7 @@ TEST(SmartAccessEncrypted, QpdfCopiesReadLikeTheClearFile) {
   ASSERT_TRUE(expected.okay);
   EXPECT_EQ(expected.title, "Secret title");
   EXPECT_EQ(expected.words, (std::vector<std::string>{"Secret", "words", "here"}));
+  EXPECT_EQ(expected.plainWords, expected.words);
   EXPECT_EQ(expected.fill, 0xFF0000u);  // blue
 
   const std::vector<std::string> aes = {"--encrypt", "user", "owner", "128", "--use-aes=y", "--"};
@@ -381,6 +383,7 @@ TEST(SmartAccessEncrypted, QpdfCopiesReadLikeTheClearFile) {
     EXPECT_EQ(seen.title, expected.title) << c.name;
     EXPECT_EQ(seen.titleAgain, expected.title) << c.name;
     EXPECT_EQ(seen.words, expected.words) << c.name;
+    EXPECT_EQ(seen.plainWords, expected.words) << c.name;
     EXPECT_EQ(seen.fill, expected.fill) << c.name;
   }
 }
@@ -398,5 +401,37 @@ TEST(SmartAccessEncrypted, WrongPasswordsAreRefused) {
     EXPECT_FALSE(link.IsOkay()) << password;
     EXPECT_EQ(link.OpenProblem(), "BadPassword") << password;
     EXPECT_EQ(link.Document(), nullptr) << password;
+  }
+}
+
+// Plain text and string lines read through the extractor, with the resources a page inherits
+// and content split over several streams; option 1 reads as option 2.
+TEST(SmartAccessText, ExtractorOptions) {
+  MemoryStream stream(MakePdf(
+      {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+       {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources 8 0 R >>"},
+       {3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>"},
+       {4, "<< /Type /Page /Parent 2 0 R /Contents [6 0 R 7 0 R] >>"},
+       {5, Stream(ShowText("Hello") + " BT /F1 12 Tf 72 686 Td (World) Tj ET")},
+       // Without the space between the streams "Tj" and "ET" would run together.
+       {6, Stream("BT /F1 12 Tf 72 700 Td (Split) Tj")},
+       {7, Stream("ET BT /F1 12 Tf 72 600 Td (streams) Tj ET")},
+       {8, "<< /Font << /F1 9 0 R >> >>"},
+       {9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}}));
+  auto link = TSmartPDFLink::CreateFromStream(stream, "");
+  ASSERT_TRUE(link->IsOkay());
+  struct Case {
+    int page;
+    std::string plain;
+    std::vector<std::string> shown;  // the texts of the string lines
+  };
+  const Case cases[] = {{1, "Hello\r\nWorld", {"Hello", "World"}}, {2, "Split\r\n\r\nstreams", {"Split", "streams"}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PageText(*link, c.page, 0), c.plain) << c.page;
+    const std::string lines = PageText(*link, c.page, 2);
+    EXPECT_EQ(PageText(*link, c.page, 1), lines) << c.page;
+    EXPECT_EQ(BoxWords(lines), c.shown) << c.page;
+    EXPECT_NE(lines.find("\"Helvetica\""), std::string::npos) << lines;
+    EXPECT_EQ(PageText(*link, c.page, 7), "") << c.page;
   }
 }
