@@ -19,20 +19,20 @@ std::string BenchFile() {
   return path ? path : "";
 }
 
-int PageCount(const std::string& path) {
+// The page count of the file, or 0 with the benchmark marked as skipped.
+int PageCount(benchmark::State& state, const std::string& path) {
   TSmartPDFLink link(path, true, "");
-  return link.IsOkay() && link.Document()->PagesDict()
-             ? static_cast<int>(link.Document()->PagesDict()->GetInteger("Count", 0))
-             : 0;
+  const int pages = link.IsOkay() && link.Document()->PagesDict()
+                        ? static_cast<int>(link.Document()->PagesDict()->GetInteger("Count", 0))
+                        : 0;
+  if (pages == 0) state.SkipWithError("set ORVANE_BENCH_PDF to a PDF file with pages");
+  return pages;
 }
 
 void BM_OpenFindLastPageClose(benchmark::State& state) {
   const std::string path = BenchFile();
-  const int pages = PageCount(path);
-  if (pages == 0) {
-    state.SkipWithError("set ORVANE_BENCH_PDF to a PDF file with pages");
-    return;
-  }
+  const int pages = PageCount(state, path);
+  if (pages == 0) return;
   for (auto _ : state) {
     TSmartPDFLink link(path, true, "");
     benchmark::DoNotOptimize(link.Document()->FindPage(pages));
@@ -43,11 +43,8 @@ BENCHMARK(BM_OpenFindLastPageClose)->Unit(benchmark::kMillisecond);
 
 void BM_PlainTextOfEveryPage(benchmark::State& state) {
   const std::string path = BenchFile();
-  const int pages = PageCount(path);
-  if (pages == 0) {
-    state.SkipWithError("set ORVANE_BENCH_PDF to a PDF file with pages");
-    return;
-  }
+  const int pages = PageCount(state, path);
+  if (pages == 0) return;
   std::size_t characters = 0;
   for (auto _ : state) {
     characters = 0;

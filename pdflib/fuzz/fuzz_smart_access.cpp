@@ -13,6 +13,10 @@
 
 using namespace orvane::pdf;
 
+// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced; pages without
+// embedded fonts find installed ones through it, so that allocation is not this target's leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   MemoryStream stream(std::string(reinterpret_cast<const char*>(data), size));
   const std::unique_ptr<TSmartPDFLink> link = TSmartPDFLink::CreateFromStream(stream, "");
