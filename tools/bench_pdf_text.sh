@@ -29,7 +29,9 @@ ORVANE_BENCH_PDF="$work/pages.pdf" "$bench" --benchmark_format=console --benchma
 npages=$(seconds qpdf --show-npages "$work/pages.pdf")
 text=$(seconds pdftotext -q "$work/pages.pdf" "$work/pages.txt")
 open_ms=$(awk '/BM_OpenFindLastPageClose/ {print $2}' "$work/ours.txt")
-text_ms=$(awk '/BM_PlainTextOfEveryPage/ {print $2}' "$work/ours.txt")
+text_ms=$(awk '/BM_PlainTextOfEveryPage\// {print $2}' "$work/ours.txt")
+one_link_ms=$(awk '/BM_PlainTextOfEveryPageOneLink/ {print $2}' "$work/ours.txt")
 printf 'open + FindPage(1000) + close  %8.2f ms   qpdf --show-npages  %8.2f ms (process)\n' "$open_ms" "$(echo "$npages * 1000" | bc -l)"
 printf 'plain text of every page       %8.2f ms   pdftotext           %8.2f ms (process)\n' "$text_ms" "$(echo "$text * 1000" | bc -l)"
+printf '  the same through one link    %8.2f ms\n' "$one_link_ms"
 printf 'ratio (ours / pdftotext): %.2f\n' "$(echo "$text_ms / ($text * 1000)" | bc -l)"

@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "pdflib/access/SmartPDFDocument.h"
@@ -41,23 +42,31 @@ void BM_OpenFindLastPageClose(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenFindLastPageClose)->Unit(benchmark::kMillisecond);
 
-void BM_PlainTextOfEveryPage(benchmark::State& state) {
+// The text of every page, with a link per page (as the engine library reads) or one link for
+// all of them (the page walk and the extraction without the opening).
+void PlainTextOfEveryPage(benchmark::State& state, bool linkPerPage) {
   const std::string path = BenchFile();
   const int pages = PageCount(state, path);
   if (pages == 0) return;
   std::size_t characters = 0;
   for (auto _ : state) {
     characters = 0;
+    std::unique_ptr<TSmartPDFLink> shared;
     for (int page = 1; page <= pages; ++page) {
-      TSmartPDFLink link(path, true, "");
+      if (linkPerPage || !shared) shared = std::make_unique<TSmartPDFLink>(path, true, "");
       WideString text;
-      link.Document()->GetPageText(link.Document()->FindPage(page), 0, 0.7, 0, 1.0, text);
+      shared->Document()->GetPageText(shared->Document()->FindPage(page), 0, 0.7, 0, 1.0, text);
       characters += text.size();
     }
   }
   state.counters["characters"] = static_cast<double>(characters);
 }
+
+void BM_PlainTextOfEveryPage(benchmark::State& state) { PlainTextOfEveryPage(state, true); }
 BENCHMARK(BM_PlainTextOfEveryPage)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlainTextOfEveryPageOneLink(benchmark::State& state) { PlainTextOfEveryPage(state, false); }
+BENCHMARK(BM_PlainTextOfEveryPageOneLink)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

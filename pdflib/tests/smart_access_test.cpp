@@ -94,6 +94,12 @@ std::string PageText(TSmartPDFLink& link, int page, int option) {
 TEST(SmartAccessOpen, OpenProblemWords) {
   const TempPdf plain(MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [] /Count 0 >>"}}));
   const TempPdf notPdf("Hello, this is no PDF file at all.\n" + std::string(2000, 'x'));
+  const std::vector<std::pair<int, std::string>> tree = {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                                         {2, "<< /Type /Pages /Kids [] /Count 0 >>"}};
+  // An /Encrypt entry of version 0 is one this reader cannot use: not opened, and no word.
+  const TempPdf versionZero(MakePdf(tree, " /Encrypt << /Filter /Standard /V 0 >>"));
+  // A handler it does not know: every password fails.
+  const TempPdf unknownHandler(MakePdf(tree, " /Encrypt << /Filter /Other /V 1 /R 2 /O <00> /U <00> /P -4 >>"));
   struct Case {
     std::string name;
     std::string path;
@@ -105,6 +111,8 @@ TEST(SmartAccessOpen, OpenProblemWords) {
       {"missing file", "/tmp/orvane-no-such-file.pdf", false, "FileNotFound"},
       {"a folder", "/tmp", false, "FileNotFound"},
       {"no PDF header", notPdf.Path(), false, "BadStructure"},
+      {"encryption version 0", versionZero.Path(), false, ""},
+      {"unknown security handler", unknownHandler.Path(), false, "BadPassword"},
       // Even root may not read this one.
       {"unreadable file", "/proc/sys/vm/drop_caches", false, "CouldNotOpen"},
   };
