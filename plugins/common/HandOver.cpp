@@ -71,7 +71,7 @@ bool WriteHandOverFile(const std::string& path, const std::string& text) {
 }
 
 void StartMainProgram(const std::string& folder, const std::vector<std::string>& args) {
-  platform::StartDetached(folder + kMainProgram, args);
+  platform::StartDetached(folder + kMainProgramFile, args);
 }
 
 void FinishHandOver(platform::RegistryStore& store, const std::string& file, const std::string& switchArg,

@@ -7,18 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "common/AppPaths.h"
+
 namespace orvane::platform {
 class RegistryStore;
 }
 
 namespace orvane::plugins {
 
-// The App Paths entry the program writes for itself (HKLM) and its value naming the
-// program's folder.
-inline constexpr const char* kAppPathsKey = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\Orvane.exe";
-inline constexpr const char* kAppPathsValue = "Path";
-// The program's file in that folder.
-inline constexpr const char* kMainProgram = "orvane";
+using orvane::kAppPathsKey;
+using orvane::kAppPathsValue;
 
 // Hand-over file stems and the switches that go with them.
 inline constexpr const char* kBandStem = "ov4ie";
