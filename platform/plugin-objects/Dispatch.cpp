@@ -6,12 +6,6 @@
 namespace orvane::platform {
 namespace {
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 [[noreturn]] void TypeMismatch(const char* wanted) {
   throw DispatchError(static_cast<HRESULT>(0x80020005u), std::string("value is not ") + wanted);
 }
@@ -93,45 +87,6 @@ void LateBound::Put(const std::string& name, Variant value) const {
 
 Variant LateBound::Call(const std::string& name, std::vector<Variant>& args) const {
   return Invoke(name, InvokeKind::Method, args);
-}
-
-HRESULT AutomationObject::GetIDOfName(const std::string& name, std::int32_t* dispid) {
-  if (!dispid) return E_POINTER;
-  const auto it = ids_.find(Lower(name));
-  if (it == ids_.end()) return DISP_E_UNKNOWNNAME;
-  *dispid = it->second;
-  return S_OK;
-}
-
-HRESULT AutomationObject::Invoke(std::int32_t dispid, InvokeKind kind, std::vector<Variant>& args, Variant* result,
-                                 std::string* errorText) {
-  if (dispid < 1 || static_cast<std::size_t>(dispid) > members_.size()) return DISP_E_MEMBERNOTFOUND;
-  try {
-    Variant value = members_[static_cast<std::size_t>(dispid - 1)](kind, args);
-    if (result) *result = std::move(value);
-    return S_OK;
-  } catch (const DispatchError& e) {
-    if (errorText) *errorText = e.what();
-    return e.Status();
-  } catch (const std::exception& e) {
-    if (errorText) *errorText = e.what();
-    return E_FAIL;
-  } catch (...) {
-    return E_FAIL;
-  }
-}
-
-void AutomationObject::AddMember(const std::string& name, Member member) {
-  members_.push_back(std::move(member));
-  ids_[Lower(name)] = static_cast<std::int32_t>(members_.size());
-}
-
-void AutomationObject::AddProperty(const std::string& name, std::function<Variant()> get) {
-  AddMember(name, [get = std::move(get)](InvokeKind kind, std::vector<Variant>& args) {
-    if (kind == InvokeKind::PropertyPut) throw DispatchError(DISP_E_MEMBERNOTFOUND, "read-only property");
-    ExpectArgs(args, 0, 0);
-    return get();
-  });
 }
 
 void ExpectArgs(const std::vector<Variant>& args, std::size_t least, std::size_t most) {

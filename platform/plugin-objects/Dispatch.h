@@ -88,28 +88,6 @@ class LateBound {
   ComPtr<IDispatch> object_;
 };
 
-// An object served by late binding, its members registered by name. A member's handler
-// gets the kind of call and the arguments, answers the result and throws DispatchError
-// (or any std::exception, answered as E_FAIL with its text) to fail.
-class AutomationObject : public ObjectBase<IDispatch> {
- public:
-  using Member = std::function<Variant(InvokeKind, std::vector<Variant>&)>;
-
-  HRESULT GetIDOfName(const std::string& name, std::int32_t* dispid) override;
-  HRESULT Invoke(std::int32_t dispid, InvokeKind kind, std::vector<Variant>& args, Variant* result,
-                 std::string* errorText) override;
-
- protected:
-  // Adds a member; ids are given from 1 in the order of adding.
-  void AddMember(const std::string& name, Member member);
-  // A read-only property.
-  void AddProperty(const std::string& name, std::function<Variant()> get);
-
- private:
-  std::map<std::string, std::int32_t> ids_;  // by ASCII-lower-cased name
-  std::vector<Member> members_;
-};
-
 // Throws DispatchError(DISP_E_BADPARAMCOUNT) unless args has between least and most entries.
 void ExpectArgs(const std::vector<Variant>& args, std::size_t least, std::size_t most);
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/plugin-objects/AutomationObject.h"
 #include "platform/plugin-objects/ClassRegistration.h"
 #include "platform/plugin-objects/ConnectionPoints.h"
 #include "platform/plugin-objects/InProcessServer.h"
@@ -277,21 +278,28 @@ TEST(Variant, ConvertsAsLateBindingDoes) {
   EXPECT_THROW(Variant(std::int32_t{1}).AsObject(), DispatchError);
 }
 
-// A source with one connection point.
-class Source final : public ObjectBase<IConnectionPointContainer> {
+// A source with one connection point and one property that can be written.
+class Source final : public AutomationObject {
  public:
   static constexpr Guid kEvents = MakeGuid("{55555555-0000-0000-0000-000000000001}");
-  HRESULT FindConnectionPoint(const Guid& iid, IConnectionPoint** out) override {
-    *out = nullptr;
-    if (iid != kEvents) return CONNECT_E_NOCONNECTION;
-    return events->QueryInterface(IConnectionPoint::kIid, reinterpret_cast<void**>(out));
+  Source() : events(&Events(kEvents)) {
+    AddProperty("Caption", [this] { return Variant(caption); }, [this](const Variant& v) { caption = v.AsString(); });
   }
-  ComPtr<IConnectionPoint> holder = MakeObject<EventSource, IConnectionPoint>();
-  EventSource* events = static_cast<EventSource*>(holder.Get());
+  EventSource* events;
+  std::string caption;
 };
 
+TEST(AutomationObject, PropertiesCanBeWrittenAndReadBack) {
+  ComPtr<IDispatch> source = MakeObject<Source, IDispatch>();
+  LateBound object(source);
+  object.Put("caption", Variant("Leggi"));
+  EXPECT_EQ(object.Get("Caption").AsString(), "Leggi");
+  EXPECT_THROW(object.Get("Caption", {Variant(1.0)}), DispatchError);
+  EXPECT_TRUE(source.As<IConnectionPointContainer>());
+}
+
 TEST(EventConnection, DeliversEventsByIdInOrderAndWritesCancelBack) {
-  ComPtr<IConnectionPointContainer> source = MakeObject<Source, IConnectionPointContainer>();
+  ComPtr<IDispatch> source = MakeObject<Source, IDispatch>();
   EventSource& events = *static_cast<Source*>(source.Get())->events;
   std::vector<std::string> seen;
   EventConnection first, second, wrong;
@@ -316,7 +324,7 @@ TEST(EventConnection, DeliversEventsByIdInOrderAndWritesCancelBack) {
 }
 
 TEST(EventConnection, AListenerMayEndItsConnectionFromInsideAnEvent) {
-  ComPtr<IConnectionPointContainer> source = MakeObject<Source, IConnectionPointContainer>();
+  ComPtr<IDispatch> source = MakeObject<Source, IDispatch>();
   EventSource& events = *static_cast<Source*>(source.Get())->events;
   int calls = 0;
   auto closing = std::make_unique<EventConnection>();
