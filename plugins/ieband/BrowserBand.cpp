@@ -172,7 +172,14 @@ HRESULT TBrowserBand::ShowDW(bool show) {
 }
 
 HRESULT TBrowserBand::CloseDW(std::uint32_t) {
-  delete Form.data();
+  // The host may close the band from inside the strip's own click (its reflowing pumps
+  // events), so the form goes once control is back in the event loop; the band is done
+  // with it now.
+  if (Form) {
+    Form->hide();
+    Form->deleteLater();
+    Form = nullptr;
+  }
   return S_OK;
 }
 

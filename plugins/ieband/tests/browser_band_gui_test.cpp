@@ -115,6 +115,7 @@ TEST_F(BrowserBandTest, SiteGivesTheParentWindowAndTheBrowserToTheForm) {
   EXPECT_EQ(again, window);
   QPointer<TBandForm> first = form;
   EXPECT_EQ(deskBand->CloseDW(0), S_OK);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(first.isNull());
   deskBand->GetWindow(&again);
   EXPECT_NE(again, nullptr);
