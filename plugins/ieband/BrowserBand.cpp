@@ -156,8 +156,8 @@ HRESULT TBrowserBand::GetWindow(void** window) {
     Form->Browser = Browser;
     // What tells the band it has the focus is a press in one of the strip's controls; a
     // press the control leaves goes on to the form and is not counted twice.
-    auto* filter = new WindowProcFilter(*this, Form);
-    for (QWidget* child : Form->findChildren<QWidget*>()) child->installEventFilter(filter);
+    windowProc_ = new WindowProcFilter(*this, Form);
+    for (QWidget* child : Form->findChildren<QWidget*>()) child->installEventFilter(windowProc_);
   }
   *window = static_cast<QWidget*>(Form.data());
   return S_OK;
@@ -176,6 +176,8 @@ HRESULT TBrowserBand::CloseDW(std::uint32_t) {
   // events), so the form goes once control is back in the event loop; the band is done
   // with it now.
   if (Form) {
+    // The form may outlive the band now; what calls the band goes at once.
+    delete windowProc_.data();
     Form->hide();
     Form->deleteLater();
     Form = nullptr;

@@ -70,6 +70,8 @@ class TBrowserBand final
   class WindowProcFilter;
   // Drops the site and everything taken from it.
   void ReleaseSite();
+
+  QPointer<QObject> windowProc_;  // the form's child that passes its events to BandWindowProc
 };
 
 // The factory the library serves for CLSID_BrowserBand, and the band's registration.

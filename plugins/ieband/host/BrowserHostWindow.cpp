@@ -10,8 +10,12 @@
 #include <QWebEngineView>
 
 #include "platform/browser/WebEnginePageContent.h"
+#include "platform/browser/WebEngineSanitizerOptions.h"
 #include "platform/registry/RegistryStore.h"
 #include "plugins/ieband/host/PageObjects.h"
+
+// The host runs WebEngine in its own process; every program with this window links this file.
+ORVANE_WEBENGINE_SANITIZER_OPTIONS
 
 namespace orvane::plugins {
 namespace {
