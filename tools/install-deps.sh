@@ -20,6 +20,8 @@ packages=(
   # converters: LibreOffice for office documents, Qt WebEngine for web pages, poppler for PDF text
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   qt6-webengine-dev poppler-utils libpoppler-private-dev qpdf
+  # the mail host reads .eml files with GMime
+  libgmime-3.0-dev
   # PDF library
   zlib1g-dev libjpeg62-turbo-dev libopenjp2-7-dev libfontconfig-dev libfreetype-dev fonts-dejavu-core libcairo2-dev liblcms2-dev
   # image codec fixtures and reference tools (netpbm, libtiff, OpenJPEG and libjpeg tools, PIL)

@@ -1,6 +1,7 @@
 #include "app/main/PluginRegistration.h"
 
 #include "app/main/Settings.h"
+#include "common/AppPaths.h"
 #include "common/Globals.h"
 #include "platform/loader/Loader.h"
 #include "platform/registry/RegistryStore.h"
@@ -64,7 +65,23 @@ bool ShowIEBand(bool show) {
   }
 }
 
+bool WriteAppPathsEntry() {
+  try {
+    std::string folder = ExeFolder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty()) return false;
+    platform::RegistryStore& store = SettingsStore();
+    store.Reload();
+    const auto value = store.ReadValue(Hive::LocalMachine, kAppPathsKey, kAppPathsValue);
+    if (value && value->type == ValueType::String && value->text == folder) return true;
+    return store.WriteString(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, folder);
+  } catch (...) {
+    return false;
+  }
+}
+
 void RegisterPluginsAtStart() {
+  WriteAppPathsEntry();
   if (AttivaShell && !IsShellExtensionRegistered()) RegisterShellExtension();
   if (AttivaOvForOutlook && !IsOutlookAddinRegistered()) RegisterOutlookAddin();
 }

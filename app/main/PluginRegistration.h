@@ -64,7 +64,12 @@ bool CallRegistrationExport(const std::string& library, const char* exportName);
 // (see kBrowserBandKey). False when the values could not be written.
 bool ShowIEBand(bool show);
 
-// The start-up rule: the extension is registered when AttivaShell is on and it is not
+// Writes the program's App Paths entry (common/AppPaths.h), Path = ExeFolder without its
+// trailing '/', when it is missing or names another folder; an entry that is right is
+// not written again. True when the entry is right afterwards.
+bool WriteAppPathsEntry();
+
+// The start-up rule: the App Paths entry is written (WriteAppPathsEntry); the extension is registered when AttivaShell is on and it is not
 // registered, the add-in when AttivaOvForOutlook is on and it is not registered. A
 // setting that is off touches nothing. Settings must be loaded.
 void RegisterPluginsAtStart();

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "platform/browser/BrowserModule.h"
+#include "platform/browser/WebEngineSanitizerOptions.h"
 #include "platform/loader/Loader.h"
 
 namespace orvane::platform {
@@ -56,13 +57,5 @@ void DiscardSharedHiddenPage() { DropSharedPage(); }
 
 }  // namespace orvane::platform
 
-#if defined(__SANITIZE_ADDRESS__)
-// WebEngine's own (uninstrumented) code frees some objects with a sized delete whose
-// size differs from the allocation's, which AddressSanitizer's replacement delete would
-// report as our fault. The options are read when the program starts, long before the
-// module is loaded, so every program that may load it takes this default; the
-// environment's ASAN_OPTIONS still wins for every other option.
-extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
-  return "new_delete_type_mismatch=0";
-}
-#endif
+// Every program that may load the browser module links this file.
+ORVANE_WEBENGINE_SANITIZER_OPTIONS

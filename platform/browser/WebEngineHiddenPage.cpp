@@ -1,17 +1,14 @@
 #include "platform/browser/WebEngineHiddenPage.h"
 
+#include "platform/browser/WebEnginePageContent.h"
+
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QPointer>
-#include <QTimer>
 #include <QUrl>
-#include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
-#include <QWebEngineScript>
 #include <QWebEngineSettings>
 
 namespace orvane::platform {
@@ -37,28 +34,6 @@ class ClosedPage final : public QWebEnginePage {
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 };
 
-// Reads everything in one run, in the application's own script world so that the
-// page's scripts cannot redefine what it calls. A frame of another origin throws on
-// access; it keeps an empty text.
-constexpr const char* kContentScript = R"JS(
-(function () {
-  function bodyText(doc) {
-    try { return doc && doc.body ? String(doc.body.innerText) : ''; } catch (e) { return ''; }
-  }
-  var frames = [];
-  var count = 0;
-  try { count = Math.min(window.frames.length, %1); } catch (e) { count = 0; }
-  for (var i = 0; i < count; i++) {
-    var text = '';
-    try { text = bodyText(window.frames[i].document); } catch (e) { text = ''; }
-    frames.push(text);
-  }
-  var title = '';
-  try { title = String(document.title); } catch (e) { title = ''; }
-  return [title, bodyText(document), frames];
-})()
-)JS";
-
 QUrl TargetUrl(const std::string& fileOrAddress) {
   const QString text = QString::fromStdString(fileOrAddress);
   if (text.trimmed().isEmpty()) return {};
@@ -69,8 +44,6 @@ QUrl TargetUrl(const std::string& fileOrAddress) {
   if (url.isValid() && url.scheme().size() > 1) return url;
   return {};
 }
-
-std::string Utf8(const QVariant& v) { return v.toString().toStdString(); }
 
 }  // namespace
 
@@ -124,37 +97,12 @@ bool WebEngineHiddenPage::Navigate(const std::string& fileOrAddress) {
 void WebEngineHiddenPage::Stop() { page_->triggerAction(QWebEnginePage::Stop); }
 
 PageContent WebEngineHiddenPage::Content() {
-  struct Answer {
-    bool done = false;
-    QVariant value;
-    QPointer<QEventLoop> loop;
-  };
-  auto answer = std::make_shared<Answer>();
-  QEventLoop loop;
-  answer->loop = &loop;
-  const QString script = QString::fromLatin1(kContentScript).arg(kMaxFrames);
-  // The answer may come after the wait gave up; it then only fills the orphaned record.
-  page_->runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant& value) {
-    answer->done = true;
-    answer->value = value;
-    if (answer->loop) answer->loop->quit();
-  });
-  if (!answer->done) {
-    QTimer::singleShot(scriptLimitMs_, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  PageContent content;
+  PageContent content = ReadWebEnginePage(*page_, scriptLimitMs_);
   // Without error pages a failed load leaves the previous document in place.
   if (failed_) {
+    content = PageContent{};
     content.read = true;
-    return content;
   }
-  const QVariantList parts = answer->value.toList();
-  if (!answer->done || parts.size() != 3) return content;
-  content.read = true;
-  content.title = Utf8(parts[0]);
-  content.body = Utf8(parts[1]);
-  for (const QVariant& frame : parts[2].toList()) content.frames.push_back(Utf8(frame));
   return content;
 }
 

@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/main/Settings.h"
+#include "common/AppPaths.h"
 #include "app/main/tests/support/PluginTestFolder.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/registry/RegistryStore.h"
@@ -170,6 +172,38 @@ TEST_F(PluginRegistrationTest, StartGoesOnWithoutThePluginLibraries) {
   EXPECT_FALSE(IsShellExtensionRegistered());
   EXPECT_FALSE(IsOutlookAddinRegistered());
   EXPECT_TRUE(dialogs.Calls().empty());
+}
+
+TEST_F(PluginRegistrationTest, StartWritesTheAppPathsEntryOnlyWhenMissingOrDifferent) {
+  const std::string folder = folder_.Exe().substr(0, folder_.Exe().size() - 1);
+  const std::string hive = folder_.Store().HiveFile(Hive::LocalMachine);
+  const struct {
+    std::optional<RegistryValue> before;
+    bool rewritten;
+  } cases[] = {
+      {std::nullopt, true},
+      {RegistryValue::String("/opt/elsewhere"), true},
+      {RegistryValue::Dword(1), true},
+      {RegistryValue::String(folder), false},
+  };
+  for (const auto& c : cases) {
+    RegistryStore& store = folder_.Store();
+    store.DeleteKey(Hive::LocalMachine, kAppPathsKey);
+    if (c.before) {
+      ASSERT_TRUE(store.WriteValue(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, *c.before));
+    }
+    store.WriteString(Hive::LocalMachine, "Software\\Other", "x", "y");  // the hive file exists
+    struct stat st {};
+    ASSERT_EQ(::stat(hive.c_str(), &st), 0);
+    const ino_t inode = st.st_ino;
+    LoadSettings();
+    RegisterPluginsAtStart();
+    ASSERT_EQ(::stat(hive.c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino != inode, c.rewritten);  // every save renames a new file into place
+    const auto after = RegistryStore(folder_.Registry()).ReadValue(Hive::LocalMachine, kAppPathsKey, "path");
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(*after, RegistryValue::String(folder));
+  }
 }
 
 TEST_F(PluginRegistrationTest, BrowserBandStateIsWhatTheHostReads) {

@@ -1,0 +1,28 @@
+#include "plugins/ieband/host/BandLoader.h"
+
+namespace orvane::plugins {
+
+namespace {
+constexpr const char* kToolbarKey = "SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
+}
+
+std::vector<LoadedBand> LoadBrowserBands(platform::RegistryStore& store, std::vector<std::string>& problems) {
+  std::vector<LoadedBand> bands;
+  for (const std::string& entry : store.ValueNames(platform::Hive::LocalMachine, kToolbarKey)) {
+    const auto clsid = Guid::Parse(entry);
+    if (!clsid) {
+      problems.push_back("browser band " + entry + ": not a class id");
+      continue;
+    }
+    LoadedBand band{*clsid, std::make_unique<platform::InProcessServer>(), {}};
+    if (band.server->LoadRegistered(store, *clsid)) band.band = band.server->Create<IDeskBand>(*clsid);
+    if (!band.band) {
+      problems.push_back("browser band " + entry + ": " + band.server->Error());
+      continue;
+    }
+    bands.push_back(std::move(band));
+  }
+  return bands;
+}
+
+}  // namespace orvane::plugins
