@@ -12,6 +12,7 @@
 #include "pdflib/content/Renderer.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFObject.h"
+#include "pdflib/fuzz/PageRenderRuns.h"
 #include "pdflib/objects/PDFStructure.h"
 
 using namespace orvane::pdf;
@@ -66,15 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return found == objects.end() ? nullptr : found->second;
   };
   fonts.OnResolveObject = resolve;
-  for (const std::uint8_t kind : {TPDFRenderer::kBitmap, TPDFRenderer::kText}) {
-    TPDFRenderer renderer(&fonts);
-    renderer.OnResolveObject = resolve;
-    renderer.GDIPlusSettings.Enabled = 1;
-    renderer.PageDictionary = page;
-    renderer.Resolution = 36;
-    renderer.OutputKind = kind;
-    renderer.TextFunnel().WordMode = true;
-    renderer.RenderPage();
-  }
+  fuzz::RenderAsPictureAndWords(fonts, page, resolve);
   return 0;
 }

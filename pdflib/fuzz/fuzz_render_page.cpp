@@ -10,6 +10,7 @@
 #include "pdflib/file/SmartPDFReader.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFObject.h"
+#include "pdflib/fuzz/PageRenderRuns.h"
 
 using namespace orvane::pdf;
 
@@ -27,15 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!page) return 0;
     TPDFFontCollection fonts;
     fonts.CreateRasterizers = true;
-    for (const std::uint8_t kind : {TPDFRenderer::kBitmap, TPDFRenderer::kText}) {
-      TPDFRenderer renderer(&fonts);
-      renderer.GDIPlusSettings.Enabled = 1;
-      renderer.PageDictionary = page;
-      renderer.Resolution = 36;
-      renderer.OutputKind = kind;
-      renderer.TextFunnel().WordMode = true;
-      renderer.RenderPage();
-    }
+    fuzz::RenderAsPictureAndWords(fonts, page, {});
   } catch (const EPDFRenderError&) {
     // a page too large to draw, refused as documented
   }
