@@ -28,6 +28,12 @@
 
 using namespace orvane::pdf;
 
+// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced; installed fonts
+// load through it.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 int Fail(const std::string& message) {
