@@ -32,14 +32,19 @@ std::unique_ptr<TOndaraStringList> ListWithDefault(std::int64_t defaultWidth) {
 // CIDs it adds.
 class WidthWriter {
  public:
-  explicit WidthWriter(TOndaraStringList& list) : list_(list), next_(kLastCID + 2) {
-    std::iota(next_.begin(), next_.end(), 0u);
-  }
+  explicit WidthWriter(TOndaraStringList& list) : list_(list) {}
 
   void Range(std::int64_t first, std::int64_t last, std::int64_t width) {
     first = std::max<std::int64_t>(first, 0);
     last = std::min(last, kLastCID);
-    for (std::int64_t cid = Free(static_cast<std::uint32_t>(std::min(first, kLastCID + 1))); cid <= last;
+    if (first > last) return;
+    // The links reach one past the highest CID given so far.
+    if (next_.size() < static_cast<std::size_t>(last) + 2) {
+      const std::size_t old = next_.size();
+      next_.resize(static_cast<std::size_t>(last) + 2);
+      std::iota(next_.begin() + static_cast<std::ptrdiff_t>(old), next_.end(), static_cast<std::uint32_t>(old));
+    }
+    for (std::int64_t cid = Free(static_cast<std::uint32_t>(first)); cid <= last;
          cid = Free(static_cast<std::uint32_t>(cid))) {
       list_.AddObject("CID:" + std::to_string(cid), WidthObject(width));
       next_[static_cast<std::size_t>(cid)] = static_cast<std::uint32_t>(cid + 1);
@@ -47,7 +52,7 @@ class WidthWriter {
   }
 
  private:
-  // The first CID from cid on without a width (kLastCID + 1 when none).
+  // The first CID from cid on without a width.
   std::uint32_t Free(std::uint32_t cid) {
     std::uint32_t root = cid;
     while (next_[root] != root) root = next_[root];

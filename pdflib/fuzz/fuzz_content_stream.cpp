@@ -1,7 +1,8 @@
 // libFuzzer target: the input is the content of a small page drawn at 36 dpi and then read in
-// text mode. The page's resources hold a standard font, a form that draws itself, a form that
-// draws a rectangle, a Separation space, a Lab space, graphics states and an optional-content
-// group, so that every operator has something to reach.
+// text mode. The page's resources hold a standard font, a Type 3 font, a composite font, a form
+// that draws itself, a form that draws a rectangle, an image, a stencil mask, a Separation
+// space, a Lab space, graphics states and an optional-content group, so that every operator has
+// something to reach.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -11,6 +12,7 @@
 #include "pdflib/content/Renderer.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFObject.h"
+#include "pdflib/fuzz/PageRenderRuns.h"
 #include "pdflib/objects/PDFStructure.h"
 
 using namespace orvane::pdf;
@@ -33,10 +35,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          "1 0 0 rg 0 0 20 20 re f BT /F1 8 Tf (form) Tj ET");
   objects[8] = pool.StrToObject("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>");
   objects[9] = pool.StrToObject(
-      "<< /Font << /F1 5 0 R >> /XObject << /Self 6 0 R /Box 7 0 R >>"
+      "<< /Font << /F1 5 0 R /T3 10 0 R /C0 13 0 R >> /XObject << /Self 6 0 R /Box 7 0 R /Im 16 0 R /Sm 17 0 R >>"
       " /ColorSpace << /Spot [/Separation /Red /DeviceCMYK 8 0 R] /L [/Lab << /WhitePoint [0.95 1 1.09] >>] >>"
       " /ExtGState << /G1 << /LW 3 /CA 0.5 /ca 0.5 /Font [5 0 R 14] >> >>"
       " /Properties << /Off << /Type /OCG /Usage << /View << /ViewState /OFF >> >> >> >> >>");
+  // A Type 3 font whose glyph s shows the font again, and a composite font with widths and a
+  // ToUnicode map; an image and a stencil mask.
+  stream(11, "<< >>", "100 0 0 0 100 100 d1 0 0 100 100 re f");
+  stream(12, "<< >>", "100 0 d0 0 0 1 rg 0 0 50 50 re f BT /T3 1 Tf (as) Tj ET");
+  objects[10] = pool.StrToObject(
+      "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 0 100 100]"
+      " /CharProcs << /a 11 0 R /s 12 0 R >> /Encoding << /Differences [97 /a 115 /s] >> /FirstChar 97"
+      " /LastChar 115 /Widths [100 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 100] /Resources 9 0 R >>");
+  stream(14, "<< >>",
+         "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange <0001> <0010> <0041> endbfrange");
+  objects[13] = pool.StrToObject("<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H"
+                                 " /ToUnicode 14 0 R /DescendantFonts [15 0 R] >>");
+  objects[15] = pool.StrToObject("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid /DW 500 /W [1 [600 700] 3 9 400]"
+                                 " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>");
+  stream(16, "<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB >>",
+         std::string(12, '\x80'));
+  stream(17, "<< /Type /XObject /Subtype /Image /Width 8 /Height 1 /ImageMask true >>", "\x0F");
   auto* page = PDFCast<TPDFDictionary>(
       pool.StrToObject("<< /Type /Page /MediaBox [0 0 144 144] /Contents 4 0 R /Resources 9 0 R >>"));
 
@@ -48,15 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return found == objects.end() ? nullptr : found->second;
   };
   fonts.OnResolveObject = resolve;
-  for (const std::uint8_t kind : {TPDFRenderer::kBitmap, TPDFRenderer::kText}) {
-    TPDFRenderer renderer(&fonts);
-    renderer.OnResolveObject = resolve;
-    renderer.GDIPlusSettings.Enabled = 1;
-    renderer.PageDictionary = page;
-    renderer.Resolution = 36;
-    renderer.OutputKind = kind;
-    renderer.TextFunnel().WordMode = true;
-    renderer.RenderPage();
-  }
+  fuzz::RenderAsPictureAndWords(fonts, page, resolve);
   return 0;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include "pdflib/canvas/Matrix.h"
@@ -225,10 +227,88 @@ TEST(Renderer, ToolFailsCleanly) {
       {{good + ".missing", "1", "72", out}, 1},
       {{good, "1", "x", out}, 1},
       {{good, "1"}, 1},
+      {{good, "1-1", "72", out}, 0},
+      {{good, "1-2", "72", out}, 1},       // a range needs %d in the output name
+      {{good, "2-1", "72", out + "%d"}, 1},
+      {{"--words", good, "1", out}, 0},
+      {{"--words", good, "x", out}, 1},
   };
   for (const auto& c : cases) {
     std::vector<std::string> argv{ToolPath()};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     EXPECT_EQ(rendertest::Run(argv), c.status) << c.args[0] << ' ' << (c.args.size() > 1 ? c.args[1] : "");
+  }
+}
+
+namespace {
+
+// The word boxes of a --words file, or of pdftotext -bbox output: text with xMin.
+std::vector<std::pair<std::string, double>> ToolWords(const std::string& text) {
+  std::vector<std::pair<std::string, double>> words;
+  std::istringstream in(text);
+  double x0, y0, x1, y1;
+  std::string word;
+  while (in >> x0 >> y0 >> x1 >> y1 >> word) words.emplace_back(word, x0);
+  return words;
+}
+
+std::vector<std::pair<std::string, double>> PdftotextWords(const std::string& xhtml) {
+  std::vector<std::pair<std::string, double>> words;
+  for (std::size_t at = xhtml.find("<word xMin=\""); at != std::string::npos; at = xhtml.find("<word xMin=\"", at + 1)) {
+    const double x = std::stod(xhtml.substr(at + 12));
+    const std::size_t open = xhtml.find('>', at), close = xhtml.find("</word>", at);
+    if (open == std::string::npos || close == std::string::npos) break;
+    words.emplace_back(xhtml.substr(open + 1, close - open - 1), x);
+  }
+  return words;
+}
+
+}  // namespace
+
+// Two pages made by ghostscript: the tool draws a page range in one run, its word boxes agree
+// with pdftotext's, and copies encrypted with an empty user password give the same results.
+TEST(Renderer, ToolDrawsRangesWordBoxesAndEncryptedCopies) {
+  const std::string ps = rendertest::WriteTemp("tool_pages.ps",
+      "%!PS\n/Helvetica findfont 14 scalefont setfont 72 700 moveto (Words on the first page) show\n"
+      "/Times-Roman findfont 12 scalefont setfont 72 650 moveto (and a second line, set in Times) show\n"
+      "0 0 1 setrgbcolor 300 300 100 50 rectfill showpage\n"
+      "/Courier findfont 10 scalefont setfont 100 500 moveto (The second page holds other words) show showpage\n");
+  const std::string pdf = ps + ".pdf";
+  if (rendertest::Run({"gs", "-q", "-sDEVICE=pdfwrite", "-o", pdf, ps}) != 0) GTEST_SKIP() << "ghostscript is missing";
+
+  std::vector<std::string> copies{pdf};
+  for (const char* aes : {"--use-aes=n", "--use-aes=y"}) {
+    copies.push_back(pdf + aes + ".pdf");
+    ASSERT_EQ(rendertest::Run({"qpdf", "--allow-weak-crypto", "--encrypt", "", "owner", "128", aes, "--", pdf,
+                               copies.back()}), 0) << aes;
+  }
+  std::vector<std::string> pictures, words;
+  for (const std::string& copy : copies) {
+    ASSERT_EQ(rendertest::Run({ToolPath(), copy, "1-2", "36", copy + "-%d.png"}), 0) << copy;
+    ASSERT_EQ(rendertest::Run({ToolPath(), "--words", copy, "1-2", copy + "-%d.txt"}), 0) << copy;
+    pictures.push_back(rendertest::ReadFile(copy + "-1.png") + rendertest::ReadFile(copy + "-2.png"));
+    words.push_back(rendertest::ReadFile(copy + "-1.txt") + "|" + rendertest::ReadFile(copy + "-2.txt"));
+  }
+  EXPECT_NE(rendertest::PngSize(rendertest::ReadFile(pdf + "-2.png")).first, 0);
+  for (std::size_t i = 1; i < copies.size(); ++i) {
+    EXPECT_EQ(pictures[i], pictures[0]) << copies[i];
+    EXPECT_EQ(words[i], words[0]) << copies[i];
+  }
+
+  for (int page : {1, 2}) {
+    const std::string xhtml = pdf + std::to_string(page) + ".html";
+    if (rendertest::Run({"pdftotext", "-bbox", "-f", std::to_string(page), "-l", std::to_string(page), pdf, xhtml}) != 0)
+      GTEST_SKIP() << "pdftotext is missing";
+    const auto expected = PdftotextWords(rendertest::ReadFile(xhtml));
+    const auto found = ToolWords(rendertest::ReadFile(pdf + "-" + std::to_string(page) + ".txt"));
+    ASSERT_GE(expected.size(), 5u);
+    std::size_t matched = 0;
+    for (const auto& [text, x] : expected)
+      for (const auto& [ours, ourX] : found)
+        if (ours == text && std::fabs(ourX - x) <= 2) {
+          ++matched;
+          break;
+        }
+    EXPECT_EQ(matched, expected.size()) << "page " << page;
   }
 }

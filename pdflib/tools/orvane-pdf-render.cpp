@@ -1,21 +1,38 @@
 // orvane-pdf-render <in.pdf> <page> <dpi> <out.png>
-// Renders one page of a PDF file to a PNG picture through the page renderer, the way the
-// engine library draws its pages. Exit status 0, or 1 with the reason on stderr.
+// orvane-pdf-render --words <in.pdf> <page> <out.txt>
+// Renders pages of a PDF file to PNG pictures through the page renderer, the way the engine
+// library draws its pages, or writes their word boxes as the text collector finds them.
+// <page> is a number or a range "a-b"; for a range the output name holds "%d", which takes each
+// page's number, and all pages are drawn in this one process. Word boxes are written one a
+// line as "xMin yMin xMax yMax word" in points from the top-left corner of the crop box, UTF-8.
+// Encrypted files are opened with the empty user password. Exit status 0, or 1 with the reason
+// on stderr (damaged content is reported there too, and the part drawn is kept).
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "pdflib/base/OndaraWideFileStream.h"
 #include "pdflib/content/Renderer.h"
-#include "pdflib/fonts/FontCollection.h"
+#include "pdflib/crypt/StandardSecurity.h"
+#include "pdflib/encoding/UnicodeConversion.h"
 #include "pdflib/file/PageTree.h"
 #include "pdflib/file/SmartPDFReader.h"
+#include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFObject.h"
 
 using namespace orvane::pdf;
+
+// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced; installed fonts
+// load through it.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
@@ -24,49 +41,167 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+bool ParseNumber(std::string_view text, int& value) {
+  return std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc() && value >= 1;
+}
+
+// "n" or "a-b" with 1 <= a <= b.
+bool ParsePages(std::string_view text, int& first, int& last) {
+  const std::size_t dash = text.find('-');
+  if (dash == std::string_view::npos) {
+    if (!ParseNumber(text, first)) return false;
+    last = first;
+    return true;
+  }
+  return ParseNumber(text.substr(0, dash), first) && ParseNumber(text.substr(dash + 1), last) && first <= last;
+}
+
+// The output name of page: "%d" replaced by its number.
+std::string OutputName(std::string pattern, int page) {
+  const std::size_t at = pattern.find("%d");
+  if (at != std::string::npos) pattern.replace(at, 2, std::to_string(page));
+  return pattern;
+}
+
+std::string Number(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, std::nearbyint(value * 100) / 100, std::chars_format::fixed, 2);
+  return std::string(text, end.ptr);
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+// The four numbers of the page's crop box (else media box), lower-left and upper-right.
+bool PageBox(TPDFRenderer& renderer, TPDFDictionary* page, double box[4]) {
+  for (const char* key : {"CropBox", "MediaBox"}) {
+    auto* array = PDFCast<TPDFArray>(renderer.Resolve(renderer.InheritedAttribute(page, key)));
+    if (!array || array->GetCount() != 4) continue;
+    bool numbers = true;
+    for (int i = 0; i < 4; ++i) {
+      auto* n = PDFCast<TPDFNumeric>(renderer.Resolve(array->GetItem(i)));
+      numbers = numbers && n;
+      if (n) box[i] = n->Number;
+    }
+    if (!numbers) continue;
+    if (box[0] > box[2]) std::swap(box[0], box[2]);
+    if (box[1] > box[3]) std::swap(box[1], box[3]);
+    return true;
+  }
+  return false;
+}
+
+std::string WordLines(TPDFRenderer& renderer, TPDFDictionary* page) {
+  double box[4] = {0, 0, 612, 792};
+  PageBox(renderer, page, box);
+  std::string out;
+  for (const TPDFTextFunnelBlock& b : renderer.TextFunnel().Blocks) {
+    const double xs[4] = {b.X1, b.X2, b.X3, b.X4}, ys[4] = {b.Y1, b.Y2, b.Y3, b.Y4};
+    const double x0 = *std::min_element(xs, xs + 4), x1 = *std::max_element(xs, xs + 4);
+    const double y0 = *std::min_element(ys, ys + 4), y1 = *std::max_element(ys, ys + 4);
+    out += Number(x0 - box[0]) + " " + Number(box[3] - y1) + " " + Number(x1 - box[0]) + " " + Number(box[3] - y0) +
+           " " + WideToUtf8(b.Text) + "\n";
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) return Fail("usage: orvane-pdf-render <in.pdf> <page> <dpi> <out.png>");
-  int page = 0;
-  double dpi = 0;
-  const std::string_view pageText(argv[2]), dpiText(argv[3]);
-  if (std::from_chars(pageText.data(), pageText.data() + pageText.size(), page).ec != std::errc() || page < 1)
-    return Fail("bad page number: " + std::string(pageText));
-  if (std::from_chars(dpiText.data(), dpiText.data() + dpiText.size(), dpi).ec != std::errc())
-    return Fail("bad resolution: " + std::string(dpiText));
+  const bool words = argc == 5 && std::string_view(argv[1]) == "--words";
+  if (argc != 5) {
+    return Fail("usage: orvane-pdf-render <in.pdf> <page> <dpi> <out.png>\n"
+                "       orvane-pdf-render --words <in.pdf> <page> <out.txt>");
+  }
+  const char* input = words ? argv[2] : argv[1];
+  const std::string_view pageText = words ? argv[3] : argv[2];
+  const std::string output = argv[4];
+  int first = 0, last = 0;
+  double dpi = 72;
+  if (!ParsePages(pageText, first, last)) return Fail("bad page number: " + std::string(pageText));
+  if (first != last && output.find("%d") == std::string::npos) return Fail("a page range needs %d in the output name");
+  if (!words) {
+    const std::string_view dpiText(argv[3]);
+    if (std::from_chars(dpiText.data(), dpiText.data() + dpiText.size(), dpi).ec != std::errc())
+      return Fail("bad resolution: " + std::string(dpiText));
+  }
   try {
-    TOndaraWideFileStream file(argv[1], 0);
+    TOndaraWideFileStream file(input, 0);
     TSmartPDFReader reader(file);
     std::string error;
-    TPDFObject* pages = PageTreeRoot(reader, error);
-    if (!pages) return Fail(error);
-    TPDFDictionary* pageDict = FindPage(pages, page);
-    if (!pageDict) return Fail("no such page: " + std::to_string(page));
+    TPDFObject* pages = nullptr;
+    if (reader.GetStatus() == TSmartPDFReader::kStatusOpened && reader.IsEncrypted()) {
+      // The page tree's own objects hold no encrypted data that finding a page reads.
+      TPDFDictionary* catalog = reader.GetTrailerDict("Root");
+      pages = catalog ? catalog->GetValue("Pages", false) : nullptr;
+      if (!pages) return Fail("damaged file: no page tree");
+    } else {
+      pages = PageTreeRoot(reader, error);
+      if (!pages) return Fail(error);
+    }
 
-    // The page's fonts, looked up through the same reader as every other object.
+    // Streams of an encrypted file are decrypted around every decode and restored after it.
+    std::unique_ptr<TSmartPDFCrypt> crypt;
+    std::map<TPDFStream*, std::string> stored;
+    TPDFStreamEvent decrypt, restore;
+    if (TPDFDictionary* encrypt = reader.GetTrailerDict("Encrypt")) {
+      crypt = std::make_unique<TSmartPDFCrypt>(ReadStandardEncryption(encrypt), FirstDocumentID(reader.GetMainTrailer()), 1);
+      crypt->SetPassword("");
+      if (!crypt->PasswordAccepted()) return Fail("the file needs a password");
+      decrypt = [&](TPDFStream* stream, TPDFIndRef* reference) {
+        if (!stream || !reference || stored.count(stream)) return;
+        stored[stream] = stream->RawData;
+        stream->RawData = crypt->DecryptBytes(crypt->MakeObjectKey(reference->RefObjNumber, reference->RefGenNumber),
+                                              stream->RawData);
+      };
+      restore = [&](TPDFStream* stream, TPDFIndRef*) {
+        const auto found = stored.find(stream);
+        if (found == stored.end()) return;
+        stream->RawData = std::move(found->second);
+        stored.erase(found);
+      };
+    }
+
+    // The document's fonts, shared by its pages and looked up through the same reader as
+    // every other object.
     TPDFFontCollection fonts;
-    fonts.CreateRasterizers = true;  // a picture needs glyphs, not only widths
-    TPDFRenderer renderer(nullptr);
-    renderer.FontCollection = &fonts;
-    renderer.GDIPlusSettings.LibraryPath = u"gdiplus.dll";
-    renderer.GDIPlusSettings.HighQuality = 1;
-    renderer.GDIPlusSettings.Enabled = 1;
-    renderer.GDIPlusSettings.Reserved = 1;
-    renderer.GDIPlusSettings.KeepQualityForImages = 0;
-    renderer.Resolution = dpi;
-    renderer.PageDictionary = pageDict;
-    renderer.OutputKind = TPDFRenderer::kBitmap;
-    renderer.RenderPage();
-    if (!renderer.ErrorText.empty()) std::fprintf(stderr, "%s\n", renderer.ErrorText.c_str());
-    std::string png;
-    if (!renderer.Bitmap.SaveToPNG(png)) return Fail("the picture could not be encoded");
-    std::ofstream out(argv[4], std::ios::binary);
-    out.write(png.data(), static_cast<std::streamsize>(png.size()));
-    if (!out.flush()) return Fail(std::string("cannot write ") + argv[4]);
-    return 0;
+    fonts.CreateRasterizers = true;  // glyphs, and the widths of fonts drawn by installed ones
+    fonts.OnDecryptStream = decrypt;
+    fonts.OnRestoreStream = restore;
+    int status = 0;
+    for (int number = first; number <= last; ++number) {
+      TPDFDictionary* page = FindPage(pages, number);
+      if (!page) return Fail("no such page: " + std::to_string(number));
+      TPDFRenderer renderer(nullptr);
+      renderer.FontCollection = &fonts;
+      renderer.OnDecryptStream = decrypt;
+      renderer.OnRestoreStream = restore;
+      renderer.GDIPlusSettings.LibraryPath = u"gdiplus.dll";
+      renderer.GDIPlusSettings.HighQuality = 1;
+      renderer.GDIPlusSettings.Enabled = 1;
+      renderer.GDIPlusSettings.Reserved = 1;
+      renderer.GDIPlusSettings.KeepQualityForImages = 0;
+      renderer.Resolution = dpi;
+      renderer.PageDictionary = page;
+      renderer.OutputKind = words ? TPDFRenderer::kText : TPDFRenderer::kBitmap;
+      if (words) renderer.TextFunnel().WordMode = true;
+      renderer.RenderPage();
+      if (!renderer.ErrorText.empty()) std::fprintf(stderr, "page %d: %s\n", number, renderer.ErrorText.c_str());
+      std::string bytes;
+      if (words) {
+        bytes = WordLines(renderer, page);
+      } else if (!renderer.Bitmap.SaveToPNG(bytes)) {
+        return Fail("the picture could not be encoded");
+      }
+      const std::string name = OutputName(output, number);
+      if (!WriteFile(name, bytes)) status = Fail("cannot write " + name);
+    }
+    return status;
   } catch (const EFCreateError&) {
-    return Fail(std::string("cannot open ") + argv[1]);
+    return Fail(std::string("cannot open ") + input);
   } catch (const std::exception& e) {
     return Fail(e.what());
   }

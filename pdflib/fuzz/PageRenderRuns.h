@@ -1,0 +1,24 @@
+#pragma once
+// What the page fuzz targets do with a page: draw it at 36 dpi, then read it as word boxes.
+#include <cstdint>
+
+#include "pdflib/content/Renderer.h"
+#include "pdflib/fonts/FontCollection.h"
+
+namespace orvane::pdf::fuzz {
+
+// resolve may be empty: references then resolve through their own pool.
+inline void RenderAsPictureAndWords(TPDFFontCollection& fonts, TPDFDictionary* page, const TPDFResolveEvent& resolve) {
+  for (const std::uint8_t kind : {TPDFRenderer::kBitmap, TPDFRenderer::kText}) {
+    TPDFRenderer renderer(&fonts);
+    if (resolve) renderer.OnResolveObject = resolve;
+    renderer.GDIPlusSettings.Enabled = 1;
+    renderer.PageDictionary = page;
+    renderer.Resolution = 36;
+    renderer.OutputKind = kind;
+    renderer.TextFunnel().WordMode = true;
+    renderer.RenderPage();
+  }
+}
+
+}  // namespace orvane::pdf::fuzz
