@@ -354,6 +354,9 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefTable(std::int64_t position) {
     std::size_t at = 0;
     for (std::int64_t i = 0; i < count && at + 18 <= block.size(); ++i) {
       const TXRefTableEntry entry = ParseTableEntry(std::string_view(block).substr(at, 18));
+      // A count larger than the entries written would read the next subsection or the
+      // trailer as entries: the subsection ends at the first line that is no entry.
+      if (entry.Type != 'n' && entry.Type != 'f') break;
       Report(first + i, entry.Offset, entry.Type, entry.Generation);
       at += 18;
       while (at < block.size() && (block[at] == '\r' || block[at] == '\n' || block[at] == ' ')) ++at;
