@@ -498,6 +498,12 @@ void TPDFDocument::LoadObjectTree(std::int32_t objNumber) {
   }
 }
 
+int TPDFDocument::GetPageRotation() {
+  TPDFDictionary* page = pageTree_->FindPageDict(pageTree_->GetCurrentPageNumber());
+  const auto* rotate = PDFCast<TPDFNumeric>(page ? pageTree_->FindInheritedKey(page, "Rotate") : nullptr);
+  return rotate ? ClampToInt32(rotate->GetIntValue()) : 0;
+}
+
 int TPDFDocument::PageNumberOfRef(std::int32_t objNumber, std::int32_t generation) {
   const int count = pageTree_->GetPageCount();
   for (int n = 1; n <= count; ++n) {

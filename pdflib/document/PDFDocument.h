@@ -132,6 +132,10 @@ class TPDFDocument {
   // Decrypts the strings and streams of object with the key of those numbers.
   void DecryptObject(TPDFObject* object, std::int32_t objNumber, std::int32_t generation) const;
 
+  // /Rotate of the current page or its nearest node that has it, as an integer; 0 when it is
+  // no number.
+  int GetPageRotation();
+
   // Loads (and so decrypts) every object reached from objNumber, without climbing /Parent.
   void LoadObjectTree(std::int32_t objNumber);
   // The page number of the page with those numbers, or 0.

@@ -1,7 +1,9 @@
 #include "pdflib/document/PDFPageTree.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "pdflib/document/PDFRectangle.h"
 #include "pdflib/file/PageTree.h"
 #include "pdflib/fonts/StandardFonts.h"
 
@@ -114,6 +116,7 @@ void TPDFPageTree::SetCurrentPage(int n) {
   if (!page) return;
   currentNumber_ = n;
   currentPage_ = page;
+  mediaKnown_ = false;
   pageReady_ = false;
   annots_ = PDFCast<TPDFArray>(page->GetValue("Annots", true));
   PrepareContents();
@@ -212,6 +215,78 @@ TPDFIndRef* TPDFPageTree::PageRefOfNumber(int n) {
   TPDFIndRef* found = FindPageDict(n) ? lastReference_ : nullptr;
   FindPageDict(currentNumber_);
   return found;
+}
+
+TPDFObject* TPDFPageTree::FindInheritedKey(TPDFDictionary* dict, std::string_view key) {
+  return InheritedPageValue(dict, key);
+}
+
+void TPDFPageTree::ReadDefaultPageSize(double& width, double& height) {
+  width = kDefaultPageWidth;
+  height = kDefaultPageHeight;
+  auto* box = pages_ ? PDFCast<TPDFArray>(pages_->GetValue("MediaBox", true)) : nullptr;
+  if (!box) return;
+  auto at = [box](int i) {
+    const auto* number = PDFCast<TPDFNumeric>(box->GetItem(i));
+    return number ? number->GetValue() : 0.0;
+  };
+  width = std::abs(at(2) - at(0));
+  height = std::abs(at(3) - at(1));
+}
+
+void TPDFPageTree::ReadMediaBox() {
+  if (mediaKnown_ || !currentPage_) return;
+  auto* box = PDFCast<TPDFArray>(
+      InheritedPageValue(currentPage_, "MediaBox", [](TPDFObject* value) { return PDFCast<TPDFArray>(value) != nullptr; }));
+  if (box) {
+    auto at = [box](int i) {
+      const auto* number = PDFCast<TPDFNumeric>(box->GetItem(i));
+      return number ? number->GetValue() : 0.0;
+    };
+    mediaWidth_ = std::abs(at(2) - at(0));
+    mediaHeight_ = std::abs(at(3) - at(1));
+  } else {
+    ReadDefaultPageSize(mediaWidth_, mediaHeight_);
+    currentPage_->SetValue("MediaBox", pool_->NewArrayOf({pool_->NewNumeric(0), pool_->NewNumeric(0),
+                                                          pool_->NewNumeric(mediaWidth_),
+                                                          pool_->NewNumeric(mediaHeight_)}));
+  }
+  mediaKnown_ = true;
+}
+
+double TPDFPageTree::MediaBoxWidth() {
+  ReadMediaBox();
+  return currentPage_ ? mediaWidth_ : 0;
+}
+
+double TPDFPageTree::MediaBoxHeight() {
+  ReadMediaBox();
+  return currentPage_ ? mediaHeight_ : 0;
+}
+
+double TPDFPageTree::BoxDimension(std::string_view boxName, int dimension, double unitsFactor, int originCorner) {
+  if (!currentPage_ || dimension < TPDFRectangle::kLeft || dimension > TPDFRectangle::kBottom) return 0;
+  auto arrayOf = [this](std::string_view name) { return PDFCast<TPDFArray>(FindInheritedKey(currentPage_, name)); };
+  TPDFArray* box = arrayOf(boxName);
+  if (!box && boxName != "MediaBox" && boxName != "CropBox") box = arrayOf("CropBox");
+  if (!box && boxName != "MediaBox") box = arrayOf("MediaBox");
+  const TPDFRectangle rectangle(box);
+  if (!rectangle.IsValid()) return 0;
+  const double value = rectangle.Value(dimension) * unitsFactor;
+  const bool horizontal = dimension == TPDFRectangle::kLeft || dimension == TPDFRectangle::kRight;
+  const bool vertical = dimension == TPDFRectangle::kTop || dimension == TPDFRectangle::kBottom;
+  if (horizontal && (originCorner == 2 || originCorner == 3)) return MediaBoxWidth() * unitsFactor - value;
+  if (vertical && (originCorner == 1 || originCorner == 2)) return MediaBoxHeight() * unitsFactor - value;
+  return value;
+}
+
+std::string TPDFPageTree::ContentStreamText() const {
+  std::string text;
+  for (const TPDFStream* stream : contents_) {
+    text += ' ';
+    text += stream->Decode();
+  }
+  return text;
 }
 
 }  // namespace orvane::pdf

@@ -5,6 +5,7 @@
 // into); nothing is written to the file.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -67,6 +68,31 @@ class TPDFPageTree {
   // stays current.
   TPDFIndRef* PageRefOfNumber(int n);
 
+  // The default page size in points, for pages without a /MediaBox anywhere.
+  static constexpr double kDefaultPageWidth = 612;
+  static constexpr double kDefaultPageHeight = 792;
+
+  // The current page's /MediaBox width and height (|x2 - x1|, |y2 - y1|; a non-number counts
+  // as 0), inherited from the nearest node that has an array. A page without one anywhere
+  // gets [0 0 w h] of the default size written into it. Cached until another page becomes
+  // current; 0 without a current page.
+  double MediaBoxWidth();
+  double MediaBoxHeight();
+  // The default page size: that of the root node's /MediaBox when it is an array, else
+  // 612 x 792.
+  void ReadDefaultPageSize(double& width, double& height);
+  // The value of key in dict or the nearest of its /Parent nodes (references resolved), or
+  // nullptr.
+  TPDFObject* FindInheritedKey(TPDFDictionary* dict, std::string_view key);
+  // A dimension (TPDFRectangle::kLeft .. kBottom) of a box of the current page ("MediaBox",
+  // "CropBox", "BleedBox", "TrimBox", "ArtBox"; a missing crop box falls back to the media box,
+  // the others to the crop box), times unitsFactor, measured from originCorner (0 bottom-left,
+  // 1 top-left, 2 top-right, 3 bottom-right): left and right are mirrored for corners 2 and 3,
+  // top and bottom for 1 and 2. 0 for a box that is not four numbers.
+  double BoxDimension(std::string_view boxName, int dimension, double unitsFactor, int originCorner);
+  // For each content stream of the current page, a space and its decoded data.
+  std::string ContentStreamText() const;
+
   PageChangedHandler OnPageChanged;
   LoadObjectsHandler OnLoadObjects;
   FindPageNumberHandler OnFindPageNumber;
@@ -93,6 +119,9 @@ class TPDFPageTree {
   TPDFArray* annots_ = nullptr;
   bool pageReady_ = false;
   std::vector<CachedPage> cache_;
+  double mediaWidth_ = 0, mediaHeight_ = 0;
+  bool mediaKnown_ = false;
+  void ReadMediaBox();
 };
 
 }  // namespace orvane::pdf

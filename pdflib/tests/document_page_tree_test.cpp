@@ -2,12 +2,14 @@
 // the current page's content streams, inherited resources and font resources.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/document/PDFDocument.h"
+#include "pdflib/document/PDFRectangle.h"
 #include "xref_test_files.h"
 
 using namespace orvane::pdf;
@@ -234,6 +236,142 @@ TEST(PageTree, FontResourcesAreAddedOnceAndReplaceOtherObjects) {
   tree.AddFontResource(*font);
   EXPECT_EQ(PDFCast<TPDFIndRef>(fonts->GetValue(font->ResourceName, false))->RefObjNumber,
             font->Reference->RefObjNumber);
+}
+
+// A one-page document whose page, middle node and root get the extra entries.
+std::string ThreeLevels(const std::string& pageExtra, const std::string& parentExtra, const std::string& rootExtra) {
+  return ClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                      {2, "<< /Type /Pages /Count 1 /Kids [3 0 R]" + rootExtra + " >>"},
+                      {3, "<< /Type /Pages /Parent 2 0 R /Count 1 /Kids [4 0 R]" + parentExtra + " >>"},
+                      {4, Page(3, pageExtra)}});
+}
+
+TEST(PageTree, MediaBoxSizeIsInheritedOrTheDefault) {
+  struct Case {
+    const char* name;
+    std::string page, parent, root;
+    double width, height;
+    bool written;  // a default box was written into the page
+  };
+  const std::vector<Case> cases = {
+      {"own", " /MediaBox [0 0 595 842]", "", "", 595, 842, false},
+      {"reversed corners", " /MediaBox [612 792 0 0]", "", "", 612, 792, false},
+      {"from the parent node", "", " /MediaBox [0 0 300 400]", " /MediaBox [0 0 1 1]", 300, 400, false},
+      {"own is no array", " /MediaBox 5", " /MediaBox [0 0 300 400]", "", 300, 400, false},
+      {"a non-number element counts 0", " /MediaBox [0 0 /A 100]", "", "", 0, 100, false},
+      {"none anywhere", "", "", "", 612, 792, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded file(ThreeLevels(c.page, c.parent, c.root));
+    ASSERT_TRUE(file.ok);
+    TPDFPageTree& tree = file.document.GetPageTree();
+    const std::string before = tree.GetCurrentPage()->SaveToString();
+    EXPECT_DOUBLE_EQ(tree.MediaBoxWidth(), c.width);
+    EXPECT_DOUBLE_EQ(tree.MediaBoxHeight(), c.height);
+    if (c.written) {
+      EXPECT_EQ(tree.GetCurrentPage()->GetValue("MediaBox", true)->SaveToString(), "[ 0 0 612 792 ]");
+    } else {
+      EXPECT_EQ(tree.GetCurrentPage()->SaveToString(), before);
+    }
+  }
+}
+
+TEST(PageTree, BoxDimensionsInUnitsFromTheOriginCorner) {
+  constexpr double kMillimetres = 25.4 / 72;
+  struct Case {
+    const char* name;
+    std::string page;
+    const char* box;
+    int dimension;
+    double units;
+    int corner;
+    double expected;
+  };
+  const std::string a4 = " /MediaBox [0 0 595 842]";
+  const std::string cropped = a4 + " /CropBox [10 20 300 400]";
+  const std::vector<Case> cases = {
+      {"media width in points", a4, "MediaBox", TPDFRectangle::kWidth, 1, 0, 595},
+      {"media width in millimetres", a4, "MediaBox", TPDFRectangle::kWidth, kMillimetres, 0, 595 * kMillimetres},
+      {"media height in millimetres", a4, "MediaBox", TPDFRectangle::kHeight, kMillimetres, 0, 842 * kMillimetres},
+      {"missing crop box falls back to the media box", a4, "CropBox", TPDFRectangle::kTop, 1, 0, 842},
+      {"top from the top-left corner", a4, "CropBox", TPDFRectangle::kTop, 1, 1, 0},
+      {"bottom from the top-left corner", cropped, "CropBox", TPDFRectangle::kBottom, 1, 1, 822},
+      {"art box falls back to the crop box", cropped, "ArtBox", TPDFRectangle::kLeft, 1, 0, 10},
+      {"left from the top-right corner", cropped, "TrimBox", TPDFRectangle::kLeft, 1, 2, 585},
+      {"right from the bottom-right corner", cropped, "BleedBox", TPDFRectangle::kRight, 1, 3, 295},
+      {"width is never mirrored", cropped, "CropBox", TPDFRectangle::kWidth, 1, 2, 290},
+      {"a box of three numbers is 0", a4 + " /TrimBox [0 0 5]", "TrimBox", TPDFRectangle::kRight, 1, 0, 0},
+      {"dimension outside 0..5", a4, "MediaBox", 6, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded file(ThreeLevels(c.page, "", ""));
+    ASSERT_TRUE(file.ok);
+    EXPECT_NEAR(file.document.GetPageTree().BoxDimension(c.box, c.dimension, c.units, c.corner), c.expected, 1e-9);
+  }
+  Loaded file(ThreeLevels(a4, "", ""));
+  EXPECT_EQ(std::round(file.document.GetPageTree().MediaBoxWidth() * kMillimetres * 10) / 10, 209.9);
+  EXPECT_EQ(std::round(file.document.GetPageTree().MediaBoxHeight() * kMillimetres * 10) / 10, 297.0);
+}
+
+TEST(PageTree, RectanglesOrderTheirCorners) {
+  TPDFStructure pool;
+  struct Case {
+    const char* text;
+    bool valid;
+    double left, bottom, right, top;
+  };
+  const std::vector<Case> cases = {
+      {"[10 20 30 50]", true, 10, 20, 30, 50},
+      {"[30 50 10 20]", true, 10, 20, 30, 50},
+      {"[-5 7.5 5 -7.5]", true, -5, -7.5, 5, 7.5},
+      {"[1 2 3]", false, 0, 0, 0, 0},
+      {"[1 2 3 (x)]", false, 0, 0, 0, 0},
+      {"<< /A 1 >>", false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const TPDFRectangle r(pool.StrToObject(c.text));
+    EXPECT_EQ(r.IsValid(), c.valid);
+    EXPECT_EQ(r.Value(TPDFRectangle::kLeft), c.left);
+    EXPECT_EQ(r.Value(TPDFRectangle::kBottom), c.bottom);
+    EXPECT_EQ(r.Value(TPDFRectangle::kRight), c.right);
+    EXPECT_EQ(r.Value(TPDFRectangle::kTop), c.top);
+    EXPECT_EQ(r.Value(TPDFRectangle::kWidth), c.right - c.left);
+    EXPECT_EQ(r.Value(TPDFRectangle::kHeight), c.top - c.bottom);
+  }
+}
+
+TEST(PageTree, RotationIsInheritedAndOnlyANumberCounts) {
+  struct Case {
+    const char* name;
+    std::string page, parent;
+    int rotation;
+  };
+  const std::vector<Case> cases = {
+      {"own", " /Rotate 90", " /Rotate 180", 90},
+      {"inherited", "", " /Rotate 270", 270},
+      {"a name", " /Rotate /R", "", 0},
+      {"none", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded file(ThreeLevels(c.page, c.parent, ""));
+    ASSERT_TRUE(file.ok);
+    EXPECT_EQ(file.document.GetPageRotation(), c.rotation);
+  }
+}
+
+TEST(PageTree, ContentStreamTextJoinsTheStreamsWithSpaces) {
+  Loaded file(ClassicFile({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                           {2, "<< /Type /Pages /Count 1 /Kids [3 0 R] >>"},
+                           {3, Page(2, " /Contents [4 0 R 5 0 R]")},
+                           {4, "<< /Length 5 >>\nstream\nBT ET\nendstream"},
+                           {5, "<< /Length 2 >>\nstream\nQ q\nendstream"}}));
+  ASSERT_TRUE(file.ok);
+  // The third stream is our own, still empty.
+  EXPECT_EQ(file.document.GetPageTree().ContentStreamText(), " BT ET Q q\n ");
 }
 
 }  // namespace
