@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFiles.h"
 #include "pdflib/base/OndaraWideFileStream.h"
 #include "pdflib/document/PDFDocument.h"
 #include "pdflib/filters/Flate.h"
@@ -82,13 +83,7 @@ std::string XRefStreamFile() {
   std::string data = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
   const int objects = FontNumber();
   std::vector<std::string> rows(static_cast<std::size_t>(objects) + 1);
-  auto row = [](int type, std::uint64_t f2, int f3) {
-    std::string out(1, static_cast<char>(type));
-    for (int b = 3; b >= 0; --b) out += static_cast<char>((f2 >> (8 * b)) & 0xFF);
-    out += static_cast<char>((f3 >> 8) & 0xFF);
-    out += static_cast<char>(f3 & 0xFF);
-    return out;
-  };
+  const auto row = benchfiles::XRefRow;
   rows[0] = row(0, 0, 65535);
   std::vector<int> packed;
   for (int n = 1; n <= objects; ++n) {
@@ -123,24 +118,11 @@ std::string XRefStreamFile() {
   for (const std::string& r : rows) all += r;
   for (const std::string& r : streamRows) all += r;
   all += row(1, xref, 0);
-  const std::string deflated = DeflateString(all);
-  data += std::to_string(xrefNumber) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xrefNumber + 1) +
-          " /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /Length " + std::to_string(deflated.size()) +
-          " >>\nstream\n" + deflated + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return data;
+  return data + benchfiles::XRefStreamTail(xrefNumber, xref, all);
 }
 
-std::string WriteOnce(const std::string& name, std::string (*make)()) {
-  const std::string path = (std::filesystem::temp_directory_path() / name).string();
-  if (!std::filesystem::exists(path)) {
-    std::ofstream(path, std::ios::binary) << make();
-    std::fprintf(stderr, "generated %s\n", path.c_str());
-  }
-  return path;
-}
-
-std::string ClassicPath() { return WriteOnce("orvane-document-bench-classic.pdf", ClassicFile); }
-std::string XRefStreamPath() { return WriteOnce("orvane-document-bench-xrefstream.pdf", XRefStreamFile); }
+std::string ClassicPath() { return benchfiles::WriteOnce("orvane-document-bench-classic.pdf", ClassicFile); }
+std::string XRefStreamPath() { return benchfiles::WriteOnce("orvane-document-bench-xrefstream.pdf", XRefStreamFile); }
 
 void LoadCountFirstPage(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <limits>
 
+#include "pdflib/base/NumberText.h"
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/base/DateTimeRoutines.h"
 #include "pdflib/base/Md5.h"
@@ -18,16 +19,6 @@ namespace {
 constexpr std::size_t kMaxLoadDepth = 8;
 // Keys the trailer of a loaded document does not keep from its cross-reference section.
 constexpr std::string_view kSectionKeys[] = {"Prev", "Type", "W", "Index", "Length", "Filter"};
-
-std::int32_t ClampToInt32(std::int64_t v) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-std::int64_t NumberOf(const TPDFObject* object, std::int64_t def) {
-  const auto* number = PDFCast<TPDFNumeric>(object);
-  return number ? number->GetIntValue() : def;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsWhite(char c) { return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0'; }
@@ -127,7 +118,7 @@ void TPDFIndObj::Load() {
       auto lengthOf = [&]() -> std::int64_t {
         TPDFObject* length = dict->GetValue("Length", false);
         if (const auto* ref = PDFCast<TPDFIndRef>(length)) length = Document->LookupIndObj(ref->RefObjNumber);
-        return NumberOf(length, -1);
+        return IntegerOr(length, -1);
       };
       std::string_view data;
       if (FindStreamData(rest, used, lengthOf, data)) {
@@ -439,8 +430,8 @@ const TPDFObjectStream* TPDFDocument::LoadObjectStream(std::int32_t streamNumber
         scratch.StrToObject("[ " + record->Text.substr(0, static_cast<std::size_t>(record->First)) + " ]"));
     if (pairs && record->N <= pairs->GetCount() / 2) {
       for (std::int64_t i = 0; i < record->N; ++i)
-        record->Pairs.emplace_back(ClampToInt32(NumberOf(pairs->GetItem(static_cast<int>(2 * i)), -1)),
-                                   NumberOf(pairs->GetItem(static_cast<int>(2 * i + 1)), -1));
+        record->Pairs.emplace_back(ClampToInt32(IntegerOr(pairs->GetItem(static_cast<int>(2 * i)), -1)),
+                                   IntegerOr(pairs->GetItem(static_cast<int>(2 * i + 1)), -1));
     }
   }
   const TPDFObjectStream* result = record.get();

@@ -28,11 +28,6 @@ std::int64_t DigitsValue(std::string_view text, std::int64_t def) {
   return value;
 }
 
-std::int64_t NumberOf(const TPDFObject* object, std::int64_t def) {
-  const auto* number = PDFCast<TPDFNumeric>(object);
-  return number ? number->GetIntValue() : def;
-}
-
 }  // namespace
 
 std::string ParsePDFHeader(std::string_view head) {
@@ -122,7 +117,7 @@ bool XRefStreamWidths(const TPDFDictionary& dict, std::int64_t widths[3]) {
   const auto* w = PDFCast<TPDFArray>(dict.GetValue("W", false));
   if (!w || w->GetCount() <= 2) return false;
   for (int i = 0; i < 3; ++i) {
-    widths[i] = NumberOf(w->GetItem(i), 0);
+    widths[i] = IntegerOr(w->GetItem(i), 0);
     // Fields hold at most 8 bytes; other widths give no usable rows.
     if (widths[i] < 0 || widths[i] > 8) return false;
   }
@@ -137,9 +132,9 @@ void ForEachXRefStreamRow(const TPDFDictionary& dict, std::string_view data, std
   std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
   if (const auto* index = PDFCast<TPDFArray>(dict.GetValue("Index", false))) {
     for (int i = 0; i + 1 < index->GetCount(); i += 2)
-      ranges.emplace_back(NumberOf(index->GetItem(i), 0), NumberOf(index->GetItem(i + 1), 0));
+      ranges.emplace_back(IntegerOr(index->GetItem(i), 0), IntegerOr(index->GetItem(i + 1), 0));
   } else {
-    ranges.emplace_back(0, NumberOf(dict.GetValue("Size", false), 0));
+    ranges.emplace_back(0, IntegerOr(dict.GetValue("Size", false), 0));
   }
   auto field = [&](std::size_t at, std::int64_t width) {
     std::uint64_t value = 0;
@@ -371,8 +366,8 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefTable(std::int64_t position) {
   if (!trailer) return result;
   if (OnTrailer) OnTrailer(text);
   result.ok = true;
-  result.prev = std::max<std::int64_t>(NumberOf(trailer->GetValue("Prev", false), 0), 0);
-  result.xrefStream = std::max<std::int64_t>(NumberOf(trailer->GetValue("XRefStm", false), 0), 0);
+  result.prev = std::max<std::int64_t>(IntegerOr(trailer->GetValue("Prev", false), 0), 0);
+  result.xrefStream = std::max<std::int64_t>(IntegerOr(trailer->GetValue("XRefStm", false), 0), 0);
   return result;
 }
 
@@ -391,7 +386,7 @@ TPDFXRefReader::Section TPDFXRefReader::ReadXRefStream(std::int64_t position) {
                        });
   if (OnTrailer) OnTrailer(stream.DictionaryText);
   result.ok = true;
-  result.prev = std::max<std::int64_t>(NumberOf(dict->GetValue("Prev", false), 0), 0);
+  result.prev = std::max<std::int64_t>(IntegerOr(dict->GetValue("Prev", false), 0), 0);
   return result;
 }
 

@@ -14,16 +14,6 @@ namespace {
 // Nested fetches (a /Length held in another object, an object stream) go no deeper.
 constexpr std::size_t kMaxLoadDepth = 8;
 
-std::int32_t ClampToInt32(std::int64_t v) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-std::int64_t NumberOf(const TPDFObject* object, std::int64_t def) {
-  const auto* number = PDFCast<TPDFNumeric>(object);
-  return number ? number->GetIntValue() : def;
-}
-
 }  // namespace
 
 TSmartPDFReader::TSmartPDFReader(ByteStream& stream) : xref_(stream) {
@@ -169,8 +159,8 @@ TSmartPDFReader::SectionResult TSmartPDFReader::ReadXRefTable(std::int64_t posit
   trailers_.push_back(trailer);
   if (!trailer) return result;
   result.ok = true;
-  result.prev = NumberOf(trailer->GetValue("Prev", false), 0);
-  result.xrefStream = NumberOf(trailer->GetValue("XRefStm", false), 0);
+  result.prev = IntegerOr(trailer->GetValue("Prev", false), 0);
+  result.xrefStream = IntegerOr(trailer->GetValue("XRefStm", false), 0);
   return result;
 }
 
@@ -182,7 +172,7 @@ TSmartPDFReader::SectionResult TSmartPDFReader::ReadXRefStream(std::int64_t posi
   trailers_.push_back(dict);
   if (!PDFCast<TPDFNumeric>(dict->GetValue("Size", false))) return result;
   result.ok = true;
-  result.prev = NumberOf(dict->GetValue("Prev", false), 0);
+  result.prev = IntegerOr(dict->GetValue("Prev", false), 0);
   ForEachXRefStreamRow(*dict, stream.Data, objectLimit_,
                        [this](std::int64_t objNumber, std::int64_t type, std::int64_t second, std::int64_t third) {
                          // Rows of other types name no object.
@@ -250,7 +240,7 @@ TPDFObject* TSmartPDFReader::LoadObject(std::int32_t objNumber, TPDFStructure* p
         lengthObject = GetObject(ref->RefObjNumber);
         lengthValue = lengthObject.get();
       }
-      return NumberOf(lengthValue, -1);
+      return IntegerOr(lengthValue, -1);
     };
     std::string_view data;
     if (FindStreamData(text, used, lengthOf, data)) object = target.NewStreamFromDict(std::string(data), dict);
@@ -332,8 +322,8 @@ const TSmartPDFReader::ObjectStream& TSmartPDFReader::LoadObjectStream(std::int3
       if (array && count <= array->GetCount() / 2) {
         record.pairs.reserve(static_cast<std::size_t>(count));
         for (std::int64_t i = 0; i < count; ++i)
-          record.pairs.emplace_back(ClampToInt32(NumberOf(array->GetItem(static_cast<int>(2 * i)), 0)),
-                                    NumberOf(array->GetItem(static_cast<int>(2 * i + 1)), 0));
+          record.pairs.emplace_back(ClampToInt32(IntegerOr(array->GetItem(static_cast<int>(2 * i)), 0)),
+                                    IntegerOr(array->GetItem(static_cast<int>(2 * i + 1)), 0));
         record.valid = true;
       }
     }

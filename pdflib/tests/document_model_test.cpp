@@ -20,6 +20,15 @@ const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
 const std::string kPages = "<< /Type /Pages /Count 1 /Kids [3 0 R] >>";
 const std::string kPage = "<< /Type /Page /Parent 2 0 R >>";
 
+// A writer holding the catalog, /Pages and one page as objects 1 to 3.
+xreftest::PdfWriter OnePage(const std::string& header = "%PDF-1.4\n") {
+  xreftest::PdfWriter writer(header);
+  writer.AddObject(1, kCatalog);
+  writer.AddObject(2, kPages);
+  writer.AddObject(3, kPage);
+  return writer;
+}
+
 // A classic file: the writer's objects and a table over them, with extra trailer entries.
 std::string Finish(xreftest::PdfWriter& writer, const std::string& trailerExtra = "") {
   const int size = writer.rows.rbegin()->first + 1;
@@ -95,10 +104,7 @@ TEST(DocumentModel, ObjectsAreParsedFromTheirText) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    xreftest::PdfWriter writer;
-    writer.AddObject(1, kCatalog);
-    writer.AddObject(2, kPages);
-    writer.AddObject(3, kPage);
+    xreftest::PdfWriter writer = OnePage();
     writer.rows[4] = {1, writer.Size(), 0};
     writer.Append(c.text);
     writer.AddObject(5, "7");
@@ -135,10 +141,7 @@ TEST(DocumentModel, ObjectsInObjectStreams) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    xreftest::PdfWriter writer("%PDF-1.5\n");
-    writer.AddObject(1, kCatalog);
-    writer.AddObject(2, kPages);
-    writer.AddObject(3, kPage);
+    xreftest::PdfWriter writer = OnePage("%PDF-1.5\n");
     const std::string dict = c.dict.empty()
                                  ? " /N 3 /First " + std::to_string(c.header.size())
                                  : c.dict;
@@ -156,10 +159,7 @@ TEST(DocumentModel, ObjectsInObjectStreams) {
 
 TEST(DocumentModel, ObjectStreamsThatLeadBackReadAsMissing) {
   // Object 7 is an object stream listed as stored in object stream 9, which is stored in 7.
-  xreftest::PdfWriter writer("%PDF-1.5\n");
-  writer.AddObject(1, kCatalog);
-  writer.AddObject(2, kPages);
-  writer.AddObject(3, kPage);
+  xreftest::PdfWriter writer = OnePage("%PDF-1.5\n");
   writer.rows[4] = {2, 7, 0};
   writer.rows[7] = {2, 9, 0};
   writer.rows[9] = {2, 7, 1};
@@ -205,10 +205,7 @@ TEST(DocumentModel, InformationTextsAreWrittenAsPDFTextStrings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    xreftest::PdfWriter writer;
-    writer.AddObject(1, kCatalog);
-    writer.AddObject(2, kPages);
-    writer.AddObject(3, kPage);
+    xreftest::PdfWriter writer = OnePage();
     writer.AddObject(4, c.existing.empty() ? "<< >>" : "<< /Title " + c.existing + " >>");
     TPDFDocument document;
     ASSERT_TRUE(Load(document, Finish(writer, " /Info 4 0 R")));
@@ -221,20 +218,14 @@ TEST(DocumentModel, InformationTextsAreWrittenAsPDFTextStrings) {
 }
 
 TEST(DocumentModel, DocumentIDIsMadeOnlyForUnencryptedFiles) {
-  xreftest::PdfWriter plain;
-  plain.AddObject(1, kCatalog);
-  plain.AddObject(2, kPages);
-  plain.AddObject(3, kPage);
+  xreftest::PdfWriter plain = OnePage();
   TPDFDocument document;
   ASSERT_TRUE(Load(document, Finish(plain)));
   TPDFArray* made = document.GetDocumentID();
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(document.GetDocumentID(), made);
 
-  xreftest::PdfWriter withId;
-  withId.AddObject(1, kCatalog);
-  withId.AddObject(2, kPages);
-  withId.AddObject(3, kPage);
+  xreftest::PdfWriter withId = OnePage();
   ASSERT_TRUE(Load(document, Finish(withId, " /ID [<0102> <0304>]")));
   ASSERT_NE(document.GetDocumentID(), nullptr);
   EXPECT_EQ(document.GetDocumentID()->SaveToString(), "[ <0102> <0304> ]");
@@ -264,10 +255,7 @@ std::string EncryptedWithoutId() {
     }
     return out + ">";
   };
-  xreftest::PdfWriter writer;
-  writer.AddObject(1, kCatalog);
-  writer.AddObject(2, kPages);
-  writer.AddObject(3, kPage);
+  xreftest::PdfWriter writer = OnePage();
   writer.AddObject(4, "<< /Filter /Standard /V 1 /R 2 /P -4 /O " + hex(owner) + " /U " + hex(user) + " >>");
   return Finish(writer, " /Encrypt 4 0 R");
 }
