@@ -4,11 +4,6 @@
 // streams with a cross-reference stream. The files stay in the temporary folder.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +14,6 @@
 #include "pdflib/base/OndaraWideFileStream.h"
 #include "pdflib/document/PDFDocument.h"
 #include "pdflib/filters/Flate.h"
-
-extern char** environ;
 
 using namespace orvane::pdf;
 
@@ -142,28 +135,9 @@ void LoadCountFirstPage(benchmark::State& state, const std::string& path) {
   }
 }
 
-// Runs qpdf --show-npages on path; false when it did not start or failed.
-bool QpdfShowNpages(const std::string& path) {
-  std::vector<std::string> args{"qpdf", "--show-npages", path};
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return false;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void Qpdf(benchmark::State& state, const std::string& path) {
   for (auto _ : state)
-    if (!QpdfShowNpages(path)) state.SkipWithError("qpdf did not run");
+    if (!benchfiles::RunQuiet({"qpdf", "--show-npages", path}, true)) state.SkipWithError("qpdf did not run");
 }
 
 void BM_LoadClassic(benchmark::State& state) { LoadCountFirstPage(state, ClassicPath()); }

@@ -125,23 +125,8 @@ void BM_ObjectStreams(benchmark::State& state) { OpenAndFetchAll(state, ObjectSt
 // did not exit with 0. The measuring process itself stays small, so that little of its own
 // memory is counted in a child's peak.
 long PeakKiB(std::vector<std::string> args, bool search) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int started = search ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
-                             : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
   rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+  return benchfiles::RunQuiet(std::move(args), search, &usage) ? usage.ru_maxrss : -1;
 }
 
 int CompareMemory(const std::string& self) {
