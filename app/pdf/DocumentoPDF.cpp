@@ -20,22 +20,6 @@ int Nearest(double v) {
   return static_cast<int>(r);
 }
 
-// Paragraphs as JoinLinesIntoParagraphs writes them: each followed by CR LF.
-std::vector<std::string> SplitParagraphs(std::string_view text) {
-  std::vector<std::string> out;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t end = text.find("\r\n", at);
-    if (end == std::string_view::npos) {
-      out.emplace_back(text.substr(at));
-      break;
-    }
-    out.emplace_back(text.substr(at, end - at));
-    at = end + 2;
-  }
-  return out;
-}
-
 QImage DecodeJpeg(const std::string& bytes) {
   return QImage::fromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), "JPEG");
 }
@@ -349,13 +333,13 @@ bool TDocumentoPDF::PreparePageText(int s, int page) {
     }
     bool failed = false;
     try {
-      slot.Paragraphs = SplitParagraphs(JoinLinesIntoParagraphs(Utf8ToCp1252(Library->ExtractPageText(0))));
+      slot.Paragraphs = SplitAtCrLf(JoinLinesIntoParagraphs(Utf8ToCp1252(Library->ExtractPageText(0))));
     } catch (...) {
       failed = true;
     }
     if (failed && slot.Paragraphs.empty()) {
       if (auto engine = EngineGetPageText(DocumentPath, Password, page, 0))
-        slot.Paragraphs = SplitParagraphs(JoinLinesIntoParagraphs(*engine));
+        slot.Paragraphs = SplitAtCrLf(JoinLinesIntoParagraphs(*engine));
     }
     for (auto& p : slot.Paragraphs) p = Trim(p);
     slot.Page = page;
@@ -403,7 +387,7 @@ bool TDocumentoPDF::ReadCachedText(int page, int s) {
   slot.EndsInSentence = static_cast<std::uint8_t>(entry[0]);
   slot.StartsInSentence = static_cast<std::uint8_t>(entry[1]);
   std::size_t at = kFlagBytes;
-  slot.Paragraphs = SplitParagraphs(std::string_view(entry).substr(at, static_cast<std::size_t>(e.ParagraphTextLength)));
+  slot.Paragraphs = SplitAtCrLf(std::string_view(entry).substr(at, static_cast<std::size_t>(e.ParagraphTextLength)));
   at += static_cast<std::size_t>(e.ParagraphTextLength);
   slot.Words.resize(static_cast<std::size_t>(e.WordCount));
   std::memcpy(slot.Words.data(), entry.data() + at, slot.Words.size() * kRecordBytes);
@@ -412,12 +396,12 @@ bool TDocumentoPDF::ReadCachedText(int page, int s) {
   return true;
 }
 
-int TDocumentoPDF::LoadPageNow(int page, int s) {
+int TDocumentoPDF::LoadPage(int page, int s, bool withPicture) {
   std::lock_guard lock(DocumentLock);
   if (s < 1 || s > kSlotCount) return -1;
   try {
     ClearSlot(s);
-    if (!RenderPage(s, page)) return 0;
+    if (withPicture && !RenderPage(s, page)) return 0;
     SlotAt(s).Page = page;
     PreparePageText(s, page);
     SlotAt(s).Free = false;
@@ -427,19 +411,9 @@ int TDocumentoPDF::LoadPageNow(int page, int s) {
   }
 }
 
-int TDocumentoPDF::LoadPageTextNow(int page, int s) {
-  std::lock_guard lock(DocumentLock);
-  if (s < 1 || s > kSlotCount) return -1;
-  try {
-    ClearSlot(s);
-    SlotAt(s).Page = page;
-    PreparePageText(s, page);
-    SlotAt(s).Free = false;
-    return s;
-  } catch (...) {
-    return -1;
-  }
-}
+int TDocumentoPDF::LoadPageNow(int page, int s) { return LoadPage(page, s, true); }
+
+int TDocumentoPDF::LoadPageTextNow(int page, int s) { return LoadPage(page, s, false); }
 
 void TDocumentoPDF::PostPageReady(int slot, int target, int page) {
   QMetaObject::invokeMethod(

@@ -118,6 +118,7 @@ class TDocumentoPDF {
   std::int64_t ImageCacheSize() { return imageCache_.Size(); }
 
  private:
+  int LoadPage(int page, int s, bool withPicture);
   void ClearSlot(int n);
   void Reset();
   void EmptyCache(platform::File& file, const std::string& name);

@@ -245,6 +245,21 @@ void SetSentenceFlags(PaginaPDFText& slot) {
 
 }  // namespace
 
+std::vector<std::string> SplitAtCrLf(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string_view::npos) {
+      out.emplace_back(text.substr(at));
+      break;
+    }
+    out.emplace_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return out;
+}
+
 std::string JoinLinesIntoParagraphs(std::string_view text) {
   std::string s = WithoutQuotes(Trim(text));
   std::string result;
@@ -292,18 +307,8 @@ std::string JoinLinesIntoParagraphs(std::string_view text) {
 }
 
 std::size_t ExtractPageWords(std::string_view wordBoxText, PaginaPDFText& slot, std::vector<std::string>& wordList) {
-  wordList.clear();
-  // Lines end at CR LF only: a lone CR or LF belongs to the line it stands in.
-  std::size_t at = 0;
-  while (at < wordBoxText.size()) {
-    const std::size_t end = wordBoxText.find("\r\n", at);
-    if (end == std::string_view::npos) {
-      wordList.emplace_back(wordBoxText.substr(at));
-      break;
-    }
-    wordList.emplace_back(wordBoxText.substr(at, end - at));
-    at = end + 2;
-  }
+  // Word-box lines end at CR LF only: the writer keeps line breaks out of them.
+  wordList = SplitAtCrLf(wordBoxText);
   slot.Words.assign(wordList.size(), PosizioneParolaPDF{});
   for (std::size_t i = 0; i < wordList.size(); ++i) {
     std::string s = Trim(wordList[i]);

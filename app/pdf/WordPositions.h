@@ -52,6 +52,10 @@ struct WordRectangle {
   std::int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// Text cut into lines at CR LF only (a last line without one is kept); a lone CR or LF
+// stays inside its line.
+std::vector<std::string> SplitAtCrLf(std::string_view text);
+
 // Plain page text as paragraphs, each followed by CR LF. Lines are cut at every line
 // break (CR LF counts as one), quotes are dropped, hyphenated line ends are joined, and a
 // paragraph ends at an empty line, at a line ending in '.', '?' or '!', or before a line

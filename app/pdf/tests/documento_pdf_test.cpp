@@ -370,6 +370,19 @@ TEST_F(DocumentoPdfTest, TextCacheRoundTripAndItsLimit) {
   }
 }
 
+TEST_F(DocumentoPdfTest, ATextEntryCutShortIsMadeAnew) {
+  TDocumentoPDF& doc = MakeDocument();
+  ASSERT_EQ(doc.OpenDocument(Fixture("pages 3\n"), ""), 1);
+  ASSERT_EQ(doc.LoadPageTextNow(1, TDocumentoPDF::kSearchSlot), TDocumentoPDF::kSearchSlot);
+  const int made = calls_->texts.load();
+  std::filesystem::resize_file(folder_ / "0.vtm", 10);
+  ASSERT_EQ(doc.LoadPageTextNow(1, TDocumentoPDF::kSearchSlot), TDocumentoPDF::kSearchSlot);
+  EXPECT_EQ(calls_->texts.load(), 2 * made);
+  auto lock = doc.LockDocument();
+  EXPECT_EQ(doc.Slot(TDocumentoPDF::kSearchSlot).Paragraphs, (std::vector<std::string>{"Testo interno 1."}));
+  EXPECT_EQ(doc.Slot(TDocumentoPDF::kSearchSlot).Words.size(), 3u);
+}
+
 TEST_F(DocumentoPdfTest, CachesStopAtTheirLimitsWithinOneEntry) {
   TDocumentoPDF& doc = MakeDocument({}, 100, 100);
   ASSERT_EQ(doc.OpenDocument(Fixture("pages 3\n"), ""), 1);
