@@ -1,6 +1,8 @@
 #include "app/pdf/DocumentoPDF.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +45,7 @@ TDocumentoPDF::TDocumentoPDF(std::string textCacheName, std::string imageCacheNa
       JPEGQuality(std::clamp(jpegQuality, 1, 100)),
       Owner(owner),
       PageReady(std::move(pageReady)),
-      notifier_(std::make_unique<QObject>()) {
+      notifier_(std::make_unique<NoticeReceiver>([this] { DeliverPageReady(); })) {
   Reset();
   running_ = true;
   worker_ = std::jthread([this](std::stop_token stop) { Execute(stop); });
@@ -416,12 +418,22 @@ int TDocumentoPDF::LoadPageNow(int page, int s) { return LoadPage(page, s, true)
 int TDocumentoPDF::LoadPageTextNow(int page, int s) { return LoadPage(page, s, false); }
 
 void TDocumentoPDF::PostPageReady(int slot, int target, int page) {
-  QMetaObject::invokeMethod(
-      notifier_.get(),
-      [this, slot, target, page] {
-        if (Owner && PageReady) PageReady(Owner.data(), slot, target, page);
-      },
-      Qt::QueuedConnection);
+  {
+    std::lock_guard lock(NoticeLock);
+    notices_.push_back({slot, target, page});
+  }
+  // The event only wakes the document's thread; the notices travel under NoticeLock.
+  QCoreApplication::postEvent(notifier_.get(), new QEvent(QEvent::User));
+}
+
+void TDocumentoPDF::DeliverPageReady() {
+  std::vector<PageNotice> ready;
+  {
+    std::lock_guard lock(NoticeLock);
+    ready.swap(notices_);
+  }
+  for (const auto& n : ready)
+    if (Owner && PageReady) PageReady(Owner.data(), n.slot, n.target, n.page);
 }
 
 void TDocumentoPDF::HandleRequest(const VettoreNumeriPagina& request, const std::stop_token& stop) {

@@ -45,6 +45,18 @@ struct PaginaRichiesta {
 };
 using VettoreNumeriPagina = std::vector<PaginaRichiesta>;
 
+// Runs a function on its own thread for every event posted to it.
+class NoticeReceiver : public QObject {
+ public:
+  explicit NoticeReceiver(std::function<void()> onEvent) : onEvent_(std::move(onEvent)) {}
+
+ protected:
+  void customEvent(QEvent*) override { onEvent_(); }
+
+ private:
+  std::function<void()> onEvent_;
+};
+
 class TDocumentoPDF {
  public:
   // Run on the thread that made the document, never on the worker, and only while owner lives.
@@ -136,6 +148,8 @@ class TDocumentoPDF {
   void Execute(std::stop_token stop);
   void HandleRequest(const VettoreNumeriPagina& request, const std::stop_token& stop);
   void PostPageReady(int slot, int target, int page);
+  // On the document's thread: hands the waiting notices to PageReady.
+  void DeliverPageReady();
   PaginaPDF& SlotAt(int n) { return Slots[static_cast<std::size_t>(n - 1)]; }
 
   std::unique_ptr<InProcessPdfLibrary> Library;
@@ -153,9 +167,14 @@ class TDocumentoPDF {
 
   QPointer<QObject> Owner;
   PageReadyHandler PageReady;
-  // Lives on the thread that made the document; the worker's notifications are queued to
-  // it, so they die with the document.
-  std::unique_ptr<QObject> notifier_;
+  // Notices from the worker wait here until the document's thread takes them; the
+  // receiver lives on that thread and its wake-up events die with it.
+  struct PageNotice {
+    int slot, target, page;
+  };
+  std::mutex NoticeLock;
+  std::vector<PageNotice> notices_;
+  std::unique_ptr<NoticeReceiver> notifier_;
 
   mutable std::recursive_mutex DocumentLock;
   std::mutex RequestLock;
