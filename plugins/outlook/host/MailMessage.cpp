@@ -90,7 +90,7 @@ std::optional<MailMessage> ParseMail(const std::string& bytes) {
   if (!found.plain.empty()) {
     mail.body = found.plain;
   } else if (!found.html.empty()) {
-    mail.body = QTextDocumentFragment::fromHtml(QString::fromUtf8(found.html)).toPlainText().toStdString();
+    mail.body = QTextDocumentFragment::fromHtml(QString::fromUtf8(found.html)).toPlainText().trimmed().toStdString();
   }
   return mail;
 }
