@@ -1,7 +1,5 @@
 #include "plugins/outlook/host/MailHost.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -10,12 +8,11 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPixmap>
-#include <QSplitter>
 #include <QTextBrowser>
 #include <QToolBar>
-#include <cerrno>
 #include <ostream>
 
+#include "platform/files/Files.h"
 #include "platform/plugin-objects/ClassRegistration.h"
 
 namespace orvane::plugins {
@@ -37,19 +34,13 @@ Variant ItemOf(const List& list, const Variant& index) {
   return Variant(list[static_cast<std::size_t>(i - 1)]);
 }
 
-// Writes bytes over path (created 0600 when missing), never through a link.
+// Writes bytes over path, never through a link: a file that is there keeps its mode.
 void WriteFile(const std::string& path, const std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) throw DispatchError(platform::E_FAIL, "cannot write " + path);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  const bool closed = ::close(fd) == 0;
-  if (!closed || done != bytes.size()) throw DispatchError(platform::E_FAIL, "cannot write " + path);
+  platform::File file;
+  bool written = file.Open(path, platform::File::Mode::Create) &&
+                 file.Write(bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size());
+  written = file.Close() && written;
+  if (!written) throw DispatchError(platform::E_FAIL, "cannot write " + path);
 }
 
 class MailItemObject final : public AutomationObject {
@@ -259,6 +250,17 @@ WindowObject::WindowObject(MailHost& host, MailWindow* window, const Guid& event
     if (window_) window_->close();
     return Variant();
   });
+  window_->onActivation = [this, eventsIid](bool active) {
+    std::vector<Variant> none;
+    Events(eventsIid).Fire(active ? dispid::Activate : dispid::Deactivate, none);
+  };
+  window_->onClose = [this, eventsIid] {
+    std::vector<Variant> none;
+    ComPtr<platform::IDispatch> keep(this);
+    Events(eventsIid).Fire(dispid::Close, none);
+    window_ = nullptr;
+    host_.Closed(this);
+  };
 }
 
 HRESULT WindowObject::GetWindow(QWidget** window) {
@@ -292,17 +294,6 @@ ExplorerObject::ExplorerObject(MailHost& host)
   });
   QObject::connect(list_, &QListWidget::itemDoubleClicked,
                    [this](QListWidgetItem* item) { host_.OpenInspector(static_cast<std::size_t>(list_->row(item))); });
-  window_->onActivation = [this](bool active) {
-    std::vector<Variant> none;
-    Events(kExplorerEvents).Fire(active ? dispid::Activate : dispid::Deactivate, none);
-  };
-  window_->onClose = [this] {
-    std::vector<Variant> none;
-    ComPtr<platform::IDispatch> keep(this);
-    Events(kExplorerEvents).Fire(dispid::Close, none);
-    window_ = nullptr;
-    host_.Closed(this);
-  };
 }
 
 void ExplorerObject::Select(const std::vector<int>& rows) {
@@ -319,17 +310,6 @@ InspectorObject::InspectorObject(MailHost& host, std::size_t mail)
   window_->setCentralWidget(view);
   ComPtr<platform::IDispatch> item = MakeObject<MailItemObject, platform::IDispatch>(m);
   AddProperty("CurrentItem", [item] { return Variant(item); });
-  window_->onActivation = [this](bool active) {
-    std::vector<Variant> none;
-    Events(kInspectorEvents).Fire(active ? dispid::Activate : dispid::Deactivate, none);
-  };
-  window_->onClose = [this] {
-    std::vector<Variant> none;
-    ComPtr<platform::IDispatch> keep(this);
-    Events(kInspectorEvents).Fire(dispid::Close, none);
-    window_ = nullptr;
-    host_.Closed(this);
-  };
 }
 
 MailHost::MailHost(const std::string& folder) : mails_(ReadMailFolder(folder)) {

@@ -71,6 +71,7 @@ class MailHost {
   std::vector<InspectorObject*> Inspectors() const;
 
  private:
+  friend class WindowObject;
   friend class ExplorerObject;
   friend class InspectorObject;
   friend class ApplicationObject;

@@ -34,9 +34,11 @@ std::string Mail(const std::string& subject, const std::string& body) {
          "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=UTF-8\r\n\r\n" + body + "\r\n";
 }
 
+// The hand-over files in folder (Qt may keep its own files there too).
 std::vector<std::string> HandOverFiles(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().rfind("ov4", 0) == 0) names.push_back(e.path().filename().string());
   return names;
 }
 
