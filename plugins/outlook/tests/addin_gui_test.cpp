@@ -112,6 +112,24 @@ TEST_F(AddinTest, EveryWindowGetsOneButtonAndAnEarlierButtonIsTakenAgain) {
   EXPECT_TRUE(OnlyButton(host->OpenExplorer()));
 }
 
+TEST_F(AddinTest, AnExplorerWithoutItsButtonGetsItBackOnActivation) {
+  ExplorerObject* explorer = host->OpenExplorer();
+  TOrvaneOutlook* addin = Connect();
+  ASSERT_EQ(addin->Explorers.size(), 1u);
+  addin->Explorers[0]->Buttons.clear();
+  std::vector<Variant> none;
+  explorer->Events(kExplorerEvents).Fire(dispid::Activate, none);
+  ASSERT_EQ(addin->Explorers[0]->Buttons.size(), 1u);
+  explorer->Events(kExplorerEvents).Fire(dispid::Activate, none);
+  EXPECT_EQ(addin->Explorers[0]->Buttons.size(), 1u);
+  // The button on the bar was taken again, not doubled, and its clicks arrive again.
+  ButtonObject* button = OnlyButton(explorer);
+  ASSERT_TRUE(button);
+  explorer->Select({0});
+  button->Press();
+  EXPECT_EQ(shell.CallsOf(ShellCallKind::StartDetached).size(), 1u);
+}
+
 TEST_F(AddinTest, TheSelectionEnablesTheExplorersButton) {
   ExplorerObject* explorer = host->OpenExplorer();
   Connect();
