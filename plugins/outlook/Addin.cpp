@@ -49,15 +49,18 @@ QWidget* OwnerOf(const ComPtr<IDispatch>& window) {
   return QApplication::activeWindow();
 }
 
+// Takes wrapper out of list, disconnects it and frees it once the event that closed its
+// window has returned (the event is still running inside it).
 template <typename List, typename Wrapper>
-std::unique_ptr<typename List::value_type::element_type> TakeOut(List& list, Wrapper* wrapper) {
+void FreeAfterEvent(List& list, Wrapper* wrapper, QObject* lifetime) {
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (it->get() != wrapper) continue;
-    auto taken = std::move(*it);
+    auto* held = it->release();
     list.erase(it);
-    return taken;
+    held->Disconnect();
+    QTimer::singleShot(0, lifetime, [held] { delete held; });
+    return;
   }
-  return nullptr;
 }
 
 }  // namespace
@@ -254,19 +257,11 @@ void TOrvaneOutlook::ExplorerActivate(TOutlookExplorer* sender) {
 }
 
 void TOrvaneOutlook::ExplorerClose(TOutlookExplorer* sender) {
-  auto closed = TakeOut(Explorers, static_cast<TAddinExplorer*>(sender));
-  if (!closed) return;
-  closed->Disconnect();
-  auto* held = closed.release();
-  QTimer::singleShot(0, &lifetime_, [held] { delete held; });
+  FreeAfterEvent(Explorers, static_cast<TAddinExplorer*>(sender), &lifetime_);
 }
 
 void TOrvaneOutlook::InspectorClose(TOutlookInspector* sender) {
-  auto closed = TakeOut(Inspectors, static_cast<TAddinInspector*>(sender));
-  if (!closed) return;
-  closed->Disconnect();
-  auto* held = closed.release();
-  QTimer::singleShot(0, &lifetime_, [held] { delete held; });
+  FreeAfterEvent(Inspectors, static_cast<TAddinInspector*>(sender), &lifetime_);
 }
 
 void TOrvaneOutlook::ButtonClick(TOutlookCommandBarButton* sender, bool&) {

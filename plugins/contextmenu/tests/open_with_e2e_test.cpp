@@ -23,12 +23,7 @@ using platform::Hive;
 using platform::testing::ReadWholeFile;
 using platform::testing::WriteWholeFile;
 
-platform::HRESULT CallExport(const char* name) {
-  platform::Library library =
-      platform::Library::Adopt(platform::LoadLibraryFile(platform::ExeFolderPath() + "libOrvane3.so"));
-  const auto entry = library.Entry<platform::DllRegisterServerFn>(name);
-  return entry ? entry() : platform::E_FAIL;
-}
+platform::HRESULT CallExport(const char* name) { return testing::CallPluginExport("libOrvane3.so", name); }
 
 TEST(OpenWith, StartsTheProgramOncePerExistingFileWithItsNameAsTheOnlyArgument) {
   testing::FakeProgramFolder root;

@@ -30,12 +30,7 @@ const char* kQuotedPrintable =
     "Content-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
     "La riunione =E8 luned=EC alle dieci, in una sala che sta =\r\nal piano terra.\r\n";
 
-platform::HRESULT CallExport(const char* name) {
-  platform::Library library =
-      platform::Library::Adopt(platform::LoadLibraryFile(platform::ExeFolderPath() + "libOVForOutlook.so"));
-  const auto entry = library.Entry<platform::DllRegisterServerFn>(name);
-  return entry ? entry() : platform::E_FAIL;
-}
+platform::HRESULT CallExport(const char* name) { return testing::CallPluginExport("libOVForOutlook.so", name); }
 
 TEST(MailHost, TheAddinsButtonHandsTheSelectedMailToTheProgram) {
   platform::testing::EnsureApplication();

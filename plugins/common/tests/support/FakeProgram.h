@@ -15,9 +15,20 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/Files.h"
+#include "platform/loader/Loader.h"
+#include "platform/plugin-objects/ModuleExports.h"
 #include "platform/shell/tests/support/TempFolder.h"
 
 namespace orvane::plugins::testing {
+
+// Calls the registration export name of the built plug-in library file (in the program
+// folder, beside the tests), as the program does.
+inline platform::HRESULT CallPluginExport(const std::string& file, const char* name) {
+  platform::Library library = platform::Library::Adopt(platform::LoadLibraryFile(platform::ExeFolderPath() + file));
+  const auto entry = library.Entry<platform::DllRegisterServerFn>(name);
+  return entry ? entry() : platform::E_FAIL;
+}
 
 class FakeProgramFolder {
  public:
