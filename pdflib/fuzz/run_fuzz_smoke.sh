@@ -13,7 +13,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 status=0
-for corpus in "$here"/corpus/*/ "$here"/../../app/pdf/fuzz/corpus/*/; do
+for corpus in "$here"/corpus/*/ "$here"/../../app/pdf/fuzz/corpus/*/ "$here"/../../plugins/fuzz/corpus/*/; do
   target="$(basename "$corpus")"
   binary="$build/bin/fuzz_$target"
   if [ ! -x "$binary" ]; then

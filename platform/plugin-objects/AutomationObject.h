@@ -18,6 +18,9 @@ class AutomationObject : public ObjectBase<IDispatch, IConnectionPointContainer>
   HRESULT Invoke(std::int32_t dispid, InvokeKind kind, std::vector<Variant>& args, Variant* result,
                  std::string* errorText) override;
   HRESULT FindConnectionPoint(const Guid& eventsIid, IConnectionPoint** out) override;
+  // The source of the events of eventsIid, made on first use; the object fires its
+  // events through it.
+  EventSource& Events(const Guid& eventsIid);
 
  protected:
   // Adds a member; ids are given from 1 in the order of adding.
@@ -26,8 +29,6 @@ class AutomationObject : public ObjectBase<IDispatch, IConnectionPointContainer>
   void AddProperty(const std::string& name, std::function<Variant()> get);
   // A property that can be read and written.
   void AddProperty(const std::string& name, std::function<Variant()> get, std::function<void(const Variant&)> put);
-  // The source of the events of eventsIid, made on first use.
-  EventSource& Events(const Guid& eventsIid);
 
  private:
   std::map<std::string, std::int32_t> ids_;  // by ASCII-lower-cased name

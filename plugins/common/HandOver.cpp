@@ -58,16 +58,11 @@ std::string NewHandOverFileName(const std::string& stem) {
 }
 
 bool WriteHandOverFile(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return ::close(fd) == 0 && done == text.size();
+  // The file exists (0600, ours); Create empties it and never opens through a link.
+  platform::File file;
+  if (!file.Open(path, platform::File::Mode::Create)) return false;
+  const bool written = file.Write(text.data(), text.size()) == static_cast<std::int64_t>(text.size());
+  return file.Close() && written;
 }
 
 void StartMainProgram(const std::string& folder, const std::vector<std::string>& args) {

@@ -1,0 +1,98 @@
+// The mail host and the add-in library as built: the add-in registers itself through
+// its export, the host finds it through the registry, and its button hands the
+// selected mail to a stand-in "orvane" that records what it was given.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <sstream>
+
+#include "platform/dialogs/tests/support/GuiTestApp.h"
+#include "platform/files/Files.h"
+#include "platform/loader/Loader.h"
+#include "platform/plugin-objects/ModuleExports.h"
+#include "plugins/common/HandOver.h"
+#include "plugins/common/tests/support/FakeProgram.h"
+#include "plugins/outlook/host/MailHost.h"
+
+namespace orvane::plugins {
+namespace {
+
+using platform::Hive;
+using platform::testing::WriteWholeFile;
+
+const char* kAccented =
+    "From: Anna <anna@example.it>\r\nTo: bruno@example.it\r\nSubject: Caff\xc3\xa8\r\nMIME-Version: 1.0\r\n"
+    "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+    "Perch\xc3\xa9 non leggi ad alta voce? Citt\xc3\xa0 e virt\xc3\xb9.\r\n";
+const char* kQuotedPrintable =
+    "From: carla@example.it\r\nTo: bruno@example.it\r\nSubject: Riunione\r\nMIME-Version: 1.0\r\n"
+    "Content-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+    "La riunione =E8 luned=EC alle dieci, in una sala che sta =\r\nal piano terra.\r\n";
+
+platform::HRESULT CallExport(const char* name) { return testing::CallPluginExport("libOVForOutlook.so", name); }
+
+TEST(MailHost, TheAddinsButtonHandsTheSelectedMailToTheProgram) {
+  platform::testing::EnsureApplication();
+  testing::FakeProgramFolder root;
+  std::filesystem::create_directories(root.File("mails"));
+  WriteWholeFile(root.File("mails/a.eml"), kAccented);
+  WriteWholeFile(root.File("mails/b.eml"), kQuotedPrintable);
+  ASSERT_EQ(CallExport(platform::kRegisterServerExport), platform::S_OK);
+  platform::RegistryStore store;
+  store.WriteString(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, root.ProgramFolder());
+
+  const struct {
+    int row;
+    std::string expectedText;  // code page 1252, as the program reads it
+  } cases[] = {
+      {1, "La riunione \xe8 luned\xec alle dieci, in una sala che sta al piano terra."},
+      {0, "Perch\xe9 non leggi ad alta voce? Citt\xe0 e virt\xf9."},
+  };
+  MailHost host(root.File("mails"));
+  ExplorerObject* explorer = host.OpenExplorer();
+  std::ostringstream errors;
+  ASSERT_EQ(host.LoadAddins(store, errors), 1) << errors.str();
+  EXPECT_EQ(errors.str(), "");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    explorer->Select({cases[i].row});
+    ASSERT_TRUE(explorer->Standard()->Press("Leggi con Orvane"));
+    const auto starts = root.Starts(i + 1);
+    ASSERT_EQ(starts.size(), i + 1);
+    // Files are numbered from 1; the program deletes them, the stand-in does not.
+    const std::string file = root.TempFolder() + "/ov4out" + std::to_string(i + 1) + ".txt";
+    const auto start = std::find_if(starts.begin(), starts.end(), [&](const auto& s) { return s.args[0] == file; });
+    ASSERT_NE(start, starts.end());
+    EXPECT_EQ(start->args, (std::vector<std::string>{file, "/cdl"}));
+    EXPECT_NE(start->firstFile.find(cases[i].expectedText + "\r\n"), std::string::npos) << start->firstFile;
+    EXPECT_EQ(start->firstFile.rfind("From:\t", 0), 0u);
+  }
+  host.UnloadAddins();
+  ASSERT_EQ(CallExport(platform::kUnregisterServerExport), platform::S_OK);
+}
+
+TEST(MailHost, AnAddinThatCannotBeLoadedIsReportedInOneLineAndSkipped) {
+  platform::testing::EnsureApplication();
+  testing::FakeProgramFolder root;
+  ASSERT_EQ(CallExport(platform::kRegisterServerExport), platform::S_OK);
+  platform::RegistryStore store;
+  const std::string broken = std::string(kOutlookAddinsKey) + "\\Broken.Addin";
+  store.WriteDword(Hive::LocalMachine, broken, "LoadBehavior", 3);
+  store.WriteString(Hive::ClassesRoot, "Broken.Addin\\CLSID", "", "{11111111-2222-3333-4444-555555555555}");
+  store.WriteString(Hive::ClassesRoot, "CLSID\\{11111111-2222-3333-4444-555555555555}\\InProcServer32", "",
+                    root.File("libMissing.so"));
+  store.WriteDword(Hive::LocalMachine, std::string(kOutlookAddinsKey) + "\\Off.Addin", "LoadBehavior", 2);
+  MailHost host(root.File("mails"));
+  host.OpenExplorer();
+  std::ostringstream errors;
+  EXPECT_EQ(host.LoadAddins(store, errors), 1);
+  const std::string said = errors.str();
+  EXPECT_NE(said.find("Broken.Addin"), std::string::npos) << said;
+  EXPECT_NE(said.find("cannot load"), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(host.Explorers().front()->Standard()->Buttons().size(), 1u);
+  host.UnloadAddins();
+}
+
+}  // namespace
+}  // namespace orvane::plugins
