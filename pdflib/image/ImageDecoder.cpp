@@ -32,6 +32,8 @@ namespace {
 // Colour spaces nest (Indexed over ICCBased over ...) only a few levels in real files; deeper
 // nesting is a reference cycle.
 constexpr int kMaxColorSpaceNesting = 4;
+// The longest side of a picture the canvas can draw into (Cairo's limit).
+constexpr int kMaxSurfaceSide = 32767;
 // PDF allows at most 32 DeviceN colorants.
 constexpr int kMaxDeviceNComponents = 32;
 
@@ -541,6 +543,13 @@ std::uint32_t TPDFImageDecoder::IndexedColor(std::int64_t index) {
 }
 
 void TPDFImageDecoder::ConvertSamples() {
+  // Other depths have no samples to read; their pictures would only be black.
+  const int bits = BitsPerComponent;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
+    Decoded = false;
+    Bitmap.reset();
+    return;
+  }
   Decoded = true;
   const bool invert = StartsWith(DecodeText, "[ 1 0") != (MaskKind == kStencil);
   if (ColorSpaceName == "DeviceGray" && BitsPerComponent == 1 && MaskKind != kStencil) ConvertOneBitGray(invert);
@@ -685,10 +694,11 @@ void TPDFImageDecoder::ApplyICCProfile() {
   TPNGWriter writer(*Bitmap);
   writer.SetICCProfile(ICCProfile);
   ICCProfile.clear();
+  // A picture the canvas cannot hold keeps its device colours, without encoding it first.
+  if (Bitmap->Width() > kMaxSurfaceSide || Bitmap->Height() > kMaxSurfaceSide) return;
   MemoryStream png;
   if (!writer.SaveToStream(png)) return;
-  TBitmap managed(Bitmap->Width(), Bitmap->Height(), TPixelFormat::pf24bit);
-  if (DrawStreamToBitmap(png.Data(), managed, GDIPlusSettings)) *Bitmap = std::move(managed);
+  DrawStreamToBitmap(png.Data(), *Bitmap, GDIPlusSettings);
 }
 
 void TPDFImageDecoder::MapLab() {
@@ -750,7 +760,8 @@ void TPDFImageDecoder::MapIndexed() {
 
 void TPDFImageDecoder::DecodeDCT() {
   Decoded = true;
-  if (!ImageSizeAllowed(Width, Height)) {
+  // The canvas draws the JPEG, so a picture it cannot hold stays undecoded.
+  if (!ImageSizeAllowed(Width, Height) || Width > kMaxSurfaceSide || Height > kMaxSurfaceSide) {
     Decoded = false;
     Bitmap.reset();
     return;
