@@ -858,12 +858,13 @@ void TPDFImageDecoder::DecodeJBIG2(const std::string& globals) {
   const bool inverted = StartsWith(DecodeText, "[ 1 0");
   SetTwoColorPalette(*Bitmap, inverted);
   const bool flip = MaskOnly && inverted;
-  std::vector<std::uint8_t> row;
-  for (int y = 0; y < decoder.Height; ++y) {
-    decoder.GetRow(y, row);
-    std::uint8_t* out = Bitmap->ScanLine(y);
-    for (int x = 0; x < decoder.Width; ++x) {
-      const bool set = (row[static_cast<std::size_t>(x)] != 0) != flip;
+  const std::size_t rows = std::min(decoder.Rows.size(), static_cast<std::size_t>(decoder.Height));
+  for (std::size_t y = 0; y < static_cast<std::size_t>(decoder.Height); ++y) {
+    std::uint8_t* out = Bitmap->ScanLine(static_cast<int>(y));
+    const std::uint8_t* row = y < rows ? decoder.Rows[y].data() : nullptr;
+    const std::size_t width = row ? std::min(decoder.Rows[y].size(), static_cast<std::size_t>(decoder.Width)) : 0;
+    for (std::size_t x = 0; x < static_cast<std::size_t>(decoder.Width); ++x) {
+      const bool set = (x < width && row[x] != 0) != flip;
       if (set) out[x >> 3] = static_cast<std::uint8_t>(out[x >> 3] | 0x80 >> (x & 7));
     }
   }
