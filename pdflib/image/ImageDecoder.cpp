@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "pdflib/base/NumberText.h"
 #include "pdflib/base/OndaraStringList.h"
@@ -34,6 +35,8 @@ namespace {
 constexpr int kMaxColorSpaceNesting = 4;
 // The longest side of a picture the canvas can draw into (Cairo's limit).
 constexpr int kMaxSurfaceSide = 32767;
+// Distinct DeviceN pixel values whose colours are kept during one conversion.
+constexpr std::size_t kMaxCachedColors = std::size_t{1} << 16;
 // PDF allows at most 32 DeviceN colorants.
 constexpr int kMaxDeviceNComponents = 32;
 
@@ -618,6 +621,7 @@ void TPDFImageDecoder::ConvertTrueColor(bool invert) {
       for (std::size_t i = 0; i < count; ++i) palette[i] = IndexedColor(static_cast<std::int64_t>(i));
     }
     std::vector<double> tints(static_cast<std::size_t>(n));
+    std::unordered_map<std::uint64_t, std::uint32_t> deviceNColors;
     for (int y = 0; y < Height; ++y) {
       const SampleReader in(reinterpret_cast<const std::uint8_t*>(SampleData.data()) + rowBytes * static_cast<std::size_t>(y), bits);
       std::uint8_t* out = Bitmap->ScanLine(y);
@@ -635,9 +639,23 @@ void TPDFImageDecoder::ConvertTrueColor(bool invert) {
         }
       } else if (cs == "DeviceN" && DeviceNSpace && indexBits) {
         for (std::size_t x = 0; x < static_cast<std::size_t>(Width); ++x, out += 3) {
-          for (int c = 0; c < n; ++c) tints[static_cast<std::size_t>(c)] = in.Scaled(x * static_cast<std::size_t>(n) + static_cast<std::size_t>(c)) / 255.0;
+          // Tint transforms are slow and images repeat their colours: each distinct pixel of up
+          // to eight colorants is converted once.
+          std::uint64_t key = 0;
+          for (int c = 0; c < n; ++c) {
+            const std::uint8_t v = in.Scaled(x * static_cast<std::size_t>(n) + static_cast<std::size_t>(c));
+            tints[static_cast<std::size_t>(c)] = v / 255.0;
+            key = key << 8 | v;
+          }
+          if (n <= 8) {
+            if (auto known = deviceNColors.find(key); known != deviceNColors.end()) {
+              PutColor(out, known->second);
+              continue;
+            }
+          }
           DeviceNSpace->ConvertTints(tints);
           PutColor(out, DeviceNSpace->Color);
+          if (n <= 8 && deviceNColors.size() < kMaxCachedColors) deviceNColors.emplace(key, DeviceNSpace->Color);
         }
       } else if (cs == "Indexed" && indexBits) {
         std::uint8_t* mask = makeMask ? MaskBitmap->ScanLine(y) : nullptr;

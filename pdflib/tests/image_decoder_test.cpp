@@ -97,6 +97,9 @@ TEST(ImageDecoderTest, RawSamplesOfEveryFamilyAndDepth) {
        {0x404040, 0xC0C0C0}},
       {"indexed with hival not a number", "/ColorSpace [/Indexed /DeviceRGB /x <FFFFFF>] /BitsPerComponent 8",
        std::string("\x00\x00", 2), {kBlack, kBlack}},
+      {"devicen", "/ColorSpace [/DeviceN [/A] /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>] "
+                  "/BitsPerComponent 8",
+       std::string("\xFF\x00", 2), {kBlack, kWhite}},
       {"data short of the rows", "/ColorSpace /DeviceGray /BitsPerComponent 8", std::string("\xFF", 1),
        {kWhite, kBlack}},
   };
