@@ -15,14 +15,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # An A4 text page at 300 dpi, coded as Group 4, and the same image in a PDF.
-{
-  echo "/Times-Roman findfont 11 scalefont setfont"
-  for line in $(seq 0 62); do
-    echo "60 $((780 - line * 12)) moveto (Line $line of a page of fax text: the quick brown fox jumps over the lazy dog 0123456789.) show"
-  done
-  echo "showpage"
-} > "$work/page.ps"
-gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pbmraw -r300 -g2480x3508 -sOutputFile="$work/page.pbm" "$work/page.ps"
+"$root/tools/make-text-page.sh" "$work/page.pbm"
 pamtotiff -g4 -rowsperstrip 100000 "$work/page.pbm" > "$work/page.tif"
 /usr/bin/python3 - "$work/page.tif" "$work/page.g4" <<'PY'
 import struct, sys

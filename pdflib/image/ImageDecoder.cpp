@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "pdflib/base/NumberText.h"
 #include "pdflib/base/OndaraStringList.h"
@@ -32,6 +33,10 @@ namespace {
 // Colour spaces nest (Indexed over ICCBased over ...) only a few levels in real files; deeper
 // nesting is a reference cycle.
 constexpr int kMaxColorSpaceNesting = 4;
+// The longest side of a picture the canvas can draw into (Cairo's limit).
+constexpr int kMaxSurfaceSide = 32767;
+// Distinct DeviceN pixel values whose colours are kept during one conversion.
+constexpr std::size_t kMaxCachedColors = std::size_t{1} << 16;
 // PDF allows at most 32 DeviceN colorants.
 constexpr int kMaxDeviceNComponents = 32;
 
@@ -541,6 +546,13 @@ std::uint32_t TPDFImageDecoder::IndexedColor(std::int64_t index) {
 }
 
 void TPDFImageDecoder::ConvertSamples() {
+  // Other depths have no samples to read; their pictures would only be black.
+  const int bits = BitsPerComponent;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
+    Decoded = false;
+    Bitmap.reset();
+    return;
+  }
   Decoded = true;
   const bool invert = StartsWith(DecodeText, "[ 1 0") != (MaskKind == kStencil);
   if (ColorSpaceName == "DeviceGray" && BitsPerComponent == 1 && MaskKind != kStencil) ConvertOneBitGray(invert);
@@ -609,6 +621,7 @@ void TPDFImageDecoder::ConvertTrueColor(bool invert) {
       for (std::size_t i = 0; i < count; ++i) palette[i] = IndexedColor(static_cast<std::int64_t>(i));
     }
     std::vector<double> tints(static_cast<std::size_t>(n));
+    std::unordered_map<std::uint64_t, std::uint32_t> deviceNColors;
     for (int y = 0; y < Height; ++y) {
       const SampleReader in(reinterpret_cast<const std::uint8_t*>(SampleData.data()) + rowBytes * static_cast<std::size_t>(y), bits);
       std::uint8_t* out = Bitmap->ScanLine(y);
@@ -626,9 +639,23 @@ void TPDFImageDecoder::ConvertTrueColor(bool invert) {
         }
       } else if (cs == "DeviceN" && DeviceNSpace && indexBits) {
         for (std::size_t x = 0; x < static_cast<std::size_t>(Width); ++x, out += 3) {
-          for (int c = 0; c < n; ++c) tints[static_cast<std::size_t>(c)] = in.Scaled(x * static_cast<std::size_t>(n) + static_cast<std::size_t>(c)) / 255.0;
+          // Tint transforms are slow and images repeat their colours: each distinct pixel of up
+          // to eight colorants is converted once.
+          std::uint64_t key = 0;
+          for (int c = 0; c < n; ++c) {
+            const std::uint8_t v = in.Scaled(x * static_cast<std::size_t>(n) + static_cast<std::size_t>(c));
+            tints[static_cast<std::size_t>(c)] = v / 255.0;
+            key = key << 8 | v;
+          }
+          if (n <= 8) {
+            if (auto known = deviceNColors.find(key); known != deviceNColors.end()) {
+              PutColor(out, known->second);
+              continue;
+            }
+          }
           DeviceNSpace->ConvertTints(tints);
           PutColor(out, DeviceNSpace->Color);
+          if (n <= 8 && deviceNColors.size() < kMaxCachedColors) deviceNColors.emplace(key, DeviceNSpace->Color);
         }
       } else if (cs == "Indexed" && indexBits) {
         std::uint8_t* mask = makeMask ? MaskBitmap->ScanLine(y) : nullptr;
@@ -685,10 +712,11 @@ void TPDFImageDecoder::ApplyICCProfile() {
   TPNGWriter writer(*Bitmap);
   writer.SetICCProfile(ICCProfile);
   ICCProfile.clear();
+  // A picture the canvas cannot hold keeps its device colours, without encoding it first.
+  if (Bitmap->Width() > kMaxSurfaceSide || Bitmap->Height() > kMaxSurfaceSide) return;
   MemoryStream png;
   if (!writer.SaveToStream(png)) return;
-  TBitmap managed(Bitmap->Width(), Bitmap->Height(), TPixelFormat::pf24bit);
-  if (DrawStreamToBitmap(png.Data(), managed, GDIPlusSettings)) *Bitmap = std::move(managed);
+  DrawStreamToBitmap(png.Data(), *Bitmap, GDIPlusSettings);
 }
 
 void TPDFImageDecoder::MapLab() {
@@ -750,7 +778,8 @@ void TPDFImageDecoder::MapIndexed() {
 
 void TPDFImageDecoder::DecodeDCT() {
   Decoded = true;
-  if (!ImageSizeAllowed(Width, Height)) {
+  // The canvas draws the JPEG, so a picture it cannot hold stays undecoded.
+  if (!ImageSizeAllowed(Width, Height) || Width > kMaxSurfaceSide || Height > kMaxSurfaceSide) {
     Decoded = false;
     Bitmap.reset();
     return;
@@ -847,12 +876,13 @@ void TPDFImageDecoder::DecodeJBIG2(const std::string& globals) {
   const bool inverted = StartsWith(DecodeText, "[ 1 0");
   SetTwoColorPalette(*Bitmap, inverted);
   const bool flip = MaskOnly && inverted;
-  std::vector<std::uint8_t> row;
-  for (int y = 0; y < decoder.Height; ++y) {
-    decoder.GetRow(y, row);
-    std::uint8_t* out = Bitmap->ScanLine(y);
-    for (int x = 0; x < decoder.Width; ++x) {
-      const bool set = (row[static_cast<std::size_t>(x)] != 0) != flip;
+  const std::size_t rows = std::min(decoder.Rows.size(), static_cast<std::size_t>(decoder.Height));
+  for (std::size_t y = 0; y < static_cast<std::size_t>(decoder.Height); ++y) {
+    std::uint8_t* out = Bitmap->ScanLine(static_cast<int>(y));
+    const std::uint8_t* row = y < rows ? decoder.Rows[y].data() : nullptr;
+    const std::size_t width = row ? std::min(decoder.Rows[y].size(), static_cast<std::size_t>(decoder.Width)) : 0;
+    for (std::size_t x = 0; x < static_cast<std::size_t>(decoder.Width); ++x) {
+      const bool set = (x < width && row[x] != 0) != flip;
       if (set) out[x >> 3] = static_cast<std::uint8_t>(out[x >> 3] | 0x80 >> (x & 7));
     }
   }

@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "pdflib/base/ByteStream.h"
-#include "pdflib/canvas/PageSurface.h"
-#include "pdflib/canvas/Pintoro.h"
 #include "pdflib/filters/Ascii85.h"
 #include "pdflib/filters/Flate.h"
 #include "pdflib/image/ImageDecoder.h"
@@ -15,6 +13,7 @@
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
 #include "pdflib/tests/support/CodecTools.h"
+#include "pdflib/tests/support/DecodedImagePixels.h"
 
 using namespace orvane::pdf;
 using orvane::pdf::testing::BigEndian32;
@@ -43,22 +42,8 @@ struct Images {
   }
 };
 
-// Draws the decoder's picture one image pixel per device pixel onto white and answers the
-// pixels row by row (red in the low byte).
 std::vector<std::uint32_t> Render(TPDFImageDecoder& decoder, int width, int height, std::uint32_t fill = kBlack) {
-  TPDFPageSurface surface;
-  EXPECT_TRUE(surface.SetSize(width, height));
-  surface.FillWhite();
-  TPDFPintoro canvas;
-  TGDIPlusSettings settings;
-  settings.Enabled = 1;
-  canvas.AttachCanvasGDIPlus(surface, settings);
-  const double matrix[6] = {double(width), 0, 0, -double(height), 0, double(height)};
-  decoder.DrawToCanvas(canvas, matrix, fill);
-  std::vector<std::uint32_t> pixels;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) pixels.push_back(surface.PixelColor(x, y));
-  return pixels;
+  return orvane::pdf::testing::DecodedImagePixels(decoder, width, height, fill);
 }
 
 struct PngChunk {
@@ -112,6 +97,9 @@ TEST(ImageDecoderTest, RawSamplesOfEveryFamilyAndDepth) {
        {0x404040, 0xC0C0C0}},
       {"indexed with hival not a number", "/ColorSpace [/Indexed /DeviceRGB /x <FFFFFF>] /BitsPerComponent 8",
        std::string("\x00\x00", 2), {kBlack, kBlack}},
+      {"devicen", "/ColorSpace [/DeviceN [/A] /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>] "
+                  "/BitsPerComponent 8",
+       std::string("\xFF\x00", 2), {kBlack, kWhite}},
       {"data short of the rows", "/ColorSpace /DeviceGray /BitsPerComponent 8", std::string("\xFF", 1),
        {kWhite, kBlack}},
   };
@@ -122,6 +110,7 @@ TEST(ImageDecoderTest, RawSamplesOfEveryFamilyAndDepth) {
     decoder.LoadImageStream(images.Stream("<< /Width 2 /Height 1 " + c.dict + " >>", c.data));
     ASSERT_TRUE(decoder.Decoded);
     EXPECT_EQ(decoder.Bitmap, nullptr);  // raw images are kept as PNG
+    EXPECT_EQ(decoder.SamplesShort, std::string(c.name) == "data short of the rows");
     EXPECT_EQ(Render(decoder, 2, 1), c.pixels);
   }
 }
@@ -269,7 +258,7 @@ TEST(ImageDecoderTest, IccProfilesTravelOnlyWithRgbImages) {
   }
 }
 
-TEST(ImageDecoderTest, SizesBeyondTheCapStayUndecoded) {
+TEST(ImageDecoderTest, SizesBeyondTheCapsAndUnknownDepthsStayUndecoded) {
   const std::vector<std::string> dicts = {
       "/Width 70000 /Height 70000 /ColorSpace /DeviceGray /BitsPerComponent 8",
       "/Width 2147483647 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 16",
@@ -280,6 +269,9 @@ TEST(ImageDecoderTest, SizesBeyondTheCapStayUndecoded) {
       "/Width 70000 /Height 70000 /ImageMask true",
       "/Width 70000 /Height 70000 /Filter /CCITTFaxDecode /DecodeParms << /K -1 >> /ImageMask true",
       "/Width 70000 /Height 70000 /Filter /DCTDecode /ColorSpace /DeviceRGB",
+      "/Width 40000 /Height 2 /Filter /DCTDecode /ColorSpace /DeviceRGB",  // wider than a canvas
+      "/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 3",     // no such depth
+      "/Width 4 /Height 4 /ColorSpace /DeviceRGB",                          // depth missing
   };
   for (const std::string& dict : dicts) {
     SCOPED_TRACE(dict);

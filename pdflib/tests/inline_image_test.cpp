@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "pdflib/canvas/PageSurface.h"
-#include "pdflib/canvas/Pintoro.h"
 #include "pdflib/filters/Ascii85.h"
 #include "pdflib/filters/Flate.h"
 #include "pdflib/image/ImageDecoder.h"
@@ -13,6 +11,7 @@
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
 #include "pdflib/tests/support/CodecTools.h"
+#include "pdflib/tests/support/DecodedImagePixels.h"
 
 using namespace orvane::pdf;
 
@@ -23,19 +22,7 @@ constexpr std::uint32_t kBlack = 0;
 constexpr std::uint32_t kRed = 0x0000FF;
 
 std::vector<std::uint32_t> Render(TPDFImageDecoder& decoder, int width, int height, std::uint32_t fill = kBlack) {
-  TPDFPageSurface surface;
-  EXPECT_TRUE(surface.SetSize(width, height));
-  surface.FillWhite();
-  TPDFPintoro canvas;
-  TGDIPlusSettings settings;
-  settings.Enabled = 1;
-  canvas.AttachCanvasGDIPlus(surface, settings);
-  const double matrix[6] = {double(width), 0, 0, -double(height), 0, double(height)};
-  decoder.DrawToCanvas(canvas, matrix, fill);
-  std::vector<std::uint32_t> pixels;
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) pixels.push_back(surface.PixelColor(x, y));
-  return pixels;
+  return orvane::pdf::testing::DecodedImagePixels(decoder, width, height, fill);
 }
 
 // A zlib stream of one stored (uncompressed) block, so the data appear in it as they are.

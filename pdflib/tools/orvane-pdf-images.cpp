@@ -254,7 +254,10 @@ class ImageExtractor {
   void WritePNG(const TBitmap& bitmap, const std::string& file) {
     if (bitmap.Empty()) return Report(file + ": the picture is empty");
     MemoryStream stream;
-    if (!TPNGWriter(bitmap).SaveToStream(stream)) return Report(file + ": the picture could not be encoded");
+    // Two-colour pictures (fax, JBIG2) stay at one bit per pixel.
+    const bool written = bitmap.PixelFormat() == TPixelFormat::pf1bit ? SaveTwoColorPNG(bitmap, stream)
+                                                                      : TPNGWriter(bitmap).SaveToStream(stream);
+    if (!written) return Report(file + ": the picture could not be encoded");
     Save(stream.Data(), file);
   }
 
