@@ -135,6 +135,19 @@ TPDFIndRef* TSmartPDFDocument::FindPage(std::int32_t pageNumber) {
   for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
     auto* kids = PDFCast<TPDFArray>(Resolve(node->GetValue("Kids", false), &walk));
     if (!kids) return nullptr;
+    // A node that counts as many pages as it has kids normally holds pages only: its page
+    // is then the kid at that place, which saves reading every kid before it (the engine opens
+    // the file anew for every page, so a long flat tree would otherwise be read once per page).
+    // Anything else there falls back to counting.
+    if (const auto* count = PDFCast<TPDFNumeric>(Resolve(node->GetValue("Count", false), &walk));
+        count && count->GetIntValue() == kids->GetCount() && wanted <= kids->GetCount()) {
+      auto* kid = PDFCast<TPDFIndRef>(kids->GetItem(static_cast<int>(wanted - 1)));
+      auto* dict = kid ? PDFCast<TPDFDictionary>(GetObject(kid->RefObjNumber, &walk)) : nullptr;
+      if (dict && dict->GetTypeName() == "Page") {
+        lastPageRef_ = localPool_.NewIndRef(kid->RefObjNumber, kid->RefGenNumber);
+        return lastPageRef_;
+      }
+    }
     // Add up the kids' pages until the wanted page lies within the last kid counted.
     std::int64_t sum = 0;
     std::int64_t lastCount = 0;
