@@ -727,12 +727,18 @@ void AddTextReaderServices(LifetimeServices& services) {
       reader->FileName = file;
       reader->TextFileName = textFile;
       reader->External = external;
-      if (!(reader->windowState() & Qt::WindowMaximized)) {
+      // A window opened for a plug-in fills the strip the main window has become. Its creation
+      // asked for that before it had a place in the multiple-document area, which only lays a
+      // window out when its state changes there.
+      if (reader->windowState() & Qt::WindowMaximized) {
+        reader->setWindowState(reader->windowState() & ~Qt::WindowMaximized);
+        reader->showMaximized();
+      } else {
         const QSize size = pri.FormSize();
         const WindowBounds b = FreeTextWindowBounds(size.width(), size.height(), pri.Miopan1->height());
         reader->setGeometry(b.left, b.top, std::max(b.width, reader->minimumWidth()), std::max(b.height, 200));
+        reader->show();
       }
-      reader->show();
       reader->LoadDocument();
       return reader;
     };

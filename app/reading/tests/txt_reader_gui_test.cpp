@@ -474,6 +474,29 @@ TEST_F(TxtReaderTest, StopEndsAReadingWithTheSameCloseAfterReadingEffects) {
   EXPECT_FALSE(pri_->isVisible());
 }
 
+TEST_F(TxtReaderTest, AWindowOpenedForAPlugInFillsTheMainWindow) {
+  // Opened the way the program opens a converted document, once for a user and once for the
+  // browser band's hand-over.
+  LifetimeServices services;
+  AddTextReaderServices(services);
+  pri_->resize(1000, 700);
+  pri_->show();
+  Deliver();
+  for (const bool handedOver : {false, true}) {
+    SetCommandLine(handedOver ? std::vector<std::string>{"orvane", "doc", "/cdi"}
+                              : std::vector<std::string>{"orvane", "doc"});
+    const fs::path textFile = Write(folder_ / "tmp" / (handedOver ? "ov4ie9.txt" : "9.vtm"), Lines(20));
+    QWidget* reader = services.createTextReader(*pri_, textFile.string(), textFile.string(), handedOver);
+    Deliver();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->isMaximized(), handedOver);
+    if (handedOver) EXPECT_EQ(reader->size(), pri_->MdiArea()->viewport()->size());
+    reader->close();
+    Deliver();
+  }
+  SetCommandLine(std::vector<std::string>{"orvane"});
+}
+
 TEST_F(TxtReaderTest, FormattingThatSucceedsReloadsTheTextFromItsFirstPage) {
   // Two lines of one paragraph: formatting joins them.
   TTxtReader* reader = Open("Una riga\r\nspezzata.\r\n" + Lines(100));
