@@ -4,7 +4,7 @@
 # target fuzz_<name>; fuzz_parse_object and fuzz_decode must exist, others are run when built.
 #   run_fuzz_smoke.sh [seconds per target] [build folder]
 # The build folder is a configuration made with -DORVANE_FUZZ=ON (default: build-fuzz next to
-# the sources).
+# the sources). Targets run side by side, one per processor (ORVANE_FUZZ_JOBS sets how many).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 seconds="${1:-45}"
@@ -12,7 +12,27 @@ build="${2:-$here/../../build-fuzz}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-status=0
+jobs="${ORVANE_FUZZ_JOBS:-$(nproc)}"
+
+# One target on a copy of its corpus; its report goes to $work/<target>.out, and
+# $work/<target>.failed marks a finding.
+run_target() {
+  local target="$1" binary="$2" corpus="$3"
+  mkdir -p "$work/$target" "$work/artifacts-$target"
+  cp "$corpus"* "$work/$target/"
+  {
+    echo "== fuzz_$target for ${seconds}s"
+    if ! "$binary" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+         -artifact_prefix="$work/artifacts-$target/" "$work/$target" 2>"$work/$target.log"; then
+      touch "$work/$target.failed"
+      grep -A30 -E 'ERROR|Timeout|out-of-memory' "$work/$target.log" | head -60 || true
+      ls -l "$work/artifacts-$target" || true
+    fi
+    grep -E '^stat::(number_of_executed_units|peak_rss_mb)|DONE' "$work/$target.log" || true
+  } >"$work/$target.out" 2>&1
+}
+
+targets=()
 for corpus in "$here"/corpus/*/ "$here"/../../app/pdf/fuzz/corpus/*/ "$here"/../../plugins/fuzz/corpus/*/; do
   target="$(basename "$corpus")"
   binary="$build/bin/fuzz_$target"
@@ -26,15 +46,15 @@ for corpus in "$here"/corpus/*/ "$here"/../../app/pdf/fuzz/corpus/*/ "$here"/../
         continue ;;
     esac
   fi
-  mkdir -p "$work/$target" "$work/artifacts-$target"
-  cp "$corpus"* "$work/$target/"
-  echo "== fuzz_$target for ${seconds}s"
-  if ! "$binary" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
-       -artifact_prefix="$work/artifacts-$target/" "$work/$target" 2>"$work/$target.log"; then
-    status=1
-    grep -A30 -E 'ERROR|Timeout|out-of-memory' "$work/$target.log" | head -60 >&2 || true
-    ls -l "$work/artifacts-$target" >&2 || true
-  fi
-  grep -E '^stat::(number_of_executed_units|peak_rss_mb)|DONE' "$work/$target.log" || true
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+  run_target "$target" "$binary" "$corpus" &
+  targets+=("$target")
+done
+wait
+
+status=0
+for target in "${targets[@]}"; do
+  cat "$work/$target.out"
+  [ -e "$work/$target.failed" ] && status=1
 done
 exit $status
