@@ -1,5 +1,6 @@
 #include "pdflib/base/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -258,6 +259,11 @@ std::string ODRFormatFloat(std::string_view mask, double x) {
   }
   if (dot != std::string::npos) text.replace(dot, 1, LocaleDecimalPoint());
   return text;
+}
+
+std::int32_t ClampToInt32(std::int64_t v) {
+  return static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace orvane::pdf

@@ -30,6 +30,8 @@ std::int64_t ODRStrToInt64Def(std::string_view s, std::int64_t def);
 
 // Decimal text of n.
 std::string ODRIntToStr(std::int64_t n);
+// v clamped to the 32-bit range.
+std::int32_t ClampToInt32(std::int64_t v);
 // Upper-case hexadecimal text of n, zero-padded to at least digits characters; a negative n is
 // written in two's complement of its own width (8 digits for 32-bit, 16 for 64-bit).
 std::string ODRIntToHex(std::int32_t n, int digits);

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchFiles.h"
 #include "pdflib/filters/Flate.h"
 #include "pdflib/base/OndaraWideFileStream.h"
 #include "pdflib/file/SmartPDFReader.h"
@@ -67,12 +68,7 @@ std::string ClassicFile() {
 std::string ObjectStreamFile() {
   std::string data = "%PDF-1.5\n%\xE2\xE3\xCF\xD3\n";
   std::string rows;
-  auto row = [&rows](int type, std::uint64_t f2, int f3) {
-    rows += static_cast<char>(type);
-    for (int b = 3; b >= 0; --b) rows += static_cast<char>((f2 >> (8 * b)) & 0xFF);
-    rows += static_cast<char>((f3 >> 8) & 0xFF);
-    rows += static_cast<char>(f3 & 0xFF);
-  };
+  auto row = [&rows](int type, std::uint64_t f2, int f3) { rows += benchfiles::XRefRow(type, f2, f3); };
   row(0, 0, 65535);
   const int streams = kObjects / kPerObjectStream;
   for (int n = 1; n <= kObjects; ++n) row(2, static_cast<std::uint64_t>(kObjects + 1 + (n - 1) / kPerObjectStream), (n - 1) % kPerObjectStream);
@@ -93,20 +89,7 @@ std::string ObjectStreamFile() {
   const int xrefNumber = kObjects + 1 + streams;
   const std::size_t xref = data.size();
   row(1, xref, 0);
-  const std::string packed = DeflateString(rows);
-  data += std::to_string(xrefNumber) + " 0 obj\n<< /Type /XRef /Size " + std::to_string(xrefNumber + 1) +
-          " /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /Length " + std::to_string(packed.size()) +
-          " >>\nstream\n" + packed + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return data;
-}
-
-std::string WriteOnce(const std::string& name, std::string (*make)()) {
-  const std::string path = (std::filesystem::temp_directory_path() / name).string();
-  if (!std::filesystem::exists(path)) {
-    std::ofstream(path, std::ios::binary) << make();
-    std::fprintf(stderr, "generated %s\n", path.c_str());
-  }
-  return path;
+  return data + benchfiles::XRefStreamTail(xrefNumber, xref, rows);
 }
 
 // Opens path and fetches every object once, letting each go; answers the objects found, or
@@ -131,8 +114,8 @@ void OpenAndFetchAll(benchmark::State& state, const std::string& path) {
   }
 }
 
-std::string ClassicPath() { return WriteOnce("orvane-xref-bench-classic.pdf", ClassicFile); }
-std::string ObjectStreamPath() { return WriteOnce("orvane-xref-bench-objstm.pdf", ObjectStreamFile); }
+std::string ClassicPath() { return benchfiles::WriteOnce("orvane-xref-bench-classic.pdf", ClassicFile); }
+std::string ObjectStreamPath() { return benchfiles::WriteOnce("orvane-xref-bench-objstm.pdf", ObjectStreamFile); }
 
 void BM_ClassicTable(benchmark::State& state) { OpenAndFetchAll(state, ClassicPath()); }
 void BM_ObjectStreams(benchmark::State& state) { OpenAndFetchAll(state, ObjectStreamPath()); }
@@ -142,23 +125,8 @@ void BM_ObjectStreams(benchmark::State& state) { OpenAndFetchAll(state, ObjectSt
 // did not exit with 0. The measuring process itself stays small, so that little of its own
 // memory is counted in a child's peak.
 long PeakKiB(std::vector<std::string> args, bool search) {
-  std::vector<char*> argv;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int started = search ? posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
-                             : posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
   rusage usage{};
-  while (wait4(pid, &status, 0, &usage) < 0)
-    if (errno != EINTR) return -1;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
+  return benchfiles::RunQuiet(std::move(args), search, &usage) ? usage.ru_maxrss : -1;
 }
 
 int CompareMemory(const std::string& self) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "pdflib/base/NumberText.h"
 #include "pdflib/crypt/AES128.h"
 #include "pdflib/base/Md5.h"
 #include "pdflib/objects/PDFStructure.h"
@@ -31,10 +32,6 @@ std::string XorKey(std::string_view key, std::uint8_t value) {
   std::string out(key);
   for (char& c : out) c = static_cast<char>(static_cast<std::uint8_t>(c) ^ value);
   return out;
-}
-
-std::int32_t ClampToInt32(std::int64_t v) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
 std::string NameOf(const TPDFDictionary* dict, std::string_view key) {

@@ -69,11 +69,12 @@ TPDFDictionary* FindPage(TPDFObject* root, int number) {
   return found;
 }
 
-TPDFObject* InheritedPageValue(TPDFDictionary* page, std::string_view key) {
+TPDFObject* InheritedPageValue(TPDFDictionary* page, std::string_view key,
+                               const std::function<bool(TPDFObject*)>& accept) {
   std::unordered_set<const TPDFDictionary*> visited;
   for (TPDFDictionary* node = page; node && visited.size() <= kMaxDepth; ) {
     if (!visited.insert(node).second) return nullptr;
-    if (TPDFObject* value = node->GetValue(key, true)) return value;
+    if (TPDFObject* value = node->GetValue(key, true); value && (!accept || accept(value))) return value;
     node = PDFCast<TPDFDictionary>(node->GetValue("Parent", true));
   }
   return nullptr;

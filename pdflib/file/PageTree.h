@@ -23,7 +23,9 @@ void ForEachPage(TPDFObject* root, const std::function<bool(TPDFDictionary* page
 TPDFDictionary* FindPage(TPDFObject* root, int number);
 
 // The value of an inheritable page attribute (/Resources, /MediaBox, ...), resolved: the page's
-// own, else that of the nearest node up the /Parent chain; nullptr when none has it.
-TPDFObject* InheritedPageValue(TPDFDictionary* page, std::string_view key);
+// own, else that of the nearest node up the /Parent chain; nullptr when none has it. With
+// accept, a value that accept refuses counts as absent and the walk goes on up.
+TPDFObject* InheritedPageValue(TPDFDictionary* page, std::string_view key,
+                               const std::function<bool(TPDFObject*)>& accept = nullptr);
 
 }  // namespace orvane::pdf

@@ -11,45 +11,8 @@
 namespace orvane::pdf {
 namespace {
 
-// Bytes read where a dictionary is expected (a trailer, a cross-reference stream's
-// dictionary): a small window, and a large one when the dictionary does not end inside it.
-constexpr std::int64_t kDictionaryWindows[2] = {2048, 65536};
 // Nested fetches (a /Length held in another object, an object stream) go no deeper.
 constexpr std::size_t kMaxLoadDepth = 8;
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-std::int32_t ClampToInt32(std::int64_t v) {
-  return static_cast<std::int32_t>(
-      std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
-// A decimal number of at most 18 digits; def when text holds none or more.
-std::int64_t DigitsValue(std::string_view text, std::int64_t def) {
-  if (text.empty() || text.size() > 18) return def;
-  std::int64_t value = 0;
-  for (char c : text) value = value * 10 + (c - '0');
-  return value;
-}
-
-std::int64_t NumberOf(const TPDFObject* object, std::int64_t def) {
-  const auto* number = PDFCast<TPDFNumeric>(object);
-  return number ? number->GetIntValue() : def;
-}
-
-// Skips NUL, tab, form feed and space, then the end of line that must follow "stream"; answers
-// the position of the data, or npos when no end of line follows.
-std::size_t StreamDataStart(std::string_view text, std::size_t afterKeyword) {
-  std::size_t p = afterKeyword;
-  while (p < text.size() && (text[p] == '\0' || text[p] == '\t' || text[p] == '\f' || text[p] == ' ')) ++p;
-  if (p < text.size() && text[p] == '\r') {
-    ++p;
-    if (p < text.size() && text[p] == '\n') ++p;
-    return p;
-  }
-  if (p < text.size() && text[p] == '\n') return p + 1;
-  return std::string_view::npos;
-}
 
 }  // namespace
 
@@ -78,31 +41,10 @@ void TSmartPDFReader::Open() {
 }
 
 bool TSmartPDFReader::ReadHeader() {
-  const std::string head = xref_.ReadBlock(0, 1024);
-  auto versionAfter = [&](std::string_view text) {
-    std::size_t n = 0;
-    while (n < text.size() && n < 10 && (IsDigit(text[n]) || text[n] == '.')) ++n;
-    return std::string(text.substr(0, n));
-  };
-  bool valid = false;
-  if (const std::size_t at = head.find("%PDF-"); at != std::string::npos) {
-    std::string version = versionAfter(std::string_view(head).substr(at + 5, 10));
-    if (IsPDFNumber(version)) {
-      version_ = version;
-      valid = true;
-    }
-  }
-  if (const std::size_t at = head.find("%!PS-Adobe-"); at != std::string::npos) {
-    const std::string_view after = std::string_view(head).substr(at + 11, 20);
-    if (const std::size_t pdf = after.find("PDF-"); pdf != std::string_view::npos) {
-      std::string version = versionAfter(std::string_view(head).substr(at + 11 + pdf + 4, 10));
-      if (IsPDFNumber(version)) {
-        version_ = version;
-        valid = true;
-      }
-    }
-  }
-  return valid;
+  std::string version = ParsePDFHeader(xref_.ReadBlock(0, 1024));
+  if (version.empty()) return false;
+  version_ = std::move(version);
+  return true;
 }
 
 bool TSmartPDFReader::ReadCrossReferences() {
@@ -191,179 +133,53 @@ TSmartPDFReader::SectionResult TSmartPDFReader::ReadXRefSection(std::int64_t off
   return {};
 }
 
-bool TSmartPDFReader::ReadSubsectionHeader(std::int64_t& position, std::int64_t& first, std::int64_t& count) {
-  const std::string block = xref_.ReadBlock(position, 20);
-  if (block.substr(0, 3).find('%') != std::string::npos || block.find("trailer") != std::string::npos) return false;
-  const std::size_t n = block.size();
-  std::size_t i = 0;
-  while (i < n && !IsDigit(block[i])) ++i;
-  const std::size_t firstStart = i;
-  while (i < n && IsDigit(block[i])) ++i;
-  const std::string_view firstText = std::string_view(block).substr(firstStart, i - firstStart);
-  if (i >= n) return false;
-  ++i;
-  while (i < n && !IsDigit(block[i])) ++i;
-  const std::size_t countStart = i;
-  while (i < n && IsDigit(block[i])) ++i;
-  const std::string_view countText = std::string_view(block).substr(countStart, i - countStart);
-  if (i >= n || (block[i] != '\n' && block[i] != '\r' && block[i] != ' ')) return false;
-  ++i;
-  while (i < n && !IsDigit(block[i]) && block[i] != '-') ++i;
-  if (i >= n) return false;
-  first = DigitsValue(firstText, -1);
-  count = DigitsValue(countText, 0);
-  if (first < 0 || count <= 0) return false;
-  position += static_cast<std::int64_t>(i);
-  return true;
-}
-
-std::int64_t TSmartPDFReader::FindKeywordForward(std::int64_t position, std::string_view keyword) {
-  constexpr std::int64_t kStep = 4096;
-  const auto overlap = static_cast<std::int64_t>(keyword.size()) - 1;
-  for (std::int64_t start = std::max<std::int64_t>(position, 0); start < fileSize_; start += kStep - overlap) {
-    const std::string block = xref_.ReadBlock(start, kStep);
-    if (const std::size_t at = block.find(keyword); at != std::string::npos)
-      return start + static_cast<std::int64_t>(at);
-    if (static_cast<std::int64_t>(block.size()) < kStep) break;
-  }
-  return -1;
-}
-
 TSmartPDFReader::SectionResult TSmartPDFReader::ReadXRefTable(std::int64_t position) {
   SectionResult result;
   std::int64_t first = 0;
   std::int64_t count = 0;
-  while (ReadSubsectionHeader(position, first, count)) {
+  std::size_t used = 0;
+  while (ParseSubsectionHeader(xref_.ReadBlock(position, 20), true, first, count, used)) {
+    position += static_cast<std::int64_t>(used);
     // An entry takes at least 19 bytes: no more entries than the rest of the file can hold.
     count = std::min(count, (fileSize_ - position) / 19 + 1);
     const std::string block = xref_.ReadBlock(position, count * 20);
-    std::size_t used = 0;
+    used = 0;
     for (std::int64_t i = 0; i < count && used + 18 <= block.size(); ++i) {
       const std::string_view entry = std::string_view(block).substr(used, 20);
-      const std::int64_t offset = ODRStrToInt64Def(entry.substr(0, 10), 0);
-      const std::int32_t generation = ODRStrToIntDef(entry.substr(11, 5), 0);
-      const char type = entry[17];
-      if (type == 'n' || type == 'f') StoreEntry(first + i, type, offset, generation);
+      const TXRefTableEntry fields = ParseTableEntry(entry);
+      if (fields.Type == 'n' || fields.Type == 'f') StoreEntry(first + i, fields.Type, fields.Offset, fields.Generation);
       // Entries written with one-byte line ends are 19 bytes long.
       const bool twenty = entry.size() >= 20 && (entry[19] == '\n' || entry[19] == '\r' || entry[19] == ' ');
       used += twenty ? 20 : 19;
     }
     position += static_cast<std::int64_t>(std::min(used, block.size()));
   }
-  const std::int64_t keyword = FindKeywordForward(position, "trailer");
-  TPDFDictionary* trailer = keyword < 0 ? nullptr : ReadTrailerDict(keyword);
+  const std::int64_t keyword = xref_.FindKeywordForward(position, "trailer");
+  TPDFDictionary* trailer = keyword < 0 ? nullptr : xref_.ReadDictionaryAt(keyword, *pool_);
   trailers_.push_back(trailer);
   if (!trailer) return result;
   result.ok = true;
-  result.prev = NumberOf(trailer->GetValue("Prev", false), 0);
-  result.xrefStream = NumberOf(trailer->GetValue("XRefStm", false), 0);
+  result.prev = IntegerOr(trailer->GetValue("Prev", false), 0);
+  result.xrefStream = IntegerOr(trailer->GetValue("XRefStm", false), 0);
   return result;
-}
-
-TPDFDictionary* TSmartPDFReader::ReadTrailerDict(std::int64_t offset) {
-  for (const std::int64_t window : kDictionaryWindows) {
-    const std::string block = xref_.ReadBlock(offset, window);
-    const bool last = static_cast<std::int64_t>(block.size()) < window || window == kDictionaryWindows[1];
-    const std::size_t open = block.find("<<");
-    if (open == std::string::npos && last) return nullptr;
-    if (open == std::string::npos || block.find(">>", open) == std::string::npos) {
-      if (last) return nullptr;
-      continue;
-    }
-    const std::string_view text = std::string_view(block).substr(open);
-    std::size_t used = 0;
-    TPDFStructure probe;
-    probe.ParseObject(text, used);
-    const bool closed = used >= 2 && text.compare(used - 2, 2, ">>") == 0;
-    if (closed || last) return PDFCast<TPDFDictionary>(pool_->ParseObject(text, used));
-  }
-  return nullptr;
 }
 
 TSmartPDFReader::SectionResult TSmartPDFReader::ReadXRefStream(std::int64_t position) {
   SectionResult result;
-  // The dictionary and the "stream" keyword after it, read in a small window first.
-  std::string block;
-  std::size_t keyword = std::string::npos;
-  for (const std::int64_t window : kDictionaryWindows) {
-    block = xref_.ReadBlock(position, window);
-    std::size_t probeUsed = 0;
-    TPDFStructure probe;
-    probe.ParseObject(block, probeUsed);
-    keyword = block.find("stream", probeUsed);
-    if (keyword != std::string::npos || static_cast<std::int64_t>(block.size()) < window) break;
-  }
-  std::size_t used = 0;
-  auto* dict = PDFCast<TPDFDictionary>(pool_->ParseObject(block, used));
+  const TPDFXRefReader::XRefStreamObject stream = xref_.ReadXRefStreamObject(position, *pool_, objectLimit_);
+  TPDFDictionary* dict = stream.Dictionary;
   if (!dict || dict->GetTypeName() != "XRef") return result;
   trailers_.push_back(dict);
-  const auto* size = PDFCast<TPDFNumeric>(dict->GetValue("Size", false));
-  if (!size) return result;
+  if (!PDFCast<TPDFNumeric>(dict->GetValue("Size", false))) return result;
   result.ok = true;
-  result.prev = NumberOf(dict->GetValue("Prev", false), 0);
-
-  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
-  if (const auto* index = PDFCast<TPDFArray>(dict->GetValue("Index", false))) {
-    for (int i = 0; i + 1 < index->GetCount(); i += 2)
-      ranges.emplace_back(NumberOf(index->GetItem(i), 0), NumberOf(index->GetItem(i + 1), 0));
-  } else {
-    ranges.emplace_back(0, size->GetIntValue());
-  }
-  const auto* w = PDFCast<TPDFArray>(dict->GetValue("W", false));
-  if (!w || w->GetCount() <= 2) return result;
-  std::int64_t widths[3];
-  for (int i = 0; i < 3; ++i) {
-    widths[i] = NumberOf(w->GetItem(i), 0);
-    // Fields hold at most 8 bytes; other widths give no usable rows.
-    if (widths[i] < 0 || widths[i] > 8) return result;
-  }
-  const std::int64_t rowWidth = widths[0] + widths[1] + widths[2];
-  if (rowWidth == 0) return result;
-
-  if (keyword == std::string::npos) return result;
-  const std::size_t dataStart = StreamDataStart(block, keyword + 6);
-  if (dataStart == std::string::npos) return result;
-  const std::int64_t fileDataStart = position + static_cast<std::int64_t>(dataStart);
-  const auto* lengthValue = PDFCast<TPDFNumeric>(dict->GetValue("Length", false));
-  if (!lengthValue) return result;
-  const std::int64_t length = std::clamp<std::int64_t>(lengthValue->GetIntValue(), 0, fileSize_ - fileDataStart);
-
-  // The rows can describe no more objects than the file may hold.
-  const auto maxDecoded = static_cast<std::size_t>(
-      std::min<std::int64_t>(static_cast<std::int64_t>(kDefaultMaxDecodedSize), (objectLimit_ + 1) * rowWidth));
-  std::string data;
-  {
-    TPDFStructure scratch;
-    auto* scratchDict = PDFCast<TPDFDictionary>(scratch.StrToObject(std::string_view(block).substr(0, used)));
-    if (!scratchDict) return result;
-    TPDFStream* stream = scratch.NewStreamFromDict(xref_.ReadBlock(fileDataStart, length), scratchDict);
-    data = stream->Decode(maxDecoded);
-  }
-
-  const auto rows = static_cast<std::int64_t>(data.size()) / rowWidth;
-  std::int64_t row = 0;
-  auto field = [&](std::size_t at, std::int64_t width) {
-    std::uint64_t value = 0;
-    for (std::int64_t i = 0; i < width; ++i) value = value << 8 | static_cast<std::uint8_t>(data[at + static_cast<std::size_t>(i)]);
-    return static_cast<std::int64_t>(value);
-  };
-  for (const auto& [firstObject, count] : ranges) {
-    const std::int64_t usable = std::clamp<std::int64_t>(count, 0, rows - row);
-    for (std::int64_t k = 0; k < usable; ++k, ++row) {
-      const std::int64_t objNumber = firstObject + k;
-      if (objNumber < 0 || objNumber >= objectLimit_) continue;
-      std::size_t at = static_cast<std::size_t>(row * rowWidth);
-      const std::int64_t type = widths[0] ? field(at, widths[0]) : 1;
-      at += static_cast<std::size_t>(widths[0]);
-      const std::int64_t second = field(at, widths[1]);
-      at += static_cast<std::size_t>(widths[1]);
-      const std::int64_t third = field(at, widths[2]);
-      if (type == 0) StoreEntry(objNumber, 'f', second, third);
-      else if (type == 1) StoreEntry(objNumber, 'n', second, third);
-      else if (type == 2) StoreEntry(objNumber, 'c', second, third);
-      // Rows of other types name no object.
-    }
-  }
+  result.prev = IntegerOr(dict->GetValue("Prev", false), 0);
+  ForEachXRefStreamRow(*dict, stream.Data, objectLimit_,
+                       [this](std::int64_t objNumber, std::int64_t type, std::int64_t second, std::int64_t third) {
+                         // Rows of other types name no object.
+                         if (type == 0) StoreEntry(objNumber, 'f', second, third);
+                         else if (type == 1) StoreEntry(objNumber, 'n', second, third);
+                         else if (type == 2) StoreEntry(objNumber, 'c', second, third);
+                       });
   return result;
 }
 
@@ -395,13 +211,6 @@ std::string TSmartPDFReader::ReadObjectText(std::int32_t objNumber) {
   return text;
 }
 
-bool TSmartPDFReader::FindStreamData(std::string_view text, std::size_t from, std::size_t& start) {
-  const std::size_t keyword = text.find("stream", from);
-  if (keyword == std::string_view::npos) return false;
-  start = StreamDataStart(text, keyword + 6);
-  return start != std::string_view::npos;
-}
-
 TPDFObject* TSmartPDFReader::LoadObject(std::int32_t objNumber, TPDFStructure* pool) {
   if (loading_.size() >= kMaxLoadDepth || std::find(loading_.begin(), loading_.end(), objNumber) != loading_.end())
     return nullptr;
@@ -424,29 +233,17 @@ TPDFObject* TSmartPDFReader::LoadObject(std::int32_t objNumber, TPDFStructure* p
   auto* dict = PDFCast<TPDFDictionary>(object);
   // Objects inside object streams are never streams themselves.
   if (dict && !compressed && text.size() - used > 12) {
-    std::size_t start = 0;
-    if (FindStreamData(text, used, start)) {
-      std::int64_t length = -1;
+    std::shared_ptr<TPDFObject> lengthObject;
+    auto lengthOf = [&]() -> std::int64_t {
       TPDFObject* lengthValue = dict->GetValue("Length", false);
-      std::shared_ptr<TPDFObject> lengthObject;
       if (auto* ref = PDFCast<TPDFIndRef>(lengthValue)) {
         lengthObject = GetObject(ref->RefObjNumber);
         lengthValue = lengthObject.get();
       }
-      if (const auto* number = PDFCast<TPDFNumeric>(lengthValue)) length = number->GetIntValue();
-      if (length >= 0 && static_cast<std::uint64_t>(length) <= text.size() - start) {
-        std::size_t p = start + static_cast<std::size_t>(length);
-        while (p < text.size() && (text[p] == '\0' || text[p] == '\t' || text[p] == '\f' || text[p] == ' ')) ++p;
-        if (p < text.size() && text[p] == '\r') ++p;
-        if (p < text.size() && text[p] == '\n') ++p;
-        const std::size_t end = text.find("endstream", p);
-        if (end != std::string::npos) {
-          // A /Length that falls short grows up to "endstream".
-          const std::size_t dataLength = static_cast<std::size_t>(length) + (end - p);
-          object = target.NewStreamFromDict(text.substr(start, dataLength), dict);
-        }
-      }
-    }
+      return IntegerOr(lengthValue, -1);
+    };
+    std::string_view data;
+    if (FindStreamData(text, used, lengthOf, data)) object = target.NewStreamFromDict(std::string(data), dict);
   }
   object->SetIndirect(objNumber, generation);
   return object;
@@ -525,8 +322,8 @@ const TSmartPDFReader::ObjectStream& TSmartPDFReader::LoadObjectStream(std::int3
       if (array && count <= array->GetCount() / 2) {
         record.pairs.reserve(static_cast<std::size_t>(count));
         for (std::int64_t i = 0; i < count; ++i)
-          record.pairs.emplace_back(ClampToInt32(NumberOf(array->GetItem(static_cast<int>(2 * i)), 0)),
-                                    NumberOf(array->GetItem(static_cast<int>(2 * i + 1)), 0));
+          record.pairs.emplace_back(ClampToInt32(IntegerOr(array->GetItem(static_cast<int>(2 * i)), 0)),
+                                    IntegerOr(array->GetItem(static_cast<int>(2 * i + 1)), 0));
         record.valid = true;
       }
     }

@@ -108,14 +108,9 @@ class TSmartPDFReader {
   SectionResult ReadXRefSection(std::int64_t offset);
   SectionResult ReadXRefTable(std::int64_t position);
   SectionResult ReadXRefStream(std::int64_t position);
-  bool ReadSubsectionHeader(std::int64_t& position, std::int64_t& first, std::int64_t& count);
-  std::int64_t FindKeywordForward(std::int64_t position, std::string_view keyword);
-  TPDFDictionary* ReadTrailerDict(std::int64_t offset);
   void StoreEntry(std::int64_t objNumber, char type, std::int64_t field2, std::int64_t field3);
   void AddKnownOffset(std::int64_t offset);
   void RepairTableNumberedFromOne();
-  // The start of the data after the "stream" keyword found from position from.
-  bool FindStreamData(std::string_view text, std::size_t from, std::size_t& start);
   std::string ReadFromObjectStream(std::int32_t streamNumber, std::int32_t objNumber, std::int32_t index);
   const ObjectStream& LoadObjectStream(std::int32_t streamNumber);
   // The cached object, or an empty handle.

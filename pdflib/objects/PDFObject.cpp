@@ -387,4 +387,9 @@ void TPDFIndRef::Shift(std::int32_t delta, int) {
   RefObjNumber = static_cast<std::int32_t>(static_cast<std::uint32_t>(RefObjNumber) + static_cast<std::uint32_t>(delta));
 }
 
+std::int64_t IntegerOr(const TPDFObject* object, std::int64_t def) {
+  const auto* number = PDFCast<TPDFNumeric>(object);
+  return number ? number->GetIntValue() : def;
+}
+
 }  // namespace orvane::pdf

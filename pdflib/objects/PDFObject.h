@@ -94,6 +94,9 @@ std::shared_ptr<T> PDFCast(const std::shared_ptr<TPDFObject>& object) {
   return std::shared_ptr<T>(object, static_cast<T*>(object.get()));
 }
 
+// The integer value of object when it is a number (see TPDFNumeric::GetIntValue), else def.
+std::int64_t IntegerOr(const TPDFObject* object, std::int64_t def);
+
 class TPDFNull : public TPDFObject {
  public:
   static constexpr char kKind = kNull;

@@ -1,0 +1,127 @@
+#pragma once
+// The pages of an in-memory document: the page count, the page dictionary of a page number,
+// and the current page with its content streams, resources and annotations. Selecting a page
+// changes the in-memory document (an empty content stream of our own may be added for drawing
+// into); nothing is written to the file.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "pdflib/objects/PDFStructure.h"
+
+namespace orvane::pdf {
+
+class TPDFFont;
+
+class TPDFPageTree {
+ public:
+  // Called with the page dictionary each time a page becomes current.
+  using PageChangedHandler = std::function<void(TPDFDictionary* page)>;
+  // Asked to load (and decrypt) the objects a page reaches, from its own object number.
+  using LoadObjectsHandler = std::function<void(std::int32_t objNumber, std::int32_t generation)>;
+  // Asked for the page number of a reference when the tree cannot tell it from a flat /Kids.
+  using FindPageNumberHandler = std::function<int(std::int32_t objNumber, std::int32_t generation)>;
+
+  // The dictionary of /LC in content streams made here, which marks them as ours.
+  static constexpr std::string_view kOwnStreamMark = "xOND";
+  // Our last content stream is reused for drawing while its data stays below this size.
+  static constexpr std::size_t kOwnStreamLimit = 500000;
+
+  // pages is the root /Pages dictionary (nullptr for a tree without pages) of pool, which
+  // owns both and outlives the tree; new objects are registered through the pool's
+  // OnAddIndirect. objectLimit caps the page count: a document cannot have more pages than it
+  // has objects. No page is current until SetCurrentPage, so that the owner sets the events
+  // first.
+  TPDFPageTree(TPDFDictionary* pages, TPDFStructure* pool, std::int64_t objectLimit);
+
+  // /Count of the root (0 when absent, no number or negative), capped by the object limit.
+  int GetPageCount();
+  // The page dictionary of page n (1-based), or nullptr. Noted with its reference.
+  TPDFDictionary* FindPageDict(int n);
+  // Makes page n current; a number outside 1..count, or a page that cannot be found, keeps
+  // the current page.
+  void SetCurrentPage(int n);
+  int GetCurrentPageNumber() const { return currentNumber_; }
+  TPDFDictionary* GetCurrentPage() const { return currentPage_; }
+  // The current page's content streams in order (our own drawing stream last); objects of the
+  // pool.
+  const std::vector<TPDFStream*>& GetContentStreams() const { return contents_; }
+  // The current page's /Annots array, or nullptr.
+  TPDFArray* GetAnnots() const { return annots_; }
+  // True once the current page's content streams are in place.
+  bool IsPageReady() const { return pageReady_; }
+  // The resources of the current page: its own /Resources, else the nearest ancestor's, else
+  // a new empty dictionary stored in the page.
+  TPDFDictionary* GetPageResources();
+  // The drawing text of the current page: replaces the data of its last content stream.
+  void PainterChanged(std::string_view text);
+  // Stores the font's reference in the current page's /Font resources under its resource name.
+  void AddFontResource(const TPDFFont& font);
+  // Asks OnLoadObjects to load every object the current page reaches.
+  void LoadPageObjects();
+  // The page number (1-based) of the page with these numbers, or 0.
+  int PageNumberOfRef(std::int32_t objNumber, std::int32_t generation);
+  // The reference of page n (the pool's object) or nullptr when it has none; the current page
+  // stays current.
+  TPDFIndRef* PageRefOfNumber(int n);
+
+  // The default page size in points, for pages without a /MediaBox anywhere.
+  static constexpr double kDefaultPageWidth = 612;
+  static constexpr double kDefaultPageHeight = 792;
+
+  // The current page's /MediaBox width and height (|x2 - x1|, |y2 - y1|; a non-number counts
+  // as 0), inherited from the nearest node that has an array. A page without one anywhere
+  // gets [0 0 w h] of the default size written into it. Cached until another page becomes
+  // current; 0 without a current page.
+  double MediaBoxWidth();
+  double MediaBoxHeight();
+  // The default page size: that of the root node's /MediaBox when it is an array, else
+  // 612 x 792.
+  void ReadDefaultPageSize(double& width, double& height);
+  // The value of key in dict or the nearest of its /Parent nodes (references resolved), or
+  // nullptr.
+  TPDFObject* FindInheritedKey(TPDFDictionary* dict, std::string_view key);
+  // A dimension (TPDFRectangle::kLeft .. kBottom) of a box of the current page ("MediaBox",
+  // "CropBox", "BleedBox", "TrimBox", "ArtBox"; a missing crop box falls back to the media box,
+  // the others to the crop box), times unitsFactor, measured from originCorner (0 bottom-left,
+  // 1 top-left, 2 top-right, 3 bottom-right): left and right are mirrored for corners 2 and 3,
+  // top and bottom for 1 and 2. 0 for a box that is not four numbers.
+  double BoxDimension(std::string_view boxName, int dimension, double unitsFactor, int originCorner);
+  // For each content stream of the current page, a space and its decoded data.
+  std::string ContentStreamText() const;
+
+  PageChangedHandler OnPageChanged;
+  LoadObjectsHandler OnLoadObjects;
+  FindPageNumberHandler OnFindPageNumber;
+
+ private:
+  struct CachedPage {
+    TPDFDictionary* page = nullptr;
+    TPDFIndRef* reference = nullptr;
+    bool known = false;
+  };
+  TPDFDictionary* WalkKids(TPDFArray* kids, std::int64_t& counter, int n, int depth,
+                           std::unordered_set<const TPDFObject*>& visited);
+  TPDFObject* Resolve(TPDFObject* value);
+  TPDFStream* NewContentStream(bool ours, TPDFIndRef*& reference);
+  void PrepareContents();
+
+  TPDFStructure* pool_;
+  TPDFDictionary* pages_;
+  std::int64_t objectLimit_;
+  int currentNumber_ = 0;
+  TPDFDictionary* currentPage_ = nullptr;
+  TPDFIndRef* lastReference_ = nullptr;
+  std::vector<TPDFStream*> contents_;
+  TPDFArray* annots_ = nullptr;
+  bool pageReady_ = false;
+  std::vector<CachedPage> cache_;
+  double mediaWidth_ = 0, mediaHeight_ = 0;
+  bool mediaKnown_ = false;
+  void ReadMediaBox();
+};
+
+}  // namespace orvane::pdf
