@@ -1,5 +1,6 @@
 #include "pdflib/canvas/PageSurface.h"
 
+#include <cairo-ps.h>
 #include <cairo.h>
 
 #include <cstring>
@@ -80,6 +81,23 @@ TBitmap TPDFPageSurface::ToBitmap() const {
 bool TPDFPageSurface::SaveToPNG(std::string& out) const {
   if (!surface_) return false;
   return cairo_surface_write_to_png_stream(surface_, AppendToString, &out) == CAIRO_STATUS_SUCCESS;
+}
+
+bool TPDFPageSurface::SaveToEPS(std::string& out, double widthPoints, double heightPoints) const {
+  if (!surface_ || !(widthPoints > 0) || !(heightPoints > 0)) return false;
+  std::string eps;
+  cairo_surface_t* ps = cairo_ps_surface_create_for_stream(AppendToString, &eps, widthPoints, heightPoints);
+  cairo_ps_surface_set_eps(ps, 1);
+  cairo_t* cr = cairo_create(ps);
+  cairo_scale(cr, widthPoints / width_, heightPoints / height_);
+  cairo_set_source_surface(cr, surface_, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_finish(ps);
+  const bool ok = cairo_surface_status(ps) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_destroy(ps);
+  if (ok) out += eps;
+  return ok;
 }
 
 }  // namespace orvane::pdf

@@ -33,6 +33,9 @@ class TPDFPageSurface {
   TBitmap ToBitmap() const;
   // The picture as PNG file bytes appended to out; false on failure.
   bool SaveToPNG(std::string& out) const;
+  // Appends an Encapsulated PostScript file holding the picture, widthPoints by heightPoints
+  // in size, to out; false when there is no picture or Cairo fails.
+  bool SaveToEPS(std::string& out, double widthPoints, double heightPoints) const;
 
   // The Cairo surface, for the canvas; nullptr when empty. Owned by this object.
   _cairo_surface* CairoSurface() const { return surface_; }

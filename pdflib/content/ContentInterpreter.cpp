@@ -10,6 +10,7 @@
 #include "pdflib/content/ContentTokenizer.h"
 #include "pdflib/content/Renderer.h"
 #include "pdflib/fonts/FontCollection.h"
+#include "pdflib/fonts/Type3Rasterizer.h"
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
 
@@ -88,6 +89,9 @@ class TPDFContentRun {
   void BeginMarkedContent(bool withProperties);
   void SetTextPosition(double tx, double ty);
   void ShowText();
+  // Runs the procedure of a Type 3 glyph at (x, y) glyph units of matrix (glyph space).
+  void DrawType3Glyph(const TPDFType3Rasterizer& font, const TPDFMatrix& matrix, const std::string& glyph, double x,
+                      double y);
   void ClipToRectangle(double x0, double y0, double x1, double y1, int rule);
   // count finite numbers from the array object resolves to; false when it holds other things.
   bool Numbers(TPDFObject* object, int count, double* out);
@@ -525,6 +529,40 @@ void TPDFContentRun::SetTextPosition(double tx, double ty) {
   state_.TextMatrix = state_.TextLineMatrix;
 }
 
+void TPDFContentRun::DrawType3Glyph(const TPDFType3Rasterizer& font, const TPDFMatrix& matrix,
+                                    const std::string& glyph, double x, double y) {
+  const std::string_view procedure = font.GetCharProc(glyph);
+  if (procedure.empty()) return;
+  TPDFFontCollectionData* current = r_.FontCollection->CurrentFont;
+  Save();
+  const TPDFMatrix textCTM = r_.CTM;
+  MultiplyMatrix(r_.CTM, TPDFMatrix{1, 0, 0, 1, x, y}, matrix);
+  // The glyph starts from the text's state, so that a glyph that sets no colour of its own
+  // (d1) is painted in the text's colours.
+  r_.InheritedState = state_;
+  r_.InheritedState.Matrix = r_.CTM;
+  r_.HasInheritedState = true;
+  TPDFDictionary* previousFallback = r_.FallbackResources;
+  r_.FallbackResources = resources_;
+  auto restore = [&] {
+    r_.FallbackResources = previousFallback;
+    r_.HasInheritedState = false;
+    r_.CTM = textCTM;
+    Restore(false);
+    // The record itself, not its object number: a font given as a direct dictionary has none.
+    r_.FontCollection->CurrentFont = current;
+  };
+  try {
+    r_.RenderContentStream(canvas_, font.FontDictionary, procedure, nullptr);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  // The procedure painted itself; the text's own path stays empty.
+  canvas_.NewPath();
+}
+
 void TPDFContentRun::ShowText() {
   TPDFFontCollectionData* font = r_.FontCollection ? r_.FontCollection->CurrentFont : nullptr;
   const double size = state_.FontSize;
@@ -540,14 +578,29 @@ void TPDFContentRun::ShowText() {
   Brush(0);
   Pen();
 
-  constexpr double units = 1000;
+  // Glyph space: units glyph units to the em horizontally, verticalUnits vertically. Other
+  // fonts count in thousandths of the text size; a Type 3 font's widths and procedures are in
+  // its own glyph space, which FontMatrix maps onto the em, so spacing, rise and adjustments
+  // are converted through that matrix.
+  auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(font->Rasterizer.get());
+  double units = 1000, verticalUnits = 1000;
   const double scaling = state_.HorizontalScaling / 100;
-  const double perUnit = units / std::fabs(size);  // thousandths of the text size per text unit
   TPDFMatrix matrix;
   MultiplyMatrix(matrix, state_.TextMatrix, r_.CTM);
-  MultiplyMatrix(matrix, TPDFMatrix{size * scaling / units, 0, 0, size / units, 0, 0}, matrix);
-  const double deviceSize = Distance(matrix, units);
-  const double rise = state_.Rise * perUnit;
+  MultiplyMatrix(matrix, TPDFMatrix{size * scaling, 0, 0, size, 0, 0}, matrix);
+  if (type3) {
+    const TPDFMatrix& m = type3->FontMatrix;
+    const double across = std::hypot(m[0], m[1]), up = std::hypot(m[2], m[3]);
+    units = across > 0 && std::isfinite(1 / across) ? 1 / across : 1;
+    verticalUnits = up > 0 && std::isfinite(1 / up) ? 1 / up : units;
+    MultiplyMatrix(matrix, m, matrix);
+    type3->FillColor = state_.FillColor;
+  } else {
+    MultiplyMatrix(matrix, TPDFMatrix{1 / units, 0, 0, 1 / units, 0, 0}, matrix);
+  }
+  const double perUnit = units / std::fabs(size);  // glyph units per text space unit
+  const double deviceSize = Distance(matrix, verticalUnits);
+  const double rise = state_.Rise * verticalUnits / std::fabs(size);
   const bool textMode = r_.OutputKind == TPDFRenderer::kText;
   const bool draw = !textMode && visible_ && font->Rasterizer;
   TPDFTextFunnel& funnel = r_.TextFunnel();
@@ -568,7 +621,11 @@ void TPDFContentRun::ShowText() {
     offsets.clear();
   };
   auto glyph = [&](std::uint32_t code, const std::string& key, double w, bool droppedWhenTextless) {
-    if (draw) font->Rasterizer->DrawGlyph(canvas_, matrix, key, x, rise / s);
+    if (draw && type3) {
+      DrawType3Glyph(*type3, matrix, key, x, rise);
+    } else if (draw) {
+      font->Rasterizer->DrawGlyph(canvas_, matrix, key, x, rise / s);
+    }
     if (textMode) {
       const WideString t = r_.FontCollection->CodeToUnicode(code);
       if (funnel.WordMode && t == u" ") {
@@ -605,11 +662,8 @@ void TPDFContentRun::ShowText() {
             key = "GID:" + std::to_string(high << 8 | low);
           }
           double w = units;
-          if (font->CIDWidths) {
-            int index = font->CIDWidths->IndexOf("CID:" + std::to_string(code));
-            if (index < 0) index = font->CIDWidths->IndexOf("Default");
-            if (index >= 0) w = spacing + CIDWidthOf(*font->CIDWidths, index);
-          }
+          std::int32_t width;
+          if (font->CIDWidths && font->CIDWidthIndex.Find(code, width)) w = spacing + width;
           glyph(code, key, w / s, true);
         }
       } else {

@@ -225,7 +225,7 @@ std::string TSmartPDFCrypt::EncryptBytes(std::string_view key, std::string_view 
   return mode_ == kModeAES ? AESEncryptCBC(key, data) : RC4Crypt(key, data);
 }
 
-void TSmartPDFCrypt::Walk(std::string_view key, TPDFObject* object, bool decrypt, int depth) const {
+void TSmartPDFCrypt::Walk(std::string_view key, TPDFObject* object, bool decrypt, bool streamData, int depth) const {
   if (!object || depth > kMaxWalkDepth) return;
   switch (object->KindChar) {
     case TPDFObject::kString: {
@@ -235,18 +235,19 @@ void TSmartPDFCrypt::Walk(std::string_view key, TPDFObject* object, bool decrypt
     }
     case TPDFObject::kArray: {
       auto* array = static_cast<TPDFArray*>(object);
-      for (int i = 0; i < array->GetCount(); ++i) Walk(key, array->GetItem(i), decrypt, depth + 1);
+      for (int i = 0; i < array->GetCount(); ++i) Walk(key, array->GetItem(i), decrypt, streamData, depth + 1);
       break;
     }
     case TPDFObject::kDictionary: {
       auto* dict = static_cast<TPDFDictionary*>(object);
-      for (int i = 0; i < dict->GetCount(); ++i) Walk(key, dict->GetPair(i).second, decrypt, depth + 1);
+      for (int i = 0; i < dict->GetCount(); ++i) Walk(key, dict->GetPair(i).second, decrypt, streamData, depth + 1);
       break;
     }
     case TPDFObject::kStream: {
       auto* stream = static_cast<TPDFStream*>(object);
-      stream->RawData = decrypt ? DecryptBytes(key, stream->RawData) : EncryptBytes(key, stream->RawData);
-      Walk(key, stream->GetDictionary(), decrypt, depth + 1);
+      if (streamData)
+        stream->RawData = decrypt ? DecryptBytes(key, stream->RawData) : EncryptBytes(key, stream->RawData);
+      Walk(key, stream->GetDictionary(), decrypt, streamData, depth + 1);
       break;
     }
     default:
@@ -254,8 +255,10 @@ void TSmartPDFCrypt::Walk(std::string_view key, TPDFObject* object, bool decrypt
   }
 }
 
-void TSmartPDFCrypt::DecryptObject(std::string_view key, TPDFObject* object) const { Walk(key, object, true, 0); }
+void TSmartPDFCrypt::DecryptObject(std::string_view key, TPDFObject* object) const { Walk(key, object, true, true, 0); }
 
-void TSmartPDFCrypt::EncryptObject(std::string_view key, TPDFObject* object) const { Walk(key, object, false, 0); }
+void TSmartPDFCrypt::DecryptStrings(std::string_view key, TPDFObject* object) const { Walk(key, object, true, false, 0); }
+
+void TSmartPDFCrypt::EncryptObject(std::string_view key, TPDFObject* object) const { Walk(key, object, false, true, 0); }
 
 }  // namespace orvane::pdf

@@ -70,6 +70,9 @@ class TSmartPDFCrypt {
   // elements, a stream's data and then its dictionary). References are not followed.
   // AES with an empty key throws EAESEmptyKey.
   void DecryptObject(std::string_view key, TPDFObject* object) const;
+  // DecryptObject without stream data: the strings of object, a stream's dictionary included,
+  // for a holder that decrypts stream data separately each time it is read.
+  void DecryptStrings(std::string_view key, TPDFObject* object) const;
   // The reverse walk: RC4, or AES with a fresh IV for each string and stream.
   void EncryptObject(std::string_view key, TPDFObject* object) const;
   // One string or stream text decrypted or encrypted with key by the file's method.
@@ -91,7 +94,7 @@ class TSmartPDFCrypt {
   std::string ComputeFileKey(std::string_view paddedUserPassword) const;
   std::string ComputeUserValue(std::string_view fileKey) const;
   bool CheckPaddedUserPassword(const std::string& padded);
-  void Walk(std::string_view key, TPDFObject* object, bool decrypt, int depth) const;
+  void Walk(std::string_view key, TPDFObject* object, bool decrypt, bool streamData, int depth) const;
 
   std::string acceptedKey_;
   std::string workingKey_;

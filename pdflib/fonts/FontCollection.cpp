@@ -9,18 +9,13 @@
 #include "pdflib/fonts/StandardFonts.h"
 #include "pdflib/fonts/TrueTypeRasterizer.h"
 #include "pdflib/fonts/Type1Decoder.h"
+#include "pdflib/fonts/Type3Rasterizer.h"
+#include "pdflib/data/HeiseiWidths.h"
 #include "pdflib/data/StandardFontData.h"
 #include "pdflib/objects/PDFObject.h"
 
 namespace orvane::pdf {
 namespace {
-
-// Stands where Type 3 glyph procedures are drawn by a rasterizer this library does not have
-// yet: the font keeps its widths and texts and draws no glyphs.
-class TUnreadFontProgram : public TPDFFontRasterizer {
- public:
-  bool DrawGlyph(TPDFGenericCanvas&, const TPDFMatrix&, std::string_view, double, double) override { return false; }
-};
 
 // The decoder of an installed font whose outlines are a "CFF " table.
 std::unique_ptr<TPDFFontRasterizer> InstalledCFFDecoder(const TPDFTrueTypeRasterizer2& installed) {
@@ -51,10 +46,6 @@ std::string WithoutSpaces(std::string_view s) {
 }
 
 }  // namespace
-
-std::int32_t CIDWidthOf(const TOndaraStringList& list, int index) {
-  return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(list.GetObject(index)));
-}
 
 TInstalledFontSpec ChooseInstalledFont(std::string_view fontName, std::int64_t flags) {
   std::string name(fontName);
@@ -303,7 +294,26 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
         }
       }
     } else if (subtype == "Type3") {
-      if (CreateRasterizers) rec->Rasterizer = std::make_unique<TUnreadFontProgram>();
+      // Made also when only widths and texts are wanted: text positions of a Type 3 font
+      // depend on its font matrix.
+      auto type3 = std::make_unique<TPDFType3Rasterizer>();
+      type3->OnResolveObject = [this](TPDFObject* o) { return Loader(*this).Resolve(o); };
+      type3->OnDecryptStream = OnDecryptStream;
+      type3->OnRestoreStream = OnRestoreStream;
+      type3->LoadFont(dict);
+      // Word boxes need a height: the glyph-space box's, else the em's usual share.
+      const auto* box = PDFCast<TPDFArray>(l.Value(dict, "FontBBox"));
+      const auto* top = box && box->GetCount() == 4 ? PDFCast<TPDFNumeric>(l.Resolve(box->GetItem(3))) : nullptr;
+      const auto* bottom = box && box->GetCount() == 4 ? PDFCast<TPDFNumeric>(l.Resolve(box->GetItem(1))) : nullptr;
+      if (top && bottom && std::isfinite(top->Number - bottom->Number) && top->Number > bottom->Number) {
+        rec->Ascent = top->Number;
+        rec->Descent = bottom->Number;
+      } else {
+        const double em = std::hypot(type3->FontMatrix[2], type3->FontMatrix[3]);
+        rec->Ascent = em > 0 ? 0.8 / em : 0.8;
+        rec->Descent = em > 0 ? -0.2 / em : -0.2;
+      }
+      rec->Rasterizer = std::move(type3);
     } else if (subtype == "Type0") {
       const auto* descendants = PDFCast<TPDFArray>(l.Value(dict, "DescendantFonts"));
       TPDFObject* descendant = descendants && descendants->GetCount() == 1 ? descendants->GetItem(0) : nullptr;
@@ -346,10 +356,13 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
     if (subtype == "CIDFontType0" || subtype == "CIDFontType2") {
       const auto* dw = l.Number(dict, "DW");
       const std::int64_t defaultWidth = dw ? static_cast<std::int64_t>(std::nearbyint(dw->GetValue())) : 1000;
-      // Reading /W and the built-in widths of HeiseiKakuGo-W5 is not built yet; every CID has
-      // the default width.
-      rec->CIDWidths = std::make_unique<TOndaraStringList>();
-      rec->CIDWidths->AddObject("Default", reinterpret_cast<void*>(static_cast<std::intptr_t>(defaultWidth)));
+      if (subtype == "CIDFontType0" && StartsWith(rec->FontName, "HeiseiKakuGo-W5")) {
+        rec->CIDWidths = BuiltinCIDWidths(HeiseiKakuGoWidthTable(), defaultWidth);
+      } else {
+        rec->CIDWidths = ReadCIDWidths(PDFCast<TPDFArray>(l.Value(dict, "W")), defaultWidth,
+                                       [&l](TPDFObject* o) { return l.Resolve(o); });
+      }
+      rec->CIDWidthIndex.Build(*rec->CIDWidths);
       if (subtype == "CIDFontType2") rec->CIDToGIDMap = l.DecodeKey(dict, "CIDToGIDMap");
     } else {
       const auto* first = l.Number(dict, "FirstChar");

@@ -14,6 +14,7 @@
 #include "pdflib/base/OndaraStringList.h"
 #include "pdflib/base/TextRoutines.h"
 #include "pdflib/encoding/PDFEncodings.h"
+#include "pdflib/fonts/CIDWidths.h"
 #include "pdflib/fonts/FontRasterizer.h"
 #include "pdflib/fonts/ToUnicodeMap.h"
 #include "pdflib/fonts/TTFToVectorConverter.h"
@@ -33,6 +34,7 @@ struct TPDFFontCollectionData {
   bool IsCIDFont = false;
   // "CID:" + decimal CID with the width (an integer) as the item's object, and "Default".
   std::unique_ptr<TOndaraStringList> CIDWidths;
+  TPDFCIDWidthIndex CIDWidthIndex;  // CIDWidths by CID
   double Ascent = 0;
   double Descent = 0;
   TPDFCharsetWide UnicodeTexts;
@@ -44,9 +46,6 @@ struct TPDFFontCollectionData {
   std::string CMapName;
   std::string CIDRegistry;
 };
-
-// The width a CID width list holds for an item; the list keeps it in the item's object.
-std::int32_t CIDWidthOf(const TOndaraStringList& list, int index);
 
 class TPDFFontCollection {
  public:

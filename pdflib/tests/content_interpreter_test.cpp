@@ -397,3 +397,104 @@ TEST(ContentInterpreter, ShowingWithMissingOperandsDoesNotFail) {
     EXPECT_TRUE(page.renderer.TextFunnel().Blocks.empty()) << content;
   }
 }
+
+namespace {
+
+// A Type 3 font of units glyph units to the em whose codes a, b and c are one em wide, with
+// the procedures of glyphs a and s in objects 6 and 7. entries go into the font dictionary.
+std::string Type3Font(int units, const std::string& entries = "") {
+  const std::string scale = units == 100 ? "0.01" : "0.001";
+  return "<< /Type /Font /Subtype /Type3 /FontMatrix [" + scale + " 0 0 " + scale + " 0 0] /FontBBox [0 0 " +
+         std::to_string(units) + " " + std::to_string(units) + "] /CharProcs << /a 6 0 R /s 7 0 R >>" +
+         " /Encoding << /Differences [97 /a /b /c] >> /FirstChar 97 /LastChar 99 /Widths [" + std::to_string(units) +
+         " " + std::to_string(units) + " " + std::to_string(units) + "] " + entries + " >>";
+}
+
+}  // namespace
+
+TEST(ContentInterpreter, Type3GlyphsRunTheirProceduresInGlyphSpace) {
+  constexpr std::uint32_t kBlue = 0xFF0000;
+  const struct {
+    int units;          // glyph units to the em (font matrix 0.01 or 0.001)
+    const char* glyph;  // the procedure of a, drawing units × units
+    const char* shown;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {1000, "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f", "(aa) Tj", 15, 25, kRed},  // d1: the text's colour
+      {1000, "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f", "(aa) Tj", 25, 25, kRed},
+      {1000, "1000 0 0 0 1000 1000 d1 0 0 1000 1000 re f", "(aa) Tj", 35, 25, kWhite},
+      {100, "100 0 0 0 100 100 d1 0 0 1 rg 0 0 100 100 re f", "(a) Tj", 15, 25, kRed},
+      {100, "100 0 d0 0 0 1 rg 0 0 100 100 re f", "(a) Tj", 15, 25, kBlue},  // d0: its own colour
+      {100, "100 0 d0 0 0 100 100 re f", "2 Tc (aa) Tj", 21, 25, kWhite},     // 2 points of spacing
+      {100, "100 0 d0 0 0 100 100 re f", "2 Tc (aa) Tj", 31, 25, kRed},
+      {100, "100 0 d0 0 0 100 100 re f", "[(a) -500 (a)] TJ", 22, 25, kWhite},  // half an em
+      {100, "100 0 d0 0 0 100 100 re f", "[(a) -500 (a)] TJ", 34, 25, kRed},
+      {100, "100 0 d0 0 0 100 100 re f", "5 Ts (a) Tj", 15, 22, kWhite},  // raised 5 points
+      {100, "100 0 d0 0 0 100 100 re f", "5 Ts (a) Tj", 15, 34, kRed},
+      {100, "100 0 d0 0 0 100 100 re f", "(ab) Tj", 25, 25, kWhite},  // b has no procedure
+      {100, "100 0 d0 0 0 100 100 re f", "3 Tr (a) Tj", 15, 25, kRed},  // procedures paint themselves
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = true;
+    page.Add(5, Type3Font(c.units));
+    page.AddStream(6, "", c.glyph);
+    page.AddStream(7, "", "");
+    page.RenderContent(std::string("1 0 0 rg BT /T3 10 Tf 10 20 Td ") + c.shown + " ET", "<< /Font << /T3 5 0 R >> >>");
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.glyph << " | " << c.shown;
+    EXPECT_EQ(page.At(c.x, c.y), c.want) << c.glyph << " | " << c.shown << " at " << c.x << "," << c.y;
+  }
+}
+
+TEST(ContentInterpreter, Type3FontGivenDirectlyStaysCurrentAfterAGlyphSelectingAnother) {
+  PageFixture page;
+  page.fonts.CreateRasterizers = true;
+  page.Add(8, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  page.AddStream(6, "", "100 0 d0 BT /F1 1 Tf ET 0 0 100 100 re f");
+  page.AddStream(7, "", "");
+  page.RenderContent("1 0 0 rg BT /T3 10 Tf 10 20 Td (a) Tj (a) Tj ET",
+                     "<< /Font << /T3 " + Type3Font(100, "/Resources << /Font << /F1 8 0 R >> >>") + " >> >>");
+  EXPECT_EQ(page.renderer.ErrorText, "");
+  EXPECT_EQ(page.At(21, 29), kRed);  // the second square's corner, where no Helvetica a reaches
+  EXPECT_EQ(page.At(29, 21), kRed);
+}
+
+TEST(ContentInterpreter, Type3GlyphShowingItsOwnFontEndsWithTheNestingError) {
+  PageFixture page;
+  page.fonts.CreateRasterizers = true;
+  page.Add(5, Type3Font(100));
+  page.AddStream(6, "", "100 0 d0 0 0 100 100 re f");
+  page.AddStream(7, "", "100 0 d0 0 0 50 50 re f BT /T3 1 Tf (ss) Tj ET");
+  page.RenderContent("1 0 0 rg BT /T3 10 Tf 10 20 Td (a) Tj (s) Tj ET 60 60 10 10 re f", "<< /Font << /T3 5 0 R >> >>");
+  EXPECT_EQ(page.renderer.ErrorText.rfind("Rendering exception: ", 0), 0u) << page.renderer.ErrorText;
+  EXPECT_EQ(page.At(15, 25), kRed);    // drawn before the glyph that nests without end
+  EXPECT_EQ(page.At(22, 22), kRed);    // its own square was drawn before it showed itself
+  EXPECT_EQ(page.At(65, 65), kWhite);  // the page stops there
+}
+
+TEST(ContentInterpreter, Type3WordBoxesAdvanceInTextSpace) {
+  const struct {
+    const char* shown;
+    const char16_t* word;
+    double x;
+  } cases[] = {
+      {"(a c) Tj", u"c", 30},
+      {"2 Tc (a c) Tj", u"c", 34},
+      {"[(a) -1000 (c)] TJ", u"c", 30},
+      {"(a) Tj (c) Tj", u"ac", 10},
+      {"50 Tz (a c) Tj", u"c", 20},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = false;
+    std::string widths = "100";  // the space, then nothing up to a, b and c
+    for (int code = 33; code < 97; ++code) widths += " 0";
+    page.Add(5, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 0 100 100]"
+                " /CharProcs << >> /Encoding << /Differences [32 /space 97 /a /b /c] >> /FirstChar 32 /LastChar 99"
+                " /Widths [" + widths + " 100 100 100] >>");
+    page.CollectWords(std::string("BT /T3 10 Tf 10 20 Td ") + c.shown + " ET", "<< /Font << /T3 5 0 R >> >>");
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.shown;
+    EXPECT_NEAR(page.WordX(c.word), c.x, 0.01) << c.shown;
+  }
+}

@@ -5,6 +5,7 @@
 #include "pdflib/encoding/PredefinedCMaps.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/fonts/TrueTypeRasterizer.h"
+#include "pdflib/fonts/Type3Rasterizer.h"
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
 #include "support/PostScriptFontBuilder.h"
@@ -216,6 +217,11 @@ TEST(FontCollection, HeiseiKakuGoDrawsWithTheInstalledJapaneseFont) {
   ASSERT_NE(f.CIDWidths, nullptr);
   EXPECT_EQ(f.CIDWidths->Get(0), "Default");
   EXPECT_EQ(CIDWidthOf(*f.CIDWidths, 0), 1000);
+  std::int32_t width = 0;
+  ASSERT_TRUE(f.CIDWidthIndex.Find(65, width));
+  EXPECT_EQ(width, 667);
+  ASSERT_TRUE(f.CIDWidthIndex.Find(0x4E00, width));
+  EXPECT_EQ(width, 1000);
 }
 
 // A composite font that does not name exactly one simple descendant gets an empty record of
@@ -359,4 +365,54 @@ TEST(FontCollection, PostScriptProgramsDrawThroughTheirDecoder) {
   ASSERT_TRUE(symbol.Rasterizer);
   EXPECT_TRUE(symbol.Rasterizer->DrawGlyph(canvas, kIdentityMatrix, "alpha", 0, 0));
   EXPECT_GT(canvas.Commands.size(), 5u);
+}
+
+TEST(FontCollection, CIDFontWidthsComeFromTheWArray) {
+  const struct {
+    const char* descendant;
+    std::uint32_t cid;
+    std::int32_t width;
+  } cases[] = {
+      {"/Subtype /CIDFontType2 /DW 900 /W [1 [500 600] 5 7 300]", 2, 600},
+      {"/Subtype /CIDFontType2 /DW 900 /W [1 [500 600] 5 7 300]", 6, 300},
+      {"/Subtype /CIDFontType2 /DW 900 /W [1 [500 600] 5 7 300]", 4, 900},
+      {"/Subtype /CIDFontType2 /W 7 0 R", 3, 250},
+      {"/Subtype /CIDFontType0 /BaseFont /Other /W [65 [10]]", 65, 10},
+      {"/Subtype /CIDFontType0 /BaseFont /HeiseiKakuGo-W5 /W [65 [10]]", 65, 667},  // the built-in table
+  };
+  for (const auto& c : cases) {
+    Document d;
+    d.Add(7, "[3 [250]]");
+    d.Add(2, std::string("<< ") + c.descendant + " >>");
+    d.Add(1, "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [2 0 R] >>");
+    const TPDFFontCollectionData& f = d.Select(1);
+    std::int32_t width = -1;
+    ASSERT_TRUE(f.CIDWidthIndex.Find(c.cid, width)) << c.descendant;
+    EXPECT_EQ(width, c.width) << c.descendant << " CID " << c.cid;
+  }
+}
+
+TEST(FontCollection, Type3FontKeepsItsProceduresAndMatrix) {
+  for (bool rasterizers : {true, false}) {
+    Document d;
+    d.fonts.CreateRasterizers = rasterizers;
+    d.AddStream(5, "<< >>", "0 0 m 10 0 l 10 10 l h f");
+    d.Add(1, "<< /Subtype /Type3 /FontMatrix [0.001 0 0 0.002 0 /x] /CharProcs << /a 5 0 R /b << >> /c 9 0 R >>"
+             " /FontBBox [0 -200 1000 800] /FirstChar 97 /LastChar 97 /Widths [750] /Encoding << /Differences [97 /a] >> >>");
+    const TPDFFontCollectionData& f = d.Select(1);
+    auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(f.Rasterizer.get());
+    ASSERT_NE(type3, nullptr) << rasterizers;
+    EXPECT_EQ(type3->FontMatrix, (TPDFMatrix{0.001, 0, 0, 0.002, 0, 0}));
+    EXPECT_EQ(type3->GetCharProc("a"), "0 0 m 10 0 l 10 10 l h f");
+    EXPECT_EQ(type3->GetCharProc("A"), "");
+    EXPECT_EQ(type3->GetCharProc("b"), "");
+    EXPECT_EQ(type3->CharNames.GetCount(), 3);
+    EXPECT_EQ(type3->GlyphScale(), 1.0);
+    EXPECT_EQ(f.Widths[97], 750);
+    EXPECT_EQ(f.Ascent, 800);
+    EXPECT_EQ(f.Descent, -200);
+    EXPECT_EQ(f.UnicodeTexts[97], u"a");
+    EXPECT_EQ(Drawn(f, "a"), "M 0 0 L 10 0 L 10 10 Z");  // the outline; painting is the caller's
+    EXPECT_EQ(Drawn(f, "A"), "none");
+  }
 }

@@ -13,8 +13,19 @@ void AppendAscii(WideString& out, std::string_view text) {
   for (unsigned char c : text) out += static_cast<char16_t>(c);
 }
 
-// The font-name field in PDF name escaping: the line reader splits at commas and strips
-// quotes, so ',', '"', '#' and control characters are written as '#' and two hex digits.
+// Bands of the block index are this many units high.
+constexpr double kBandHeight = 2;
+// Beyond this many bands a search takes every block of the kind instead.
+constexpr double kMaxBandsSearched = 64;
+
+bool BandOf(double y, std::int64_t& band) {
+  if (!std::isfinite(y) || std::fabs(y) > 1e15) return false;
+  band = static_cast<std::int64_t>(std::floor(y / kBandHeight));
+  return true;
+}
+
+}  // namespace
+
 std::string EscapeFontName(std::string_view name) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -30,18 +41,17 @@ std::string EscapeFontName(std::string_view name) {
   return out;
 }
 
-// Bands of the block index are this many units high.
-constexpr double kBandHeight = 2;
-// Beyond this many bands a search takes every block of the kind instead.
-constexpr double kMaxBandsSearched = 64;
-
-bool BandOf(double y, std::int64_t& band) {
-  if (!std::isfinite(y) || std::fabs(y) > 1e15) return false;
-  band = static_cast<std::int64_t>(std::floor(y / kBandHeight));
-  return true;
+void AppendQuotedLineText(WideString& out, std::u16string_view text) {
+  for (char16_t c : text) {
+    if (c == u'\r' || c == u'\n') {
+      out += u' ';  // a line break would end the line
+    } else if (c == u'"') {
+      out += u"\\\"";
+    } else {
+      out += c;
+    }
+  }
 }
-
-}  // namespace
 
 void TPDFTextFunnel::Clear() {
   Blocks.clear();
@@ -219,15 +229,7 @@ WideString TPDFTextFunnel::GetText() const {
     if (out.capacity() - out.size() < head.size() + b.Text.size() + 32)
       out.reserve(out.size() + head.size() + b.Text.size() + 1024);
     AppendAscii(out, head);
-    for (char16_t c : b.Text) {
-      if (c == u'\r' || c == u'\n') {
-        out += u' ';  // a line break would end the word-box line
-      } else if (c == u'"') {
-        out += u"\\\"";
-      } else {
-        out += c;
-      }
-    }
+    AppendQuotedLineText(out, b.Text);
     out += u"\"\r\n";
     if (GlyphOffsetsOn) {
       // Offsets are advances along the line, not positions: they are scaled to the output

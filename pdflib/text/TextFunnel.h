@@ -8,12 +8,21 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "pdflib/base/TextRoutines.h"
 
 namespace orvane::pdf {
+
+// A font name for the quoted font field of a text line: readers of these lines split at commas
+// and strip quotes, so ',', '"', '#' and control characters are written as '#' and two hex
+// digits, as in PDF names.
+std::string EscapeFontName(std::string_view name);
+// Appends text for the quoted text field of a text line: a double quote is written with a
+// backslash before it, CR and LF as blanks (the opening and closing quotes are the caller's).
+void AppendQuotedLineText(WideString& out, std::u16string_view text);
 
 struct TPDFTextFunnelBlock {
   double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0, X3 = 0, Y3 = 0, X4 = 0, Y4 = 0;  // page space

@@ -1,0 +1,103 @@
+#include "pdflib/access/SmartPDFLink.h"
+
+#include "pdflib/access/SmartPDFDocument.h"
+#include "pdflib/access/SmartPDFInfo.h"
+#include "pdflib/base/FileRoutines.h"
+#include "pdflib/base/OndaraWideFileStream.h"
+#include "pdflib/file/SmartPDFReader.h"
+
+namespace orvane::pdf {
+
+namespace {
+
+// File modes: read access, or read and write access, others allowed to read only.
+constexpr int kModeRead = 32;
+constexpr int kModeReadWrite = 34;
+
+std::unique_ptr<ByteStream> OpenFileStream(const std::string& name, int mode) {
+  if (!ODRCanOpenFile(name, mode)) return nullptr;
+  try {
+    return ODRCreateFileStream(name, mode);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+TSmartPDFLink::TSmartPDFLink(const std::string& fileName, bool readOnly, std::string_view password) {
+  try {
+    if (!ODRFileExists(fileName)) {
+      openProblem_ = kFileNotFound;
+      return;
+    }
+    if (readOnly) {
+      ownedStream_ = OpenFileStream(fileName, kModeRead);
+    } else {
+      ownedStream_ = OpenFileStream(fileName, kModeReadWrite);
+      if (!ownedStream_) {
+        ownedStream_ = OpenFileStream(fileName, kModeRead);
+        readOnly_ = ownedStream_ != nullptr;
+      }
+    }
+    if (!ownedStream_) {
+      openProblem_ = kCouldNotOpen;
+      return;
+    }
+    OpenOver(*ownedStream_, password);
+  } catch (...) {
+    Close();
+  }
+}
+
+void TSmartPDFLink::Close() {
+  document_.reset();
+  info_.reset();
+  reader_.reset();
+  okay_ = false;
+}
+
+std::unique_ptr<TSmartPDFLink> TSmartPDFLink::CreateFromStream(ByteStream& stream, std::string_view password) {
+  std::unique_ptr<TSmartPDFLink> link(new TSmartPDFLink());
+  try {
+    link->OpenOver(stream, password);
+  } catch (...) {
+    link->Close();
+  }
+  return link;
+}
+
+TSmartPDFLink::~TSmartPDFLink() {
+  Close();
+  ownedStream_.reset();
+}
+
+void TSmartPDFLink::OpenOver(ByteStream& stream, std::string_view password) {
+  reader_ = std::make_unique<TSmartPDFReader>(stream);
+  if (reader_->GetStatus() != TSmartPDFReader::kStatusOpened) {
+    openProblem_ = kBadStructure;
+    reader_.reset();
+    return;
+  }
+  info_ = std::make_unique<TSmartPDFInfo>(*reader_, password);
+  switch (info_->EncryptionStatus()) {
+    case 0:
+      okay_ = true;
+      break;
+    case 1:
+      okay_ = info_->CheckPassword(password);
+      if (!okay_) openProblem_ = kBadPassword;
+      break;
+    default:
+      break;
+  }
+  if (!okay_) {
+    info_.reset();
+    reader_.reset();
+    return;
+  }
+  info_->SetPassword(password);
+  document_ = std::make_unique<TSmartPDFDocument>(*reader_, info_.get());
+}
+
+}  // namespace orvane::pdf

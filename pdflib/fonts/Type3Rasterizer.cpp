@@ -1,0 +1,129 @@
+#include "pdflib/fonts/Type3Rasterizer.h"
+
+#include <cmath>
+#include <vector>
+
+#include "pdflib/base/NumberText.h"
+#include "pdflib/objects/PDFObject.h"
+
+namespace orvane::pdf {
+namespace {
+
+bool IsDelimiter(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0' || c == '[' || c == ']' ||
+         c == '(' || c == ')' || c == '<' || c == '>' || c == '/' || c == '%';
+}
+
+}  // namespace
+
+void TPDFType3Rasterizer::LoadFont(TPDFDictionary* font) {
+  FontDictionary = font;
+  FontMatrix = kIdentityMatrix;
+  CharNames.Clear();
+  CharProcs.Clear();
+  if (!font) return;
+  auto resolve = [&](TPDFObject* o) -> TPDFObject* {
+    if (!PDFCast<TPDFIndRef>(o)) return o;
+    return OnResolveObject ? OnResolveObject(o) : nullptr;
+  };
+  if (auto* matrix = PDFCast<TPDFArray>(resolve(font->GetValue("FontMatrix", false))); matrix && matrix->GetCount() == 6) {
+    for (int i = 0; i < 6; ++i)
+      if (auto* n = PDFCast<TPDFNumeric>(resolve(matrix->GetItem(i))); n && std::isfinite(n->Number))
+        FontMatrix[static_cast<std::size_t>(i)] = n->Number;
+  }
+  auto* procedures = PDFCast<TPDFDictionary>(resolve(font->GetValue("CharProcs", false)));
+  if (!procedures) return;
+  std::size_t kept = 0;
+  for (int i = 0; i < procedures->GetCount(); ++i) {
+    const auto [key, value] = procedures->GetPair(i);
+    if (!key) continue;
+    std::string procedure;
+    auto* reference = PDFCast<TPDFIndRef>(value);
+    auto* stream = reference ? PDFCast<TPDFStream>(resolve(value)) : nullptr;
+    if (stream && kept < kMaxProcedureBytes) {
+      if (OnDecryptStream) OnDecryptStream(stream, reference);
+      try {
+        procedure = stream->Decode(kMaxProcedureBytes - kept);
+      } catch (...) {
+        procedure.clear();  // a damaged procedure draws nothing; the others still do
+      }
+      if (OnRestoreStream) OnRestoreStream(stream, reference);
+      kept += procedure.size();
+    }
+    CharNames.Add(key->NameValue);
+    CharProcs.Add(procedure);
+  }
+}
+
+std::string_view TPDFType3Rasterizer::GetCharProc(std::string_view glyph) const {
+  const int index = CharNames.IndexOf(glyph);
+  return index >= 0 && index < CharProcs.GetCount() ? std::string_view(CharProcs.Get(index)) : std::string_view();
+}
+
+bool TPDFType3Rasterizer::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& matrix, std::string_view glyph,
+                                    double x, double y) {
+  const int index = CharNames.IndexOf(glyph);
+  if (index < 0 || index >= CharProcs.GetCount()) return false;
+  const std::string& text = CharProcs.Get(index);
+  TPDFMatrix m;
+  MultiplyMatrix(m, TPDFMatrix{1, 0, 0, 1, x, y}, matrix);
+  std::vector<double> numbers;
+  auto point = [&](std::size_t i, double& px, double& py) { TransformPoint(m, numbers[i], numbers[i + 1], px, py); };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (IsDelimiter(text[at])) {
+      if (text[at] == '%') {
+        while (at < text.size() && text[at] != '\n' && text[at] != '\r') ++at;
+      } else {
+        ++at;
+      }
+      continue;
+    }
+    const std::size_t start = at;
+    while (at < text.size() && !IsDelimiter(text[at])) ++at;
+    const std::string_view token(text.data() + start, at - start);
+    const char c = token[0];
+    if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {
+      const double value = PDFStrToFloat(token);
+      numbers.push_back(std::isfinite(value) ? value : 0);
+      if (numbers.size() > 64) numbers.erase(numbers.begin());
+      continue;
+    }
+    const std::size_t n = numbers.size();
+    double x1, y1, x2, y2, x3, y3;
+    if (token == "m" && n >= 2) {
+      point(n - 2, x1, y1);
+      canvas.MoveTo(x1, y1);
+    } else if (token == "l" && n >= 2) {
+      point(n - 2, x1, y1);
+      canvas.LineTo(x1, y1);
+    } else if (token == "c" && n >= 6) {
+      point(n - 6, x1, y1);
+      point(n - 4, x2, y2);
+      point(n - 2, x3, y3);
+      canvas.CurveTo(x1, y1, x2, y2, x3, y3);
+    } else if (token == "re" && n >= 4) {
+      const double rx = numbers[n - 4], ry = numbers[n - 3], w = numbers[n - 2], h = numbers[n - 1];
+      const double corners[4][2] = {{rx, ry}, {rx + w, ry}, {rx + w, ry + h}, {rx, ry + h}};
+      for (int i = 0; i < 4; ++i) {
+        TransformPoint(m, corners[i][0], corners[i][1], x1, y1);
+        if (i == 0) {
+          canvas.MoveTo(x1, y1);
+        } else {
+          canvas.LineTo(x1, y1);
+        }
+      }
+      canvas.ClosePath();
+    } else if (token == "h") {
+      canvas.ClosePath();
+    } else if (token == "cm" && n >= 6) {
+      MultiplyMatrix(m, TPDFMatrix{numbers[n - 6], numbers[n - 5], numbers[n - 4], numbers[n - 3], numbers[n - 2],
+                                   numbers[n - 1]},
+                     m);
+    }
+    numbers.clear();
+  }
+  return true;
+}
+
+}  // namespace orvane::pdf

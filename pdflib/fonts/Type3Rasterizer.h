@@ -1,0 +1,43 @@
+#pragma once
+// The rasterizer of a Type 3 font, whose glyphs are small content streams (/CharProcs). The
+// content interpreter runs a glyph's procedure itself, with the font dictionary's resources,
+// through FontMatrix; this class keeps the decoded procedures and the matrix.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "pdflib/base/OndaraStringList.h"
+#include "pdflib/canvas/Matrix.h"
+#include "pdflib/fonts/FontRasterizer.h"
+
+namespace orvane::pdf {
+
+class TPDFDictionary;
+
+class TPDFType3Rasterizer : public TPDFFontRasterizer {
+ public:
+  // The most procedure bytes one font keeps; procedures past it are empty.
+  static constexpr std::size_t kMaxProcedureBytes = 100'000'000;
+
+  // Keeps font (not owned) and decodes its /CharProcs in dictionary order through the
+  // rasterizer's events; a value that is not a reference to a stream gives an empty procedure.
+  // FontMatrix takes the numbers of a six-element /FontMatrix, identity elsewhere.
+  void LoadFont(TPDFDictionary* font);
+  // The decoded procedure of a /CharProcs key (first exact, case-sensitive match); empty when
+  // there is none.
+  std::string_view GetCharProc(std::string_view glyph) const;
+  // Adds the procedure's paths (m, l, c, h, re and cm; painting operators are ignored) to the
+  // canvas's current path through matrix, moved by (x, y) glyph units. True when glyph is a
+  // /CharProcs key. The interpreter runs procedures itself; this serves callers that only need
+  // a glyph's outline.
+  bool DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& matrix, std::string_view glyph, double x,
+                 double y) override;
+
+  TPDFDictionary* FontDictionary = nullptr;
+  TOndaraCaseSensitiveStringList CharNames;
+  TOndaraStringList CharProcs;  // the procedure of CharNames' item at the same index
+  TPDFMatrix FontMatrix = kIdentityMatrix;
+  std::uint32_t FillColor = 0;  // the fill colour of the text being shown, red in the low byte
+};
+
+}  // namespace orvane::pdf

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+#include <string>
+
+#include "pdflib/fonts/FontCollection.h"
+#include "pdflib/objects/PDFObject.h"
+#include "pdflib/objects/PDFStructure.h"
+#include "pdflib/text/Extractor.h"
+
+using namespace orvane::pdf;
+
+namespace {
+
+std::string Narrow(const WideString& w) {
+  std::string s;
+  for (char16_t c : w) s += c < 128 ? static_cast<char>(c) : '?';
+  return s;
+}
+
+// A page whose resources name three fonts: F1 Times-Roman (blank 250), F2 a Helvetica whose
+// name needs escaping, F3 a composite font with two-byte codes that map to the same Unicode
+// value, each 500 wide. F4 names an object that is not there.
+class Page {
+ public:
+  Page() {
+    resolve = [this](TPDFObject* r) -> TPDFObject* {
+      ++resolved;
+      auto* ref = PDFCast<TPDFIndRef>(r);
+      auto found = ref ? objects.find(ref->RefObjNumber) : objects.end();
+      return found == objects.end() ? nullptr : found->second;
+    };
+    fonts.OnResolveObject = resolve;
+    Add(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+    Add(2, "<< /Type /Font /Subtype /Type1 /BaseFont /Odd#2CName#22 /Encoding /WinAnsiEncoding >>");
+    Add(3, "<< /Type /Font /Subtype /Type0 /BaseFont /Wide /Encoding /Identity-H /DescendantFonts [4 0 R]"
+           " /ToUnicode 5 0 R >>");
+    Add(4, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Wide /DW 500"
+           " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>");
+    auto* map = pool.NewStream(
+        "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange"
+        " 1 beginbfrange <0020> <007E> <0020> endbfrange endcmap",
+        false);
+    objects[5] = map;
+    Add(6, "<< /F1 1 0 R /F2 2 0 R /F3 3 0 R /F4 9 0 R >>");
+    resources = PDFCast<TPDFDictionary>(pool.StrToObject("<< /Font 6 0 R >>"));
+  }
+  void Add(int number, const std::string& text) { objects[number] = pool.StrToObject(text); }
+  std::string Extract(const std::string& content, int option = TPDFExtractor::kPlainText) {
+    TPDFExtractor extractor(resources, &fonts);
+    extractor.OnResolveObject = resolve;
+    WideString text;
+    extractor.ExtractText(content, option, text);
+    return Narrow(text);
+  }
+
+  TPDFStructure pool;
+  std::map<int, TPDFObject*> objects;
+  TPDFObjectResolver resolve;
+  int resolved = 0;
+  TPDFFontCollection fonts;
+  TPDFDictionary* resources = nullptr;
+};
+
+struct Case {
+  const char* name;
+  const char* content;
+  const char* text;
+};
+
+TEST(Extractor, PlainTextSpacingAndLines) {
+  const Case cases[] = {
+      {"a move down of more than 0.85 lines breaks the line",
+       "BT /F1 12 Tf 72 700 Td (Hello) Tj 0 -14 Td (World) Tj ET", "Hello\r\nWorld"},
+      {"a small move down stays on the line", "BT /F1 12 Tf 72 700 Td (Hello) Tj 40 -2 Td (World) Tj ET",
+       "Hello World"},
+      {"a move down of more than 1.7 lines leaves a blank line",
+       "BT /F1 10 Tf 72 700 Td (A) Tj 0 -30 Td (B) Tj ET", "A\r\n\r\nB"},
+      {"a move up of more than 1.7 lines leaves a blank line", "BT /F1 10 Tf 72 700 Td (A) Tj 0 30 Td (B) Tj ET",
+       "A\r\n\r\nB"},
+      {"a move that continues the string adds nothing",
+       "BT /F1 12 Tf 72 700 Td (Hel) Tj 17.328 0 Td (lo) Tj ET", "Hello"},
+      {"a move past the string's end by half a blank adds a blank",
+       "BT /F1 12 Tf 72 700 Td (Hel) Tj 19 0 Td (lo) Tj ET", "Hel lo"},
+      {"a TJ kerning of more than half a blank is a blank", "BT /F1 12 Tf 72 700 Td [(Hello) -300 (World)] TJ ET",
+       "Hello World"},
+      {"a TJ kerning of less than half a blank is none", "BT /F1 12 Tf 72 700 Td [(Hel) -100 (lo)] TJ ET",
+       "Hello"},
+      {"TJ kerning between two-byte codes is a blank, not a byte among them",
+       "BT /F3 12 Tf 72 700 Td [<00480069> -400 <005400680065007200650021>] TJ ET", "Hi There!"},
+      {"word spacing wider than a blank spreads a string without blanks",
+       "BT /F1 12 Tf 5 Tw 72 700 Td [(Wide)] TJ ET", "W i d e"},
+      {"word spacing of a justified line widens its blanks only",
+       "BT /F1 12 Tf 5 Tw 72 700 Td [(Two words)] TJ ET", "Two words"},
+      {"word spacing in a composite font spreads the decoded text",
+       "BT /F3 12 Tf 8 Tw 72 700 Td [<004F004B>] TJ ET", "O K"},
+      {"Tm jumps: a blank along the line, two line breaks for a large drop",
+       "BT /F1 10 Tf 1 0 0 1 72 700 Tm (A) Tj 1 0 0 1 100 700 Tm (B) Tj 1 0 0 1 72 680 Tm (C) Tj ET",
+       "A B\r\n\r\nC"},
+      {"the Tm scale multiplies moves and sizes",
+       "BT /F1 1 Tf 12 0 0 12 72 700 Tm (A) Tj 0 -1.2 Td (B) Tj 0.2 -0.1 Td (C) Tj ET", "A\r\nB C"},
+      {"TD sets the leading that T* then uses",
+       "BT /F1 10 Tf 72 700 Td (A) Tj 0 -12 TD (B) Tj T* (C) Tj ET", "A\r\nB\r\nC"},
+      {"the quote operators go to the next line; the double quote sets the spacings",
+       "BT /F1 10 Tf 12 TL 72 700 Td (A) Tj (B) ' 9 0 (CD) \" [(EF)] TJ ET", "A\r\nB\r\nCDE F"},
+      {"three line breaks in a row become one, four become two",
+       "BT /F1 10 Tf (A) Tj T* T* T* (B) Tj T* T* T* T* (C) Tj ET", "A\r\nB\r\n\r\nC"},
+      {"blanks at the ends go, a blank between line breaks goes",
+       "BT /F1 10 Tf ( A ) Tj T* ( ) Tj T* (B  ) Tj ET", "A \r\nB"},
+      {"an array that TJ does not show moves nothing",
+       "BT /F1 12 Tf 72 700 Td (Hel) Tj [300 200] 0 d 17.328 0 Td (lo) Tj ET", "Hello"},
+      {"inline image data is never text",
+       "BT /F1 12 Tf 72 700 Td (A) Tj ET BI /W 1 /H 1 /BPC 8 /CS /G ID \x01(secret) Tj EI Q BT (B) Tj ET", "AB"},
+      {"an inline image without its end ends the content", "BT /F1 12 Tf (A) Tj ET BI ID (secret) Tj", "A"},
+      {"an EI inside the image data does not end it", "BI ID xEI (secret) Tj\nEI (B) Tj", "B"},
+      {"a missing font keeps the one before", "BT /F1 12 Tf [(Hello) -300] TJ /F7 12 Tf [(World)] TJ ET",
+       "Hello World"},
+      {"text without a font reads as Latin-1", "BT 72 700 Td (caf\xe9) Tj ET", "caf?"},
+      {"an unterminated string reads to the end", "BT /F1 12 Tf (A) Tj (B", "A"},
+      {"line breaks never open the text", "BT /F1 10 Tf 12 TL T* (A) ' T* (B) Tj ET", "A\r\nB"},
+      {"stray operators and odd operands are skipped", "Tf Tm Td TD TL rg g Tw Tc ] TJ ' \" BT /F1 x Tf (A) Tj",
+       "A"},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    EXPECT_EQ(page.Extract(c.content), c.text) << c.name;
+  }
+}
+
+TEST(Extractor, StringLines) {
+  const Case cases[] = {
+      {"rg sets the colour; the line has position, size, font and text",
+       "1 0 0 rg BT /F1 12 Tf 72 700 Td (Hi) Tj ET", "72,700,#FF0000,12,\"Times-Roman\",\"Hi\"\r\n"},
+      {"g sets a grey; x moves by the string's width",
+       "0.5 g BT /F1 10.125 Tf 72 700 Td (Hi) Tj (!) Tj ET",
+       "72,700,#808080,10.13,\"Times-Roman\",\"Hi\"\r\n82.13,700,#808080,10.13,\"Times-Roman\",\"!\"\r\n"},
+      {"a TJ line starts where the array started",
+       "BT /F1 10 Tf 50.5 60.25 Td [(A) -500 (B)] TJ ET", "50.5,60.25,#000000,10,\"Times-Roman\",\"A B\"\r\n"},
+      {"font names are escaped and quotes in the text carry a backslash",
+       "BT /F2 9 Tf (say \"hi\") Tj ET", "0,0,#000000,9,\"Odd#2CName#22\",\"say \\\"hi\\\"\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    Page page;
+    EXPECT_EQ(page.Extract(c.content, TPDFExtractor::kStringLines), c.text) << c.name;
+  }
+}
+
+TEST(Extractor, OtherOptionsWriteNothing) {
+  for (const int option : {1, 3, -1}) {
+    Page page;
+    EXPECT_EQ(page.Extract("BT /F1 12 Tf (Hello) Tj T* [(A)] TJ ET", option), "") << option;
+    ASSERT_NE(page.fonts.CurrentFont, nullptr) << option;
+    EXPECT_EQ(page.fonts.CurrentFont->ObjectNumber, 1) << option;
+  }
+}
+
+TEST(Extractor, WithoutResolverReferencesResolveThroughTheirPool) {
+  Page page;
+  page.pool.OnResolveRef = [&](TPDFIndRef* ref, std::int32_t, std::int32_t, TPDFObject*& result) {
+    result = page.resolve(ref);
+  };
+  TPDFExtractor extractor(page.resources, &page.fonts);
+  WideString text;
+  extractor.ExtractText("BT /F1 12 Tf [(A) -300 (B)] TJ ET", TPDFExtractor::kStringLines, text);
+  EXPECT_EQ(Narrow(text), "0,0,#000000,12,\"Times-Roman\",\"A B\"\r\n");
+}
+
+TEST(Extractor, BaseFontNames) {
+  Page page;
+  TPDFExtractor extractor(page.resources, &page.fonts);
+  extractor.OnResolveObject = page.resolve;
+  EXPECT_EQ(extractor.GetBaseFontName("F1"), "Times-Roman");
+  EXPECT_EQ(extractor.GetBaseFontName("F3"), "Wide");
+  EXPECT_EQ(extractor.GetBaseFontName("F4"), "");
+  EXPECT_EQ(extractor.GetBaseFontName("F9"), "");
+  const int before = page.resolved;
+  EXPECT_EQ(extractor.GetBaseFontName("F1"), "Times-Roman");
+  EXPECT_EQ(page.resolved, before);
+}
+
+TEST(Extractor, ResourcesOrFontsMissing) {
+  Page page;
+  WideString text;
+  TPDFExtractor noResources(nullptr, &page.fonts);
+  noResources.ExtractText("BT /F1 12 Tf 72 700 Td (Hi) Tj 0 -14 Td (there) Tj ET", 0, text);
+  EXPECT_EQ(Narrow(text), "Hi\r\nthere");
+  TPDFExtractor noFonts(page.resources, nullptr);
+  noFonts.OnResolveObject = page.resolve;
+  noFonts.ExtractText("BT /F1 12 Tf 72 700 Td (Hi) Tj ET", 2, text);
+  EXPECT_EQ(Narrow(text), "72,700,#000000,12,\"Times-Roman\",\"Hi\"\r\n");
+}
+
+// The clean-up as stated: each replacement repeated over the whole text while it still applies.
+WideString CleanByRepeatedReplacement(WideString t) {
+  const auto replaceAll = [&t](std::u16string_view from, std::u16string_view to) {
+    for (;;) {
+      WideString next;
+      bool changed = false;
+      for (std::size_t i = 0; i < t.size();) {
+        if (t.compare(i, from.size(), from) == 0) {
+          next += to;
+          i += from.size();
+          changed = true;
+        } else {
+          next += t[i++];
+        }
+      }
+      t = next;
+      if (!changed) return;
+    }
+  };
+  replaceAll(u"\r\n \r\n", u"\r\n");
+  replaceAll(u"\r\n\r\n\r\n", u"\r\n");
+  for (char16_t& c : t)
+    if (c == u'\0') c = u' ';
+  const auto a = t.find_first_not_of(u' '), b = t.find_last_not_of(u' ');
+  return a == WideString::npos ? WideString() : t.substr(a, b - a + 1);
+}
+
+TEST(Extractor, CleanUp) {
+  const std::pair<std::u16string_view, std::u16string_view> cases[] = {
+      {u"a\r\n \r\nb", u"a\r\nb"},
+      {u"a\r\n \r\n \r\n \r\nb", u"a\r\nb"},
+      {u"a\r\n  \r\nb", u"a\r\n  \r\nb"},
+      {u"a\r\n\r\n\r\nb", u"a\r\nb"},
+      {u"a\r\n\r\n\r\n\r\nb", u"a\r\n\r\nb"},
+      {u"a\r\n\r\n\r\n\r\n\r\nb", u"a\r\nb"},
+      {u"a\r\n \r\n\r\n\r\nb", u"a\r\nb"},
+      {u"a\r\r\n\n\r\n\r\n", u"a\r\r\n\n\r\n\r\n"},
+      {std::u16string_view(u"\0a\0b \0", 6), u"a b"},
+      {u"   ", u""},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(CleanExtractedText(in), out) << Narrow(WideString(in));
+  // Texts of a few characters that meet in every order.
+  std::mt19937 random(7);
+  const char16_t alphabet[] = {u'a', u' ', u'\r', u'\n', u'\0'};
+  for (int round = 0; round < 20000; ++round) {
+    WideString text;
+    const int length = static_cast<int>(random() % 16);
+    for (int i = 0; i < length; ++i) {
+      if (random() % 2) {
+        text += u"\r\n";
+      } else {
+        text += alphabet[random() % 5];
+      }
+    }
+    ASSERT_EQ(CleanExtractedText(text), CleanByRepeatedReplacement(text)) << Narrow(text);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,451 @@
+// The direct-access reader: opening words, the page walk over flat, nested and damaged trees,
+// page content, text through the renderer's collector, encrypted files and the page writers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdflib/access/SmartPDFDocument.h"
+#include "pdflib/access/SmartPDFInfo.h"
+#include "pdflib/access/SmartPDFLink.h"
+#include "pdflib/base/ByteStream.h"
+#include "pdflib/encoding/UnicodeConversion.h"
+#include "pdflib/image/Bitmap.h"
+#include "pdflib/file/SmartPDFReader.h"
+#include "pdflib/objects/PDFObject.h"
+#include "xref_test_files.h"
+
+// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced; pages in the
+// standard fonts find installed ones through it, so that allocation is not this test's leak.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+using namespace orvane::pdf;
+using xreftest::PdfWriter;
+using xreftest::TempPdf;
+
+namespace {
+
+// A file of numbered objects (1 is the catalog) with a classic table and a trailer.
+std::string MakePdf(const std::vector<std::pair<int, std::string>>& objects, const std::string& trailerExtra = "") {
+  PdfWriter w;
+  int highest = 0;
+  for (const auto& [num, body] : objects) {
+    w.AddObject(num, body);
+    highest = std::max(highest, num);
+  }
+  const std::int64_t xref = w.AddTable("0 " + std::to_string(highest + 1) + "\n" + w.Entries(0, highest + 1),
+                                       "<< /Size " + std::to_string(highest + 1) + " /Root 1 0 R" + trailerExtra + " >>");
+  w.AddStartXRef(xref);
+  return w.data;
+}
+
+std::string Stream(const std::string& data, const std::string& extra = "") {
+  return "<< /Length " + std::to_string(data.size()) + extra + " >>\nstream\n" + data + "\nendstream";
+}
+
+std::string ShowText(const std::string& words) { return "BT /F1 12 Tf 72 700 Td (" + words + ") Tj ET"; }
+
+// The words of a text, split at white space.
+std::vector<std::string> Words(const std::string& text) {
+  std::vector<std::string> words;
+  std::string current;
+  for (char c : text) {
+    if (c == ' ' || c == '\r' || c == '\n' || c == '\t') {
+      if (!current.empty()) words.push_back(current);
+      current.clear();
+    } else {
+      current += c;
+    }
+  }
+  if (!current.empty()) words.push_back(current);
+  return words;
+}
+
+// The quoted words of word-box lines (the last field of each line).
+std::vector<std::string> BoxWords(const std::string& lines) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    std::size_t end = lines.find("\r\n", start);
+    if (end == std::string::npos) end = lines.size();
+    const std::string line = lines.substr(start, end - start);
+    const std::size_t lastQuote = line.rfind('"');
+    const std::size_t firstQuote = lastQuote == std::string::npos || lastQuote == 0 ? std::string::npos
+                                                                                    : line.rfind(",\"", lastQuote - 1);
+    if (firstQuote != std::string::npos && lastQuote > firstQuote + 2)
+      for (const std::string& w : Words(line.substr(firstQuote + 2, lastQuote - firstQuote - 2))) words.push_back(w);
+    start = end + 2;
+  }
+  return words;
+}
+
+std::string PageText(TSmartPDFLink& link, int page, int option) {
+  WideString text;
+  TPDFIndRef* ref = link.Document()->FindPage(page);
+  if (!ref) return "<no page>";
+  link.Document()->GetPageText(ref, option, 0.7, 0, 1.0, text);
+  return WideToUtf8(text);
+}
+
+}  // namespace
+
+TEST(SmartAccessOpen, OpenProblemWords) {
+  const TempPdf plain(MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [] /Count 0 >>"}}));
+  const TempPdf notPdf("Hello, this is no PDF file at all.\n" + std::string(2000, 'x'));
+  const std::vector<std::pair<int, std::string>> tree = {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                                         {2, "<< /Type /Pages /Kids [] /Count 0 >>"}};
+  // An /Encrypt entry of version 0 is one this reader cannot use: not opened, and no word.
+  const TempPdf versionZero(MakePdf(tree, " /Encrypt << /Filter /Standard /V 0 >>"));
+  // A handler it does not know: every password fails.
+  const TempPdf unknownHandler(MakePdf(tree, " /Encrypt << /Filter /Other /V 1 /R 2 /O <00> /U <00> /P -4 >>"));
+  struct Case {
+    std::string name;
+    std::string path;
+    bool okay;
+    std::string word;
+  };
+  const Case cases[] = {
+      {"plain file", plain.Path(), true, ""},
+      {"missing file", "/tmp/orvane-no-such-file.pdf", false, "FileNotFound"},
+      {"a folder", "/tmp", false, "FileNotFound"},
+      {"no PDF header", notPdf.Path(), false, "BadStructure"},
+      {"encryption version 0", versionZero.Path(), false, ""},
+      {"unknown security handler", unknownHandler.Path(), false, "BadPassword"},
+      // Even root may not read this one.
+      {"unreadable file", "/proc/sys/vm/drop_caches", false, "CouldNotOpen"},
+  };
+  for (const Case& c : cases) {
+    for (bool readOnly : {true, false}) {
+      TSmartPDFLink link(c.path, readOnly, "");
+      EXPECT_EQ(link.IsOkay(), c.okay) << c.name;
+      EXPECT_EQ(link.OpenProblem(), c.word) << c.name;
+      EXPECT_EQ(link.Document() != nullptr, c.okay) << c.name;
+    }
+  }
+}
+
+TEST(SmartAccessOpen, StreamLinkOpensLikeAFileLink) {
+  MemoryStream good(MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [] /Count 0 >>"}}));
+  MemoryStream bad(std::string("%PDF-1.4\nnothing else"));
+  auto okay = TSmartPDFLink::CreateFromStream(good, "");
+  auto broken = TSmartPDFLink::CreateFromStream(bad, "");
+  EXPECT_TRUE(okay->IsOkay());
+  ASSERT_NE(okay->Document(), nullptr);
+  EXPECT_NE(okay->Document()->PagesDict(), nullptr);
+  EXPECT_FALSE(broken->IsOkay());
+  EXPECT_EQ(broken->OpenProblem(), "BadStructure");
+}
+
+// Page trees given as objects 2.. (2 is the root); each case asks for one page and expects the
+// object number of the page found, or 0 for none.
+TEST(SmartAccessFindPage, Trees) {
+  const std::string leaf = "<< /Type /Page /Parent 2 0 R >>";
+  struct Case {
+    std::string name;
+    std::vector<std::pair<int, std::string>> tree;
+    int page;
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {"flat, first", {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"}, {3, leaf}, {4, leaf}, {5, leaf}}, 1, 3},
+      {"flat, last", {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>"}, {3, leaf}, {4, leaf}, {5, leaf}}, 3, 5},
+      {"flat, past the end", {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"}, {3, leaf}, {4, leaf}}, 3, 0},
+      {"page zero", {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"}, {3, leaf}}, 0, 0},
+      {"nested: page 3 is the first kid of the second node",
+       {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 4 >>"},
+        {3, "<< /Type /Pages /Parent 2 0 R /Kids [5 0 R 6 0 R] /Count 2 >>"},
+        {4, "<< /Type /Pages /Parent 2 0 R /Kids [7 0 R 8 0 R] /Count 2 >>"},
+        {5, leaf}, {6, leaf}, {7, leaf}, {8, leaf}},
+       3, 7},
+      {"nested, pages beside nodes, /Kids and /Count by reference",
+       {{2, "<< /Type /Pages /Kids 9 0 R /Count 4 >>"},
+        {9, "[5 0 R 3 0 R 8 0 R]"},
+        {3, "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R 7 0 R] /Count 10 0 R >>"},
+        {10, "2"},
+        {5, leaf}, {6, leaf}, {7, leaf}, {8, leaf}},
+       3, 7},
+      {"deep chain",
+       {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>"},
+        {4, "<< /Type /Pages /Kids [5 0 R] /Count 1 >>"},
+        {5, leaf}},
+       1, 5},
+      {"kids that are no page count nothing",
+       {{2, "<< /Type /Pages /Kids [3 0 R 7 (text) 4 0 R] /Count 2 >>"}, {3, "<< /Type /Font >>"}, {4, leaf}},
+       1, 4},
+      {"no /Kids array", {{2, "<< /Type /Pages /Kids 5 /Count 1 >>"}}, 1, 0},
+      {"a /Count that does not add up",
+       {{2, "<< /Type /Pages /Kids [3 0 R] /Count 5 >>"},
+        {3, "<< /Type /Pages /Kids [4 0 R] /Count 5 >>"},
+        {4, leaf}},
+       2, 0},
+      {"negative /Count counts nothing",
+       {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1 >>"}, {3, "<< /Type /Pages /Kids [] /Count -5 >>"}, {4, leaf}},
+       1, 4},
+      {"a node that is its own kid",
+       {{2, "<< /Type /Pages /Kids [3 0 R] /Count 5 >>"}, {3, "<< /Type /Pages /Kids [3 0 R] /Count 5 >>"}}, 2, 0},
+      {"a kid that leads back to the root",
+       {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1000000 >>"},
+        {3, "<< /Type /Pages /Kids [2 0 R] /Count 1000000 >>"}},
+       999999, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, std::string>> objects = {{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+    objects.insert(objects.end(), c.tree.begin(), c.tree.end());
+    MemoryStream stream(MakePdf(objects));
+    auto link = TSmartPDFLink::CreateFromStream(stream, "");
+    ASSERT_TRUE(link->IsOkay()) << c.name;
+    TPDFIndRef* ref = link->Document()->FindPage(c.page);
+    EXPECT_EQ(ref ? ref->RefObjNumber : 0, c.expected) << c.name;
+    EXPECT_EQ(ref != nullptr && link->Document()->IsPageRef(ref), c.expected != 0) << c.name;
+  }
+}
+
+TEST(SmartAccessFindPage, IsPageRefTakesOnlyItsOwnPageReferences) {
+  MemoryStream stream(MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                               {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                               {3, "<< /Type /Page /Parent 2 0 R >>"}}));
+  auto link = TSmartPDFLink::CreateFromStream(stream, "");
+  ASSERT_TRUE(link->IsOkay());
+  TPDFStructure other;
+  EXPECT_FALSE(link->Document()->IsPageRef(other.NewIndRef(3, 0)));
+  EXPECT_FALSE(link->Document()->IsPageRef(nullptr));
+  TPDFIndRef* page = link->Document()->FindPage(1);
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(link->Document()->IsPageRef(page));
+}
+
+TEST(SmartAccessContent, StreamsAreJoinedWithASpace) {
+  struct Case {
+    std::string name;
+    std::string contents;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"one stream", "4 0 R", "BT"},
+      {"direct array of three", "[4 0 R 5 0 R 6 0 R]", "BT (Hi) Tj ET"},
+      {"array by reference, elements that are no references skipped", "7 0 R", "BT ET"},
+      {"compressed stream", "8 0 R", "q Q"},
+      {"no contents", "null", ""},
+  };
+  for (const Case& c : cases) {
+    MemoryStream stream(MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                 {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                 {3, "<< /Type /Page /Parent 2 0 R /Contents " + c.contents + " >>"},
+                                 {4, Stream("BT")},
+                                 {5, Stream("(Hi) Tj")},
+                                 {6, Stream("ET")},
+                                 {7, "[4 0 R 12 6 0 R]"},
+                                 {8, Stream(DeflateString("q Q"), " /Filter /FlateDecode")}}));
+    auto link = TSmartPDFLink::CreateFromStream(stream, "");
+    ASSERT_TRUE(link->IsOkay());
+    TPDFStructure pool;
+    EXPECT_EQ(link->Document()->GetPageContent(link->Document()->FindPage(1), pool), c.expected) << c.name;
+  }
+}
+
+// Resources and the media box come from the nearest ancestor that has them, also when /Parent
+// runs in a circle above it.
+TEST(SmartAccessText, WordBoxesThroughInheritedResources) {
+  for (const std::string parentOfRoot : {"", " /Parent 3 0 R"}) {
+    MemoryStream stream(MakePdf(
+        {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1" + parentOfRoot +
+                 " /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >> >>"},
+         {3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R] /Count 1 /MediaBox [0 0 300 400] >>"},
+         {4, "<< /Type /Page /Parent 3 0 R /Contents 5 0 R >>"},
+         {5, Stream(ShowText("Quick brown fox"))}}));
+    auto link = TSmartPDFLink::CreateFromStream(stream, "");
+    ASSERT_TRUE(link->IsOkay());
+    EXPECT_EQ(BoxWords(PageText(*link, 1, 4)), (std::vector<std::string>{"Quick", "brown", "fox"})) << parentOfRoot;
+  }
+}
+
+TEST(SmartAccessText, EmptyPagesGiveEmptyText) {
+  MemoryStream stream(MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                               {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                               {3, "<< /Type /Page /Parent 2 0 R >>"},
+                               {4, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>"},
+                               {5, Stream("")}}));
+  auto link = TSmartPDFLink::CreateFromStream(stream, "");
+  ASSERT_TRUE(link->IsOkay());
+  for (int page : {1, 2})
+    for (int option : {0, 1, 2, 3, 4}) EXPECT_EQ(PageText(*link, page, option), "") << page << " " << option;
+}
+
+TEST(SmartAccessRender, WritersByOption) {
+  MemoryStream source(MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                               {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                               {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 36] /Contents 4 0 R >>"},
+                               {4, Stream("0 0 1 rg 0 0 36 36 re f")}}));
+  auto link = TSmartPDFLink::CreateFromStream(source, "");
+  ASSERT_TRUE(link->IsOkay());
+  TPDFIndRef* page = link->Document()->FindPage(1);
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    int option;
+    std::string start;  // the first bytes written; empty when nothing is
+  };
+  const Case cases[] = {{0, "BM"}, {1, "\xFF\xD8\xFF"}, {2, ""}, {3, ""}, {4, "%!PS-Adobe-3.0 EPSF-3.0"},
+                        {5, "\x89PNG\r\n\x1A\n"}, {6, ""}, {7, ""}, {8, ""}, {9, ""}};
+  TGDIPlusSettings settings;
+  for (const Case& c : cases) {
+    MemoryStream out;
+    std::string error;
+    link->Document()->RenderPage(page, c.option, 144, 75, settings, out, error);
+    EXPECT_EQ(error, "") << c.option;
+    EXPECT_EQ(out.Data().substr(0, c.start.size()), c.start) << c.option;
+    EXPECT_EQ(out.Data().empty(), c.start.empty()) << c.option;
+  }
+  // The bitmap is the page at the resolution: 144 by 72 pixels, blue on its left half.
+  MemoryStream bmp;
+  std::string error;
+  link->Document()->RenderPage(page, 0, 144, 75, settings, bmp, error);
+  TBitmap picture;
+  bmp.SetPosition(0);
+  ASSERT_TRUE(picture.LoadFromStream(bmp));
+  EXPECT_EQ(picture.Width(), 144);
+  EXPECT_EQ(picture.Height(), 72);
+  EXPECT_EQ(picture.PixelColor(10, 36), 0xFF0000u);
+  EXPECT_EQ(picture.PixelColor(130, 36), 0xFFFFFFu);
+}
+
+// A page in Helvetica whose text and fill colour (an Indexed colour space whose lookup is a
+// string, not a stream) both live outside stream data, and an /Info title.
+std::string SecretDocument() {
+  return MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 72 36] /Contents 4 0 R /Resources << /Font << "
+                      "/F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /ColorSpace << /CS0 6 0 R >> >> >>"},
+                  {4, Stream("/CS0 cs 1 sc 0 0 36 36 re f " + ShowText("Secret words here"))},
+                  {5, "<< /Title (Secret title) >>"},
+                  {6, "[/Indexed /DeviceRGB 1 <FF0000 0000FF>]"}},
+                 " /Info 5 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>]");
+}
+
+struct EncryptedCopy {
+  std::string name;
+  std::vector<std::string> qpdfOptions;
+  std::string password;
+};
+
+// What a reader sees of the secret document: the title (fetched twice: strings are decrypted
+// once), the page's words and the colour of the Indexed fill.
+struct SecretSeen {
+  bool okay = false;
+  std::string title, titleAgain;
+  std::vector<std::string> words, plainWords;
+  std::uint32_t fill = 0;
+};
+
+SecretSeen ReadSecret(const std::string& path, const std::string& password) {
+  SecretSeen seen;
+  TSmartPDFLink link(path, true, password);
+  seen.okay = link.IsOkay();
+  if (!seen.okay) return seen;
+  TSmartPDFDocument& document = *link.Document();
+  auto title = [&] {
+    auto* info = PDFCast<TPDFDictionary>(document.LookupObject(link.Reader()->GetTrailerRef("Info")));
+    auto* string = info ? PDFCast<TPDFString>(info->GetValue("Title", true)) : nullptr;
+    return string ? string->Bytes : std::string("<none>");
+  };
+  seen.title = title();
+  seen.titleAgain = title();
+  seen.words = BoxWords(PageText(link, 1, 4));
+  seen.plainWords = Words(PageText(link, 1, 0));
+  MemoryStream bmp;
+  std::string error;
+  document.RenderPage(document.FindPage(1), 0, 72, 75, TGDIPlusSettings{}, bmp, error);
+  TBitmap picture;
+  bmp.SetPosition(0);
+  if (picture.LoadFromStream(bmp)) seen.fill = picture.PixelColor(10, 30);
+  return seen;
+}
+
+TEST(SmartAccessEncrypted, QpdfCopiesReadLikeTheClearFile) {
+  ASSERT_TRUE(xreftest::QpdfAvailable());
+  const TempPdf clear(SecretDocument());
+  const SecretSeen expected = ReadSecret(clear.Path(), "");
+  ASSERT_TRUE(expected.okay);
+  EXPECT_EQ(expected.title, "Secret title");
+  EXPECT_EQ(expected.words, (std::vector<std::string>{"Secret", "words", "here"}));
+  EXPECT_EQ(expected.plainWords, expected.words);
+  EXPECT_EQ(expected.fill, 0xFF0000u);  // blue
+
+  const std::vector<std::string> aes = {"--encrypt", "user", "owner", "128", "--use-aes=y", "--"};
+  const std::vector<std::string> emptyUser = {"--object-streams=generate", "--encrypt", "", "owner", "128",
+                                              "--use-aes=y", "--"};
+  const std::vector<std::string> rc4 = {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"};
+  const EncryptedCopy copies[] = {
+      {"AES-128, user password", aes, "user"},
+      {"AES-128, owner password", aes, "owner"},
+      {"AES-128, empty user password, object streams", emptyUser, ""},
+      {"AES-128, empty user password given as owner", emptyUser, "owner"},
+      {"RC4-128, user password", rc4, "user"},
+  };
+  for (const EncryptedCopy& c : copies) {
+    const TempPdf output("");
+    std::vector<std::string> args = {"qpdf"};
+    args.insert(args.end(), c.qpdfOptions.begin(), c.qpdfOptions.end());
+    args.push_back(clear.Path());
+    args.push_back(output.Path());
+    ASSERT_EQ(xreftest::RunProgram(args).status, 0) << c.name;
+    const SecretSeen seen = ReadSecret(output.Path(), c.password);
+    ASSERT_TRUE(seen.okay) << c.name;
+    EXPECT_EQ(seen.title, expected.title) << c.name;
+    EXPECT_EQ(seen.titleAgain, expected.title) << c.name;
+    EXPECT_EQ(seen.words, expected.words) << c.name;
+    EXPECT_EQ(seen.plainWords, expected.words) << c.name;
+    EXPECT_EQ(seen.fill, expected.fill) << c.name;
+  }
+}
+
+TEST(SmartAccessEncrypted, WrongPasswordsAreRefused) {
+  ASSERT_TRUE(xreftest::QpdfAvailable());
+  const TempPdf clear(SecretDocument());
+  const TempPdf output("");
+  ASSERT_EQ(xreftest::RunProgram({"qpdf", "--encrypt", "user", "owner", "128", "--use-aes=y", "--", clear.Path(),
+                                  output.Path()})
+                .status,
+            0);
+  for (const std::string password : {"", "User", "wrong", "userx"}) {
+    TSmartPDFLink link(output.Path(), true, password);
+    EXPECT_FALSE(link.IsOkay()) << password;
+    EXPECT_EQ(link.OpenProblem(), "BadPassword") << password;
+    EXPECT_EQ(link.Document(), nullptr) << password;
+  }
+}
+
+// Plain text and string lines read through the extractor, with the resources a page inherits
+// and content split over several streams; option 1 reads as option 2.
+TEST(SmartAccessText, ExtractorOptions) {
+  MemoryStream stream(MakePdf(
+      {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+       {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /Resources 8 0 R >>"},
+       {3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>"},
+       {4, "<< /Type /Page /Parent 2 0 R /Contents [6 0 R 7 0 R] >>"},
+       {5, Stream(ShowText("Hello") + " BT /F1 12 Tf 72 686 Td (World) Tj ET")},
+       // Without the space between the streams "Tj" and "ET" would run together.
+       {6, Stream("BT /F1 12 Tf 72 700 Td (Split) Tj")},
+       {7, Stream("ET BT /F1 12 Tf 72 600 Td (streams) Tj ET")},
+       {8, "<< /Font << /F1 9 0 R >> >>"},
+       {9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}}));
+  auto link = TSmartPDFLink::CreateFromStream(stream, "");
+  ASSERT_TRUE(link->IsOkay());
+  struct Case {
+    int page;
+    std::string plain;
+    std::vector<std::string> shown;  // the texts of the string lines
+  };
+  const Case cases[] = {{1, "Hello\r\nWorld", {"Hello", "World"}}, {2, "Split\r\n\r\nstreams", {"Split", "streams"}}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(PageText(*link, c.page, 0), c.plain) << c.page;
+    const std::string lines = PageText(*link, c.page, 2);
+    EXPECT_EQ(PageText(*link, c.page, 1), lines) << c.page;
+    EXPECT_EQ(BoxWords(lines), c.shown) << c.page;
+    EXPECT_NE(lines.find("\"Helvetica\""), std::string::npos) << lines;
+    EXPECT_EQ(PageText(*link, c.page, 7), "") << c.page;
+  }
+}

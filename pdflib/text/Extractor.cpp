@@ -1,0 +1,410 @@
+#include "pdflib/text/Extractor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "pdflib/base/NumberText.h"
+#include "pdflib/content/ContentTokenizer.h"
+#include "pdflib/fonts/FontCollection.h"
+#include "pdflib/objects/PDFObject.h"
+#include "pdflib/objects/PDFStructure.h"
+#include "pdflib/text/TextFunnel.h"
+
+namespace orvane::pdf {
+
+namespace {
+
+// Width of every code before a font is set, and the width that counts as "no width known".
+constexpr double kUnknownWidth = 750;
+constexpr double kDefaultSpaceWidth = 280;
+// References followed one after another before a value counts as missing.
+constexpr int kMaxReferenceChain = 8;
+
+bool IsNumber(std::string_view token) { return !token.empty() && IsPDFNumber(token); }
+
+double NumberOr(std::string_view token, double fallback) { return IsNumber(token) ? PDFStrToFloat(token) : fallback; }
+
+bool IsStringToken(std::string_view token) {
+  return !token.empty() && (token[0] == '(' || (token[0] == '<' && (token.size() < 2 || token[1] != '<')));
+}
+
+std::string StringBytes(std::string_view token) {
+  return token[0] == '(' ? TPDFStructure::DecodeLiteralString(token) : TPDFStructure::DecodeHexString(token);
+}
+
+bool EndsWithLineBreak(const WideString& text) {
+  return text.size() >= 2 && text[text.size() - 2] == u'\r' && text.back() == u'\n';
+}
+
+bool IsWhiteSpace(char c) { return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+// Two hex digits of a colour component given as 0..1.
+void AppendComponent(std::string& out, std::string_view token) {
+  double v = std::nearbyint(NumberOr(token, 0) * 255);
+  if (!(v >= 0)) v = 0;
+  if (v > 255) v = 255;
+  char digits[3];
+  std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned>(v));
+  out += digits;
+}
+
+}  // namespace
+
+// One extraction's text state. Positions are in the page's user space as far as the text
+// operators tell them: the current transformation matrix is not followed.
+struct TPDFExtractor::State {
+  double x = 0, y = 0;
+  double lineX = 0, lineY = 0;
+  double previousX = 0, previousY = 0;
+  double scale = 1.0;
+  double size = 12;
+  double leading = 0;
+  double wordSpacing = 0;  // already multiplied by scale
+  double charSpacing = 0;  // already multiplied by scale
+  std::array<double, 256> widths{};
+  std::array<WideString, 256> texts;
+  bool cidFont = false;
+  unsigned spaceCode = 32;
+  double spaceWidth = kDefaultSpaceWidth;
+  std::string pending;
+  std::string baseFont;
+  // The last six operand tokens, the nearest last.
+  std::array<std::string_view, 6> window;
+
+  void Push(std::string_view token) {
+    std::move(window.begin() + 1, window.end(), window.begin());
+    window.back() = token;
+  }
+  // The operand nearest-th from the operator, 1 being the last.
+  std::string_view Operand(int nearest) const { return window[window.size() - static_cast<std::size_t>(nearest)]; }
+  // Width of a blank at the current size, in user space.
+  double SpaceAdvance() const { return spaceWidth * scale * size / 1000; }
+};
+
+TPDFExtractor::TPDFExtractor(TPDFDictionary* resources, TPDFFontCollection* fonts)
+    : resources_(resources), fonts_(fonts) {}
+
+TPDFObject* TPDFExtractor::ResolveObject(TPDFObject* object) {
+  for (int step = 0; step < kMaxReferenceChain; ++step) {
+    auto* ref = PDFCast<TPDFIndRef>(object);
+    if (!ref) return object;
+    object = OnResolveObject ? OnResolveObject(ref) : ref->Resolve();
+  }
+  return PDFCast<TPDFIndRef>(object) ? nullptr : object;
+}
+
+std::string_view TPDFExtractor::NextToken(std::string_view content, std::size_t& position) {
+  return NextContentToken(content, position);
+}
+
+void TPDFExtractor::ResolveFontDictionary() {
+  fontDictionary_ = nullptr;
+  try {
+    if (resources_) fontDictionary_ = PDFCast<TPDFDictionary>(ResolveObject(resources_->GetValue("Font", false)));
+  } catch (...) {
+    fontDictionary_ = nullptr;
+  }
+}
+
+std::string TPDFExtractor::GetBaseFontName(const std::string& resourceName) {
+  if (auto found = baseFontNames_.find(resourceName); found != baseFontNames_.end()) return found->second;
+  if (!fontDictionary_) ResolveFontDictionary();
+  std::string name;
+  try {
+    if (fontDictionary_) {
+      if (auto* font = PDFCast<TPDFDictionary>(ResolveObject(fontDictionary_->GetValue(resourceName, false))))
+        if (auto* base = PDFCast<TPDFName>(ResolveObject(font->GetValue("BaseFont", false)))) name = base->NameValue;
+    }
+  } catch (...) {
+    name.clear();
+  }
+  baseFontNames_.emplace(resourceName, name);
+  return name;
+}
+
+double TPDFExtractor::TextWidth(const State& s, std::string_view bytes) const {
+  const double perUnit = s.scale * s.size / 1000;
+  double width = 0;
+  if (s.cidFont && fonts_ && fonts_->CurrentFont) {
+    const TOndaraStringList* cidWidths = fonts_->CurrentFont->CIDWidths.get();
+    TOndaraCodeList codes;
+    fonts_->StringToCodes(bytes, codes);
+    for (const std::uint16_t code : codes) {
+      double w = 1000;
+      if (cidWidths) {
+        int index = cidWidths->IndexOf("CID:" + std::to_string(code));
+        if (index < 0) index = cidWidths->IndexOf("Default");
+        if (index >= 0) w = CIDWidthOf(*cidWidths, index);
+      }
+      width += w * perUnit + s.charSpacing;
+    }
+    return width;
+  }
+  for (const char c : bytes) {
+    const auto code = static_cast<unsigned char>(c);
+    width += s.widths[code] * perUnit + s.charSpacing;
+    if (code == s.spaceCode) width += s.wordSpacing;
+  }
+  return width;
+}
+
+WideString TPDFExtractor::DecodeShownText(const State& s, std::string_view bytes) const {
+  WideString text;
+  if (s.cidFont && fonts_ && fonts_->CurrentFont) {
+    TOndaraCodeList codes;
+    fonts_->StringToCodes(bytes, codes);
+    for (const std::uint16_t code : codes) text += fonts_->CodeToUnicode(code);
+    return text;
+  }
+  for (const char c : bytes) text += s.texts[static_cast<unsigned char>(c)];
+  return text;
+}
+
+void TPDFExtractor::SelectFont(State& s, const std::string& resourceName) {
+  if (!fonts_ || !fontDictionary_) return;
+  auto* ref = PDFCast<TPDFIndRef>(fontDictionary_->GetValue(resourceName, false));
+  if (!ref) return;
+  fonts_->SelectFont(ref);
+  const TPDFFontCollectionData* font = fonts_->CurrentFont;
+  if (!font) return;
+  s.widths = font->Widths;
+  s.texts = font->UnicodeTexts;
+  s.cidFont = font->IsCIDFont;
+  if (s.texts[32] != u" " && font->LastChar < 255) s.texts[255] = u" ";
+  s.spaceCode = 32;
+  bool found = false;
+  for (unsigned code = 0; code < 256 && !found; ++code) {
+    if (s.texts[code] == u" ") {
+      s.spaceCode = code;
+      found = true;
+    }
+  }
+  s.spaceWidth = s.widths[s.spaceCode];
+  // A font without a known width for its blank (none given, or a width of nothing) would set
+  // every gap test to zero.
+  if (!found || s.spaceWidth == kUnknownWidth || !(s.spaceWidth > 0)) s.spaceWidth = kDefaultSpaceWidth;
+}
+
+std::string TPDFExtractor::FontLine(const State& s, double x, double y) const {
+  return PDFFloatToStr(2, x) + "," + PDFFloatToStr(2, y) + "," + colourText_ + "," + PDFFloatToStr(2, s.size) + ",\"" +
+         EscapeFontName(s.baseFont) + "\",\"";
+}
+
+void TPDFExtractor::ExtractText(std::string_view content, int option, WideString& text) {
+  text.clear();
+  colourText_ = "#000000";
+  ResolveFontDictionary();
+
+  State s;
+  s.widths.fill(kUnknownWidth);
+  for (unsigned code = 32; code < 256; ++code) s.texts[code] = WideString(1, static_cast<char16_t>(code));
+
+  const bool plain = option == kPlainText;
+  const bool lines = option == kStringLines;
+  auto writeLine = [&](double x, double y, const WideString& shown) {
+    for (const char c : FontLine(s, x, y)) text += static_cast<char16_t>(static_cast<unsigned char>(c));
+    AppendQuotedLineText(text, shown);
+    text += u"\"\r\n";
+  };
+  auto show = [&] {
+    const WideString shown = DecodeShownText(s, s.pending);
+    if (plain) text += shown;
+    if (lines) writeLine(s.x, s.y, shown);
+    s.x += TextWidth(s, s.pending);
+    s.pending.clear();
+  };
+  // Line breaks and blanks never open the text.
+  auto lineBreak = [&] {
+    if (plain && !text.empty()) text += u"\r\n";
+  };
+  auto nextLine = [&] {
+    s.x = s.lineX;
+    s.y -= s.leading;
+    s.lineY = s.y;
+  };
+  // A jump of the position: line breaks when it leaves the line, else a blank when it moves
+  // far enough along it. A blank is never put before a line break.
+  auto jump = [&](double dy, bool spaceDue) {
+    if (!plain || text.empty() || EndsWithLineBreak(text)) return;
+    const double lineHeight = s.size * s.scale;
+    const double distance = std::fabs(dy);
+    if (distance >= 0.85 * lineHeight) {
+      text += u"\r\n";
+      if (distance >= 1.7 * lineHeight) text += u"\r\n";
+    } else if (spaceDue) {
+      text += u' ';
+    }
+  };
+
+  std::size_t position = 0;
+  WideString tjText;
+  double tjStartX = 0;
+  for (;;) {
+    const std::string_view token = NextToken(content, position);
+    if (token.empty()) break;
+    try {
+      if (IsStringToken(token)) {
+        s.pending = StringBytes(token);
+      } else if (token == "[") {
+        tjStartX = s.x;
+        tjText.clear();
+        for (;;) {
+          const std::string_view item = NextToken(content, position);
+          if (item.empty() || item == "]") break;
+          if (IsStringToken(item)) {
+            const std::string bytes = StringBytes(item);
+            WideString shown = DecodeShownText(s, bytes);
+            // Spacing wider than a blank with no blank in the string spreads its letters.
+            if (s.wordSpacing > s.SpaceAdvance() && shown.find(u' ') == WideString::npos && shown.size() > 1) {
+              WideString spread;
+              for (std::size_t i = 0; i < shown.size(); ++i) {
+                spread += shown[i];
+                const bool pairStart = shown[i] >= 0xD800 && shown[i] < 0xDC00;
+                if (i + 1 < shown.size() && !pairStart) spread += u' ';
+              }
+              shown = std::move(spread);
+            }
+            tjText += shown;
+            s.x += TextWidth(s, bytes);
+          } else if (IsNumber(item)) {
+            const double n = PDFStrToFloat(item);
+            s.x -= n * s.scale * s.size / 1000;
+            if (-n > s.spaceWidth / 2) tjText += u' ';
+          }
+        }
+        // An array not shown by TJ (a dash pattern, say) moves nothing.
+        std::size_t peek = position;
+        if (NextToken(content, peek) != "TJ") {
+          s.x = tjStartX;
+          tjText.clear();
+        }
+      } else if (token == "TJ") {
+        if (plain) text += tjText;
+        if (lines) writeLine(tjStartX, s.y, tjText);
+        tjText.clear();
+      } else if (token == "Tj") {
+        show();
+      } else if (token == "'" || token == "\"") {
+        if (token == "\"") {
+          s.wordSpacing = NumberOr(s.Operand(2), 0) * s.scale;
+          s.charSpacing = NumberOr(s.Operand(1), 0) * s.scale;
+        }
+        if (!EndsWithLineBreak(text)) lineBreak();
+        nextLine();
+        show();
+      } else if (token == "Tf") {
+        std::string_view name = s.Operand(2);
+        if (!name.empty() && name[0] == '/') name.remove_prefix(1);
+        const std::string resourceName(name);
+        s.size = NumberOr(s.Operand(1), 12);
+        if (lines) s.baseFont = GetBaseFontName(resourceName);
+        SelectFont(s, resourceName);
+      } else if (token == "rg") {
+        colourText_ = "#";
+        for (int i = 3; i >= 1; --i) AppendComponent(colourText_, s.Operand(i));
+      } else if (token == "g") {
+        colourText_ = "#";
+        for (int i = 0; i < 3; ++i) AppendComponent(colourText_, s.Operand(1));
+      } else if (token == "BT") {
+        s.lineX = s.lineY = 0;
+      } else if (token == "TL") {
+        s.leading = NumberOr(s.Operand(1), 0) * s.scale;
+      } else if (token == "Tw") {
+        s.wordSpacing = NumberOr(s.Operand(1), 0) * s.scale;
+      } else if (token == "Tc") {
+        s.charSpacing = NumberOr(s.Operand(1), 0) * s.scale;
+      } else if (token == "Tm") {
+        const std::string_view m1 = s.Operand(6);
+        if (s.Operand(5) == "0" && s.Operand(4) == "0" && s.Operand(3) == m1) s.scale = NumberOr(m1, 1.0);
+        const double m5 = NumberOr(s.Operand(2), 0), m6 = NumberOr(s.Operand(1), 0);
+        jump(m6 - s.y, std::fabs(m5 - s.x) >= s.SpaceAdvance() / 2);
+        s.x = m5;
+        s.y = m6;
+        s.lineX = s.x;
+        s.lineY = s.y;
+      } else if (token == "Td") {
+        s.x = s.lineX + NumberOr(s.Operand(2), 0) * s.scale;
+        s.y = s.lineY + NumberOr(s.Operand(1), 0) * s.scale;
+        s.lineX = s.x;
+        s.lineY = s.y;
+        jump(s.y - s.previousY, std::fabs(s.x - s.previousX) >= s.SpaceAdvance() / 2);
+      } else if (token == "TD") {
+        s.leading = -NumberOr(s.Operand(1), 0) * s.scale;
+        s.x = s.lineX + NumberOr(s.Operand(2), 0) * s.scale;
+        s.y = s.lineY - s.leading;
+        s.lineX = s.x;
+        s.lineY = s.y;
+        const char space = static_cast<char>(s.spaceCode);
+        jump(s.y - s.previousY, TextWidth(s, std::string_view(&space, 1)) <= s.x - s.previousX);
+      } else if (token == "T*") {
+        nextLine();
+        lineBreak();
+      } else if (token == "ID") {
+        // Inline image data runs to an "EI" that stands as a token of its own.
+        std::size_t at = position;
+        for (;;) {
+          at = content.find("EI", at);
+          if (at == std::string_view::npos) {
+            position = content.size();
+            break;
+          }
+          const bool before = at > 0 && IsWhiteSpace(content[at - 1]);
+          const bool after = at + 2 >= content.size() || IsWhiteSpace(content[at + 2]);
+          if (before && after) {
+            position = at;
+            break;
+          }
+          ++at;
+        }
+      } else {
+        s.Push(token);
+      }
+    } catch (...) {
+      // A token that fails is skipped.
+    }
+    s.previousX = s.x;
+    s.previousY = s.y;
+  }
+  text = CleanExtractedText(text);
+}
+
+WideString CleanExtractedText(std::u16string_view text) {
+  const auto lineBreakAt = [](std::u16string_view t, std::size_t i) {
+    return i + 1 < t.size() && t[i] == u'\r' && t[i + 1] == u'\n';
+  };
+  // CR LF, blank, CR LF becomes CR LF: a line break swallows every "blank, line break" that
+  // follows it.
+  WideString joined;
+  joined.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (lineBreakAt(text, i)) {
+      joined += u"\r\n";
+      i += 2;
+      while (i < text.size() && text[i] == u' ' && lineBreakAt(text, i + 1)) i += 3;
+    } else {
+      joined += text[i++];
+    }
+  }
+  // Three line breaks in a row become one, again and again: a run of n >= 3 ends as one when n
+  // is odd and as two when it is even.
+  WideString out;
+  out.reserve(joined.size());
+  for (std::size_t i = 0; i < joined.size();) {
+    if (!lineBreakAt(joined, i)) {
+      out += joined[i] == u'\0' ? u' ' : joined[i];
+      ++i;
+      continue;
+    }
+    std::size_t run = 0;
+    while (lineBreakAt(joined, i)) {
+      ++run;
+      i += 2;
+    }
+    if (run >= 3) run = run % 2 ? 1 : 2;
+    for (std::size_t k = 0; k < run; ++k) out += u"\r\n";
+  }
+  return ODRTrimSpacesW(out);
+}
+
+}  // namespace orvane::pdf

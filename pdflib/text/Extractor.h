@@ -1,0 +1,70 @@
+#pragma once
+// Plain text of a page read straight from its decoded content stream, without rendering: the
+// text operators are followed with a light tokenizer, the text position is kept roughly, shown
+// strings are turned into Unicode through the document's font collection, and spaces and line
+// breaks go in where the position jumps.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "pdflib/base/TextRoutines.h"
+#include "pdflib/fonts/FontRasterizer.h"
+
+namespace orvane::pdf {
+
+class TPDFDictionary;
+class TPDFFontCollection;
+class TPDFObject;
+
+class TPDFExtractor {
+ public:
+  // What ExtractText writes.
+  static constexpr int kPlainText = 0;
+  static constexpr int kStringLines = 2;  // one line per shown string; any other option writes nothing
+
+  // Neither the page's resources nor the font collection are owned; both must outlive the
+  // extractor. Either may be nullptr (no fonts: codes read as Latin-1 with default widths).
+  TPDFExtractor(TPDFDictionary* resources, TPDFFontCollection* fonts);
+
+  // The text of content. Option kPlainText gives running text with CR LF line breaks;
+  // kStringLines one line per shown string:
+  //   x,y,#RRGGBB,size,"base font","text" CR LF
+  // with x and y in the page's user space; any other option only runs the operators. Never
+  // throws: a token that fails is skipped.
+  void ExtractText(std::string_view content, int option, WideString& text);
+  // The /BaseFont name of the page's font resource resourceName (no "/"), or empty; cached.
+  std::string GetBaseFontName(const std::string& resourceName);
+
+  // Resolves indirect references; when unset, each reference resolves through its own pool.
+  TPDFObjectResolver OnResolveObject;
+
+ private:
+  struct State;
+  TPDFObject* ResolveObject(TPDFObject* object);
+  void ResolveFontDictionary();
+  // The next token from position, moving past it; empty at the end of the content.
+  static std::string_view NextToken(std::string_view content, std::size_t& position);
+  // Advance of a shown string in user space, at the current size, scale and spacings.
+  double TextWidth(const State& s, std::string_view bytes) const;
+  // The Unicode text of a shown string in the current font.
+  WideString DecodeShownText(const State& s, std::string_view bytes) const;
+  void SelectFont(State& s, const std::string& resourceName);
+  // The fields of a string line up to the opening quote of its text.
+  std::string FontLine(const State& s, double x, double y) const;
+
+  TPDFDictionary* resources_;
+  TPDFFontCollection* fonts_;
+  TPDFDictionary* fontDictionary_ = nullptr;
+  std::string colourText_ = "#000000";
+  std::unordered_map<std::string, std::string> baseFontNames_;
+};
+
+// The last step of extraction: every CR LF, space, CR LF becomes CR LF (as often as one is
+// left); every three CR LF in a row become one (as often as three follow one another); NUL
+// becomes a space; leading and trailing spaces go. Linear in the text's length.
+WideString CleanExtractedText(std::u16string_view text);
+
+}  // namespace orvane::pdf
