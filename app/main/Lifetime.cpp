@@ -16,6 +16,7 @@
 #include "app/main/Settings.h"
 #include "app/main/StartupCommandLine.h"
 #include "app/main/WidgetReport.h"
+#include "app/pdf/PdfEngineServices.h"
 #include "app/reading/TestoLibero.h"
 #include "app/reading/TxtReader.h"
 #include "app/speech/VoiceList.h"
@@ -95,6 +96,7 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
   AddSettingsServices(services);
   AddInstallServices(services);
   AddWebServices(services);
+  AddPdfEngineServices(services);
   SetCommandLine(argc, argv);
   InitialiseModules(services);
   int result = 0;

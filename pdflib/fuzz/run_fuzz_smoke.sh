@@ -13,7 +13,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 status=0
-for corpus in "$here"/corpus/*/; do
+for corpus in "$here"/corpus/*/ "$here"/../../app/pdf/fuzz/corpus/*/; do
   target="$(basename "$corpus")"
   binary="$build/bin/fuzz_$target"
   if [ ! -x "$binary" ]; then
@@ -27,7 +27,7 @@ for corpus in "$here"/corpus/*/; do
     esac
   fi
   mkdir -p "$work/$target" "$work/artifacts-$target"
-  cp "$here/corpus/$target/"* "$work/$target/"
+  cp "$corpus"* "$work/$target/"
   echo "== fuzz_$target for ${seconds}s"
   if ! "$binary" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
        -artifact_prefix="$work/artifacts-$target/" "$work/$target" 2>"$work/$target.log"; then

@@ -1,0 +1,188 @@
+#pragma once
+// TDocumentoPDF: one open PDF document of the PDF window, with its worker thread, its eight
+// page slots and its two cache files (page texts and JPEG pictures). The window posts page
+// requests; the worker fills slots and tells the window, on the window's thread, that a
+// page is ready. The window also calls the document directly for opening, zooming, the
+// first page and its search.
+//
+// Threads: every public call but RequestPages/CancelRequest/IsBusy takes DocumentLock; the
+// window reads slots while it holds LockDocument(). Engine calls take EngineLock inside
+// DocumentLock, never the other way round.
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/pdf/InProcessPdfLibrary.h"
+#include "app/pdf/WordPositions.h"
+#include "platform/files/Files.h"
+
+namespace orvane {
+
+// One page slot: a page's picture and text.
+struct PaginaPDF : PaginaPDFText {
+  bool Free = true;  // empty or being filled
+  int Page = 0;
+  QImage Picture;    // null until rendered
+  int Resolution = 0;
+};
+
+// One asked-for page and the window picture it goes to; target 0 asks for the page
+// without telling the window.
+struct PaginaRichiesta {
+  std::int32_t Page = 0;
+  std::int32_t Target = 0;
+};
+using VettoreNumeriPagina = std::vector<PaginaRichiesta>;
+
+// Runs a function on its own thread for every event posted to it.
+class NoticeReceiver : public QObject {
+ public:
+  explicit NoticeReceiver(std::function<void()> onEvent) : onEvent_(std::move(onEvent)) {}
+
+ protected:
+  void customEvent(QEvent*) override { onEvent_(); }
+
+ private:
+  std::function<void()> onEvent_;
+};
+
+class TDocumentoPDF {
+ public:
+  // Run on the thread that made the document, never on the worker, and only while owner lives.
+  using PageReadyHandler = std::function<void(QObject* owner, int slot, int target, int page)>;
+
+  static constexpr int kSlotCount = 8;
+  static constexpr int kSearchSlot = 8;
+  // No page picture is made larger than this on its long side (the window's zoom limit).
+  static constexpr int kMaxPicturePixels = 5000;
+
+  enum : int { kIdle = 0, kPosted = 1, kWorking = 2, kCancelAsked = 3 };
+
+  // Empties (creates) both cache files and starts the worker. Must be made on the thread
+  // that runs owner's event loop.
+  TDocumentoPDF(std::string textCacheName, std::string imageCacheName, int maxTextCache, int maxImageCache,
+                int jpegQuality, std::uint8_t sortParagraphs, bool cleanText, QObject* owner,
+                PageReadyHandler pageReady, std::unique_ptr<InProcessPdfLibrary> library);
+  // Ends and joins the worker, then deletes both cache files.
+  ~TDocumentoPDF();
+  TDocumentoPDF(const TDocumentoPDF&) = delete;
+  TDocumentoPDF& operator=(const TDocumentoPDF&) = delete;
+
+  // 0 failed, 1 opened, 2 a password is needed. file is UTF-8.
+  int OpenDocument(const std::string& file, const std::string& password);
+
+  // Resolution and zoom; the worker must be idle. Pixels below 0 give the resolution itself.
+  void SetResolution(int pixels);
+  void FitWidth(int pixels);
+  void FitHeight(int pixels);
+  bool ZoomOut(int step, int minHeight, int page);
+  bool ZoomIn(int step, int maxHeight, int page);
+  bool SetZoom(int zoom, int minHeight, int maxHeight, int page);
+  void DiscardImageCache();
+
+  // The request protocol. A new request replaces one in progress at its next page.
+  void RequestPages(const VettoreNumeriPagina& request);
+  void CancelRequest();
+  bool IsBusy() const;
+
+  // Main-thread loading: the slot, 0 when the page could not be rendered, -1 on an error.
+  int LoadPageNow(int page, int slot);
+  int LoadPageTextNow(int page, int slot);
+
+  int FindPageSlot(int page) const;
+  int FindFreeSlot() const;
+  bool FindWordBox(int slot, int paragraph, int startPos, int endPos, WordRectangle& rectangle);
+
+  // Hold while reading slots or the sizes below.
+  std::unique_lock<std::recursive_mutex> LockDocument() { return std::unique_lock(DocumentLock); }
+  const PaginaPDF& Slot(int n) const { return Slots[static_cast<std::size_t>(n - 1)]; }
+  int State() const { return state_.load(); }
+  int PageCount = 0;
+  int Zoom = 100;        // percent, at least 1
+  int Resolution = 72;   // dots per inch, at least 1
+  int PageHeightPx = 0;
+  int PageWidthPx = 0;
+
+  // Text cache index entry; Offset -1 when the page is not cached.
+  struct TextIndexEntry {
+    std::int64_t Offset = -1;
+    std::int32_t ParagraphTextLength = 0, WordStringLength = 0, WordCount = 0;
+  };
+  struct ImageIndexEntry {
+    std::int64_t Offset = -1;
+    std::int32_t Length = 0;
+  };
+  // Read under LockDocument; for tests and the window's status.
+  const std::vector<TextIndexEntry>& TextIndex() const { return textIndex_; }
+  const std::vector<ImageIndexEntry>& ImageIndex() const { return imageIndex_; }
+  std::int64_t TextCacheSize() { return textCache_.Size(); }
+  std::int64_t ImageCacheSize() { return imageCache_.Size(); }
+
+ private:
+  int LoadPage(int page, int s, bool withPicture);
+  void ClearSlot(int n);
+  void Reset();
+  void EmptyCache(platform::File& file, const std::string& name);
+  bool RenderPage(int s, int page);
+  bool PreparePageText(int s, int page);
+  bool ReadCachedText(int page, int s);
+  void WriteCachedText(int page, int s);
+  void ExtractPageWords(int s);
+  void MapSlotWordBoxes(int s, int width, int height);
+  // Crop box (else media box) of the selected page, and the page size from it.
+  PageBoxGeometry SelectedPageBox();
+  int CappedResolution(double resolution, double width, double height) const;
+  bool ApplyZoom(int zoom, int minHeight, int maxHeight, int page, bool zoomingOut);
+  void Fit(int pixels, bool byHeight, bool keepZoom);
+  void Execute(std::stop_token stop);
+  void HandleRequest(const VettoreNumeriPagina& request, const std::stop_token& stop);
+  void PostPageReady(int slot, int target, int page);
+  // On the document's thread: hands the waiting notices to PageReady.
+  void DeliverPageReady();
+  PaginaPDF& SlotAt(int n) { return Slots[static_cast<std::size_t>(n - 1)]; }
+
+  std::unique_ptr<InProcessPdfLibrary> Library;
+  std::string TextCacheName, ImageCacheName;
+  platform::File textCache_, imageCache_;
+  std::vector<TextIndexEntry> textIndex_;
+  std::vector<ImageIndexEntry> imageIndex_;
+  int MaxTextCache, MaxImageCache;
+  std::vector<std::string> WordList;
+  std::uint8_t SortParagraphs;
+  bool CleanText;
+  std::string DocumentPath, Password;
+  int JPEGQuality;
+  std::array<PaginaPDF, kSlotCount> Slots;
+
+  QPointer<QObject> Owner;
+  PageReadyHandler PageReady;
+  // Notices from the worker wait here until the document's thread takes them; the
+  // receiver lives on that thread and its wake-up events die with it.
+  struct PageNotice {
+    int slot, target, page;
+  };
+  std::mutex NoticeLock;
+  std::vector<PageNotice> notices_;
+  std::unique_ptr<NoticeReceiver> notifier_;
+
+  mutable std::recursive_mutex DocumentLock;
+  std::mutex RequestLock;
+  std::condition_variable_any requestPosted_;
+  VettoreNumeriPagina Request;
+  std::atomic<int> state_{kIdle};
+  std::atomic<bool> running_{false};
+  std::jthread worker_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,24 @@
+#include "app/pdf/PdfEngineServices.h"
+
+#include "app/pdf/PdfEngine.h"
+
+namespace orvane {
+
+void AddPdfEngineServices(LifetimeServices& services) {
+  if (!services.loadPdfEngine) {
+    services.loadPdfEngine = [] {
+      if (!LoadPdfEngine()) return false;
+      // The set-up's answer is not acted on: a failed engine answers False to every call.
+      if (PdfEngineInit) PdfEngineInit();
+      return true;
+    };
+  }
+  if (!services.releasePdfEngine) {
+    services.releasePdfEngine = [] {
+      if (PdfEngineLibrary && PdfEngineDone) PdfEngineDone();
+    };
+  }
+  if (!services.freePdfEngine) services.freePdfEngine = [] { FreePdfEngine(); };
+}
+
+}  // namespace orvane

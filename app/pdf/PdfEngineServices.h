@@ -1,0 +1,11 @@
+#pragma once
+// The PDF engine's part in the program's start-up and closing.
+#include "app/main/LifetimeServices.h"
+
+namespace orvane {
+
+// Fills the hooks loadPdfEngine (load, then the set-up entry once), releasePdfEngine (the
+// release entry) and freePdfEngine (unload) unless the caller brought its own.
+void AddPdfEngineServices(LifetimeServices& services);
+
+}  // namespace orvane

@@ -1,0 +1,432 @@
+#include "app/pdf/WordPositions.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "platform/text/Strings.h"
+
+namespace orvane {
+namespace {
+
+// The right and left double quotation marks of code page 1252, the straight quote and
+// the backslash that escapes a quote inside a word.
+bool IsQuote(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u == 148 || u == 147 || u == '"' || u == '\\';
+}
+
+std::string WithoutQuotes(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (!IsQuote(c)) out += c;
+  return out;
+}
+
+bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
+bool IsSeparator(char c) { return c == ' ' || c == '\r' || c == '\n'; }
+
+// A page number: digits only, not zero.
+bool IsPageNumber(std::string_view s) {
+  if (s.empty()) return false;
+  bool nonZero = false;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    if (c != '0') nonZero = true;
+  }
+  return nonZero;
+}
+
+// One field of a word-box line: the text before the next comma, read as a number; the
+// field and its comma are removed from s. False when the field is not a finite number.
+bool TakeNumber(std::string& s, double& value) {
+  const std::size_t comma = s.find(',');
+  const std::string field = Trim(std::string_view(s).substr(0, comma));
+  const char* first = field.data();
+  const char* last = first + field.size();
+  if (first != last && *first == '+') ++first;
+  double read = 0;
+  const auto [end, ec] = std::from_chars(first, last, read, std::chars_format::fixed);
+  if (field.empty() || ec != std::errc() || end != last || !std::isfinite(read)) return false;
+  value = read;
+  s = comma == std::string::npos ? std::string() : TrimLeft(std::string_view(s).substr(comma + 1));
+  return true;
+}
+
+std::int32_t ToPixel(double v) {
+  const double r = std::nearbyint(v);
+  if (!(r > -1e9)) return -1000000000;
+  if (!(r < 1e9)) return 1000000000;
+  return static_cast<std::int32_t>(r);
+}
+
+// F is where needle is found in s searching from pos; placed there means at pos or pos + 1.
+bool FoundAtOrNext(std::string_view needle, std::string_view s, std::size_t pos) {
+  const std::size_t f = Pos(needle, s, pos);
+  return f != 0 && (f == pos || f == pos + 1);
+}
+
+// Removes the characters of word w from its paragraph; later placed words of that
+// paragraph move back.
+void RemoveWordText(PaginaPDFText& slot, std::size_t w) {
+  PosizioneParolaPDF& word = slot.Words[w];
+  if (word.Start <= 0 || word.ParaIndex < 0 || static_cast<std::size_t>(word.ParaIndex) >= slot.Paragraphs.size())
+    return;
+  std::string& para = slot.Paragraphs[static_cast<std::size_t>(word.ParaIndex)];
+  const std::size_t start = static_cast<std::size_t>(word.Start) - 1;
+  if (start >= para.size() || word.End < word.Start) return;
+  const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(word.End - word.Start) + 1, para.size() - start);
+  para.erase(start, length);
+  for (std::size_t j = w + 1; j < slot.Words.size(); ++j) {
+    PosizioneParolaPDF& later = slot.Words[j];
+    if (later.Start > 0 && later.ParaIndex == word.ParaIndex && later.Start > word.Start) {
+      later.Start -= static_cast<std::int32_t>(length);
+      later.End -= static_cast<std::int32_t>(length);
+    }
+  }
+  word.Start = 0;
+  word.End = 0;
+}
+
+void DropRecord(PaginaPDFText& slot, std::vector<std::string>& wordList, std::size_t i) {
+  slot.Words.erase(slot.Words.begin() + static_cast<std::ptrdiff_t>(i));
+  if (i < wordList.size()) wordList.erase(wordList.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+void DropUnplaced(PaginaPDFText& slot, std::vector<std::string>& wordList) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < slot.Words.size(); ++i) {
+    if (slot.Words[i].Start <= 0) continue;
+    if (i != kept) {
+      slot.Words[kept] = slot.Words[i];
+      if (i < wordList.size()) wordList[kept] = std::move(wordList[i]);
+    }
+    ++kept;
+  }
+  slot.Words.resize(kept);
+  if (wordList.size() > kept) wordList.resize(kept);
+}
+
+void PlaceWords(PaginaPDFText& slot, std::vector<std::string>& wordList) {
+  std::size_t pi = 0;
+  std::size_t pos = 1;
+  const std::size_t count = std::min(wordList.size(), slot.Words.size());
+  for (std::size_t i = 0; i < count && pi < slot.Paragraphs.size(); ++i) {
+    std::string& word = wordList[i];
+    if (word.empty()) continue;
+    const std::string& para = slot.Paragraphs[pi];
+    bool placed = false;
+    for (;;) {
+      const std::size_t f = Pos(word, para, pos);
+      if (f != 0 && (f == pos || f == pos + 1)) {
+        PosizioneParolaPDF& record = slot.Words[i];
+        record.Start = static_cast<std::int32_t>(f);
+        record.End = static_cast<std::int32_t>(f + word.size() - 1);
+        record.ParaIndex = static_cast<std::int32_t>(pi);
+        pos = f + word.size();
+        placed = true;
+        break;
+      }
+      if (word.size() > 1 && FoundAtOrNext(std::string_view(word).substr(0, word.size() - 1), para, pos)) {
+        word.pop_back();
+      } else if (word.size() > 1 && FoundAtOrNext(std::string_view(word).substr(1), para, pos)) {
+        word.erase(0, 1);
+      } else {
+        break;
+      }
+    }
+    if (!placed) {
+      if (word == "-" || word == "_") continue;
+      if (i + 1 < count && !wordList[i + 1].empty()) {
+        const std::size_t next = Pos(wordList[i + 1], para, pos);
+        if (next == 0 || next == pos || next == pos + 1) continue;
+        if (next <= pos + 5) {
+          pos = next;
+          continue;
+        }
+      }
+      ++pos;
+      while (pos <= para.size() && !IsSeparator(para[pos - 1])) ++pos;
+    }
+    while (pos <= para.size() && IsSeparator(para[pos - 1])) ++pos;
+    if (pos > para.size()) {
+      pos = 1;
+      ++pi;
+    }
+  }
+}
+
+void DeleteParagraph(PaginaPDFText& slot, std::vector<std::string>& wordList, std::size_t index, bool dropWords) {
+  slot.Paragraphs.erase(slot.Paragraphs.begin() + static_cast<std::ptrdiff_t>(index));
+  const auto at = static_cast<std::int32_t>(index);
+  for (auto& w : slot.Words) {
+    if (w.Start <= 0) continue;
+    if (w.ParaIndex == at) {
+      w.Start = w.End = w.ParaIndex = 0;
+    } else if (w.ParaIndex > at) {
+      --w.ParaIndex;
+    }
+  }
+  if (dropWords) DropUnplaced(slot, wordList);
+}
+
+void SortParagraphsTopToBottom(PaginaPDFText& slot) {
+  constexpr std::int64_t kNoKey = 1000000000;
+  const std::size_t n = slot.Paragraphs.size();
+  std::vector<std::int64_t> key(n, kNoKey);
+  for (const auto& w : slot.Words)
+    if (w.Start > 0 && w.ParaIndex >= 0 && static_cast<std::size_t>(w.ParaIndex) < n)
+      key[static_cast<std::size_t>(w.ParaIndex)] = std::min<std::int64_t>(key[static_cast<std::size_t>(w.ParaIndex)], w.Top);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      if (key[i] < kNoKey && key[j] < key[i]) {
+        std::swap(slot.Paragraphs[i], slot.Paragraphs[j]);
+        std::swap(key[i], key[j]);
+        const auto a = static_cast<std::int32_t>(i), b = static_cast<std::int32_t>(j);
+        for (auto& w : slot.Words) {
+          if (w.Start <= 0) continue;
+          if (w.ParaIndex == a) {
+            w.ParaIndex = b;
+          } else if (w.ParaIndex == b) {
+            w.ParaIndex = a;
+          }
+        }
+      }
+    }
+  }
+}
+
+bool LastWordIsPageNumber(const PaginaPDFText& slot, const std::vector<std::string>& wordList) {
+  return !slot.Words.empty() && slot.Words.size() == wordList.size() && slot.Words.back().Start > 0 &&
+         IsPageNumber(wordList.back());
+}
+
+void CleanPageText(PaginaPDFText& slot, int width, int height, std::vector<std::string>& wordList,
+                   std::uint8_t sortParagraphs) {
+  // Words whose rectangle lies off the picture: text drawn outside the page, never seen.
+  for (std::size_t i = slot.Words.size(); i-- > 0;) {
+    const PosizioneParolaPDF& w = slot.Words[i];
+    if (w.Start <= 0 || !HasRectangle(w)) continue;
+    if (w.Right < 1 || w.Left >= width || w.Bottom < 1 || w.Top >= height) RemoveWordText(slot, i);
+  }
+  if (LastWordIsPageNumber(slot, wordList)) RemoveWordText(slot, slot.Words.size() - 1);
+  for (std::size_t p = slot.Paragraphs.size(); p-- > 0;)
+    if (Trim(slot.Paragraphs[p]).empty()) DeleteParagraph(slot, wordList, p, false);
+  DropUnplaced(slot, wordList);
+  if (sortParagraphs == 1 && slot.Paragraphs.size() >= 2) SortParagraphsTopToBottom(slot);
+  if (LastWordIsPageNumber(slot, wordList)) {
+    RemoveWordText(slot, slot.Words.size() - 1);
+    DropRecord(slot, wordList, slot.Words.size() - 1);
+  }
+  if (!slot.Paragraphs.empty() && IsPageNumber(Trim(slot.Paragraphs.back())))
+    DeleteParagraph(slot, wordList, slot.Paragraphs.size() - 1, true);
+}
+
+bool OpensSentence(char c) { return IsLower(c) || c == '-' || c == '_'; }
+
+void SetSentenceFlags(PaginaPDFText& slot) {
+  slot.StartsInSentence = 0;
+  slot.EndsInSentence = 0;
+  for (const auto& p : slot.Paragraphs) {
+    const std::string t = Trim(p);
+    if (t.empty()) continue;
+    slot.StartsInSentence = OpensSentence(t.front()) ? 1 : 0;
+    break;
+  }
+  for (auto it = slot.Paragraphs.rbegin(); it != slot.Paragraphs.rend(); ++it) {
+    const std::string t = Trim(*it);
+    if (t.empty()) continue;
+    slot.EndsInSentence = OpensSentence(t.back()) ? 1 : 0;
+    break;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> SplitAtCrLf(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = text.find("\r\n", at);
+    if (end == std::string_view::npos) {
+      out.emplace_back(text.substr(at));
+      break;
+    }
+    out.emplace_back(text.substr(at, end - at));
+    at = end + 2;
+  }
+  return out;
+}
+
+std::string JoinLinesIntoParagraphs(std::string_view text) {
+  std::string s = WithoutQuotes(Trim(text));
+  std::string result;
+  std::string para;
+  const auto flush = [&] {
+    const std::string t = Trim(para);
+    if (!t.empty()) {
+      result += t;
+      result += "\r\n";
+    }
+    para.clear();
+  };
+  const auto append = [&](const std::string& line) {
+    if (!para.empty() && (para.back() == '-' || para.back() == '_')) {
+      para.pop_back();
+      para += line;
+    } else {
+      para += ' ';
+      para += line;
+    }
+  };
+  std::size_t at = 0;
+  while (at < s.size()) {
+    const std::size_t brk = s.find_first_of("\r\n", at);
+    std::string line;
+    if (brk == std::string::npos) {
+      line = Trim(std::string_view(s).substr(at));
+      at = s.size();
+    } else {
+      line = Trim(std::string_view(s).substr(at, brk - at));
+      at = brk + ((s[brk] == '\r' && brk + 1 < s.size() && s[brk + 1] == '\n') ? 2 : 1);
+    }
+    if (line.empty()) {
+      flush();
+    } else if (line.back() == '.' || line.back() == '?' || line.back() == '!') {
+      append(line);
+      flush();
+    } else {
+      if (!IsLower(line.front())) flush();
+      append(line);
+    }
+  }
+  flush();
+  return result;
+}
+
+std::size_t ExtractPageWords(std::string_view wordBoxText, PaginaPDFText& slot, std::vector<std::string>& wordList) {
+  // Word-box lines end at CR LF only: the writer keeps line breaks out of them.
+  wordList = SplitAtCrLf(wordBoxText);
+  slot.Words.assign(wordList.size(), PosizioneParolaPDF{});
+  for (std::size_t i = 0; i < wordList.size(); ++i) {
+    std::string s = Trim(wordList[i]);
+    // Font name, colour and size. The font name's own commas are escaped by the writer.
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t comma = s.find(',');
+      if (comma != std::string::npos) s.erase(0, comma + 1);
+    }
+    s = Trim(s);
+    PosizioneParolaPDF& w = slot.Words[i];
+    double* corners[8] = {&w.X1, &w.Y1, &w.X2, &w.Y2, &w.X3, &w.Y3, &w.X4, &w.Y4};
+    for (double* c : corners)
+      if (!TakeNumber(s, *c)) break;
+    wordList[i] = Trim(WithoutQuotes(s));
+  }
+  return wordList.size();
+}
+
+WordRectangle WordBoxToPixels(const PosizioneParolaPDF& word, const PageBoxGeometry& box, int width, int height) {
+  const double cw = std::nearbyint(box.Width), ch = std::nearbyint(box.Height);
+  const double left = std::nearbyint(box.Left), top = std::nearbyint(box.Top);
+  WordRectangle r;
+  // A page box without extent cannot be mapped (and would be divided by).
+  if (!(cw >= 1) || !(ch >= 1)) return r;
+  const double w = width, h = height;
+  const double xs[4] = {word.X1, word.X2, word.X3, word.X4};
+  const double ys[4] = {word.Y1, word.Y2, word.Y3, word.Y4};
+  for (int k = 0; k < 4; ++k) {
+    const double x = xs[k], y = ys[k];
+    double px, py;
+    switch (box.Rotation) {
+      case 90:
+        px = (ch - y - top) * w / ch;
+        py = (x - left) * h / cw;
+        break;
+      case 180:
+        px = (cw - x - left) * w / cw;
+        py = (ch - y - top) * h / ch;
+        break;
+      case 270:
+        px = (y - top) * w / ch;
+        py = (cw - x - left) * h / cw;
+        break;
+      default:
+        px = (x - left) * w / cw;
+        py = (y - top) * h / ch;
+        break;
+    }
+    const std::int32_t X = ToPixel(px), Y = ToPixel(py);
+    if (k == 0) {
+      r = {X, Y, X, Y};
+    } else {
+      r.Left = std::min(r.Left, X);
+      r.Right = std::max(r.Right, X);
+      r.Top = std::min(r.Top, Y);
+      r.Bottom = std::max(r.Bottom, Y);
+    }
+  }
+  return r;
+}
+
+void MapWordBoxes(PaginaPDFText& slot, const PageBoxGeometry& box, int width, int height) {
+  for (auto& w : slot.Words) {
+    const WordRectangle r = WordBoxToPixels(w, box, width, height);
+    w.Left = r.Left;
+    w.Top = r.Top;
+    w.Right = r.Right;
+    w.Bottom = r.Bottom;
+  }
+}
+
+bool HasRectangle(const PosizioneParolaPDF& word) {
+  return word.Left != 0 || word.Top != 0 || word.Right != 0 || word.Bottom != 0;
+}
+
+void MatchWordsToParagraphs(PaginaPDFText& slot, int width, int height, std::vector<std::string>& wordList,
+                            bool cleanText, std::uint8_t sortParagraphs) {
+  if (slot.Paragraphs.empty()) return;
+  PlaceWords(slot, wordList);
+  if (cleanText) CleanPageText(slot, width, height, wordList, sortParagraphs);
+  SetSentenceFlags(slot);
+}
+
+void BuildWordString(PaginaPDFText& slot, const std::vector<std::string>& wordList) {
+  slot.WordString.clear();
+  for (std::size_t j = 0; j < slot.Words.size(); ++j) {
+    const std::string_view word = j < wordList.size() ? std::string_view(wordList[j]) : std::string_view();
+    slot.Words[j].WordOffset = static_cast<std::int32_t>(slot.WordString.size());
+    slot.Words[j].WordLength = static_cast<std::int32_t>(word.size());
+    slot.WordString += word;
+  }
+}
+
+bool FindWordBox(const PaginaPDFText& slot, int paragraph, int startPos, int endPos, WordRectangle& rectangle) {
+  rectangle = {};
+  rectangle.Left = -1000;
+  bool found = false;
+  for (const auto& w : slot.Words) {
+    if (w.Start <= 0 || w.ParaIndex != paragraph || w.Start < startPos || w.End > endPos || !HasRectangle(w))
+      continue;
+    if (!found) {
+      rectangle = {w.Left, w.Top, w.Right, w.Bottom};
+      found = true;
+    } else if (w.Top == rectangle.Top && w.Bottom == rectangle.Bottom) {
+      rectangle.Left = std::min(rectangle.Left, w.Left);
+      rectangle.Right = std::max(rectangle.Right, w.Right);
+    } else if (w.Top < rectangle.Top && w.Bottom < rectangle.Bottom) {
+      rectangle = {w.Left, w.Top, w.Right, w.Bottom};
+    }
+  }
+  if (found) return true;
+  for (const auto& w : slot.Words) {
+    if (w.Start > 0 && w.ParaIndex == paragraph && w.Start <= startPos && startPos <= w.End && HasRectangle(w)) {
+      rectangle = {w.Left, w.Top, w.Right, w.Bottom};
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace orvane

@@ -1,0 +1,15 @@
+# Included from app/CMakeLists.txt after the room's tests are made.
+target_link_libraries(app_word_positions_test PRIVATE orvane_pdflib)
+
+# The stand-in engine, under the name the program loads, in a folder of its own.
+find_library(JPEG_LIBRARY jpeg REQUIRED)
+orvane_shared_library(app_fake_orvane4
+                      VERSION_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/pdf/tests/fake_engine/FakeOrvane4.map
+                      SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/pdf/tests/fake_engine/FakeOrvane4.cpp
+                      LIBS ${JPEG_LIBRARY})
+set_target_properties(app_fake_orvane4 PROPERTIES OUTPUT_NAME Orvane4
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/test-libs/fake_orvane4)
+foreach(test app_pdf_engine_test app_documento_pdf_test)
+  add_dependencies(${test} app_fake_orvane4)
+  target_compile_definitions(${test} PRIVATE FAKE_ENGINE_DIR="${CMAKE_BINARY_DIR}/bin/test-libs/fake_orvane4/")
+endforeach()

@@ -1,0 +1,509 @@
+#include "app/pdf/DocumentoPDF.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "app/pdf/PdfEngine.h"
+
+using namespace orvane;
+
+namespace {
+
+QCoreApplication& App() {
+  static int argc = 1;
+  static char name[] = "documento_pdf_test";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+  return app;
+}
+
+std::string Jpeg(int width, int height, int page) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(QColor((page * 40) % 256, 128, 200));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "JPEG", 90);
+  return bytes.toStdString();
+}
+
+// What the in-process library was asked, seen by the test after the document owns it.
+struct LibraryCalls {
+  std::atomic<int> texts{0}, renders{0};
+  std::string loadPassword;
+};
+
+// The document's own library, over pages whose text differs from the stand-in engine's
+// ("Testo interno N.") so that a test sees which one answered.
+class FakeLibrary : public InProcessPdfLibrary {
+ public:
+  explicit FakeLibrary(std::shared_ptr<LibraryCalls> calls) : calls_(std::move(calls)) {}
+  int loadAnswer = 1;          // without the right password
+  std::string password;        // the one that opens it, when not empty
+  int pages = 3;
+  PageBoxGeometry box{0, 0, 612, 792, 0};
+  double mediaWidth = 612, mediaHeight = 792;
+  bool textRaises = false;
+  bool drawsPictures = true;
+
+  void SetLoadPassword(const std::string& p) override { calls_->loadPassword = p; }
+  int LoadDocumentFile(const std::string&) override {
+    if (!password.empty()) return calls_->loadPassword == password ? 1 : 2;
+    return loadAnswer;
+  }
+  void SetOriginCorner(int) override {}
+  void SetUnitSystem(int) override {}
+  void SetJpegQualityLevel(int) override {}
+  int CountPages() override { return pages; }
+  bool SetCurrentPage(int page) override {
+    if (page < 1 || page > pages) return false;
+    page_ = page;
+    return true;
+  }
+  PageBoxGeometry PageBoxValue() override { return box; }
+  double PageWidthInUnits() override { return mediaWidth; }
+  double PageHeightInUnits() override { return mediaHeight; }
+  std::string ExtractPageText(int option) override {
+    ++calls_->texts;
+    if (textRaises) throw std::runtime_error("no text");
+    const std::string n = std::to_string(page_);
+    if (option == 0) return "Testo interno " + n + ".\r\n";
+    std::string out;
+    const std::string words[] = {"Testo", "interno", n + "."};
+    for (int k = 0; k < 3; ++k) {
+      const int x = 72 + 70 * k;
+      out += "\"F\",#000000,12," + std::to_string(x) + ",112," + std::to_string(x + 60) + ",112," +
+             std::to_string(x + 60) + ",100," + std::to_string(x) + ",100,\"" + words[k] + "\"\r\n";
+    }
+    return out;
+  }
+  std::string RenderPageTo(int resolution, int page, int) override {
+    ++calls_->renders;
+    if (!drawsPictures) return {};
+    return Jpeg(static_cast<int>(std::nearbyint(box.Width * resolution / 72)),
+                static_cast<int>(std::nearbyint(box.Height * resolution / 72)), page);
+  }
+
+ private:
+  std::shared_ptr<LibraryCalls> calls_;
+  int page_ = 1;
+};
+
+struct Notice {
+  int slot, target, page;
+};
+
+class DocumentoPdfTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    folder_ = std::filesystem::temp_directory_path() /
+              ("documento_pdf_test_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+    owner_ = std::make_unique<QObject>();
+  }
+  void TearDown() override {
+    docs_.clear();
+    FreePdfEngine();
+    std::filesystem::remove_all(folder_);
+  }
+
+  static void UseEngine() {
+    ASSERT_NE(LoadPdfEngine(FAKE_ENGINE_DIR), nullptr);
+    ASSERT_TRUE(PdfEngineInit());
+  }
+
+  std::string Fixture(const std::string& settings) {
+    const auto path = folder_ / ("doc" + std::to_string(fixtures_++) + ".pdf");
+    std::ofstream(path) << settings;
+    return path.string();
+  }
+
+  // A document over a fake library; configure(lib) before it is handed over.
+  TDocumentoPDF& MakeDocument(const std::function<void(FakeLibrary&)>& configure = {}, int maxText = 1 << 20,
+                              int maxImage = 1 << 20, bool cleanText = true) {
+    auto lib = std::make_unique<FakeLibrary>(calls_);
+    if (configure) configure(*lib);
+    const std::string base = (folder_ / std::to_string(docs_.size())).string();
+    docs_.push_back(std::make_unique<TDocumentoPDF>(
+        base + ".vtm", base + "i.vtm", maxText, maxImage, 80, 1, cleanText, owner_.get(),
+        [this](QObject*, int slot, int target, int page) { notices_.push_back({slot, target, page}); }, std::move(lib)));
+    return *docs_.back();
+  }
+
+  static bool WaitIdle(TDocumentoPDF& doc) {
+    QElapsedTimer timer;
+    timer.start();
+    while (doc.IsBusy() && timer.elapsed() < 60000) {
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    QCoreApplication::processEvents();
+    return !doc.IsBusy();
+  }
+
+  std::filesystem::path folder_;
+  int fixtures_ = 0;
+  std::shared_ptr<LibraryCalls> calls_ = std::make_shared<LibraryCalls>();
+  std::unique_ptr<QObject> owner_;
+  std::vector<Notice> notices_;
+  std::vector<std::unique_ptr<TDocumentoPDF>> docs_;
+};
+
+int RedOf(const QImage& image) { return qRed(image.pixel(image.width() / 2, image.height() / 2)); }
+
+}  // namespace
+
+TEST_F(DocumentoPdfTest, OpenAnswersAndThePasswordRetry) {
+  const struct {
+    int loadAnswer;
+    const char* opens;
+    const char* given;
+    int answer;
+  } cases[] = {{1, "", "", 1}, {0, "", "", 0}, {1, "segreta", "", 2}, {1, "segreta", "sbagliata", 2},
+               {1, "segreta", "segreta", 1}};
+  for (const auto& c : cases) {
+    TDocumentoPDF& doc = MakeDocument([&](FakeLibrary& l) {
+      l.loadAnswer = c.loadAnswer;
+      l.password = c.opens;
+    });
+    EXPECT_EQ(doc.OpenDocument(Fixture("pages 3\n"), c.given), c.answer) << c.opens << "/" << c.given;
+    EXPECT_EQ(doc.PageCount, c.answer == 1 ? 3 : 0);
+  }
+}
+
+TEST_F(DocumentoPdfTest, TheEngineGetsThePasswordThatOpenedTheDocument) {
+  UseEngine();
+  TDocumentoPDF& doc = MakeDocument([](FakeLibrary& l) {
+    l.password = "segreta";
+    l.drawsPictures = false;
+  });
+  ASSERT_EQ(doc.OpenDocument(Fixture("pages 3\npassword segreta\n"), "segreta"), 1);
+  doc.SetResolution(-72);
+  EXPECT_EQ(doc.LoadPageNow(2, 1), 1);
+  auto lock = doc.LockDocument();
+  EXPECT_EQ(doc.Slot(1).Picture.size(), QSize(612, 792));
+  EXPECT_EQ(calls_->renders.load(), 0);
+}
+
+TEST_F(DocumentoPdfTest, ZoomAndResolutionArithmetic) {
+  const struct {
+    const char* name;
+    std::function<bool(TDocumentoPDF&)> act;
+    bool answer;
+    int resolution, zoom, width, height;
+  } cases[] = {
+      {"screen dpi", [](TDocumentoPDF& d) { d.SetResolution(-96); return true; }, true, 96, 100, 816, 1056},
+      {"fit 306 pixels wide", [](TDocumentoPDF& d) { d.SetResolution(306); return true; }, true, 36, 100, 306, 396},
+      {"zoom in 20", [](TDocumentoPDF& d) { d.SetResolution(-96); return d.ZoomIn(20, 0, 1); }, true, 115, 120, 978, 1265},
+      {"zoom out 20", [](TDocumentoPDF& d) { d.SetResolution(-96); return d.ZoomOut(20, 0, 1); }, true, 77, 80, 654, 847},
+      {"zoom out below the height limit", [](TDocumentoPDF& d) { d.SetResolution(-96); return d.ZoomOut(20, 1000, 1); },
+       true, 96, 100, 816, 1056},
+      {"zoom in above the height limit", [](TDocumentoPDF& d) { d.SetResolution(-96); return d.ZoomIn(20, 1100, 1); },
+       false, 96, 100, 816, 1056},
+      {"zoom out to nothing", [](TDocumentoPDF& d) { d.SetResolution(-96); return d.ZoomOut(100, 0, 1); }, true, 96, 100,
+       816, 1056},
+      {"zoom set to 0", [](TDocumentoPDF& d) { d.SetResolution(-96); return d.SetZoom(0, 0, 0, 1); }, false, 96, 100, 816,
+       1056},
+      {"zoom set to 50", [](TDocumentoPDF& d) { d.SetResolution(-96); return d.SetZoom(50, 0, 0, 1); }, true, 48, 50, 408,
+       528},
+      // No picture above 5000 pixels on its long side.
+      {"fit a huge width", [](TDocumentoPDF& d) { d.SetResolution(-72); d.FitWidth(100000); return true; }, true, 454,
+       631, 3859, 4994},
+      {"fit a huge height", [](TDocumentoPDF& d) { d.SetResolution(-72); d.FitHeight(100000); return true; }, true, 454,
+       631, 3859, 4994},
+      {"zoom in past the cap", [](TDocumentoPDF& d) { d.SetResolution(-454); return d.ZoomIn(20, 0, 1); }, false, 454,
+       100, 3859, 4994},
+  };
+  for (const auto& c : cases) {
+    TDocumentoPDF& doc = MakeDocument();
+    ASSERT_EQ(doc.OpenDocument(Fixture("pages 1\n"), ""), 1);
+    EXPECT_EQ(c.act(doc), c.answer) << c.name;
+    EXPECT_EQ(doc.Resolution, c.resolution) << c.name;
+    EXPECT_EQ(doc.Zoom, c.zoom) << c.name;
+    EXPECT_EQ(doc.PageWidthPx, c.width) << c.name;
+    EXPECT_EQ(doc.PageHeightPx, c.height) << c.name;
+  }
+}
+
+TEST_F(DocumentoPdfTest, ResolutionAndZoomStayAtLeastOne) {
+  // A page of a million points fitted to 500 pixels, then zoomed out.
+  TDocumentoPDF& doc = MakeDocument([](FakeLibrary& l) { l.box = {0, 0, 1e6, 1e6, 0}; });
+  ASSERT_EQ(doc.OpenDocument(Fixture("pages 1\n"), ""), 1);
+  doc.FitHeight(500);
+  EXPECT_EQ(doc.Resolution, 1);
+  EXPECT_GE(doc.Zoom, 1);
+  doc.ZoomOut(10, 0, 1);
+  EXPECT_GE(doc.Resolution, 1);
+  EXPECT_GE(doc.Zoom, 1);
+
+  // A page without any width: nothing changes.
+  TDocumentoPDF& flat = MakeDocument([](FakeLibrary& l) {
+    l.box = {0, 0, 0, 0, 0};
+    l.mediaWidth = 0;
+  });
+  ASSERT_EQ(flat.OpenDocument(Fixture("pages 1\n"), ""), 1);
+  flat.SetResolution(-96);
+  EXPECT_EQ(flat.Resolution, 72);
+  EXPECT_EQ(flat.PageWidthPx, 0);
+}
+
+TEST_F(DocumentoPdfTest, PageFromTheEngineWithItsTextWhenTheLibraryHasNone) {
+  UseEngine();
+  TDocumentoPDF& doc = MakeDocument([](FakeLibrary& l) { l.textRaises = true; });
+  ASSERT_EQ(doc.OpenDocument(Fixture("pages 3\n"), ""), 1);
+  doc.SetResolution(-72);
+  ASSERT_EQ(doc.LoadPageNow(2, 1), 1);
+  auto lock = doc.LockDocument();
+  const PaginaPDF& slot = doc.Slot(1);
+  EXPECT_EQ(slot.Page, 2);
+  EXPECT_FALSE(slot.Free);
+  EXPECT_EQ(slot.Picture.size(), QSize(612, 792));
+  EXPECT_NEAR(RedOf(slot.Picture), 80, 4);
+  // The trailing page number is gone; the accented word is code page 1252.
+  EXPECT_EQ(slot.Paragraphs,
+            (std::vector<std::string>{"Pagina 2 del documento.", "Una riga perch\xe9 testo che continua qui."}));
+  ASSERT_EQ(slot.Words.size(), 11u);
+  EXPECT_EQ(slot.WordString, "Pagina2deldocumento.Unarigaperch\xe9testochecontinuaqui.");
+  const auto& riga = slot.Words[5];
+  EXPECT_EQ(riga.ParaIndex, 1);
+  EXPECT_EQ(riga.Start, 5);
+  EXPECT_EQ(riga.End, 8);
+  EXPECT_EQ(slot.WordString.substr(static_cast<std::size_t>(riga.WordOffset), static_cast<std::size_t>(riga.WordLength)),
+            "riga");
+  WordRectangle r;
+  EXPECT_TRUE(doc.FindWordBox(1, 1, 1, 8, r));
+  EXPECT_EQ(r.Left, 72);
+  EXPECT_EQ(r.Top, 130);
+  EXPECT_EQ(r.Right, 202);
+  EXPECT_EQ(r.Bottom, 142);
+}
+
+TEST_F(DocumentoPdfTest, WithoutTheEngineTheLibraryDrawsAndReads) {
+  TDocumentoPDF& doc = MakeDocument();
+  ASSERT_EQ(doc.OpenDocument(Fixture("pages 3\n"), ""), 1);
+  doc.SetResolution(-144);
+  ASSERT_EQ(doc.LoadPageNow(3, 2), 2);
+  {
+    auto lock = doc.LockDocument();
+    const PaginaPDF& slot = doc.Slot(2);
+    EXPECT_EQ(slot.Picture.size(), QSize(1224, 1584));
+    EXPECT_NEAR(RedOf(slot.Picture), 120, 4);
+    EXPECT_EQ(slot.Paragraphs, (std::vector<std::string>{"Testo interno 3."}));
+    ASSERT_EQ(slot.Words.size(), 3u);
+    // Points at 144 dpi: twice the coordinates.
+    EXPECT_EQ(slot.Words[0].Left, 144);
+    EXPECT_EQ(slot.Words[0].Bottom, 224);
+  }
+  // Nothing draws the page: it fails and the slot stays free.
+  TDocumentoPDF& blank = MakeDocument([](FakeLibrary& l) { l.drawsPictures = false; });
+  ASSERT_EQ(blank.OpenDocument(Fixture("pages 3\n"), ""), 1);
+  EXPECT_EQ(blank.LoadPageNow(1, 1), 0);
+  auto lock = blank.LockDocument();
+  EXPECT_TRUE(blank.Slot(1).Free);
+}
+
+TEST_F(DocumentoPdfTest, PicturesComeFromTheCacheUntilItIsDamagedOrDiscarded) {
+  TDocumentoPDF& doc = MakeDocument();
+  ASSERT_EQ(doc.OpenDocument(Fixture("pages 3\n"), ""), 1);
+  ASSERT_EQ(doc.LoadPageNow(1, 1), 1);
+  ASSERT_EQ(doc.LoadPageNow(1, 1), 1);
+  EXPECT_EQ(calls_->renders.load(), 1);
+  {
+    auto lock = doc.LockDocument();
+    EXPECT_EQ(doc.ImageIndex()[1].Offset, 0);
+  }
+  // Damaged bytes do not decode: the page is drawn anew.
+  {
+    std::fstream f((folder_ / "0i.vtm").string(), std::ios::in | std::ios::out | std::ios::binary);
+    f.write("\0\0\0\0\0\0\0\0", 8);
+  }
+  ASSERT_EQ(doc.LoadPageNow(1, 1), 1);
+  EXPECT_EQ(calls_->renders.load(), 2);
+  doc.SetResolution(-96);  // another size: the pictures go
+  ASSERT_EQ(doc.LoadPageNow(1, 1), 1);
+  EXPECT_EQ(calls_->renders.load(), 3);
+}
+
+TEST_F(DocumentoPdfTest, TextCacheRoundTripAndItsLimit) {
+  for (const int limit : {1 << 20, 0}) {
+    calls_->texts = 0;
+    TDocumentoPDF& doc = MakeDocument({}, limit);
+    ASSERT_EQ(doc.OpenDocument(Fixture("pages 3\n"), ""), 1);
+    ASSERT_EQ(doc.LoadPageTextNow(2, TDocumentoPDF::kSearchSlot), TDocumentoPDF::kSearchSlot);
+    PaginaPDFText first;
+    {
+      auto lock = doc.LockDocument();
+      first = doc.Slot(TDocumentoPDF::kSearchSlot);
+    }
+    const int made = calls_->texts.load();
+    ASSERT_EQ(doc.LoadPageTextNow(2, TDocumentoPDF::kSearchSlot), TDocumentoPDF::kSearchSlot);
+    auto lock = doc.LockDocument();
+    const PaginaPDF& again = doc.Slot(TDocumentoPDF::kSearchSlot);
+    EXPECT_EQ(again.Paragraphs, first.Paragraphs) << limit;
+    EXPECT_EQ(again.WordString, first.WordString) << limit;
+    ASSERT_EQ(again.Words.size(), first.Words.size()) << limit;
+    for (std::size_t i = 0; i < first.Words.size(); ++i) {
+      EXPECT_EQ(again.Words[i].Start, first.Words[i].Start);
+      EXPECT_EQ(again.Words[i].Left, first.Words[i].Left);
+      EXPECT_EQ(again.Words[i].X3, first.Words[i].X3);
+    }
+    if (limit == 0) {
+      EXPECT_EQ(calls_->texts.load(), 2 * made) << "made afresh each time";
+      EXPECT_EQ(doc.TextCacheSize(), 0);
+      EXPECT_EQ(doc.TextIndex()[2].Offset, -1);
+    } else {
+      EXPECT_EQ(calls_->texts.load(), made) << "taken from the cache";
+      EXPECT_GT(doc.TextCacheSize(), 0);
+      EXPECT_EQ(doc.TextIndex()[2].Offset, 0);
+    }
+  }
+}
+
+TEST_F(DocumentoPdfTest, ATextEntryCutShortIsMadeAnew) {
+  TDocumentoPDF& doc = MakeDocument();
+  ASSERT_EQ(doc.OpenDocument(Fixture("pages 3\n"), ""), 1);
+  ASSERT_EQ(doc.LoadPageTextNow(1, TDocumentoPDF::kSearchSlot), TDocumentoPDF::kSearchSlot);
+  const int made = calls_->texts.load();
+  std::filesystem::resize_file(folder_ / "0.vtm", 10);
+  ASSERT_EQ(doc.LoadPageTextNow(1, TDocumentoPDF::kSearchSlot), TDocumentoPDF::kSearchSlot);
+  EXPECT_EQ(calls_->texts.load(), 2 * made);
+  auto lock = doc.LockDocument();
+  EXPECT_EQ(doc.Slot(TDocumentoPDF::kSearchSlot).Paragraphs, (std::vector<std::string>{"Testo interno 1."}));
+  EXPECT_EQ(doc.Slot(TDocumentoPDF::kSearchSlot).Words.size(), 3u);
+}
+
+TEST_F(DocumentoPdfTest, CachesStopAtTheirLimitsWithinOneEntry) {
+  TDocumentoPDF& doc = MakeDocument({}, 100, 100);
+  ASSERT_EQ(doc.OpenDocument(Fixture("pages 3\n"), ""), 1);
+  for (int page = 1; page <= 3; ++page) ASSERT_EQ(doc.LoadPageNow(page, 1), 1);
+  auto lock = doc.LockDocument();
+  EXPECT_GE(doc.ImageIndex()[1].Offset, 0);
+  EXPECT_EQ(doc.ImageIndex()[2].Offset, -1);
+  EXPECT_EQ(doc.ImageCacheSize(), doc.ImageIndex()[1].Length);
+  EXPECT_GE(doc.TextIndex()[1].Offset, 0);
+  EXPECT_GT(doc.TextCacheSize(), 100);
+  EXPECT_EQ(doc.TextIndex()[3].Offset, -1);
+}
+
+TEST_F(DocumentoPdfTest, RequestsFillSlotsReuseTheOthersAndNotify) {
+  TDocumentoPDF& doc = MakeDocument([](FakeLibrary& l) { l.pages = 12; });
+  ASSERT_EQ(doc.OpenDocument(Fixture("pages 12\n"), ""), 1);
+  VettoreNumeriPagina first;
+  for (int p = 1; p <= 7; ++p) first.push_back({p, p == 7 ? 0 : 100 + p});
+  doc.RequestPages(first);
+  ASSERT_TRUE(WaitIdle(doc));
+  ASSERT_EQ(notices_.size(), 6u);  // target 0 is not told
+  for (int p = 1; p <= 6; ++p) {
+    EXPECT_EQ(notices_[static_cast<std::size_t>(p - 1)].page, p);
+    EXPECT_EQ(notices_[static_cast<std::size_t>(p - 1)].slot, p);
+    EXPECT_EQ(notices_[static_cast<std::size_t>(p - 1)].target, 100 + p);
+  }
+  EXPECT_EQ(calls_->renders.load(), 7);
+
+  notices_.clear();
+  doc.RequestPages({{5, 1}, {6, 2}, {7, 3}, {8, 4}, {9, 5}, {10, 6}});
+  ASSERT_TRUE(WaitIdle(doc));
+  EXPECT_EQ(calls_->renders.load(), 10) << "pages in slots are not rendered again";
+  const int expectedSlots[] = {5, 6, 7, 1, 2, 3};
+  ASSERT_EQ(notices_.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(notices_[i].slot, expectedSlots[i]) << i;
+  auto lock = doc.LockDocument();
+  EXPECT_EQ(doc.Slot(4).Page, 4);
+  EXPECT_EQ(doc.FindPageSlot(8), 1);
+  EXPECT_EQ(doc.FindPageSlot(1), 0);
+}
+
+TEST_F(DocumentoPdfTest, NoticesForAGoneWindowAreDropped) {
+  TDocumentoPDF& doc = MakeDocument();
+  ASSERT_EQ(doc.OpenDocument(Fixture("pages 3\n"), ""), 1);
+  doc.RequestPages({{1, 1}, {2, 2}});
+  QElapsedTimer timer;
+  timer.start();
+  while (doc.IsBusy() && timer.elapsed() < 60000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  owner_.reset();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(notices_.empty());
+}
+
+TEST_F(DocumentoPdfTest, CancelStopsAtTheNextPage) {
+  UseEngine();
+  TDocumentoPDF& doc = MakeDocument([](FakeLibrary& l) {
+    l.pages = 7;
+    l.drawsPictures = false;
+  });
+  ASSERT_EQ(doc.OpenDocument(Fixture("pages 7\ndelay 50\n"), ""), 1);
+  doc.RequestPages({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}, {7, 7}});
+  while (doc.State() == TDocumentoPDF::kPosted) std::this_thread::yield();
+  doc.CancelRequest();
+  ASSERT_TRUE(WaitIdle(doc));
+  EXPECT_LT(notices_.size(), 7u);
+  EXPECT_EQ(doc.State(), TDocumentoPDF::kIdle);
+}
+
+// Requests replaced and cancelled at random while the worker runs: the worker always comes
+// to rest, the last request is always served whole, and engine calls never overlap.
+TEST_F(DocumentoPdfTest, RequestProtocolStress) {
+  UseEngine();
+  std::vector<TDocumentoPDF*> docs;
+  for (int i = 0; i < 2; ++i)
+    docs.push_back(&MakeDocument([](FakeLibrary& l) {
+      l.pages = 9;
+      l.drawsPictures = false;
+    }));
+  for (auto* d : docs) {
+    ASSERT_EQ(d->OpenDocument(Fixture("pages 9\nsize 72 72\n"), ""), 1);
+    d->SetResolution(-36);
+  }
+  std::mt19937 random(27);
+  for (int round = 0; round < 300; ++round) {
+    TDocumentoPDF& doc = *docs[random() % docs.size()];
+    if (random() % 4 == 0) {
+      doc.CancelRequest();
+    } else {
+      VettoreNumeriPagina request;
+      const int first = 1 + static_cast<int>(random() % 9);
+      for (int k = 0; k < 3; ++k) request.push_back({1 + (first + k - 1) % 9, 1 + k});
+      doc.RequestPages(request);
+    }
+    if (random() % 8 == 0) QCoreApplication::processEvents();
+    if (random() % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(random() % 2000));
+  }
+  for (auto* d : docs) ASSERT_TRUE(WaitIdle(*d));
+  notices_.clear();
+  for (auto* d : docs) d->RequestPages({{7, 1}, {8, 2}, {9, 3}});
+  for (auto* d : docs) ASSERT_TRUE(WaitIdle(*d));
+  ASSERT_EQ(notices_.size(), 6u);
+  for (auto* d : docs) {
+    auto lock = d->LockDocument();
+    for (int page = 7; page <= 9; ++page) {
+      const int slot = d->FindPageSlot(page);
+      ASSERT_GT(slot, 0) << page;
+      EXPECT_NEAR(RedOf(d->Slot(slot).Picture), (page * 40) % 256, 4) << page;
+    }
+  }
+  const auto overlaps = reinterpret_cast<int (*)()>(platform::ResolveEntry(PdfEngineLibrary, "fake_engine_overlaps"));
+  ASSERT_NE(overlaps, nullptr);
+  EXPECT_EQ(overlaps(), 0);
+}
+
+TEST_F(DocumentoPdfTest, DestroyDeletesBothCacheFiles) {
+  TDocumentoPDF& doc = MakeDocument();
+  ASSERT_EQ(doc.OpenDocument(Fixture("pages 1\n"), ""), 1);
+  ASSERT_EQ(doc.LoadPageNow(1, 1), 1);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "0.vtm"));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "0i.vtm"));
+  docs_.clear();
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "0.vtm"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "0i.vtm"));
+}

@@ -1,0 +1,51 @@
+#ifndef ORVANE_PDFENGINE_ORVANE4_H
+#define ORVANE_PDFENGINE_ORVANE4_H
+/*
+ * The five exports of the PDF engine library libOrvane4.so, included by the library and by
+ * the program that loads it. Calls p2, p3 and p4 run one at a time inside the library; the
+ * picture and the text they hand out belong to the library.
+ */
+#include <stdbool.h>
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* A rendered page: size bytes at data; a size of 0 means no picture. */
+typedef struct {
+  const unsigned char* data;
+  size_t size;
+} Orvane4Picture;
+
+/* Sets the library up; call once after loading, before any other export. False when the
+ * set-up failed. */
+bool p0(void);
+
+/* Releases what p0 made; call once after the last other call. Every picture and text
+ * handed out before becomes invalid. */
+void p1(void);
+
+/* Renders page (1-based) of file (UTF-8, or UTF-16 big-endian after the bytes FE FF),
+ * opened with password (bytes, empty for none), at dpi, in the picture format option
+ * (1 JPEG, 5 PNG). True when a picture was made. *picture always receives the library's
+ * picture, empty on failure; it stays valid until the next p2 or p1. */
+bool p2(const char* file, const char* password, int32_t dpi, int32_t page, int32_t option,
+        const Orvane4Picture** picture);
+
+/* Extracts the text of page (1-based) of file, opened with password: option 0 plain text,
+ * 4 one word-box line per word. True when the page's text was taken. *text always
+ * receives a zero-terminated UTF-8 text, empty on failure; it stays valid until the next
+ * p3 or p1. */
+bool p3(const char* file, const char* password, int32_t page, int32_t option, const char** text);
+
+/* Sets the units (0 points) and the origin corner (1 top left) of later word boxes and the
+ * JPEG quality (1 to 100) of later pictures; out-of-range values are clamped. */
+void p4(int32_t units, int32_t originCorner, int32_t jpegQuality);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ORVANE_PDFENGINE_ORVANE4_H */
