@@ -1,0 +1,352 @@
+// The engine library as the program uses it: loaded with dlopen, driven through p0..p4 on
+// PDF files written here (plain, encrypted by qpdf, damaged).
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pdfengine/Orvane4.h"
+#include "pdflib/tests/xref_test_files.h"
+
+namespace {
+
+using xreftest::PdfWriter;
+using xreftest::RunProgram;
+using xreftest::TempPdf;
+
+struct Engine {
+  decltype(&::p0) P0 = nullptr;
+  decltype(&::p1) P1 = nullptr;
+  decltype(&::p2) P2 = nullptr;
+  decltype(&::p3) P3 = nullptr;
+  decltype(&::p4) P4 = nullptr;
+};
+
+// The library stays loaded for the whole program, as it does in the main program.
+const Engine& Library() {
+  static const Engine engine = [] {
+    Engine e;
+    void* handle = dlopen(ORVANE4_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) return e;
+    e.P0 = reinterpret_cast<decltype(&::p0)>(dlsym(handle, "p0"));
+    e.P1 = reinterpret_cast<decltype(&::p1)>(dlsym(handle, "p1"));
+    e.P2 = reinterpret_cast<decltype(&::p2)>(dlsym(handle, "p2"));
+    e.P3 = reinterpret_cast<decltype(&::p3)>(dlsym(handle, "p3"));
+    e.P4 = reinterpret_cast<decltype(&::p4)>(dlsym(handle, "p4"));
+    return e;
+  }();
+  return engine;
+}
+
+// A document of pageCount pages; page k shows "Page k" and a bar k * 40 points wide, so that
+// both its text and its picture tell it from the others.
+std::string MakeDocument(int pageCount) {
+  PdfWriter w;
+  std::string kids;
+  for (int k = 1; k <= pageCount; ++k) kids += std::to_string(10 + 2 * k) + " 0 R ";
+  w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.AddObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) +
+                     " /MediaBox [0 0 300 200] >>");
+  w.AddObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  for (int k = 1; k <= pageCount; ++k) {
+    const std::string content = "0 0 1 rg 10 10 " + std::to_string(40 * k) + " 30 re f BT /F1 20 Tf 50 120 Td (Page " +
+                                std::to_string(k) + ") Tj ET";
+    w.AddObject(10 + 2 * k, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                                std::to_string(11 + 2 * k) + " 0 R >>");
+    w.AddStream(11 + 2 * k, content);
+  }
+  const int size = 12 + 2 * pageCount;
+  const std::int64_t xref = w.AddTable("0 " + std::to_string(size) + "\n" + w.Entries(0, size),
+                                       "<< /Size " + std::to_string(size) + " /Root 1 0 R >>");
+  w.AddStartXRef(xref);
+  return w.data;
+}
+
+// The plain document and its encrypted copies, written once for the whole program.
+struct Documents {
+  TempPdf plain{MakeDocument(3)};
+  std::string folder;
+  std::string rc4, aes128, aes256, ownerOnly;
+  bool encrypted = false;
+
+  Documents() {
+    char name[] = "/tmp/orvane-engine-XXXXXX";
+    if (!mkdtemp(name)) return;
+    folder = name;
+    rc4 = folder + "/rc4.pdf";
+    aes128 = folder + "/aes128.pdf";
+    aes256 = folder + "/aes256.pdf";
+    ownerOnly = folder + "/owner-only.pdf";
+    encrypted =
+        RunProgram({"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--",
+                    plain.Path(), rc4})
+                .status == 0 &&
+        RunProgram({"qpdf", "--encrypt", "user", "owner", "128", "--use-aes=y", "--", plain.Path(), aes128}).status ==
+            0 &&
+        RunProgram({"qpdf", "--encrypt", "user", "owner", "256", "--", plain.Path(), aes256}).status == 0 &&
+        RunProgram({"qpdf", "--encrypt", "", "owner", "128", "--use-aes=y", "--", plain.Path(), ownerOnly}).status == 0;
+  }
+  ~Documents() {
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+};
+
+const Documents& Files() {
+  static const Documents documents;
+  return documents;
+}
+
+class EngineExports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(Library().P0, nullptr) << dlerror();
+    ASSERT_TRUE(Library().P0());
+    Library().P4(0, 1, 75);
+  }
+  void TearDown() override {
+    if (Library().P1) Library().P1();
+  }
+
+  static std::string Picture(const Orvane4Picture* picture) {
+    if (!picture || !picture->data) return std::string();
+    return std::string(reinterpret_cast<const char*>(picture->data), picture->size);
+  }
+  // p2's answer and picture bytes.
+  static std::pair<bool, std::string> Render(const std::string& file, const std::string& password, int page,
+                                             int option = 1, int dpi = 72) {
+    const Orvane4Picture* picture = nullptr;
+    const bool ok = Library().P2(file.c_str(), password.c_str(), dpi, page, option, &picture);
+    EXPECT_NE(picture, nullptr);
+    if (picture) {
+      EXPECT_EQ(picture->size == 0, picture->data == nullptr);
+    }
+    return {ok, Picture(picture)};
+  }
+  // p3's answer and text.
+  static std::pair<bool, std::string> Text(const std::string& file, const std::string& password, int page,
+                                           int option = 0) {
+    const char* text = nullptr;
+    const bool ok = Library().P3(file.c_str(), password.c_str(), page, option, &text);
+    EXPECT_NE(text, nullptr);
+    return {ok, text ? std::string(text) : std::string()};
+  }
+};
+
+TEST(EngineLibrary, ExportsTheFiveEntryPointsOnly) {
+  const std::string command = std::string("nm -D --defined-only '") + ORVANE4_LIBRARY_PATH + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+  ASSERT_EQ(pclose(pipe), 0) << output;
+  std::set<std::string> names;
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string address, type, name;
+    fields >> address >> type >> name;
+    if (!name.empty()) names.insert(name);
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"p0", "p1", "p2", "p3", "p4"})) << output;
+}
+
+TEST_F(EngineExports, PicturesOfPagesAndFailures) {
+  const Documents& f = Files();
+  if (!f.encrypted) GTEST_SKIP() << "qpdf could not encrypt the fixtures";
+  // The page tree's root overwritten with junk of the same length: every offset still holds.
+  std::string broken = MakeDocument(3);
+  const std::size_t pagesAt = broken.find("<< /Type /Pages");
+  broken.replace(pagesAt, 15, "(((((((((((((((");
+  const TempPdf damaged(broken);
+  const TempPdf notPdf("this is not a PDF file\n");
+  struct Case {
+    std::string name, file, password;
+    int page, option, dpi;
+    bool ok;
+    std::string magic;  // the picture's first bytes when ok
+  } cases[] = {
+      {"plain JPEG", f.plain.Path(), "", 1, 1, 72, true, "\xFF\xD8"},
+      {"plain PNG", f.plain.Path(), "", 2, 5, 72, true, "\x89PNG"},
+      {"plain BMP", f.plain.Path(), "", 3, 0, 72, true, "BM"},
+      {"plain EPS", f.plain.Path(), "", 1, 4, 72, true, "%!PS"},
+      {"RC4 user password", f.rc4, "user", 2, 1, 72, true, "\xFF\xD8"},
+      {"RC4 owner password", f.rc4, "owner", 2, 1, 72, true, "\xFF\xD8"},
+      {"RC4 wrong password", f.rc4, "wrong", 2, 1, 72, false, ""},
+      {"RC4 no password", f.rc4, "", 2, 1, 72, false, ""},
+      {"AES-128 user password", f.aes128, "user", 3, 1, 72, true, "\xFF\xD8"},
+      {"AES-128 owner password", f.aes128, "owner", 3, 5, 72, true, "\x89PNG"},
+      {"AES-128 wrong password", f.aes128, "wrong", 3, 1, 72, false, ""},
+      // A handler revision this reader cannot use gives no picture rather than ciphertext.
+      {"AES-256 user password", f.aes256, "user", 1, 1, 72, false, ""},
+      {"AES-256 owner password", f.aes256, "owner", 1, 1, 72, false, ""},
+      {"owner password only, none given", f.ownerOnly, "", 2, 1, 72, true, "\xFF\xD8"},
+      {"damaged file", damaged.Path(), "", 1, 1, 72, false, ""},
+      {"no PDF at all", notPdf.Path(), "", 1, 1, 72, false, ""},
+      {"missing file", f.folder + "/missing.pdf", "", 1, 1, 72, false, ""},
+      {"page beyond the count", f.plain.Path(), "", 4, 1, 72, false, ""},
+      {"page 0", f.plain.Path(), "", 0, 1, 72, false, ""},
+      {"negative page", f.plain.Path(), "", -1, 1, 72, false, ""},
+      {"resolution 0", f.plain.Path(), "", 1, 1, 0, false, ""},
+      {"negative resolution", f.plain.Path(), "", 1, 1, -96, false, ""},
+      {"beyond the pixel cap", f.plain.Path(), "", 1, 1, 2000000, false, ""},
+      {"metafile writes nothing", f.plain.Path(), "", 1, 2, 72, false, ""},
+      {"GIF writes nothing", f.plain.Path(), "", 1, 6, 72, false, ""},
+      {"unknown option", f.plain.Path(), "", 1, 99, 72, false, ""},
+  };
+  for (const Case& c : cases) {
+    const auto [ok, picture] = Render(c.file, c.password, c.page, c.option, c.dpi);
+    EXPECT_EQ(ok, c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(picture.substr(0, c.magic.size()), c.magic) << c.name;
+    } else {
+      EXPECT_TRUE(picture.empty()) << c.name;
+    }
+  }
+}
+
+TEST_F(EngineExports, EncryptedCopiesDrawAsThePlainFile) {
+  const Documents& f = Files();
+  if (!f.encrypted) GTEST_SKIP() << "qpdf could not encrypt the fixtures";
+  for (int page = 1; page <= 3; ++page) {
+    const std::string plain = Render(f.plain.Path(), "", page, 5).second;
+    ASSERT_FALSE(plain.empty());
+    EXPECT_TRUE(Render(f.rc4, "user", page, 5).second == plain) << page;
+    EXPECT_TRUE(Render(f.aes128, "owner", page, 5).second == plain) << page;
+    EXPECT_TRUE(Render(f.ownerOnly, "", page, 5).second == plain) << page;
+  }
+  EXPECT_FALSE(Render(f.plain.Path(), "", 1, 5).second == Render(f.plain.Path(), "", 2, 5).second);
+}
+
+TEST_F(EngineExports, TextsOfPagesAndFailures) {
+  const Documents& f = Files();
+  if (!f.encrypted) GTEST_SKIP() << "qpdf could not encrypt the fixtures";
+  struct Case {
+    std::string name, file, password;
+    int page, option;
+    bool ok;
+    std::string contains;  // in the text when ok
+  } cases[] = {
+      {"plain text", f.plain.Path(), "", 2, 0, true, "Page 2"},
+      {"word boxes", f.plain.Path(), "", 3, 4, true, "\"3\""},
+      {"RC4 user password", f.rc4, "user", 1, 0, true, "Page 1"},
+      {"RC4 wrong password", f.rc4, "wrong", 1, 0, false, ""},
+      {"AES-128 owner password", f.aes128, "owner", 2, 0, true, "Page 2"},
+      {"AES-256 user password", f.aes256, "user", 3, 0, false, ""},
+      {"owner password only", f.ownerOnly, "", 1, 0, true, "Page 1"},
+      {"page beyond the count", f.plain.Path(), "", 4, 0, false, ""},
+      {"page 0", f.plain.Path(), "", 0, 0, false, ""},
+      {"missing file", f.folder + "/missing.pdf", "", 1, 0, false, ""},
+      {"unknown option", f.plain.Path(), "", 1, 9, false, ""},
+  };
+  for (const Case& c : cases) {
+    const auto [ok, text] = Text(c.file, c.password, c.page, c.option);
+    EXPECT_EQ(ok, c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_NE(text.find(c.contains), std::string::npos) << c.name << ": " << text;
+    } else {
+      EXPECT_TRUE(text.empty()) << c.name << ": " << text;
+    }
+  }
+}
+
+// The first corner's x of the first word-box line: the field after font, colour and size.
+double FirstCoordinate(const std::string& lines) {
+  std::size_t at = 0;
+  for (int field = 0; field < 3 && at != std::string::npos; ++field) at = lines.find(',', at + 1);
+  return at == std::string::npos ? 0 : std::strtod(lines.c_str() + at + 1, nullptr);
+}
+
+TEST_F(EngineExports, OptionsReachLaterCalls) {
+  const std::string& file = Files().plain.Path();
+  Library().P4(0, 0, 75);
+  const std::string points = Text(file, "", 1, 4).second;
+  Library().P4(1, 0, 75);
+  const std::string millimetres = Text(file, "", 1, 4).second;
+  ASSERT_GT(FirstCoordinate(points), 1.0) << points;
+  EXPECT_NEAR(FirstCoordinate(millimetres), FirstCoordinate(points) * 25.4 / 72, 0.01) << points << millimetres;
+
+  // Out-of-range values: points, corner 0 and quality 1, the same as asking for those.
+  Library().P4(7, 9, 0);
+  const std::string clampedText = Text(file, "", 1, 4).second;
+  const std::string clampedPicture = Render(file, "", 1).second;
+  Library().P4(0, 0, 1);
+  EXPECT_EQ(clampedText, Text(file, "", 1, 4).second);
+  EXPECT_TRUE(clampedPicture == Render(file, "", 1).second);
+  Library().P4(0, 0, 100);
+  EXPECT_LT(clampedPicture.size(), Render(file, "", 1).second.size());
+}
+
+TEST(EngineLifetime, CallsOutsideSetUpAndBadPointersFail) {
+  ASSERT_NE(Library().P0, nullptr) << dlerror();
+  const std::string& file = Files().plain.Path();
+  const Engine& e = Library();
+  for (bool setUp : {false, true}) {
+    if (setUp) {
+      ASSERT_TRUE(e.P0());
+    }
+    const Orvane4Picture* picture = nullptr;
+    const char* text = nullptr;
+    if (!setUp) {
+      e.P4(0, 1, 75);  // before p0: ignored, no crash
+      EXPECT_FALSE(e.P2(file.c_str(), "", 72, 1, 1, &picture));
+      ASSERT_NE(picture, nullptr);
+      EXPECT_EQ(picture->size, 0u);
+      EXPECT_FALSE(e.P3(file.c_str(), "", 1, 0, &text));
+      ASSERT_NE(text, nullptr);
+      EXPECT_STREQ(text, "");
+    }
+    EXPECT_FALSE(e.P2(file.c_str(), "", 72, 1, 1, nullptr));
+    EXPECT_FALSE(e.P2(nullptr, "", 72, 1, 1, &picture));
+    EXPECT_FALSE(e.P2(file.c_str(), nullptr, 72, 1, 1, &picture));
+    EXPECT_FALSE(e.P3(file.c_str(), "", 1, 0, nullptr));
+    EXPECT_FALSE(e.P3(nullptr, "", 1, 0, &text));
+    EXPECT_FALSE(e.P3(file.c_str(), nullptr, 1, 0, &text));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "");
+  }
+  const Orvane4Picture* picture = nullptr;
+  EXPECT_TRUE(e.P2(file.c_str(), "", 72, 1, 1, &picture));
+  e.P1();
+  // After release the library answers as before set-up, and can be set up again.
+  EXPECT_FALSE(e.P2(file.c_str(), "", 72, 1, 1, &picture));
+  EXPECT_EQ(picture->size, 0u);
+  ASSERT_TRUE(e.P0());
+  EXPECT_TRUE(e.P2(file.c_str(), "", 72, 1, 1, &picture));
+  e.P1();
+}
+
+// Two threads asking for different pages at once: each gets its own page, and keeps it while
+// the other thread goes on calling.
+TEST_F(EngineExports, ThreadsEachGetTheirPage) {
+  const std::string& file = Files().plain.Path();
+  const std::string expected[2] = {Render(file, "", 1, 5).second, Render(file, "", 2, 5).second};
+  const std::string expectedText[2] = {Text(file, "", 1).second, Text(file, "", 2).second};
+  ASSERT_NE(expected[0], expected[1]);
+  int wrong[2] = {0, 0};
+  auto work = [&](int index) {
+    for (int round = 0; round < 20; ++round) {
+      const Orvane4Picture* picture = nullptr;
+      const char* text = nullptr;
+      const bool drawn = Library().P2(file.c_str(), "", 72, index + 1, 5, &picture);
+      const bool read = Library().P3(file.c_str(), "", index + 1, 0, &text);
+      // Read only after the other thread had the chance to call in between.
+      std::this_thread::yield();
+      if (!drawn || !read || Picture(picture) != expected[index] || std::string(text) != expectedText[index])
+        ++wrong[index];
+    }
+  };
+  std::thread first(work, 0), second(work, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(wrong[0], 0);
+  EXPECT_EQ(wrong[1], 0);
+}
+
+}  // namespace
