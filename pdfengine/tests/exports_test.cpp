@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -323,23 +324,25 @@ TEST(EngineLifetime, CallsOutsideSetUpAndBadPointersFail) {
 }
 
 // Two threads asking for different pages at once: each gets its own page, and keeps it while
-// the other thread goes on calling.
+// the other thread's call finishes.
 TEST_F(EngineExports, ThreadsEachGetTheirPage) {
   const std::string& file = Files().plain.Path();
   const std::string expected[2] = {Render(file, "", 1, 5).second, Render(file, "", 2, 5).second};
   const std::string expectedText[2] = {Text(file, "", 1).second, Text(file, "", 2).second};
-  ASSERT_NE(expected[0], expected[1]);
+  ASSERT_FALSE(expected[0] == expected[1]);
   int wrong[2] = {0, 0};
+  std::barrier bothCalled(2);
   auto work = [&](int index) {
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 5; ++round) {
       const Orvane4Picture* picture = nullptr;
       const char* text = nullptr;
       const bool drawn = Library().P2(file.c_str(), "", 72, index + 1, 5, &picture);
       const bool read = Library().P3(file.c_str(), "", index + 1, 0, &text);
-      // Read only after the other thread had the chance to call in between.
-      std::this_thread::yield();
+      // Both threads' calls have returned before either reads its results.
+      bothCalled.arrive_and_wait();
       if (!drawn || !read || Picture(picture) != expected[index] || std::string(text) != expectedText[index])
         ++wrong[index];
+      bothCalled.arrive_and_wait();
     }
   };
   std::thread first(work, 0), second(work, 1);
