@@ -13,11 +13,10 @@
 #include <vector>
 
 #include "pdfengine/Orvane4.h"
-#include "pdflib/tests/xref_test_files.h"
+#include "pdflib/tests/page_documents.h"
 
 namespace {
 
-using xreftest::PdfWriter;
 using xreftest::RunProgram;
 using xreftest::TempPdf;
 
@@ -45,33 +44,9 @@ const Engine& Library() {
   return engine;
 }
 
-// A document of pageCount pages; page k shows "Page k" and a bar k * 40 points wide, so that
-// both its text and its picture tell it from the others.
-std::string MakeDocument(int pageCount) {
-  PdfWriter w;
-  std::string kids;
-  for (int k = 1; k <= pageCount; ++k) kids += std::to_string(10 + 2 * k) + " 0 R ";
-  w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  w.AddObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) +
-                     " /MediaBox [0 0 300 200] >>");
-  w.AddObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  for (int k = 1; k <= pageCount; ++k) {
-    const std::string content = "0 0 1 rg 10 10 " + std::to_string(40 * k) + " 30 re f BT /F1 20 Tf 50 120 Td (Page " +
-                                std::to_string(k) + ") Tj ET";
-    w.AddObject(10 + 2 * k, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents " +
-                                std::to_string(11 + 2 * k) + " 0 R >>");
-    w.AddStream(11 + 2 * k, content);
-  }
-  const int size = 12 + 2 * pageCount;
-  const std::int64_t xref = w.AddTable("0 " + std::to_string(size) + "\n" + w.Entries(0, size),
-                                       "<< /Size " + std::to_string(size) + " /Root 1 0 R >>");
-  w.AddStartXRef(xref);
-  return w.data;
-}
-
 // The plain document and its encrypted copies, written once for the whole program.
 struct Documents {
-  TempPdf plain{MakeDocument(3)};
+  TempPdf plain{pagedocs::MakeNumberedPages(3)};
   std::string folder;
   std::string rc4, aes128, aes256, ownerOnly;
   bool encrypted = false;
@@ -162,7 +137,7 @@ TEST_F(EngineExports, PicturesOfPagesAndFailures) {
   const Documents& f = Files();
   if (!f.encrypted) GTEST_SKIP() << "qpdf could not encrypt the fixtures";
   // The page tree's root overwritten with junk of the same length: every offset still holds.
-  std::string broken = MakeDocument(3);
+  std::string broken = pagedocs::MakeNumberedPages(3);
   const std::size_t pagesAt = broken.find("<< /Type /Pages");
   broken.replace(pagesAt, 15, "(((((((((((((((");
   const TempPdf damaged(broken);
