@@ -327,4 +327,37 @@ TEST_F(EngineExports, ThreadsEachGetTheirPage) {
   EXPECT_EQ(wrong[1], 0);
 }
 
+// The page-render tool draws through the library beside it.
+TEST(EngineRenderTool, WritesThePictureKindItsNameAsksFor) {
+  const Documents& f = Files();
+  if (!f.encrypted) GTEST_SKIP() << "qpdf could not encrypt the fixtures";
+  const std::string tool = (std::filesystem::path(ORVANE4_LIBRARY_PATH).parent_path() / "orvane-pdf-render").string();
+  const std::string out = f.folder + "/page";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string magic;  // of the written picture when the status is 0
+  } cases[] = {
+      {{f.plain.Path(), "2", "96", out + ".jpg"}, 0, "\xFF\xD8"},
+      {{f.plain.Path(), "2", "96", out + ".JPEG"}, 0, "\xFF\xD8"},
+      {{f.plain.Path(), "1", "72", out + ".png"}, 0, "\x89PNG"},
+      {{f.rc4, "1", "72", out + ".png", "user"}, 0, "\x89PNG"},
+      {{f.rc4, "1", "72", out + ".png"}, 1, ""},
+      {{f.aes128, "1", "72", out + ".png", "wrong"}, 1, ""},
+      {{f.plain.Path(), "4", "72", out + ".png"}, 1, ""},
+      {{f.plain.Path(), "1", "0", out + ".png"}, 1, ""},
+      {{f.plain.Path(), "1", "72"}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string written = c.args.size() >= 4 ? c.args[3] : "";
+    if (!written.empty()) std::filesystem::remove(written);
+    std::vector<std::string> argv{tool};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(RunProgram(argv).status, c.status) << c.args[0] << " " << c.args[1];
+    if (c.status == 0) {
+      EXPECT_EQ(xreftest::ReadFile(written).substr(0, c.magic.size()), c.magic) << written;
+    }
+  }
+}
+
 }  // namespace

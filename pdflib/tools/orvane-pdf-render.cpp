@@ -1,21 +1,21 @@
-// orvane-pdf-render <in.pdf> <page> <dpi> <out.png>
-// Renders one page of a PDF file to a PNG picture through the page renderer, the way the
-// engine library draws its pages. Exit status 0, or 1 with the reason on stderr.
+// orvane-pdf-render <in.pdf> <page> <dpi> <out.png|out.jpg> [password]
+// Renders one page of a PDF file the way the program does: through the engine library
+// libOrvane4.so beside this tool (p0, p4 with points, top-left corner and JPEG quality 75, p2),
+// as JPEG when the output name ends in .jpg or .jpeg, else as PNG. Exit status 0, or 1 with the
+// reason on stderr.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
-#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
-#include "pdflib/base/OndaraWideFileStream.h"
-#include "pdflib/content/Renderer.h"
-#include "pdflib/fonts/FontCollection.h"
-#include "pdflib/file/PageTree.h"
-#include "pdflib/file/SmartPDFReader.h"
-#include "pdflib/objects/PDFObject.h"
-
-using namespace orvane::pdf;
+#include "pdfengine/Orvane4.h"
 
 namespace {
 
@@ -24,50 +24,49 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+bool EndsWith(std::string name, std::string_view tail) {
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) return Fail("usage: orvane-pdf-render <in.pdf> <page> <dpi> <out.png>");
+  if (argc != 5 && argc != 6) return Fail("usage: orvane-pdf-render <in.pdf> <page> <dpi> <out.png|out.jpg> [password]");
   int page = 0;
   double dpi = 0;
   const std::string_view pageText(argv[2]), dpiText(argv[3]);
   if (std::from_chars(pageText.data(), pageText.data() + pageText.size(), page).ec != std::errc() || page < 1)
     return Fail("bad page number: " + std::string(pageText));
-  if (std::from_chars(dpiText.data(), dpiText.data() + dpiText.size(), dpi).ec != std::errc())
+  if (std::from_chars(dpiText.data(), dpiText.data() + dpiText.size(), dpi).ec != std::errc() ||
+      !std::isfinite(dpi) || std::nearbyint(dpi) < 1 || dpi > 1e6)
     return Fail("bad resolution: " + std::string(dpiText));
-  try {
-    TOndaraWideFileStream file(argv[1], 0);
-    TSmartPDFReader reader(file);
-    std::string error;
-    TPDFObject* pages = PageTreeRoot(reader, error);
-    if (!pages) return Fail(error);
-    TPDFDictionary* pageDict = FindPage(pages, page);
-    if (!pageDict) return Fail("no such page: " + std::to_string(page));
+  const std::string out = argv[4];
+  const int option = EndsWith(out, ".jpg") || EndsWith(out, ".jpeg") ? 1 : 5;
+  const char* password = argc == 6 ? argv[5] : "";
 
-    // The page's fonts, looked up through the same reader as every other object.
-    TPDFFontCollection fonts;
-    fonts.CreateRasterizers = true;  // a picture needs glyphs, not only widths
-    TPDFRenderer renderer(nullptr);
-    renderer.FontCollection = &fonts;
-    renderer.GDIPlusSettings.LibraryPath = u"gdiplus.dll";
-    renderer.GDIPlusSettings.HighQuality = 1;
-    renderer.GDIPlusSettings.Enabled = 1;
-    renderer.GDIPlusSettings.Reserved = 1;
-    renderer.GDIPlusSettings.KeepQualityForImages = 0;
-    renderer.Resolution = dpi;
-    renderer.PageDictionary = pageDict;
-    renderer.OutputKind = TPDFRenderer::kBitmap;
-    renderer.RenderPage();
-    if (!renderer.ErrorText.empty()) std::fprintf(stderr, "%s\n", renderer.ErrorText.c_str());
-    std::string png;
-    if (!renderer.Bitmap.SaveToPNG(png)) return Fail("the picture could not be encoded");
-    std::ofstream out(argv[4], std::ios::binary);
-    out.write(png.data(), static_cast<std::streamsize>(png.size()));
-    if (!out.flush()) return Fail(std::string("cannot write ") + argv[4]);
-    return 0;
-  } catch (const EFCreateError&) {
-    return Fail(std::string("cannot open ") + argv[1]);
-  } catch (const std::exception& e) {
-    return Fail(e.what());
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::string library = (self.parent_path() / "libOrvane4.so").string();
+  void* engine = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!engine) return Fail(std::string("cannot load the engine library: ") + dlerror());
+  const auto p0 = reinterpret_cast<decltype(&::p0)>(dlsym(engine, "p0"));
+  const auto p1 = reinterpret_cast<decltype(&::p1)>(dlsym(engine, "p1"));
+  const auto p2 = reinterpret_cast<decltype(&::p2)>(dlsym(engine, "p2"));
+  const auto p4 = reinterpret_cast<decltype(&::p4)>(dlsym(engine, "p4"));
+  if (!p0 || !p1 || !p2 || !p4) return Fail("the engine library lacks its exports");
+  if (!p0()) return Fail("the engine library could not be set up");
+  p4(0, 1, 75);
+  const Orvane4Picture* picture = nullptr;
+  const bool drawn = p2(argv[1], password, static_cast<int32_t>(std::nearbyint(dpi)), page, option, &picture);
+  int status = 0;
+  if (!drawn || !picture || picture->size == 0) {
+    status = Fail(std::string("no picture of page ") + std::string(pageText) + " of " + argv[1]);
+  } else {
+    std::ofstream file(out, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(picture->data), static_cast<std::streamsize>(picture->size));
+    if (!file.flush()) status = Fail("cannot write " + out);
   }
+  p1();
+  return status;
 }
