@@ -44,37 +44,10 @@ const Engine& Library() {
   return engine;
 }
 
-// The plain document and its encrypted copies, written once for the whole program.
-struct Documents {
-  TempPdf plain{pagedocs::MakeNumberedPages(3)};
-  std::string folder;
-  std::string rc4, aes128, aes256, ownerOnly;
-  bool encrypted = false;
-
-  Documents() {
-    char name[] = "/tmp/orvane-engine-XXXXXX";
-    if (!mkdtemp(name)) return;
-    folder = name;
-    rc4 = folder + "/rc4.pdf";
-    aes128 = folder + "/aes128.pdf";
-    aes256 = folder + "/aes256.pdf";
-    ownerOnly = folder + "/owner-only.pdf";
-    encrypted =
-        RunProgram({"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--",
-                    plain.Path(), rc4})
-                .status == 0 &&
-        RunProgram({"qpdf", "--encrypt", "user", "owner", "128", "--use-aes=y", "--", plain.Path(), aes128}).status ==
-            0 &&
-        RunProgram({"qpdf", "--encrypt", "user", "owner", "256", "--", plain.Path(), aes256}).status == 0 &&
-        RunProgram({"qpdf", "--encrypt", "", "owner", "128", "--use-aes=y", "--", plain.Path(), ownerOnly}).status == 0;
-  }
-  ~Documents() {
-    if (!folder.empty()) std::filesystem::remove_all(folder);
-  }
-};
+using pagedocs::Documents;
 
 const Documents& Files() {
-  static const Documents documents;
+  static const Documents documents(3);
   return documents;
 }
 

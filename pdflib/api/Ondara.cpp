@@ -8,10 +8,12 @@
 #include "pdflib/access/SmartPDFLink.h"
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/base/DateTimeRoutines.h"
+#include "pdflib/base/OndaraWideFileStream.h"
 #include "pdflib/document/PDFDocument.h"
 #include "pdflib/document/PDFPageTree.h"
 #include "pdflib/encoding/UnicodeConversion.h"
 #include "pdflib/objects/PDFObject.h"
+#include "pdflib/text/TextFunnel.h"
 
 namespace orvane::pdf {
 
@@ -40,7 +42,7 @@ std::int32_t ErrorCodeOf(std::string_view reason) {
 
 }  // namespace
 
-TOndara::TOndara() : TempFolder(SystemTempFolder()) {
+TOndara::TOndara() : TempFolder(SystemTempFolder()), loadPassword_(TPDFDocument::kNoPassword) {
   GDIPlusSettings.LibraryPath = u"gdiplus.dll";
   GDIPlusSettings.HighQuality = 1;
   GDIPlusSettings.Enabled = 1;
@@ -93,6 +95,96 @@ int TOndara::SetOriginCorner(std::int32_t corner) {
 
 int TOndara::SetJpegQualityLevel(std::int32_t quality) {
   jpegQuality_ = std::clamp<std::int32_t>(quality, 1, 100);
+  return 1;
+}
+
+int TOndara::SetLoadPassword(std::string_view password) {
+  loadPassword_ = password;
+  return 1;
+}
+
+int TOndara::LoadDocumentFile(std::string_view fileName) {
+  try {
+    const std::string name = WideToUtf8(DecodeUtf8OrUtf16BE(fileName));
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(name, error)) return 0;
+    TOndaraWideFileStream file(name, 0);
+    return LoadDocumentStream(file);
+  } catch (...) {
+    return 0;
+  }
+}
+
+int TOndara::LoadDocumentStream(ByteStream& stream) {
+  ErrorCode = 0;
+  auto document = std::make_unique<TPDFDocument>();
+  document->LoadPassword = loadPassword_;
+  if (!document->LoadFromFileStream(stream)) return document->IsPasswordNeeded() ? 2 : 0;
+  TPDFDocument* added = document.get();
+  documents_.push_back(std::move(document));
+  SetCurrentDocument(added);
+  return 1;
+}
+
+int TOndara::CountPages() { return current_ ? current_->GetPageTree().GetPageCount() : 0; }
+
+int TOndara::SelectedPageNumber() { return current_ ? current_->GetPageTree().GetCurrentPageNumber() : 0; }
+
+double TOndara::PageWidthInUnits() {
+  return current_ ? current_->GetPageTree().MediaBoxWidth() * current_->UnitsFactor : 0;
+}
+
+double TOndara::PageHeightInUnits() {
+  return current_ ? current_->GetPageTree().MediaBoxHeight() * current_->UnitsFactor : 0;
+}
+
+int TOndara::PageRotationValue() { return current_ ? current_->GetPageRotation() : 0; }
+
+double TOndara::PageBoxValue(int box, int dimension) {
+  static constexpr std::string_view kBoxNames[] = {"MediaBox", "CropBox", "BleedBox", "TrimBox", "ArtBox"};
+  if (!current_ || box < 1 || box > 5 || dimension < 0 || dimension > 5) return 0;
+  return current_->GetPageTree().BoxDimension(kBoxNames[box - 1], dimension, current_->UnitsFactor,
+                                               current_->OriginCorner);
+}
+
+void TOndara::ExtractPageText(int option, std::string& text) {
+  ErrorCode = 0;
+  text.clear();
+  if (!current_ || option < 0 || option > 6) return;
+  WideString wide;
+  if (option >= 3) {
+    TPDFTextFunnel funnel;
+    funnel.OriginCorner = current_->OriginCorner;
+    funnel.UnitsFactor = current_->UnitsFactor;
+    funnel.PageWidth = PageWidthInUnits();
+    funnel.PageHeight = PageHeightInUnits();
+    funnel.WordGapFactor = WordGapFactor;
+    funnel.WordMode = option == 4 || option == 6;
+    funnel.GlyphOffsetsOn = option == 5 || option == 6;
+    current_->GetPageTree().ExtractText(option, &funnel, wide);
+  } else {
+    current_->GetPageTree().ExtractText(option, nullptr, wide);
+  }
+  text = WideToUtf8(wide);
+}
+
+int TOndara::RenderPageTo(std::int32_t dpi, int pageNumber, std::int32_t option, ByteStream& stream) {
+  LastRenderError.clear();
+  if (!current_) return 0;
+  TPDFPageTree& tree = current_->GetPageTree();
+  // Drawing another page must leave the selection as it was, also when it throws.
+  struct Reselect {
+    TOndara& api;
+    int page;
+    ~Reselect() { api.SetCurrentPage(page); }
+  } reselect{*this, tree.GetCurrentPageNumber()};
+  pageNumber = std::clamp(pageNumber, 1, std::max(1, tree.GetPageCount()));
+  // A document read with the empty password decrypts a page's objects as it selects the page;
+  // a page drawn without being selected needs the same first, or it would draw ciphertext.
+  if (current_->GetEncryptionStatus() == 1)
+    if (const TPDFIndRef* ref = tree.PageRefOfNumber(pageNumber)) current_->LoadObjectTree(ref->RefObjNumber);
+  tree.RenderToStream(pageNumber, option, LastRenderError, stream, GDIPlusSettings, jpegQuality_,
+                      dpi * ResolutionFactor);
   return 1;
 }
 

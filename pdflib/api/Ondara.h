@@ -54,6 +54,38 @@ class TOndara {
   int SetJpegQualityLevel(std::int32_t quality);
   std::int32_t JpegQuality() const { return jpegQuality_; }
 
+  // ---- whole documents ----
+  // The password (bytes) the next load uses; answers 1.
+  int SetLoadPassword(std::string_view password);
+  // Loads fileName (UTF-8, or UTF-16 big-endian after FE FF) whole into memory, as
+  // LoadDocumentStream. 0 also when the file is missing or cannot be read.
+  int LoadDocumentFile(std::string_view fileName);
+  // Loads a document from stream with the load password: 1 loaded (it becomes the selected
+  // document, page 1 current), 2 a password is needed (an encrypted file whose password
+  // passed no check), 0 failed.
+  int LoadDocumentStream(ByteStream& stream);
+
+  // ---- the selected page of the selected document ----
+  int CountPages();
+  int SelectedPageNumber();
+  // The page's /MediaBox width and height in the document's units.
+  double PageWidthInUnits();
+  double PageHeightInUnits();
+  // /Rotate of the page, inherited; 0 when it is no number.
+  int PageRotationValue();
+  // box 1 MediaBox, 2 CropBox, 3 BleedBox, 4 TrimBox, 5 ArtBox; dimension 0 left, 1 top,
+  // 2 width, 3 height, 4 right, 5 bottom; in the document's units from its origin corner.
+  // 0 for values out of range or a box that is not four numbers.
+  double PageBoxValue(int box, int dimension);
+  // The page's text as UTF-8: 0 plain (1 the same), 2 one line per shown string, 3 text runs
+  // with corner coordinates, 4 words with corner coordinates, 5 and 6 those with glyph offsets.
+  // Any other option gives an empty text. Exceptions of the renderer reach the caller.
+  void ExtractPageText(int option, std::string& text);
+  // Draws page pageNumber (clamped to 1..count) into stream by the picture options at dpi
+  // times the resolution factor; the selected page stays selected, also when drawing throws.
+  // Answers 1.
+  int RenderPageTo(std::int32_t dpi, int pageNumber, std::int32_t option, ByteStream& stream);
+
   // ---- direct access ----
   // Opens fileName (UTF-8, or UTF-16 big-endian after FE FF) for reading with password
   // (bytes). The link belongs to this object until CloseDirectFile; nullptr on failure, with
@@ -91,6 +123,7 @@ class TOndara {
   TPDFDocument* current_ = nullptr;
   std::vector<std::unique_ptr<TSmartPDFLink>> links_;
   std::int32_t jpegQuality_ = 75;
+  std::string loadPassword_;
 };
 
 // The object the engine library and each PDF document window make.
