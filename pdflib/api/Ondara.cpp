@@ -179,8 +179,9 @@ int TOndara::RenderPageTo(std::int32_t dpi, int pageNumber, std::int32_t option,
     ~Reselect() { api.SetCurrentPage(page); }
   } reselect{*this, tree.GetCurrentPageNumber()};
   pageNumber = std::clamp(pageNumber, 1, std::max(1, tree.GetPageCount()));
-  // A document read with the empty password decrypts a page's objects as it selects the page;
-  // a page drawn without being selected needs the same first, or it would draw ciphertext.
+  // A page drawn without being selected gets its objects loaded, and so decrypted, first, the
+  // same as selecting it does: a document read with the empty password must never draw
+  // ciphertext.
   if (current_->GetEncryptionStatus() == 1)
     if (const TPDFIndRef* ref = tree.PageRefOfNumber(pageNumber)) current_->LoadObjectTree(ref->RefObjNumber);
   tree.RenderToStream(pageNumber, option, LastRenderError, stream, GDIPlusSettings, jpegQuality_,
