@@ -63,21 +63,26 @@ const char kNoText[] = "";
 // Picture options that write a file; the others draw a page and write nothing.
 bool WritesPicture(int32_t option) { return option == 0 || option == 1 || option == 4 || option == 5; }
 
-// The direct-access link of one call, closed on every way out.
-class DirectFile {
+// The direct-access link of one call and the page it asked for, the link closed on every way
+// out. Page() is nullptr when the file did not open or has no such page.
+class DirectPage {
  public:
-  DirectFile(TOndara0726& api, const char* file, const char* password)
-      : api_(api), link_(api.OpenDirectFile(file, password)) {}
-  ~DirectFile() {
+  DirectPage(TOndara0726& api, const char* file, const char* password, int32_t pageNumber)
+      : api_(api), link_(api.OpenDirectFile(file, password)) {
+    if (link_) page_ = api.FindDirectPage(link_, pageNumber);
+  }
+  ~DirectPage() {
     if (link_) api_.CloseDirectFile(link_);
   }
-  DirectFile(const DirectFile&) = delete;
-  DirectFile& operator=(const DirectFile&) = delete;
+  DirectPage(const DirectPage&) = delete;
+  DirectPage& operator=(const DirectPage&) = delete;
   TSmartPDFLink* Link() const { return link_; }
+  orvane::pdf::TPDFIndRef* Page() const { return page_; }
 
  private:
   TOndara0726& api_;
   TSmartPDFLink* link_;
+  orvane::pdf::TPDFIndRef* page_ = nullptr;
 };
 
 }  // namespace
@@ -116,11 +121,9 @@ __attribute__((visibility("default"))) bool p2(const char* file, const char* pas
     if (!file || !password || dpi <= 0 || page <= 0 || !WritesPicture(option)) return false;
     try {
       TOndara0726& api = engine->PDFEngine;
-      DirectFile direct(api, file, password);
-      if (!direct.Link()) return false;
-      auto* pageRef = api.FindDirectPage(direct.Link(), page);
-      if (!pageRef) return false;
-      if (api.RenderDirectPage(direct.Link(), pageRef, option, dpi, results.PageImageStream) != 1) return false;
+      const DirectPage direct(api, file, password, page);
+      if (!direct.Page()) return false;
+      if (api.RenderDirectPage(direct.Link(), direct.Page(), option, dpi, results.PageImageStream) != 1) return false;
     } catch (...) {
       results.PageImageStream.SetSize(0);
       return false;
@@ -147,11 +150,9 @@ __attribute__((visibility("default"))) bool p3(const char* file, const char* pas
     if (!file || !password || page <= 0 || option < 0 || option > 4) return false;
     try {
       TOndara0726& api = engine->PDFEngine;
-      DirectFile direct(api, file, password);
-      if (!direct.Link()) return false;
-      auto* pageRef = api.FindDirectPage(direct.Link(), page);
-      if (!pageRef) return false;
-      api.GetDirectPageText(direct.Link(), pageRef, option, results.PageTextResult);
+      const DirectPage direct(api, file, password, page);
+      if (!direct.Page()) return false;
+      api.GetDirectPageText(direct.Link(), direct.Page(), option, results.PageTextResult);
     } catch (...) {
       results.PageTextResult.clear();
       *text = results.PageTextResult.c_str();

@@ -17,13 +17,7 @@ done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sPAPERSIZE=letter -o "$work/classic.pdf" -c \
-  '/Helvetica findfont 12 scalefont setfont
-   1 1 1000 { /n exch def
-     0 1 40 { /line exch def 72 720 line 16 mul sub moveto
-       (Page ) show n 8 string cvs show ( line ) show line 8 string cvs show
-       ( of the benchmark document, read aloud word by word.) show } for
-     showpage } for'
+"$here/make_bench_pages.sh" "$work/classic.pdf"
 qpdf --object-streams=generate "$work/classic.pdf" "$work/xref-stream.pdf"
 
 # Milliseconds of one run of a command (the best of three).

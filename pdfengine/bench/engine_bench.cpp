@@ -4,7 +4,6 @@
 // (load, p2, plain text and word boxes), and the resident memory over 10,000 p2/p3 calls and
 // of a loaded document.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "pdfengine/Orvane4.h"
+#include "pdfengine/Orvane4Loader.h"
 #include "pdflib/api/Ondara.h"
 #include "pdflib/base/ByteStream.h"
 
@@ -25,29 +24,11 @@ std::string BenchFile() {
   return file ? file : "";
 }
 
-struct Engine {
-  decltype(&::p0) P0 = nullptr;
-  decltype(&::p2) P2 = nullptr;
-  decltype(&::p3) P3 = nullptr;
-  decltype(&::p4) P4 = nullptr;
-};
-
 // The library beside this program, set up once.
-const Engine& Library() {
-  static const Engine engine = [] {
-    Engine e;
-    const auto path = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libOrvane4.so";
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return e;
-    e.P0 = reinterpret_cast<decltype(&::p0)>(dlsym(handle, "p0"));
-    e.P2 = reinterpret_cast<decltype(&::p2)>(dlsym(handle, "p2"));
-    e.P3 = reinterpret_cast<decltype(&::p3)>(dlsym(handle, "p3"));
-    e.P4 = reinterpret_cast<decltype(&::p4)>(dlsym(handle, "p4"));
-    if (e.P0 && e.P0()) {
-      e.P4(0, 1, 75);
-    } else {
-      e.P2 = nullptr;
-    }
+const Orvane4Loader& Library() {
+  static const Orvane4Loader engine = [] {
+    Orvane4Loader e((std::filesystem::read_symlink("/proc/self/exe").parent_path() / "libOrvane4.so").string());
+    if (e.Loaded() && e.P0()) e.P4(0, 1, 75);
     return e;
   }();
   return engine;
@@ -66,7 +47,7 @@ bool Ready(benchmark::State& state) {
     state.SkipWithError("set ORVANE_BENCH_PDF to a PDF file");
     return false;
   }
-  if (!Library().P2) {
+  if (!Library().Loaded()) {
     state.SkipWithError("libOrvane4.so did not load beside this program");
     return false;
   }

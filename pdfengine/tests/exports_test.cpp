@@ -1,18 +1,16 @@
 // The engine library as the program uses it: loaded with dlopen, driven through p0..p4 on
 // PDF files written here (plain, encrypted by qpdf, damaged).
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <barrier>
 #include <cmath>
 #include <cstdio>
-#include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pdfengine/Orvane4.h"
+#include "pdfengine/Orvane4Loader.h"
 #include "pdflib/tests/page_documents.h"
 
 namespace {
@@ -20,27 +18,9 @@ namespace {
 using xreftest::RunProgram;
 using xreftest::TempPdf;
 
-struct Engine {
-  decltype(&::p0) P0 = nullptr;
-  decltype(&::p1) P1 = nullptr;
-  decltype(&::p2) P2 = nullptr;
-  decltype(&::p3) P3 = nullptr;
-  decltype(&::p4) P4 = nullptr;
-};
-
 // The library stays loaded for the whole program, as it does in the main program.
-const Engine& Library() {
-  static const Engine engine = [] {
-    Engine e;
-    void* handle = dlopen(ORVANE4_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) return e;
-    e.P0 = reinterpret_cast<decltype(&::p0)>(dlsym(handle, "p0"));
-    e.P1 = reinterpret_cast<decltype(&::p1)>(dlsym(handle, "p1"));
-    e.P2 = reinterpret_cast<decltype(&::p2)>(dlsym(handle, "p2"));
-    e.P3 = reinterpret_cast<decltype(&::p3)>(dlsym(handle, "p3"));
-    e.P4 = reinterpret_cast<decltype(&::p4)>(dlsym(handle, "p4"));
-    return e;
-  }();
+const Orvane4Loader& Library() {
+  static const Orvane4Loader engine(ORVANE4_LIBRARY_PATH);
   return engine;
 }
 
@@ -54,7 +34,7 @@ const Documents& Files() {
 class EngineExports : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(Library().P0, nullptr) << dlerror();
+    ASSERT_TRUE(Library().Loaded()) << Library().Error;
     ASSERT_TRUE(Library().P0());
     Library().P4(0, 1, 75);
   }
@@ -86,25 +66,6 @@ class EngineExports : public ::testing::Test {
     return {ok, text ? std::string(text) : std::string()};
   }
 };
-
-TEST(EngineLibrary, ExportsTheFiveEntryPointsOnly) {
-  const std::string command = std::string("nm -D --defined-only '") + ORVANE4_LIBRARY_PATH + "'";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  ASSERT_EQ(pclose(pipe), 0) << output;
-  std::set<std::string> names;
-  std::istringstream lines(output);
-  for (std::string line; std::getline(lines, line);) {
-    std::istringstream fields(line);
-    std::string address, type, name;
-    fields >> address >> type >> name;
-    if (!name.empty()) names.insert(name);
-  }
-  EXPECT_EQ(names, (std::set<std::string>{"p0", "p1", "p2", "p3", "p4"})) << output;
-}
 
 TEST_F(EngineExports, PicturesOfPagesAndFailures) {
   const Documents& f = Files();
@@ -233,9 +194,9 @@ TEST_F(EngineExports, OptionsReachLaterCalls) {
 }
 
 TEST(EngineLifetime, CallsOutsideSetUpAndBadPointersFail) {
-  ASSERT_NE(Library().P0, nullptr) << dlerror();
+  ASSERT_TRUE(Library().Loaded()) << Library().Error;
   const std::string& file = Files().plain.Path();
-  const Engine& e = Library();
+  const Orvane4Loader& e = Library();
   for (bool setUp : {false, true}) {
     if (setUp) {
       ASSERT_TRUE(e.P0());

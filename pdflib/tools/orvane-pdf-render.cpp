@@ -3,8 +3,6 @@
 // libOrvane4.so beside this tool (p0, p4 with points, top-left corner and JPEG quality 75, p2),
 // as JPEG when the output name ends in .jpg or .jpeg, else as PNG. Exit status 0, or 1 with the
 // reason on stderr.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -15,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdfengine/Orvane4.h"
+#include "pdfengine/Orvane4Loader.h"
 
 namespace {
 
@@ -48,17 +46,12 @@ int main(int argc, char** argv) {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   const std::string library = (self.parent_path() / "libOrvane4.so").string();
-  void* engine = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!engine) return Fail(std::string("cannot load the engine library: ") + dlerror());
-  const auto p0 = reinterpret_cast<decltype(&::p0)>(dlsym(engine, "p0"));
-  const auto p1 = reinterpret_cast<decltype(&::p1)>(dlsym(engine, "p1"));
-  const auto p2 = reinterpret_cast<decltype(&::p2)>(dlsym(engine, "p2"));
-  const auto p4 = reinterpret_cast<decltype(&::p4)>(dlsym(engine, "p4"));
-  if (!p0 || !p1 || !p2 || !p4) return Fail("the engine library lacks its exports");
-  if (!p0()) return Fail("the engine library could not be set up");
-  p4(0, 1, 75);
+  const Orvane4Loader engine(library);
+  if (!engine.Loaded()) return Fail("cannot load the engine library: " + engine.Error);
+  if (!engine.P0()) return Fail("the engine library could not be set up");
+  engine.P4(0, 1, 75);
   const Orvane4Picture* picture = nullptr;
-  const bool drawn = p2(argv[1], password, static_cast<int32_t>(std::nearbyint(dpi)), page, option, &picture);
+  const bool drawn = engine.P2(argv[1], password, static_cast<int32_t>(std::nearbyint(dpi)), page, option, &picture);
   int status = 0;
   if (!drawn || !picture || picture->size == 0) {
     status = Fail(std::string("no picture of page ") + std::string(pageText) + " of " + argv[1]);
@@ -67,6 +60,6 @@ int main(int argc, char** argv) {
     file.write(reinterpret_cast<const char*>(picture->data), static_cast<std::streamsize>(picture->size));
     if (!file.flush()) status = Fail("cannot write " + out);
   }
-  p1();
+  engine.P1();
   return status;
 }
