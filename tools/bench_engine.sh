@@ -34,7 +34,11 @@ ms() {
 for form in classic xref-stream; do
   file="$work/$form.pdf"
   echo "== $form: $(qpdf --show-npages "$file") pages, $(stat -c %s "$file") bytes"
-  ORVANE_BENCH_PDF="$file" "$bench" --benchmark_format=console --benchmark_counters_tabular=true | tee "$work/ours.txt"
+  ORVANE_BENCH_PDF="$file" "$bench" --benchmark_filter='^BM_(LoadCount|P2|P3|Window|ResidentOver)' \
+    --benchmark_format=console --benchmark_counters_tabular=true | tee "$work/ours.txt"
+  # A fresh process, so that memory freed by the runs above does not hide the document's own.
+  ORVANE_BENCH_PDF="$file" "$bench" --benchmark_filter='^BM_LoadedDocumentResident' \
+    --benchmark_format=console --benchmark_counters_tabular=true
   load=$(awk '/^BM_LoadCountFirstPage/ {print $2}' "$work/ours.txt")
   p2=$(awk '/^BM_P2Page1Jpeg96/ {print $2}' "$work/ours.txt")
   p3=$(awk '/^BM_P3Page1WordBoxes/ {print $2}' "$work/ours.txt")

@@ -15,6 +15,12 @@
 
 #include "pdfengine/Orvane4Loader.h"
 
+// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced: not a leak of
+// this program's, in sanitizer builds.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 int Fail(const std::string& message) {

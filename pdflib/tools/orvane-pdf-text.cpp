@@ -22,6 +22,12 @@
 #include "pdflib/api/Ondara.h"
 #include "pdflib/encoding/UnicodeConversion.h"
 
+// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced: not a leak of
+// this program's, in sanitizer builds.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 using namespace orvane::pdf;
 
 namespace {
