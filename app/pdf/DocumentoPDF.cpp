@@ -135,8 +135,13 @@ int TDocumentoPDF::CappedResolution(double resolution, double width, double heig
 
 void TDocumentoPDF::Fit(int pixels, bool byHeight, bool keepZoom) {
   std::lock_guard lock(DocumentLock);
-  if (PageCount < 1 || !Library->SetCurrentPage(1)) return;
-  const PageBoxGeometry box = SelectedPageBox();
+  PageBoxGeometry box;
+  try {
+    if (PageCount < 1 || !Library->SetCurrentPage(1)) return;
+    box = SelectedPageBox();
+  } catch (...) {
+    return;  // a page whose size cannot be read leaves the size as it was
+  }
   const double W = box.Width, H = box.Height;
   const double fitted = byHeight ? H : W;
   if (!(fitted >= 1)) return;
