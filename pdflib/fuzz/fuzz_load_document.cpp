@@ -13,6 +13,10 @@
 
 using namespace orvane::pdf;
 
+// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced; the page text
+// finds installed fonts through it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 constexpr std::size_t kMaxDecoded = std::size_t{4} << 20;
