@@ -18,11 +18,17 @@ function(orvane_add_test name)
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
-# orvane_shared_library(<name> VERSION_SCRIPT <file> SOURCES <files...> LIBS <targets...>)
+# orvane_shared_library(<name> [HIDDEN] VERSION_SCRIPT <file> SOURCES <files...> LIBS <targets...>)
 # A run-time-loaded library that exports only the C entry points named in its version script.
+# HIDDEN compiles its own sources with hidden visibility, so that only what is marked
+# visibility("default") can be exported at all.
 function(orvane_shared_library name)
-  cmake_parse_arguments(L "" "VERSION_SCRIPT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(L "HIDDEN" "VERSION_SCRIPT" "SOURCES;LIBS" ${ARGN})
   add_library(${name} SHARED ${L_SOURCES})
+  if(L_HIDDEN)
+    set_target_properties(${name} PROPERTIES C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden
+                          VISIBILITY_INLINES_HIDDEN ON)
+  endif()
   target_link_libraries(${name} PRIVATE ${L_LIBS})
   set_target_properties(${name} PROPERTIES PREFIX "lib")
   target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined

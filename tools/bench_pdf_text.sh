@@ -15,13 +15,7 @@ done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-gs -q -dNOPAUSE -dBATCH -sDEVICE=pdfwrite -sPAPERSIZE=letter -o "$work/pages.pdf" -c \
-  '/Helvetica findfont 12 scalefont setfont
-   1 1 1000 { /n exch def
-     0 1 40 { /line exch def 72 720 line 16 mul sub moveto
-       (Page ) show n 8 string cvs show ( line ) show line 8 string cvs show
-       ( of the benchmark document, read aloud word by word.) show } for
-     showpage } for'
+"$here/make_bench_pages.sh" "$work/pages.pdf"
 
 seconds() { local start end; start=$(date +%s.%N); "$@" >/dev/null; end=$(date +%s.%N); echo "$end - $start" | bc -l; }
 echo "file: $(qpdf --show-npages "$work/pages.pdf") pages, $(stat -c %s "$work/pages.pdf") bytes"

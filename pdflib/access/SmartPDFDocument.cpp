@@ -7,6 +7,7 @@
 #include "pdflib/access/SmartPDFInfo.h"
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/codecs/dct/PDFJPEGImage.h"
+#include "pdflib/content/PagePicture.h"
 #include "pdflib/content/Renderer.h"
 #include "pdflib/file/PageTree.h"
 #include "pdflib/file/SmartPDFReader.h"
@@ -339,57 +340,7 @@ void TSmartPDFDocument::RenderPage(TPDFIndRef* pageRef, std::int32_t option, dou
   renderer.Resolution = resolution;
   renderer.PageDictionary = GetPageDict(pageRef);
   SetRendererEvents(renderer, false);
-  std::string recorded;
-  switch (option) {
-    case 2:
-      renderer.OutputKind = TPDFRenderer::kMetafile;
-      break;
-    case 3:
-      renderer.OutputKind = TPDFRenderer::kEnhancedMetafile;
-      break;
-    case 8:
-      renderer.OutputKind = TPDFRenderer::kRecordedStream;
-      renderer.SetOutputStream(&recorded);
-      break;
-    default:  // the EPS file is made from the picture
-      renderer.OutputKind = TPDFRenderer::kBitmap;
-      break;
-  }
-  try {
-    renderer.RenderPage();
-  } catch (const EPDFRenderError& e) {
-    errorText = e.what();
-    return;
-  }
-  errorText = renderer.ErrorText;
-  switch (option) {
-    case 0:
-      renderer.Bitmap.ToBitmap().SaveToStream(stream);
-      break;
-    case 1: {
-      TPDFJPEGImage jpeg;
-      jpeg.Assign(renderer.Bitmap.ToBitmap());
-      jpeg.Quality = static_cast<std::uint8_t>(std::clamp(jpegQuality, 1, 100));
-      jpeg.SaveToStream(stream);
-      break;
-    }
-    case 4:
-      if (errorText.empty()) {
-        std::string eps;
-        const double points = 72.0 / renderer.Resolution;
-        if (renderer.Bitmap.SaveToEPS(eps, renderer.Bitmap.Width() * points, renderer.Bitmap.Height() * points))
-          stream.Write(eps.data(), eps.size());
-      }
-      break;
-    case 5: {
-      TPNGWriter png(renderer.Bitmap.ToBitmap());
-      png.SetDPI(static_cast<int>(std::nearbyint(resolution)));
-      png.SaveToStream(stream);
-      break;
-    }
-    default:
-      break;
-  }
+  RenderPagePicture(renderer, option, jpegQuality, stream, errorText);
 }
 
 }  // namespace orvane::pdf

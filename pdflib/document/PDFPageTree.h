@@ -10,11 +10,15 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdflib/base/TextRoutines.h"
+#include "pdflib/canvas/GdiPlusBinding.h"
 #include "pdflib/objects/PDFStructure.h"
 
 namespace orvane::pdf {
 
+class ByteStream;
 class TPDFFont;
+class TPDFTextFunnel;
 
 class TPDFPageTree {
  public:
@@ -92,6 +96,17 @@ class TPDFPageTree {
   double BoxDimension(std::string_view boxName, int dimension, double unitsFactor, int originCorner);
   // For each content stream of the current page, a space and its decoded data.
   std::string ContentStreamText() const;
+  // The current page's text by option: 0 to 2 through the text extractor over the content
+  // text (1 counts as 0); 3 to 6 through the renderer's text collector, funnel when given (not
+  // owned; the caller set its units, corner, size and modes), else the renderer's own; any
+  // other option gives an empty text. A font collection is made for the call. Exceptions of
+  // the renderer reach the caller.
+  void ExtractText(int option, TPDFTextFunnel* funnel, WideString& text);
+  // Draws page pageNumber (the current page does not change) into stream by the picture
+  // options of RenderPagePicture, at resolution with jpegQuality and settings; errorText
+  // receives the renderer's reason. A page that cannot be found writes nothing. Answers 1.
+  int RenderToStream(int pageNumber, std::int32_t option, std::string& errorText, ByteStream& stream,
+                     const TGDIPlusSettings& settings, std::int32_t jpegQuality, double resolution);
 
   PageChangedHandler OnPageChanged;
   LoadObjectsHandler OnLoadObjects;

@@ -1,22 +1,27 @@
-// orvane-pdf-render <in.pdf> <page> <dpi> <out.png>
+// orvane-pdf-render <in.pdf> <page> <dpi> <out.png|out.jpg> [password]
 // orvane-pdf-render --words <in.pdf> <page> <out.txt>
-// Renders pages of a PDF file to PNG pictures through the page renderer, the way the engine
-// library draws its pages, or writes their word boxes as the text collector finds them.
-// <page> is a number or a range "a-b"; for a range the output name holds "%d", which takes each
-// page's number, and all pages are drawn in this one process. Word boxes are written one a
-// line as "xMin yMin xMax yMax word" in points from the top-left corner of the crop box, UTF-8.
-// Encrypted files are opened with the empty user password. Exit status 0, or 1 with the reason
-// on stderr (damaged content is reported there too, and the part drawn is kept).
+// Renders pages of a PDF file the way the program does: through the engine library
+// libOrvane4.so beside this tool (p0, p4 with points, top-left corner and JPEG quality 75, p2),
+// as JPEG when the output name ends in .jpg or .jpeg, else as PNG. With --words it writes the
+// pages' word boxes as the text collector finds them, one a line as "xMin yMin xMax yMax word"
+// in points from the top-left corner of the crop box, UTF-8 (encrypted files are then opened
+// with the empty user password). <page> is a number or a range "a-b"; for a range the output
+// name holds "%d", which takes each page's number. Exit status 0, or 1 with the reason on
+// stderr (for word boxes, damaged content is reported there too and the part read is kept).
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "pdfengine/Orvane4Loader.h"
 #include "pdflib/base/OndaraWideFileStream.h"
 #include "pdflib/content/Renderer.h"
 #include "pdflib/crypt/StandardSecurity.h"
@@ -28,8 +33,8 @@
 
 using namespace orvane::pdf;
 
-// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced; installed fonts
-// load through it.
+// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced: not a leak of
+// this program's, in sanitizer builds.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
@@ -108,26 +113,14 @@ std::string WordLines(TPDFRenderer& renderer, TPDFDictionary* page) {
   return out;
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-  const bool words = argc == 5 && std::string_view(argv[1]) == "--words";
-  if (argc != 5) {
-    return Fail("usage: orvane-pdf-render <in.pdf> <page> <dpi> <out.png>\n"
-                "       orvane-pdf-render --words <in.pdf> <page> <out.txt>");
-  }
-  const char* input = words ? argv[2] : argv[1];
-  const std::string_view pageText = words ? argv[3] : argv[2];
-  const std::string output = argv[4];
-  int first = 0, last = 0;
-  double dpi = 72;
-  if (!ParsePages(pageText, first, last)) return Fail("bad page number: " + std::string(pageText));
-  if (first != last && output.find("%d") == std::string::npos) return Fail("a page range needs %d in the output name");
-  if (!words) {
-    const std::string_view dpiText(argv[3]);
-    if (std::from_chars(dpiText.data(), dpiText.data() + dpiText.size(), dpi).ec != std::errc())
-      return Fail("bad resolution: " + std::string(dpiText));
-  }
+bool EndsWith(std::string name, std::string_view tail) {
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+  return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The word boxes of pages first..last, read in this process through the text collector.
+int WriteWordBoxes(const char* input, int first, int last, const std::string& output) {
   try {
     TOndaraWideFileStream file(input, 0);
     TSmartPDFReader reader(file);
@@ -184,18 +177,13 @@ int main(int argc, char** argv) {
       renderer.GDIPlusSettings.Enabled = 1;
       renderer.GDIPlusSettings.Reserved = 1;
       renderer.GDIPlusSettings.KeepQualityForImages = 0;
-      renderer.Resolution = dpi;
+      renderer.Resolution = 72;
       renderer.PageDictionary = page;
-      renderer.OutputKind = words ? TPDFRenderer::kText : TPDFRenderer::kBitmap;
-      if (words) renderer.TextFunnel().WordMode = true;
+      renderer.OutputKind = TPDFRenderer::kText;
+      renderer.TextFunnel().WordMode = true;
       renderer.RenderPage();
       if (!renderer.ErrorText.empty()) std::fprintf(stderr, "page %d: %s\n", number, renderer.ErrorText.c_str());
-      std::string bytes;
-      if (words) {
-        bytes = WordLines(renderer, page);
-      } else if (!renderer.Bitmap.SaveToPNG(bytes)) {
-        return Fail("the picture could not be encoded");
-      }
+      const std::string bytes = WordLines(renderer, page);
       const std::string name = OutputName(output, number);
       if (!WriteFile(name, bytes)) status = Fail("cannot write " + name);
     }
@@ -205,4 +193,50 @@ int main(int argc, char** argv) {
   } catch (const std::exception& e) {
     return Fail(e.what());
   }
+}
+
+// Pictures of pages first..last through the engine library beside this program.
+int DrawPictures(const char* input, int first, int last, int dpi, const std::string& output, const char* password) {
+  const int option = EndsWith(output, ".jpg") || EndsWith(output, ".jpeg") ? 1 : 5;
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  const Orvane4Loader engine((self.parent_path() / "libOrvane4.so").string());
+  if (!engine.Loaded()) return Fail("cannot load the engine library: " + engine.Error);
+  if (!engine.P0()) return Fail("the engine library could not be set up");
+  engine.P4(0, 1, 75);
+  int status = 0;
+  for (int number = first; number <= last && status == 0; ++number) {
+    const Orvane4Picture* picture = nullptr;
+    const std::string name = OutputName(output, number);
+    if (!engine.P2(input, password, dpi, number, option, &picture) || !picture || picture->size == 0) {
+      status = Fail("no picture of page " + std::to_string(number) + " of " + input);
+    } else if (!WriteFile(name, std::string(reinterpret_cast<const char*>(picture->data), picture->size))) {
+      status = Fail("cannot write " + name);
+    }
+  }
+  engine.P1();
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool words = argc == 5 && std::string_view(argv[1]) == "--words";
+  if (!words && argc != 5 && argc != 6) {
+    return Fail("usage: orvane-pdf-render <in.pdf> <page> <dpi> <out.png|out.jpg> [password]\n"
+                "       orvane-pdf-render --words <in.pdf> <page> <out.txt>");
+  }
+  const char* input = words ? argv[2] : argv[1];
+  const std::string_view pageText = words ? argv[3] : argv[2];
+  const std::string output = argv[4];
+  int first = 0, last = 0;
+  if (!ParsePages(pageText, first, last)) return Fail("bad page number: " + std::string(pageText));
+  if (first != last && output.find("%d") == std::string::npos) return Fail("a page range needs %d in the output name");
+  if (words) return WriteWordBoxes(input, first, last, output);
+  double dpi = 0;
+  const std::string_view dpiText(argv[3]);
+  if (std::from_chars(dpiText.data(), dpiText.data() + dpiText.size(), dpi).ec != std::errc() ||
+      !std::isfinite(dpi) || std::nearbyint(dpi) < 1 || dpi > 1e6)
+    return Fail("bad resolution: " + std::string(dpiText));
+  return DrawPictures(input, first, last, static_cast<int>(std::nearbyint(dpi)), output, argc == 6 ? argv[5] : "");
 }

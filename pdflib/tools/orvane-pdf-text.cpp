@@ -5,6 +5,12 @@
 // 4 words with their boxes). Exit status 0 when the page was found (its text may be empty),
 // 1 when the file did not open (the reason on standard error), 2 when there is no such page,
 // 3 for bad usage.
+//
+// orvane-pdf-text --loaded <in.pdf> <page> <option> [password]
+// The same through the whole-file loader the PDF window uses: the document loaded into memory
+// with the password, the page selected, its text taken with the option (0 to 6). Exit status 0,
+// 1 when the file did not load, 2 when there is no such page, 3 for bad usage, 4 when a
+// password is needed.
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -13,7 +19,14 @@
 
 #include "pdflib/access/SmartPDFDocument.h"
 #include "pdflib/access/SmartPDFLink.h"
+#include "pdflib/api/Ondara.h"
 #include "pdflib/encoding/UnicodeConversion.h"
+
+// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced: not a leak of
+// this program's, in sanitizer builds.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 
 using namespace orvane::pdf;
 
@@ -24,9 +37,50 @@ bool ParseInt(std::string_view text, int& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+int WriteOut(const std::string& utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int LoadedPageText(const std::string& file, int page, int option, const char* password) {
+  TOndara0726 api;
+  if (password) api.SetLoadPassword(password);
+  switch (api.LoadDocumentFile(file)) {
+    case 1:
+      break;
+    case 2:
+      std::fprintf(stderr, "a password is needed\n");
+      return 4;
+    default:
+      std::fprintf(stderr, "the document did not load\n");
+      return 1;
+  }
+  if (api.SetCurrentPage(page) != 1) {
+    std::fprintf(stderr, "no such page: %d\n", page);
+    return 2;
+  }
+  std::string text;
+  api.ExtractPageText(option, text);
+  return WriteOut(text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string_view(argv[1]) == "--loaded") {
+    int page = 0;
+    int option = 0;
+    if ((argc != 5 && argc != 6) || !ParseInt(argv[3], page) || !ParseInt(argv[4], option)) {
+      std::fprintf(stderr, "usage: orvane-pdf-text --loaded <in.pdf> <page> <option> [password]\n");
+      return 3;
+    }
+    try {
+      return LoadedPageText(argv[2], page, option, argc == 6 ? argv[5] : nullptr);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+  }
   int page = 0;
   int option = 0;
   if ((argc != 4 && argc != 5) || !ParseInt(argv[2], page) || !ParseInt(argv[3], option)) {
@@ -47,9 +101,7 @@ int main(int argc, char** argv) {
     }
     WideString text;
     link.Document()->GetPageText(pageRef, option, 0.7, 0, 1.0, text);
-    const std::string utf8 = WideToUtf8(text);
-    std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return WriteOut(WideToUtf8(text));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -1,0 +1,303 @@
+// The engine library as the program uses it: loaded with dlopen, driven through p0..p4 on
+// PDF files written here (plain, encrypted by qpdf, damaged).
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pdfengine/Orvane4.h"
+#include "pdfengine/Orvane4Loader.h"
+#include "pdflib/tests/page_documents.h"
+
+// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced: not a leak of
+// this program's, in sanitizer builds.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+using xreftest::RunProgram;
+using xreftest::TempPdf;
+
+// The library stays loaded for the whole program, as it does in the main program.
+const Orvane4Loader& Library() {
+  static const Orvane4Loader engine(ORVANE4_LIBRARY_PATH);
+  return engine;
+}
+
+using pagedocs::Documents;
+
+const Documents& Files() {
+  static const Documents documents(3);
+  return documents;
+}
+
+class EngineExports : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Library().Loaded()) << Library().Error;
+    ASSERT_TRUE(Library().P0());
+    Library().P4(0, 1, 75);
+  }
+  void TearDown() override {
+    if (Library().P1) Library().P1();
+  }
+
+  static std::string Picture(const Orvane4Picture* picture) {
+    if (!picture || !picture->data) return std::string();
+    return std::string(reinterpret_cast<const char*>(picture->data), picture->size);
+  }
+  // p2's answer and picture bytes.
+  static std::pair<bool, std::string> Render(const std::string& file, const std::string& password, int page,
+                                             int option = 1, int dpi = 72) {
+    const Orvane4Picture* picture = nullptr;
+    const bool ok = Library().P2(file.c_str(), password.c_str(), dpi, page, option, &picture);
+    EXPECT_NE(picture, nullptr);
+    if (picture) {
+      EXPECT_EQ(picture->size == 0, picture->data == nullptr);
+    }
+    return {ok, Picture(picture)};
+  }
+  // p3's answer and text.
+  static std::pair<bool, std::string> Text(const std::string& file, const std::string& password, int page,
+                                           int option = 0) {
+    const char* text = nullptr;
+    const bool ok = Library().P3(file.c_str(), password.c_str(), page, option, &text);
+    EXPECT_NE(text, nullptr);
+    return {ok, text ? std::string(text) : std::string()};
+  }
+};
+
+TEST_F(EngineExports, PicturesOfPagesAndFailures) {
+  const Documents& f = Files();
+  if (!f.encrypted) GTEST_SKIP() << "qpdf could not encrypt the fixtures";
+  // The page tree's root overwritten with junk of the same length: every offset still holds.
+  std::string broken = pagedocs::MakeNumberedPages(3);
+  const std::size_t pagesAt = broken.find("<< /Type /Pages");
+  broken.replace(pagesAt, 15, "(((((((((((((((");
+  const TempPdf damaged(broken);
+  const TempPdf notPdf("this is not a PDF file\n");
+  struct Case {
+    std::string name, file, password;
+    int page, option, dpi;
+    bool ok;
+    std::string magic;  // the picture's first bytes when ok
+  } cases[] = {
+      {"plain JPEG", f.plain.Path(), "", 1, 1, 72, true, "\xFF\xD8"},
+      {"plain PNG", f.plain.Path(), "", 2, 5, 72, true, "\x89PNG"},
+      {"plain BMP", f.plain.Path(), "", 3, 0, 72, true, "BM"},
+      {"plain EPS", f.plain.Path(), "", 1, 4, 72, true, "%!PS"},
+      {"RC4 user password", f.rc4, "user", 2, 1, 72, true, "\xFF\xD8"},
+      {"RC4 owner password", f.rc4, "owner", 2, 1, 72, true, "\xFF\xD8"},
+      {"RC4 wrong password", f.rc4, "wrong", 2, 1, 72, false, ""},
+      {"RC4 no password", f.rc4, "", 2, 1, 72, false, ""},
+      {"AES-128 user password", f.aes128, "user", 3, 1, 72, true, "\xFF\xD8"},
+      {"AES-128 owner password", f.aes128, "owner", 3, 5, 72, true, "\x89PNG"},
+      {"AES-128 wrong password", f.aes128, "wrong", 3, 1, 72, false, ""},
+      // A handler revision this reader cannot use gives no picture rather than ciphertext.
+      {"AES-256 user password", f.aes256, "user", 1, 1, 72, false, ""},
+      {"AES-256 owner password", f.aes256, "owner", 1, 1, 72, false, ""},
+      {"owner password only, none given", f.ownerOnly, "", 2, 1, 72, true, "\xFF\xD8"},
+      {"damaged file", damaged.Path(), "", 1, 1, 72, false, ""},
+      {"no PDF at all", notPdf.Path(), "", 1, 1, 72, false, ""},
+      {"missing file", f.folder + "/missing.pdf", "", 1, 1, 72, false, ""},
+      {"page beyond the count", f.plain.Path(), "", 4, 1, 72, false, ""},
+      {"page 0", f.plain.Path(), "", 0, 1, 72, false, ""},
+      {"negative page", f.plain.Path(), "", -1, 1, 72, false, ""},
+      {"resolution 0", f.plain.Path(), "", 1, 1, 0, false, ""},
+      {"negative resolution", f.plain.Path(), "", 1, 1, -96, false, ""},
+      {"beyond the pixel cap", f.plain.Path(), "", 1, 1, 2000000, false, ""},
+      {"metafile writes nothing", f.plain.Path(), "", 1, 2, 72, false, ""},
+      {"GIF writes nothing", f.plain.Path(), "", 1, 6, 72, false, ""},
+      {"unknown option", f.plain.Path(), "", 1, 99, 72, false, ""},
+  };
+  for (const Case& c : cases) {
+    const auto [ok, picture] = Render(c.file, c.password, c.page, c.option, c.dpi);
+    EXPECT_EQ(ok, c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(picture.substr(0, c.magic.size()), c.magic) << c.name;
+    } else {
+      EXPECT_TRUE(picture.empty()) << c.name;
+    }
+  }
+}
+
+TEST_F(EngineExports, EncryptedCopiesDrawAsThePlainFile) {
+  const Documents& f = Files();
+  if (!f.encrypted) GTEST_SKIP() << "qpdf could not encrypt the fixtures";
+  for (int page = 1; page <= 3; ++page) {
+    const std::string plain = Render(f.plain.Path(), "", page, 5).second;
+    ASSERT_FALSE(plain.empty());
+    EXPECT_TRUE(Render(f.rc4, "user", page, 5).second == plain) << page;
+    EXPECT_TRUE(Render(f.aes128, "owner", page, 5).second == plain) << page;
+    EXPECT_TRUE(Render(f.ownerOnly, "", page, 5).second == plain) << page;
+  }
+  EXPECT_FALSE(Render(f.plain.Path(), "", 1, 5).second == Render(f.plain.Path(), "", 2, 5).second);
+}
+
+TEST_F(EngineExports, TextsOfPagesAndFailures) {
+  const Documents& f = Files();
+  if (!f.encrypted) GTEST_SKIP() << "qpdf could not encrypt the fixtures";
+  struct Case {
+    std::string name, file, password;
+    int page, option;
+    bool ok;
+    std::string contains;  // in the text when ok
+  } cases[] = {
+      {"plain text", f.plain.Path(), "", 2, 0, true, "Page 2"},
+      {"word boxes", f.plain.Path(), "", 3, 4, true, "\"3\""},
+      {"RC4 user password", f.rc4, "user", 1, 0, true, "Page 1"},
+      {"RC4 wrong password", f.rc4, "wrong", 1, 0, false, ""},
+      {"AES-128 owner password", f.aes128, "owner", 2, 0, true, "Page 2"},
+      {"AES-256 user password", f.aes256, "user", 3, 0, false, ""},
+      {"owner password only", f.ownerOnly, "", 1, 0, true, "Page 1"},
+      {"page beyond the count", f.plain.Path(), "", 4, 0, false, ""},
+      {"page 0", f.plain.Path(), "", 0, 0, false, ""},
+      {"missing file", f.folder + "/missing.pdf", "", 1, 0, false, ""},
+      {"unknown option", f.plain.Path(), "", 1, 9, false, ""},
+  };
+  for (const Case& c : cases) {
+    const auto [ok, text] = Text(c.file, c.password, c.page, c.option);
+    EXPECT_EQ(ok, c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_NE(text.find(c.contains), std::string::npos) << c.name << ": " << text;
+    } else {
+      EXPECT_TRUE(text.empty()) << c.name << ": " << text;
+    }
+  }
+}
+
+// The first corner's x of the first word-box line: the field after font, colour and size.
+double FirstCoordinate(const std::string& lines) {
+  std::size_t at = 0;
+  for (int field = 0; field < 3 && at != std::string::npos; ++field) at = lines.find(',', at + 1);
+  return at == std::string::npos ? 0 : std::strtod(lines.c_str() + at + 1, nullptr);
+}
+
+TEST_F(EngineExports, OptionsReachLaterCalls) {
+  const std::string& file = Files().plain.Path();
+  Library().P4(0, 0, 75);
+  const std::string points = Text(file, "", 1, 4).second;
+  Library().P4(1, 0, 75);
+  const std::string millimetres = Text(file, "", 1, 4).second;
+  ASSERT_GT(FirstCoordinate(points), 1.0) << points;
+  EXPECT_NEAR(FirstCoordinate(millimetres), FirstCoordinate(points) * 25.4 / 72, 0.01) << points << millimetres;
+
+  // Out-of-range values: points, corner 0 and quality 1, the same as asking for those.
+  Library().P4(7, 9, 0);
+  const std::string clampedText = Text(file, "", 1, 4).second;
+  const std::string clampedPicture = Render(file, "", 1).second;
+  Library().P4(0, 0, 1);
+  EXPECT_EQ(clampedText, Text(file, "", 1, 4).second);
+  EXPECT_TRUE(clampedPicture == Render(file, "", 1).second);
+  Library().P4(0, 0, 100);
+  EXPECT_LT(clampedPicture.size(), Render(file, "", 1).second.size());
+}
+
+TEST(EngineLifetime, CallsOutsideSetUpAndBadPointersFail) {
+  ASSERT_TRUE(Library().Loaded()) << Library().Error;
+  const std::string& file = Files().plain.Path();
+  const Orvane4Loader& e = Library();
+  for (bool setUp : {false, true}) {
+    if (setUp) {
+      ASSERT_TRUE(e.P0());
+    }
+    const Orvane4Picture* picture = nullptr;
+    const char* text = nullptr;
+    if (!setUp) {
+      e.P4(0, 1, 75);  // before p0: ignored, no crash
+      EXPECT_FALSE(e.P2(file.c_str(), "", 72, 1, 1, &picture));
+      ASSERT_NE(picture, nullptr);
+      EXPECT_EQ(picture->size, 0u);
+      EXPECT_FALSE(e.P3(file.c_str(), "", 1, 0, &text));
+      ASSERT_NE(text, nullptr);
+      EXPECT_STREQ(text, "");
+    }
+    EXPECT_FALSE(e.P2(file.c_str(), "", 72, 1, 1, nullptr));
+    EXPECT_FALSE(e.P2(nullptr, "", 72, 1, 1, &picture));
+    EXPECT_FALSE(e.P2(file.c_str(), nullptr, 72, 1, 1, &picture));
+    EXPECT_FALSE(e.P3(file.c_str(), "", 1, 0, nullptr));
+    EXPECT_FALSE(e.P3(nullptr, "", 1, 0, &text));
+    EXPECT_FALSE(e.P3(file.c_str(), nullptr, 1, 0, &text));
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "");
+  }
+  const Orvane4Picture* picture = nullptr;
+  EXPECT_TRUE(e.P2(file.c_str(), "", 72, 1, 1, &picture));
+  e.P1();
+  // After release the library answers as before set-up, and can be set up again.
+  EXPECT_FALSE(e.P2(file.c_str(), "", 72, 1, 1, &picture));
+  EXPECT_EQ(picture->size, 0u);
+  ASSERT_TRUE(e.P0());
+  EXPECT_TRUE(e.P2(file.c_str(), "", 72, 1, 1, &picture));
+  e.P1();
+}
+
+// Two threads asking for different pages at once: each gets its own page, and keeps it while
+// the other thread's call finishes.
+TEST_F(EngineExports, ThreadsEachGetTheirPage) {
+  const std::string& file = Files().plain.Path();
+  const std::string expected[2] = {Render(file, "", 1, 5).second, Render(file, "", 2, 5).second};
+  const std::string expectedText[2] = {Text(file, "", 1).second, Text(file, "", 2).second};
+  ASSERT_FALSE(expected[0] == expected[1]);
+  int wrong[2] = {0, 0};
+  std::barrier bothCalled(2);
+  auto work = [&](int index) {
+    for (int round = 0; round < 5; ++round) {
+      const Orvane4Picture* picture = nullptr;
+      const char* text = nullptr;
+      const bool drawn = Library().P2(file.c_str(), "", 72, index + 1, 5, &picture);
+      const bool read = Library().P3(file.c_str(), "", index + 1, 0, &text);
+      // Both threads' calls have returned before either reads its results.
+      bothCalled.arrive_and_wait();
+      if (!drawn || !read || Picture(picture) != expected[index] || std::string(text) != expectedText[index])
+        ++wrong[index];
+      bothCalled.arrive_and_wait();
+    }
+  };
+  std::thread first(work, 0), second(work, 1);
+  first.join();
+  second.join();
+  EXPECT_EQ(wrong[0], 0);
+  EXPECT_EQ(wrong[1], 0);
+}
+
+// The page-render tool draws through the library beside it.
+TEST(EngineRenderTool, WritesThePictureKindItsNameAsksFor) {
+  const Documents& f = Files();
+  if (!f.encrypted) GTEST_SKIP() << "qpdf could not encrypt the fixtures";
+  const std::string tool = (std::filesystem::path(ORVANE4_LIBRARY_PATH).parent_path() / "orvane-pdf-render").string();
+  const std::string out = f.folder + "/page";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string magic;  // of the written picture when the status is 0
+  } cases[] = {
+      {{f.plain.Path(), "2", "96", out + ".jpg"}, 0, "\xFF\xD8"},
+      {{f.plain.Path(), "2", "96", out + ".JPEG"}, 0, "\xFF\xD8"},
+      {{f.plain.Path(), "1", "72", out + ".png"}, 0, "\x89PNG"},
+      {{f.rc4, "1", "72", out + ".png", "user"}, 0, "\x89PNG"},
+      {{f.rc4, "1", "72", out + ".png"}, 1, ""},
+      {{f.aes128, "1", "72", out + ".png", "wrong"}, 1, ""},
+      {{f.plain.Path(), "4", "72", out + ".png"}, 1, ""},
+      {{f.plain.Path(), "1", "0", out + ".png"}, 1, ""},
+      {{f.plain.Path(), "1", "72"}, 1, ""},
+  };
+  for (const Case& c : cases) {
+    const std::string written = c.args.size() >= 4 ? c.args[3] : "";
+    if (!written.empty()) std::filesystem::remove(written);
+    std::vector<std::string> argv{tool};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(RunProgram(argv).status, c.status) << c.args[0] << " " << c.args[1];
+    if (c.status == 0) {
+      EXPECT_EQ(xreftest::ReadFile(written).substr(0, c.magic.size()), c.magic) << written;
+    }
+  }
+}
+
+}  // namespace

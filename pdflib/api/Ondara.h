@@ -1,0 +1,132 @@
+#pragma once
+// The PDF library's entry object: owns the documents loaded into memory, knows the selected
+// document and page, carries the settings rendering and text output take, and offers the
+// direct-access calls that open a file for one request only. One thread at a time.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdflib/base/TextRoutines.h"
+#include "pdflib/canvas/GdiPlusBinding.h"
+
+namespace orvane::pdf {
+
+class ByteStream;
+class TPDFDocument;
+class TPDFIndRef;
+class TPDFObject;
+class TSmartPDFLink;
+
+class TOndara {
+ public:
+  // Error codes of a failed direct-access open.
+  static constexpr std::int32_t kCouldNotOpen = 401;
+  static constexpr std::int32_t kBadPassword = 404;
+  static constexpr std::int32_t kBadStructure = 409;
+  static constexpr std::int32_t kFileNotFound = 411;
+
+  // Makes one default document (one 612 x 792 page, /Producer, /Creator and dates set),
+  // selects it and its page 1.
+  TOndara();
+  // Frees the documents and every direct-access link still open.
+  virtual ~TOndara();
+  TOndara(const TOndara&) = delete;
+  TOndara& operator=(const TOndara&) = delete;
+
+  // ---- selection ----
+  // 1, or 0 when document is not one of ours.
+  int SetCurrentDocument(TPDFDocument* document);
+  TPDFDocument* CurrentDocument() const { return current_; }
+  int DocumentCount() const { return static_cast<int>(documents_.size()); }
+  // 1 when page n (1-based) of the selected document is current afterwards. An encrypted
+  // document first loads and decrypts the objects of that page.
+  int SetCurrentPage(int n);
+
+  // ---- settings (each answers 1; values out of range are clamped or replaced) ----
+  // 0 points, 1 millimetres, 2 inches; anything else counts as points. Stored in the
+  // selected document.
+  int SetUnitSystem(std::int32_t units);
+  // 0 to 3; anything else counts as 0. Stored in the selected document.
+  int SetOriginCorner(std::int32_t corner);
+  // 1 to 100.
+  int SetJpegQualityLevel(std::int32_t quality);
+  std::int32_t JpegQuality() const { return jpegQuality_; }
+
+  // ---- whole documents ----
+  // The password (bytes) the next load uses; answers 1.
+  int SetLoadPassword(std::string_view password);
+  // Loads fileName (UTF-8, or UTF-16 big-endian after FE FF) whole into memory, as
+  // LoadDocumentStream. 0 also when the file is missing or cannot be read.
+  int LoadDocumentFile(std::string_view fileName);
+  // Loads a document from stream with the load password: 1 loaded (it becomes the selected
+  // document, page 1 current), 2 a password is needed (an encrypted file whose password
+  // passed no check), 0 failed.
+  int LoadDocumentStream(ByteStream& stream);
+
+  // ---- the selected page of the selected document ----
+  int CountPages();
+  int SelectedPageNumber();
+  // The page's /MediaBox width and height in the document's units.
+  double PageWidthInUnits();
+  double PageHeightInUnits();
+  // /Rotate of the page, inherited; 0 when it is no number.
+  int PageRotationValue();
+  // box 1 MediaBox, 2 CropBox, 3 BleedBox, 4 TrimBox, 5 ArtBox; dimension 0 left, 1 top,
+  // 2 width, 3 height, 4 right, 5 bottom; in the document's units from its origin corner.
+  // 0 for values out of range or a box that is not four numbers.
+  double PageBoxValue(int box, int dimension);
+  // The page's text as UTF-8: 0 plain (1 the same), 2 one line per shown string, 3 text runs
+  // with corner coordinates, 4 words with corner coordinates, 5 and 6 those with glyph offsets.
+  // Any other option gives an empty text. Exceptions of the renderer reach the caller.
+  void ExtractPageText(int option, std::string& text);
+  // Draws page pageNumber (clamped to 1..count) into stream by the picture options at dpi
+  // times the resolution factor; the selected page stays selected, also when drawing throws.
+  // Answers 1.
+  int RenderPageTo(std::int32_t dpi, int pageNumber, std::int32_t option, ByteStream& stream);
+
+  // ---- direct access ----
+  // Opens fileName (UTF-8, or UTF-16 big-endian after FE FF) for reading with password
+  // (bytes). The link belongs to this object until CloseDirectFile; nullptr on failure, with
+  // ErrorCode set from the link's reason (a failure without a reason leaves it as it was).
+  TSmartPDFLink* OpenDirectFile(std::string_view fileName, std::string_view password);
+  // The link when handle is one this object opened and has not closed, else nullptr. Nothing
+  // is read through handle before it passed this check.
+  TSmartPDFLink* CheckDirectHandle(const void* handle) const;
+  // page as a page reference of link's document, else nullptr.
+  TPDFIndRef* CheckDirectPage(TSmartPDFLink* link, TPDFObject* page) const;
+  // Page pageNumber (1-based) of the file behind handle, or nullptr.
+  TPDFIndRef* FindDirectPage(const void* handle, std::int32_t pageNumber);
+  // Renders page into stream by the direct reader's picture options at dpi times the
+  // resolution factor. 1 done (the stream may still be empty for an option that writes
+  // nothing or a page too large to draw), 0 for a bad handle or page.
+  int RenderDirectPage(const void* handle, TPDFObject* page, std::int32_t option, std::int32_t dpi,
+                       ByteStream& stream);
+  // The page's text by the direct reader's text options, as UTF-8, word boxes in the
+  // selected document's units and from its origin corner. Empty for a bad handle or page.
+  void GetDirectPageText(const void* handle, TPDFObject* page, std::int32_t option, std::string& text);
+  // 1 when handle was open (it is freed), else 0.
+  int CloseDirectFile(const void* handle);
+
+  std::int32_t ErrorCode = 0;
+  // The system's temporary folder, always ending in "/".
+  std::string TempFolder;
+  // What the renderer reported about the last page drawn.
+  std::string LastRenderError;
+  TGDIPlusSettings GDIPlusSettings;
+  double WordGapFactor = 0.7;
+  double ResolutionFactor = 1.0;
+
+ private:
+  std::vector<std::unique_ptr<TPDFDocument>> documents_;
+  TPDFDocument* current_ = nullptr;
+  std::vector<std::unique_ptr<TSmartPDFLink>> links_;
+  std::int32_t jpegQuality_ = 75;
+  std::string loadPassword_;
+};
+
+// The object the engine library and each PDF document window make.
+class TOndara0726 : public TOndara {};
+
+}  // namespace orvane::pdf

@@ -1,0 +1,50 @@
+// The page tree's text and picture output: the current page through the text extractor or
+// the renderer's text collector, and any page drawn into a stream.
+#include "pdflib/base/ByteStream.h"
+#include "pdflib/content/PagePicture.h"
+#include "pdflib/content/Renderer.h"
+#include "pdflib/document/PDFPageTree.h"
+#include "pdflib/fonts/FontCollection.h"
+#include "pdflib/text/Extractor.h"
+#include "pdflib/text/TextFunnel.h"
+
+namespace orvane::pdf {
+
+void TPDFPageTree::ExtractText(int option, TPDFTextFunnel* funnel, WideString& text) {
+  text.clear();
+  if (!currentPage_) return;
+  std::string content;
+  if (option >= 0 && option <= 2) content = ContentStreamText();
+  if (option == 1) option = 0;
+  // References resolve through the document's pool, which decrypts what it loads.
+  TPDFFontCollection fonts;
+  fonts.CreateRasterizers = true;
+  if (option >= 3 && option <= 6) {
+    TPDFRenderer renderer(&fonts);
+    renderer.OutputKind = TPDFRenderer::kText;
+    renderer.PageDictionary = currentPage_;
+    if (funnel) renderer.SetTextFunnel(funnel);
+    renderer.RenderPage();
+    text = renderer.TextFunnel().GetText();
+    return;
+  }
+  TPDFExtractor extractor(GetPageResources(), &fonts);
+  extractor.ExtractText(content, option, text);
+}
+
+int TPDFPageTree::RenderToStream(int pageNumber, std::int32_t option, std::string& errorText, ByteStream& stream,
+                                 const TGDIPlusSettings& settings, std::int32_t jpegQuality, double resolution) {
+  errorText.clear();
+  TPDFDictionary* page = FindPageDict(pageNumber);
+  if (!page) return 1;
+  TPDFFontCollection fonts;
+  fonts.CreateRasterizers = true;
+  TPDFRenderer renderer(&fonts);
+  renderer.GDIPlusSettings = settings;
+  renderer.Resolution = resolution;
+  renderer.PageDictionary = page;
+  RenderPagePicture(renderer, option, jpegQuality, stream, errorText);
+  return 1;
+}
+
+}  // namespace orvane::pdf

@@ -1,0 +1,66 @@
+#pragma once
+// Test documents whose pages tell themselves apart: page k shows "Page k" in Helvetica and a
+// blue bar k * 40 points wide on a 300 x 200 page (the size inherited from /Pages).
+#include <filesystem>
+#include <string>
+
+#include "xref_test_files.h"
+
+namespace pagedocs {
+
+inline std::string MakeNumberedPages(int pageCount) {
+  xreftest::PdfWriter w;
+  std::string kids;
+  for (int k = 1; k <= pageCount; ++k) kids += std::to_string(10 + 2 * k) + " 0 R ";
+  w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.AddObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) +
+                     " /MediaBox [0 0 300 200] >>");
+  w.AddObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  for (int k = 1; k <= pageCount; ++k) {
+    const std::string content = "0 0 1 rg 10 10 " + std::to_string(40 * k) + " 30 re f BT /F1 20 Tf 50 120 Td (Page " +
+                                std::to_string(k) + ") Tj ET";
+    w.AddObject(10 + 2 * k, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+                                std::to_string(11 + 2 * k) + " 0 R >>");
+    w.AddStream(11 + 2 * k, content);
+  }
+  const int size = 12 + 2 * pageCount;
+  const std::int64_t xref = w.AddTable("0 " + std::to_string(size) + "\n" + w.Entries(0, size),
+                                       "<< /Size " + std::to_string(size) + " /Root 1 0 R >>");
+  w.AddStartXRef(xref);
+  return w.data;
+}
+
+// A numbered-pages document and its copies encrypted by qpdf: RC4 128-bit, AES 128-bit and
+// AES 256-bit with user password "user" and owner password "owner", and AES 128-bit with the
+// owner password only. The copies are removed with the object.
+struct Documents {
+  xreftest::TempPdf plain;
+  std::string folder;
+  std::string rc4, aes128, aes256, ownerOnly;
+  bool encrypted = false;  // false when qpdf could not write the copies
+
+  explicit Documents(int pageCount) : plain(MakeNumberedPages(pageCount)) {
+    char name[] = "/tmp/orvane-pages-XXXXXX";
+    if (!mkdtemp(name)) return;
+    folder = name;
+    rc4 = folder + "/rc4.pdf";
+    aes128 = folder + "/aes128.pdf";
+    aes256 = folder + "/aes256.pdf";
+    ownerOnly = folder + "/owner-only.pdf";
+    const std::string& in = plain.Path();
+    using xreftest::RunProgram;
+    encrypted =
+        RunProgram({"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--", in, rc4})
+                .status == 0 &&
+        RunProgram({"qpdf", "--encrypt", "user", "owner", "128", "--use-aes=y", "--", in, aes128}).status == 0 &&
+        RunProgram({"qpdf", "--encrypt", "user", "owner", "256", "--", in, aes256}).status == 0 &&
+        RunProgram({"qpdf", "--encrypt", "", "owner", "128", "--use-aes=y", "--", in, ownerOnly}).status == 0;
+  }
+  ~Documents() {
+    if (!folder.empty()) std::filesystem::remove_all(folder);
+  }
+  Documents(const Documents&) = delete;
+  Documents& operator=(const Documents&) = delete;
+};
+
+}  // namespace pagedocs
