@@ -119,6 +119,10 @@ void TSmartPDFDocument::ReadAcroForm() {
     acroFormRef_ = localPool_.NewIndRef(ref->RefObjNumber, ref->RefGenNumber);
     acroFormDict_ = PDFCast<TPDFDictionary>(GetObject(ref->RefObjNumber, nullptr));
   }
+  if (!acroFormDict_) return;
+  acroForm_ = std::make_unique<TPDFForm>();
+  acroForm_->OnLookup = [this](TPDFObject* reference) { return LookupObject(reference); };
+  acroForm_->LoadFromDictionary(acroFormDict_);
 }
 
 TPDFIndRef* TSmartPDFDocument::FindPage(std::int32_t pageNumber) {

@@ -15,6 +15,7 @@
 #include "pdflib/base/TextRoutines.h"
 #include "pdflib/canvas/GdiPlusBinding.h"
 #include "pdflib/fonts/FontCollection.h"
+#include "pdflib/forms/Form.h"
 #include "pdflib/objects/PDFStructure.h"
 
 namespace orvane::pdf {
@@ -91,6 +92,8 @@ class TSmartPDFDocument {
   TPDFDictionary* InfoDict() const { return infoDict_; }
   TPDFDictionary* PagesDict() const { return pagesDict_; }
   TPDFDictionary* AcroFormDict() const { return acroFormDict_; }
+  // The interactive form read from /AcroForm when it is a dictionary, else nullptr.
+  TPDFForm* AcroForm() const { return acroForm_.get(); }
   TPDFFontCollection& Fonts() { return fonts_; }
 
  private:
@@ -123,6 +126,7 @@ class TSmartPDFDocument {
   TSmartPDFInfo* info_;
   TPDFStructure* callPool_ = nullptr;
   TPDFFontCollection fonts_;
+  std::unique_ptr<TPDFForm> acroForm_;
   std::int32_t lastPageNumber_ = 0;
   TPDFIndRef* lastPageRef_ = nullptr;
   // Objects kept by the reader whose strings are decrypted already, by number.

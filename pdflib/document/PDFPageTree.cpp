@@ -21,7 +21,12 @@ bool IsName(const TPDFObject* object, std::string_view text) {
 }  // namespace
 
 TPDFPageTree::TPDFPageTree(TPDFDictionary* pages, TPDFStructure* pool, std::int64_t objectLimit)
-    : pool_(pool), pages_(pages), objectLimit_(std::max<std::int64_t>(objectLimit, 0)) {}
+    : pool_(pool), pages_(pages), objectLimit_(std::max<std::int64_t>(objectLimit, 0)), painter_(this) {
+  painter_.OnChange = [this] { PainterChanged(); };
+  if (pool_) painter_.Decimals = pool_->NumberDecimals;
+  annots_.PageTree = this;
+  annots_.Lookup = [this](TPDFObject* reference) { return Resolve(reference); };
+}
 
 TPDFObject* TPDFPageTree::Resolve(TPDFObject* value) {
   if (auto* ref = PDFCast<TPDFIndRef>(value)) return ref->Resolve();
@@ -118,10 +123,30 @@ void TPDFPageTree::SetCurrentPage(int n) {
   currentPage_ = page;
   mediaKnown_ = false;
   pageReady_ = false;
-  annots_ = PDFCast<TPDFArray>(page->GetValue("Annots", true));
+  FillAnnots(page);
   PrepareContents();
+  // The painter continues the drawing already in our stream; taking it is no change of its own.
+  auto onChange = std::move(painter_.OnChange);
+  painter_.OnChange = nullptr;
+  painter_.Reset();
+  painter_.Decimals = pool_->NumberDecimals;
+  painter_.SetContent(contents_.back()->Decode());
+  painter_.OnChange = std::move(onChange);
   pageReady_ = true;
   if (OnPageChanged) OnPageChanged(page);
+}
+
+void TPDFPageTree::FillAnnots(TPDFDictionary* page) {
+  annots_.Clear();
+  annots_.SetPage(page);
+  auto* list = PDFCast<TPDFArray>(page->GetValue("Annots", true));
+  if (!list) return;
+  for (int i = 0; i < list->GetCount(); ++i) {
+    if (auto* annotation = PDFCast<TPDFDictionary>(annots_.Lookup(list->GetItem(i)))) {
+      annots_.Entries.push_back(annotation);
+      annots_.EntryData.push_back(i);
+    }
+  }
 }
 
 void TPDFPageTree::PrepareContents() {
@@ -173,8 +198,8 @@ TPDFDictionary* TPDFPageTree::GetPageResources() {
   return made;
 }
 
-void TPDFPageTree::PainterChanged(std::string_view text) {
-  if (!contents_.empty()) contents_.back()->SetData(text, false);
+void TPDFPageTree::PainterChanged() {
+  if (!contents_.empty()) contents_.back()->SetData(painter_.Text(), false);
 }
 
 void TPDFPageTree::AddFontResource(const TPDFFont& font) {

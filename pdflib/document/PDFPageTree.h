@@ -12,6 +12,8 @@
 
 #include "pdflib/base/TextRoutines.h"
 #include "pdflib/canvas/GdiPlusBinding.h"
+#include "pdflib/forms/Annots.h"
+#include "pdflib/forms/Painter.h"
 #include "pdflib/objects/PDFStructure.h"
 
 namespace orvane::pdf {
@@ -38,8 +40,11 @@ class TPDFPageTree {
   // owns both and outlives the tree; new objects are registered through the pool's
   // OnAddIndirect. objectLimit caps the page count: a document cannot have more pages than it
   // has objects. No page is current until SetCurrentPage, so that the owner sets the events
-  // first.
+  // first. The painter writes into the current page's last content stream.
   TPDFPageTree(TPDFDictionary* pages, TPDFStructure* pool, std::int64_t objectLimit);
+  // The painter and the annotation list refer back to the tree, so it stays where it is made.
+  TPDFPageTree(const TPDFPageTree&) = delete;
+  TPDFPageTree& operator=(const TPDFPageTree&) = delete;
 
   // /Count of the root (0 when absent, no number or negative), capped by the object limit.
   int GetPageCount();
@@ -53,15 +58,19 @@ class TPDFPageTree {
   // The current page's content streams in order (our own drawing stream last); objects of the
   // pool.
   const std::vector<TPDFStream*>& GetContentStreams() const { return contents_; }
-  // The current page's /Annots array, or nullptr.
-  TPDFArray* GetAnnots() const { return annots_; }
+  // The current page's annotations: each /Annots element that resolves to a dictionary, with
+  // its place in the array as its data; empty when the page has no /Annots array.
+  TPDFAnnots& GetAnnots() { return annots_; }
+  // The writer of the current page's drawing; its text is that of the page's last content
+  // stream while a page is current.
+  TPDFPainter& GetPainter() { return painter_; }
   // True once the current page's content streams are in place.
   bool IsPageReady() const { return pageReady_; }
   // The resources of the current page: its own /Resources, else the nearest ancestor's, else
   // a new empty dictionary stored in the page.
   TPDFDictionary* GetPageResources();
-  // The drawing text of the current page: replaces the data of its last content stream.
-  void PainterChanged(std::string_view text);
+  // The painter's text replaces the data of the current page's last content stream.
+  void PainterChanged();
   // Stores the font's reference in the current page's /Font resources under its resource name.
   void AddFontResource(const TPDFFont& font);
   // Asks OnLoadObjects to load every object the current page reaches.
@@ -123,6 +132,7 @@ class TPDFPageTree {
   TPDFObject* Resolve(TPDFObject* value);
   TPDFStream* NewContentStream(bool ours, TPDFIndRef*& reference);
   void PrepareContents();
+  void FillAnnots(TPDFDictionary* page);
 
   TPDFStructure* pool_;
   TPDFDictionary* pages_;
@@ -131,7 +141,8 @@ class TPDFPageTree {
   TPDFDictionary* currentPage_ = nullptr;
   TPDFIndRef* lastReference_ = nullptr;
   std::vector<TPDFStream*> contents_;
-  TPDFArray* annots_ = nullptr;
+  TPDFAnnots annots_;
+  TPDFPainter painter_;
   bool pageReady_ = false;
   std::vector<CachedPage> cache_;
   double mediaWidth_ = 0, mediaHeight_ = 0;

@@ -42,6 +42,8 @@ class TPDFPainter {
   void SetContent(std::string_view text);
   // The content, ending with a line feed (one is added when missing).
   std::string GetContent() const;
+  // The content as written, without the line feed GetContent adds.
+  const std::string& Text() const { return content_; }
   // x with at most Decimals decimals, then a blank.
   std::string FormatNumber(double x) const;
   // Makes font (not owned) the current font at size (1 when size is 0 or less), builds its Tf

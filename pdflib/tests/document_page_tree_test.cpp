@@ -165,9 +165,78 @@ TEST(PageTree, SelectingAPageBringsContentsToAnArrayEndingInOurStream) {
     tree.SetCurrentPage(1);
     EXPECT_EQ(static_cast<int>(tree.GetContentStreams().size()), c.streams);
     EXPECT_EQ(file.document.GetObjectCount(), objects_before + 1);  // page 2's own stream
-    // Drawing text goes into our stream.
-    tree.PainterChanged("1 0 0 RG");
-    EXPECT_EQ(tree.GetContentStreams().back()->Decode(), "1 0 0 RG");
+    // The painter's drawing goes into our stream, and a reset of the painter empties it.
+    tree.GetPainter().SetContent("1 0 0 RG");
+    tree.PainterChanged();
+    EXPECT_EQ(tree.GetContentStreams().back()->Decode(), "1 0 0 RG ");
+    tree.GetPainter().Reset();
+    EXPECT_EQ(tree.GetContentStreams().back()->Decode(), "");
+  }
+}
+
+// Each case selects page 1 after page 2 and expects its annotation list (object numbers of
+// the entries, with their places in /Annots) and the painter's text taken from our stream.
+TEST(PageTree, SelectingAPageFillsItsAnnotationsAndThePainter) {
+  struct Case {
+    const char* name;
+    std::string page;                 // the extra entries of page 1
+    std::map<int, std::string> more;  // objects 5 on
+    std::vector<int> entries;         // object numbers of the annotation entries
+    std::vector<int> places;          // their places in /Annots
+    std::string painterText;          // GetContent after selecting
+    std::string ourStream;            // decoded data of our stream after selecting
+  };
+  const std::vector<Case> cases = {
+      {"no annotations, no contents", "", {}, {}, {}, " \n", ""},
+      {"annotations by reference, one not a dictionary",
+       " /Annots [5 0 R 6 0 R 7 0 R]",
+       {{5, "<< /Subtype /Link >>"}, {6, "42"}, {7, "<< /Subtype /Text >>"}},
+       {5, 7},
+       {0, 2},
+       " \n",
+       ""},
+      {"annotations array by reference", " /Annots 5 0 R", {{5, "[6 0 R]"}, {6, "<< /Subtype /Link >>"}}, {6}, {0}, " \n", ""},
+      {"annotations not an array", " /Annots 5", {}, {}, {}, " \n", ""},
+      {"our stream already holds a drawing",
+       " /Contents [5 0 R]",
+       {{5, "<< /LC /xOND /Length 8 >>\nstream\n0 0 m S \nendstream"}},
+       {},
+       {},
+       "0 0 m S \n",
+       "0 0 m S "},
+      {"another stream last",
+       " /Contents [5 0 R]",
+       {{5, "<< /Length 8 >>\nstream\n0 0 m S \nendstream"}},
+       {},
+       {},
+       " \n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<int, std::string> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                       {2, "<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R] >>"},
+                                       {3, Page(2, c.page)},
+                                       {4, Page(2, " /Annots [<< /Subtype /Link >>]")}};
+    objects.insert(c.more.begin(), c.more.end());
+    Loaded file(ClassicFile(objects));
+    ASSERT_TRUE(file.ok);
+    TPDFPageTree& tree = file.document.GetPageTree();
+    tree.SetCurrentPage(2);
+    ASSERT_EQ(tree.GetAnnots().Entries.size(), 1u);
+    tree.GetPainter().SetContent("page two");
+    tree.SetCurrentPage(1);
+    TPDFAnnots& annots = tree.GetAnnots();
+    EXPECT_EQ(annots.Page, tree.GetCurrentPage());
+    EXPECT_EQ(annots.PageTree, &tree);
+    std::vector<int> entries;
+    for (TPDFObject* entry : annots.Entries) entries.push_back(entry->ObjNumber);
+    EXPECT_EQ(entries, c.entries);
+    EXPECT_EQ(annots.EntryData, c.places);
+    EXPECT_EQ(tree.GetPainter().GetContent(), c.painterText);
+    EXPECT_EQ(tree.GetPainter().Font, nullptr);
+    // Taking the page's drawing is no change: our stream keeps its data.
+    EXPECT_EQ(tree.GetContentStreams().back()->Decode(), c.ourStream);
   }
 }
 

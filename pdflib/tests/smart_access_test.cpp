@@ -2,6 +2,7 @@
 // page content, text through the renderer's collector, encrypted files and the page writers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,84 @@ TEST(SmartAccessOpen, StreamLinkOpensLikeAFileLink) {
   EXPECT_NE(okay->Document()->PagesDict(), nullptr);
   EXPECT_FALSE(broken->IsOkay());
   EXPECT_EQ(broken->OpenProblem(), "BadStructure");
+}
+
+// The catalog's /AcroForm, given directly or by reference, is read into the document's form:
+// each field as "title:kind:parent title", and whether the form holds /CO and /DR afterwards
+// (added when they were missing).
+TEST(SmartAccessForm, AcroFormIsLoadedIntoTheForm) {
+  const std::string pages = "<< /Type /Pages /Kids [] /Count 0 >>";
+  struct Case {
+    std::string name;
+    std::string acroForm;  // the catalog's /AcroForm entry, empty for none
+    std::vector<std::pair<int, std::string>> objects;  // from 3 on
+    bool hasForm;
+    std::vector<std::string> fields;
+    std::string firstRect;  // "left top width height" of the first field
+  };
+  const Case cases[] = {
+      {"no form", "", {}, false, {}, ""},
+      {"form not a dictionary", "3 0 R", {{3, "[1 2]"}}, false, {}, ""},
+      {"text field with widget kids, by reference",
+       "3 0 R",
+       {{3, "<< /Fields [4 0 R] >>"},
+        {4, "<< /FT /Tx /T (name) /Kids [5 0 R 6 0 R] /Rect [100 200 50 150] >>"},
+        {5, "<< /Parent 4 0 R /T (a) >>"},
+        {6, "<< /Parent 4 0 R /T (b) >>"}},
+       true,
+       {"name:1:", "a:1:name", "b:1:name"},
+       "50 200 50 50"},
+      {"direct form with a radio group and resources by reference",
+       "<< /Fields 3 0 R /DR 6 0 R /CO [] >>",
+       {{3, "[4 0 R]"}, {4, "<< /FT /Btn /Ff 49152 /T (group) /Kids [5 0 R] >>"}, {5, "<< /Parent 4 0 R >>"},
+        {6, "<< /Font << >> >>"}},
+       true,
+       {"group:4:"},
+       "0 0 0 0"},
+      {"field tree that loops", "3 0 R",
+       {{3, "<< /Fields [4 0 R] >>"}, {4, "<< /T (loop) /Kids [5 0 R] >>"}, {5, "<< /T (inner) /Parent 4 0 R /Kids [4 0 R] >>"}},
+       true,
+       {"loop:7:", "inner:7:loop"},
+       "0 0 0 0"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::pair<int, std::string>> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R" + (c.acroForm.empty() ? "" : " /AcroForm " + c.acroForm) + " >>"},
+        {2, pages}};
+    objects.insert(objects.end(), c.objects.begin(), c.objects.end());
+    const TempPdf file(MakePdf(objects));
+    TSmartPDFLink link(file.Path(), true, "");
+    ASSERT_TRUE(link.IsOkay()) << c.name;
+    TPDFForm* form = link.Document()->AcroForm();
+    ASSERT_EQ(form != nullptr, c.hasForm) << c.name;
+    if (!form) continue;
+    EXPECT_EQ(form->FormDict, link.Document()->AcroFormDict()) << c.name;
+    std::vector<std::string> fields;
+    for (const auto& field : form->Fields) {
+      std::string line = WideToUtf8(field->Title) + ":" + std::to_string(field->GetKind()) + ":";
+      if (field->Parent) line += WideToUtf8(field->Parent->Title);
+      fields.push_back(line);
+    }
+    EXPECT_EQ(fields, c.fields) << c.name;
+    ASSERT_FALSE(form->Fields.empty()) << c.name;
+    const TPDFField& first = *form->Fields.front();
+    char rect[80];
+    std::snprintf(rect, sizeof rect, "%g %g %g %g", first.Left, first.Top, first.Width, first.Height);
+    EXPECT_EQ(rect, c.firstRect) << c.name;
+    // /CO and /DR are held by the form and present in its dictionary, made when missing.
+    ASSERT_NE(form->CalcOrder, nullptr) << c.name;
+    ASSERT_NE(form->Resources, nullptr) << c.name;
+    EXPECT_EQ(form->FormDict->GetValue("CO", true), form->CalcOrder) << c.name;
+    EXPECT_EQ(form->FormDict->GetValue("DR", true), form->Resources) << c.name;
+  }
+  // Resources given by reference are the file's own dictionary, not a new empty one.
+  const TempPdf withFonts(MakePdf({{1, "<< /Type /Catalog /Pages 2 0 R /AcroForm << /DR 3 0 R >> >>"},
+                                   {2, pages},
+                                   {3, "<< /Font << /Helv 4 0 R >> >>"}}));
+  TSmartPDFLink link(withFonts.Path(), true, "");
+  ASSERT_NE(link.Document()->AcroForm(), nullptr);
+  ASSERT_NE(link.Document()->AcroForm()->Resources, nullptr);
+  EXPECT_NE(link.Document()->AcroForm()->Resources->GetValue("Font", true), nullptr);
 }
 
 // Page trees given as objects 2.. (2 is the root); each case asks for one page and expects the

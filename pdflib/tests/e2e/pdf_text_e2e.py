@@ -1,17 +1,20 @@
 #!/usr/bin/python3
 """End-to-end test of orvane-pdf-text: a several-page document is written by LibreOffice, copied
-by qpdf with AES-128 encryption, and the words of every page compared with pdftotext's; damaged
-page trees must answer quickly.
+by qpdf with AES-128 encryption, and the words of every page compared with pdftotext's; so are
+those of a file written here in an embedded TrueType font shown through two-byte Identity-H codes
+with kerning numbers in its TJ arrays; damaged page trees must answer quickly.
 
 usage: pdf_text_e2e.py <orvane-pdf-text>
 """
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 TOOL = None
 
@@ -153,6 +156,155 @@ class GeneratedDocument(unittest.TestCase):
             result = run(args)
             self.assertEqual(result.returncode, 1, password)
             self.assertEqual(result.stderr.strip(), b"BadPassword")
+
+
+def write_pdf(objects):
+    """A classic file of the given object bodies (bytes), numbered from 1; object 1 is the
+    catalog."""
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (number, body)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return bytes(out)
+
+
+def stream(data, extra=b""):
+    packed = zlib.compress(data)
+    return b"<< /Length %d /Filter /FlateDecode%s >>\nstream\n%s\nendstream" % (len(packed), extra, packed)
+
+
+class TrueTypeFont:
+    """The glyph of each character (the Windows Unicode cmap, format 4) and the advance widths
+    of a TrueType file, read with no library beyond the standard one."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            self.data = f.read()
+        count = struct.unpack(">H", self.data[4:6])[0]
+        self.tables = {}
+        for i in range(count):
+            tag, _, offset, length = struct.unpack(">4sIII", self.data[12 + 16 * i:28 + 16 * i])
+            self.tables[tag] = offset
+        self.units = struct.unpack(">H", self.data[self.tables[b"head"] + 18:self.tables[b"head"] + 20])[0]
+        self.metrics = struct.unpack(">H", self.data[self.tables[b"hhea"] + 34:self.tables[b"hhea"] + 36])[0]
+        self.glyphs = self.read_cmap()
+
+    def read_cmap(self):
+        base = self.tables[b"cmap"]
+        for i in range(struct.unpack(">H", self.data[base + 2:base + 4])[0]):
+            platform, encoding, offset = struct.unpack(">HHI", self.data[base + 4 + 8 * i:base + 12 + 8 * i])
+            table = base + offset
+            if (platform, encoding) == (3, 1) and struct.unpack(">H", self.data[table:table + 2])[0] == 4:
+                break
+        else:
+            raise ValueError("no Unicode cmap of format 4")
+        segments = struct.unpack(">H", self.data[table + 6:table + 8])[0] // 2
+        def array(start):
+            return struct.unpack(">%dH" % segments, self.data[start:start + 2 * segments])
+        ends = array(table + 14)
+        starts = array(table + 16 + 2 * segments)
+        deltas = array(table + 16 + 4 * segments)
+        range_at = table + 16 + 6 * segments
+        ranges = array(range_at)
+        glyphs = {}
+        for s, (first, last, delta, rng) in enumerate(zip(starts, ends, deltas, ranges)):
+            for code in range(first, min(last, 0xFFFE) + 1):
+                if rng == 0:
+                    glyphs[chr(code)] = (code + delta) & 0xFFFF
+                else:
+                    at = range_at + 2 * s + rng + 2 * (code - first)
+                    glyph = struct.unpack(">H", self.data[at:at + 2])[0]
+                    glyphs[chr(code)] = (glyph + delta) & 0xFFFF if glyph else 0
+        return glyphs
+
+    def width(self, glyph):
+        """The advance of glyph in thousandths of the em."""
+        at = self.tables[b"hmtx"] + 4 * min(glyph, self.metrics - 1)
+        return round(struct.unpack(">H", self.data[at:at + 2])[0] * 1000 / self.units)
+
+
+# Lines of each page; within a word the TJ arrays hold small kerns that join its letters, and
+# between words either a blank glyph or, with no blank at all, a wide negative kern.
+KERNED_PAGES = [
+    ["Kerning numbers sit between the letters of every word.",
+     "Wide gaps alone part these words here."],
+    ["Zwei Seiten: the second page speaks of 42 apples.",
+     "AVATAR WAVE Toyota LT Yo keep their pairs close."],
+    ["The third page closes the justified text."],
+]
+
+
+def kerned_show(font, line, wide_gaps):
+    """The TJ array of a line: two-byte glyph codes with kerns inside words and, when wide_gaps
+    is set, a kern of -600 in place of every blank."""
+    items = []
+    for index, word in enumerate(line.split(" ")):
+        if index:
+            items.append(b"-600" if wide_gaps else b"<%04X> 15" % font.glyphs[" "])
+        for place, char in enumerate(word):
+            items.append(b"<%04X>" % font.glyphs[char])
+            if place + 1 < len(word):
+                items.append(b"%d" % (-40, 25, -10)[(index + place) % 3])
+    return b"[" + b" ".join(items) + b"] TJ"
+
+
+def identity_h_file(font_path):
+    font = TrueTypeFont(font_path)
+    used = sorted({c for page in KERNED_PAGES for line in page for c in line})
+    page_objects = []
+    first_page = 8
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>",
+               b"<< /Type /Pages /Count %d /Kids [%s] >>"
+               % (len(KERNED_PAGES), b" ".join(b"%d 0 R" % (first_page + 2 * i) for i in range(len(KERNED_PAGES)))),
+               b"<< /Type /Font /Subtype /Type0 /BaseFont /Embedded /Encoding /Identity-H"
+               b" /DescendantFonts [4 0 R] /ToUnicode 7 0 R >>",
+               b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Embedded /CIDToGIDMap /Identity"
+               b" /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+               b" /FontDescriptor 5 0 R /DW 1000 /W [%s] >>"
+               % b" ".join(b"%d [%d]" % (font.glyphs[c], font.width(font.glyphs[c])) for c in used),
+               b"<< /Type /FontDescriptor /FontName /Embedded /Flags 32 /FontBBox [-600 -300 2000 1000]"
+               b" /ItalicAngle 0 /Ascent 900 /Descent -250 /CapHeight 700 /StemV 80 /FontFile2 6 0 R >>",
+               stream(font.data, b" /Length1 %d" % len(font.data))]
+    mappings = b"\n".join(b"<%04X> <%04X>" % (font.glyphs[c], ord(c)) for c in used)
+    objects.append(stream(b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                          b"/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                          b"/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
+                          b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                          b"%d beginbfchar\n%s\nendbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end"
+                          % (len(used), mappings)))
+    for number, lines in enumerate(KERNED_PAGES):
+        content = b"BT /F1 14 Tf 72 720 Td 20 TL\n"
+        for place, line in enumerate(lines):
+            content += kerned_show(font, line, wide_gaps=(number + place) % 2 == 1) + b" T*\n"
+        content += b"ET"
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>"
+                       b" /Contents %d 0 R >>" % (first_page + 2 * number + 1))
+        objects.append(stream(content))
+    return write_pdf(objects)
+
+
+class KernedIdentityHDocument(unittest.TestCase):
+    def test_every_page_gives_pdftotext_words(self):
+        font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+        if not os.path.exists(font_path):
+            raise unittest.SkipTest("fonts-dejavu is not installed")
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "kerned.pdf")
+            with open(path, "wb") as f:
+                f.write(identity_h_file(font_path))
+            self.assertEqual(page_count(path), len(KERNED_PAGES))
+            for page, lines in enumerate(KERNED_PAGES, 1):
+                expected = reference_words(path, page)
+                # The reference itself reads the words as written, so the file is what it claims.
+                self.assertEqual(expected, " ".join(lines).split(), "pdftotext, page %d" % page)
+                status, words = tool_words(path, page, 0)
+                self.assertEqual(status, 0)
+                self.assertEqual(words, expected, "page %d" % page)
 
 
 def damaged_file(kids_cycle):
