@@ -189,11 +189,14 @@ TEST(CFFProgram, CIDKeyedOpenTypeFontMadeByFontTools) {
   // local subroutine 0 draws a square and a triangle in turn. Each glyph's width comes before a
   // subroutine call, so it is only recognised at the subroutine's moveto.
   const std::filesystem::path ttx = std::filesystem::path(__FILE__).parent_path() / "fixtures" / "fonts" / "cid-keyed.ttx";
-  const std::filesystem::path otf = std::filesystem::temp_directory_path() / ("orvane-cid-keyed-" + std::to_string(::getpid()) + ".otf");
-  const std::string command = "/usr/bin/python3 -m fontTools.ttx -q -o '" + otf.string() + "' '" + ttx.string() + "'";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const std::string program = ReadFile(otf.string());
-  std::filesystem::remove(otf);
+  std::string folder = (std::filesystem::temp_directory_path() / "orvane-cid-keyed-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  const std::string otf = folder + "/cid-keyed.otf", log = folder + "/ttx.log";
+  const std::string command = "/usr/bin/python3 -m fontTools.ttx -q -o '" + otf + "' '" + ttx.string() + "' >'" + log + "' 2>&1";
+  const int status = std::system(command.c_str());
+  const std::string program = ReadFile(otf), output = ReadFile(log);
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(status, 0) << command << "\n" << output;
 
   TPDFType1Decoder d;
   ASSERT_TRUE(d.LoadCFF(program));
