@@ -105,10 +105,29 @@ bool ParseSubsectionHeader(std::string_view block, bool requireLineEnd, std::int
   return true;
 }
 
+namespace {
+
+// The value of a field written as plain digits, the way table entries normally are; false for
+// anything else, which then goes through the general number reader.
+template <typename T>
+bool PlainDigits(std::string_view field, T& value) {
+  if (field.empty()) return false;
+  value = 0;
+  for (const char c : field) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+}  // namespace
+
 TXRefTableEntry ParseTableEntry(std::string_view entry) {
   TXRefTableEntry result;
-  result.Offset = ODRStrToInt64Def(entry.substr(0, 10), 0);
-  result.Generation = ODRStrToIntDef(entry.substr(11, 5), 0);
+  // Every file of a thousand pages has a thousand entries, read at every opening.
+  if (!PlainDigits(entry.substr(0, 10), result.Offset)) result.Offset = ODRStrToInt64Def(entry.substr(0, 10), 0);
+  if (entry.size() < 16 || !PlainDigits(entry.substr(11, 5), result.Generation))
+    result.Generation = ODRStrToIntDef(entry.substr(11, 5), 0);
   result.Type = entry.size() > 17 ? entry[17] : '\0';
   return result;
 }

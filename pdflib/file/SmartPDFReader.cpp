@@ -142,6 +142,8 @@ TSmartPDFReader::SectionResult TSmartPDFReader::ReadXRefTable(std::int64_t posit
     position += static_cast<std::int64_t>(used);
     // An entry takes at least 19 bytes: no more entries than the rest of the file can hold.
     count = std::min(count, (fileSize_ - position) / 19 + 1);
+    const std::int64_t end = std::min(first + count, objectLimit_);
+    if (end > 0 && static_cast<std::size_t>(end) > entries_.size()) entries_.reserve(static_cast<std::size_t>(end));
     const std::string block = xref_.ReadBlock(position, count * 20);
     used = 0;
     for (std::int64_t i = 0; i < count && used + 18 <= block.size(); ++i) {
