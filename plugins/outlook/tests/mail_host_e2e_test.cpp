@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "platform/dialogs/tests/support/GuiTestApp.h"
@@ -81,7 +82,6 @@ TEST(MailHost, TheRealProgramReadsTheSelectedMailDeletesItAndEnds) {
   WriteWholeFile(root.File("mails/b.eml"), kQuotedPrintable);
   ASSERT_EQ(CallExport(platform::kRegisterServerExport), platform::S_OK);
   platform::RegistryStore store;
-  store.WriteString(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, root.ProgramFolder());
 
   const struct {
     int row;
@@ -98,15 +98,22 @@ TEST(MailHost, TheRealProgramReadsTheSelectedMailDeletesItAndEnds) {
   ExplorerObject* explorer = host.OpenExplorer();
   std::ostringstream errors;
   ASSERT_EQ(host.LoadAddins(store, errors), 1) << errors.str();
+  std::set<int> seen;  // the programs of the cases before
   for (std::size_t i = 0; i < std::size(cases); ++i) {
+    // The program claims the program folder for its own at each start: the wrapper's
+    // folder is put back before each hand-over.
+    platform::RegistryStore claimed;
+    claimed.WriteString(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, root.ProgramFolder());
     explorer->Select({cases[i].row});
     ASSERT_TRUE(explorer->Standard()->Press("Leggi con Orvane"));
     // One program at a time: each ends by itself after its reading.
     const auto runs = root.WaitForEnds(i + 1);
     ASSERT_EQ(runs.size(), i + 1);
-    const std::string file = root.TempFolder() + "/ov4out" + std::to_string(i + 1) + ".txt";
-    const auto run = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return r.args[0] == file; });
+    // The program deleted the file before, so its name is free again.
+    const std::string file = root.TempFolder() + "/ov4out1.txt";
+    const auto run = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return !seen.count(r.pid); });
     ASSERT_NE(run, runs.end());
+    seen.insert(run->pid);
     EXPECT_EQ(run->args, (std::vector<std::string>{file, "/cdl"}));
     EXPECT_EQ(run->status, 0) << run->log;
     EXPECT_TRUE(run->readingEnded) << run->log;
