@@ -108,14 +108,7 @@ TEST_F(BrowserHostTest, TheButtonHandsTheThreeFramesToTheProgram) {
 
 TEST(BrowserHost, TheRealProgramReadsTheThreeFramesInOrderDeletesTheFileAndEnds) {
   testing::RealProgramFolder root;
-  const std::string library = platform::ExeFolderPath() + "libOVForIEBand.so";
-  platform::LibraryHandle handle = platform::LoadLibraryFile(library);
-  ASSERT_NE(handle, nullptr) << library;
-  auto registerServer = reinterpret_cast<platform::DllRegisterServerFn>(
-      platform::ResolveEntry(handle, platform::kRegisterServerExport));
-  ASSERT_NE(registerServer, nullptr);
-  ASSERT_EQ(registerServer(), platform::S_OK);
-  platform::FreeLibrary(handle);
+  ASSERT_EQ(testing::CallPluginExport("libOVForIEBand.so", platform::kRegisterServerExport), platform::S_OK);
   RegistryStore store;
   store.WriteString(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, root.ProgramFolder());
   const std::pair<const char*, const char*> frames[] = {
