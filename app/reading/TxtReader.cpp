@@ -113,6 +113,28 @@ class TxtReaderText final : public ReaderText {
   TTxtReader& window_;
 };
 
+// End-to-end checks of a program started by someone else see what it read through these
+// reports on the error stream, asked for by the environment only.
+namespace {
+
+bool ReportReading() {
+  const char* report = std::getenv("ORVANE_REPORT_READING");
+  return report && std::string_view(report) == "1";
+}
+
+// The paragraph as it goes to the speech engine, in UTF-8 on one line: the line breaks
+// around it are left out, those inside become spaces.
+void ReportParagraph(std::string_view text) {
+  const auto lineBreak = [](char c) { return c == '\r' || c == '\n'; };
+  while (!text.empty() && lineBreak(text.front())) text.remove_prefix(1);
+  while (!text.empty() && lineBreak(text.back())) text.remove_suffix(1);
+  std::string line = Cp1252ToUtf8(text);
+  std::replace_if(line.begin(), line.end(), lineBreak, ' ');
+  std::fprintf(stderr, "orvane: reading paragraph %s\n", line.c_str());
+}
+
+}  // namespace
+
 // The protocol over the file: paragraphs and the way back come from the paging, the
 // spoken word is followed across the pages, and the end of a reading may end the program.
 class TxtReaderProtocol final : public ReaderProtocol {
@@ -129,13 +151,14 @@ class TxtReaderProtocol final : public ReaderProtocol {
     }
     start = static_cast<int>(from + 1);
     end = static_cast<int>(to + 1);
+    if (ReportReading()) ReportParagraph(text);
     return true;
   }
 
   void EndReading() override {
     ReaderProtocol::EndReading();
     // How far a reading got, for end-to-end checks of a program that ends by itself.
-    if (const char* report = std::getenv("ORVANE_REPORT_READING"); report && std::string(report) == "1")
+    if (ReportReading())
       std::fprintf(stderr, "orvane: reading ended after byte %d of %lld\n", ParagraphEnd,
                    static_cast<long long>(window_.paging_.Size()));
     window_.CloseAfterReading();

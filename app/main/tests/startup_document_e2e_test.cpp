@@ -95,6 +95,16 @@ TEST_F(StartupDocumentTest, AMailHandedOverIsReadWholeThenBothFilesAreDeletedAnd
   EXPECT_GT(size, 0);
   EXPECT_GE(readTo, size - 4) << "only the trailing blank line may be left unread";
 
+  // Every paragraph went to speech in order, reported in UTF-8 on a line of its own.
+  QStringList read;
+  const QRegularExpression paragraph("^orvane: reading paragraph (.*)$", QRegularExpression::MultilineOption);
+  for (const QRegularExpressionMatch& m : paragraph.globalMatch(QString::fromStdString(errors)))
+    if (!m.captured(1).trimmed().isEmpty()) read << m.captured(1).trimmed();
+  QStringList expected;
+  for (int i = 1; i <= 12; ++i)
+    expected << QStringLiteral("Paragrafo %1: la citt\u00e0 \u00e8 tranquilla, perch\u00e9 piove.").arg(i);
+  EXPECT_EQ(read, expected) << errors;
+
   EXPECT_FALSE(fs::exists(handedOver)) << "the handed-over file is deleted";
   for (const auto& entry : fs::recursive_directory_iterator(root_ / "tmp"))
     EXPECT_NE(entry.path().extension(), ".vtm") << entry.path() << " was left behind";

@@ -1,7 +1,8 @@
 // The file-manager host and the extension together, as built: registration through the
 // library's export, then orvane-open-with on files, starting a stand-in "orvane" that
-// records the argument vector it was given.
+// records the argument vector it was given, or the real program.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "platform/shell/Shell.h"
 #include "plugins/common/HandOver.h"
 #include "plugins/common/tests/support/FakeProgram.h"
+#include "plugins/common/tests/support/RealProgram.h"
 #include "plugins/contextmenu/OpenWithHost.h"
 #include "plugins/contextmenu/ShellInterfaces.h"
 
@@ -54,6 +56,69 @@ TEST(OpenWith, StartsTheProgramOncePerExistingFileWithItsNameAsTheOnlyArgument) 
   store.Reload();
   EXPECT_FALSE(store.KeyExists(Hive::ClassesRoot, kContextMenuHandlerKey));
   EXPECT_FALSE(std::filesystem::exists(root.File("data/applications/orvane-open-with.desktop")));
+}
+
+TEST(OpenWith, WithoutTheProgramFolderInTheRegistryTheProgramIsFoundOnThePath) {
+  testing::FakeProgramFolder root;
+  ASSERT_EQ(CallExport(platform::kRegisterServerExport), platform::S_OK);
+  platform::RegistryStore store;
+  ASSERT_FALSE(store.KeyExists(Hive::LocalMachine, kAppPathsKey));
+  const char* path = std::getenv("PATH");
+  root.Set("PATH", root.ProgramFolder() + ":" + (path ? path : "/usr/bin:/bin"));
+  const std::string a = root.File("files/a.txt");
+  WriteWholeFile(a, "testo");
+  EXPECT_EQ(platform::StartAndWait(platform::ExeFolderPath() + "orvane-open-with", {a}, 60000), 0);
+  const auto starts = root.Starts(1);
+  ASSERT_EQ(starts.size(), 1u);
+  EXPECT_EQ(starts[0].args, std::vector<std::string>{a});
+  ASSERT_EQ(CallExport(platform::kUnregisterServerExport), platform::S_OK);
+}
+
+// The committed Word document of the converters' tests, and its text in UTF-8.
+std::string WordFixture() {
+  return (std::filesystem::path(__FILE__).parent_path() /
+          "../../../app/documents/converters/tests/fixtures/word_italiano.doc")
+      .lexically_normal()
+      .string();
+}
+
+TEST(OpenWith, TheRealProgramReadsEachFileInAProgramOfItsOwn) {
+  testing::RealProgramFolder root;
+  ASSERT_EQ(CallExport(platform::kRegisterServerExport), platform::S_OK);
+  platform::RegistryStore store;
+  store.WriteString(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, root.ProgramFolder());
+  const std::string a = root.File("files/a.txt"), b = root.File("files/b.doc");
+  WriteWholeFile(a, "Primo paragrafo del file a.\r\n\r\nSecondo paragrafo, l'ultimo.\r\n");
+  std::filesystem::copy_file(WordFixture(), b);
+
+  ASSERT_EQ(platform::StartAndWait(platform::ExeFolderPath() + "orvane-open-with", {a, b}, 60000), 0);
+  // A file opened from the menu is read, then the program waits for its user: the test
+  // ends it as a user would not, with SIGTERM, once its reading has ended.
+  auto runs = root.WaitForRuns(2, [](const auto& run) { return run.readingEnded || run.status; });
+  ASSERT_EQ(runs.size(), 2u);
+  for (const auto& run : runs) {
+    ASSERT_GT(run.pid, 0) << run.log;
+    EXPECT_TRUE(run.readingEnded) << run.log;
+    ::kill(run.pid, SIGTERM);
+  }
+  runs = root.WaitForEnds(2);
+  const struct {
+    std::string file;
+    std::vector<std::string> read;
+  } expected[] = {
+      {a, {"Primo paragrafo del file a.", "Secondo paragrafo, l'ultimo."}},
+      {b,
+       {"Perch\u00e9 la citt\u00e0 \u00e8 pi\u00f9 bella d\u2019estate?",
+        "\u201cGi\u00e0\u201d, disse Niccol\u00f2 \u2013 costa 15 \u20ac.", "\u00c8 cos\u00ec: \u2018s\u00ec\u2019 o no."}},
+  };
+  ASSERT_EQ(runs.size(), std::size(expected));
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(expected[i].file);
+    EXPECT_EQ(runs[i].args, std::vector<std::string>{expected[i].file});
+    EXPECT_EQ(runs[i].status, 128 + SIGTERM) << runs[i].log;
+    EXPECT_EQ(testing::TextParagraphs(runs[i].read), expected[i].read) << runs[i].log;
+  }
+  ASSERT_EQ(CallExport(platform::kUnregisterServerExport), platform::S_OK);
 }
 
 TEST(OpenWith, ReportsAnUnusableExtensionInOneLine) {

@@ -1,6 +1,7 @@
 // The browser host with the real band library and a real page, offscreen: the band is
 // found through the registry, docked above the page, and its button hands the page to
-// a stand-in "orvane" that records how it was started and what it was given.
+// a stand-in "orvane" that records how it was started and what it was given, or to the
+// real program.
 #include "plugins/ieband/host/BrowserHostWindow.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "platform/plugin-objects/ModuleExports.h"
 #include "platform/registry/RegistryStore.h"
 #include "plugins/common/HandOver.h"
+#include "plugins/common/tests/support/RealProgram.h"
 #include "plugins/ieband/BandForm.h"
 #include "plugins/ieband/tests/support/BandTestSupport.h"
 
@@ -102,6 +104,47 @@ TEST_F(BrowserHostTest, TheButtonHandsTheThreeFramesToTheProgram) {
   struct stat info {};
   ASSERT_EQ(stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(BrowserHost, TheRealProgramReadsTheThreeFramesInOrderDeletesTheFileAndEnds) {
+  testing::RealProgramFolder root;
+  ASSERT_EQ(testing::CallPluginExport("libOVForIEBand.so", platform::kRegisterServerExport), platform::S_OK);
+  RegistryStore store;
+  store.WriteString(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, root.ProgramFolder());
+  const std::pair<const char*, const char*> frames[] = {
+      {"a", "Il primo riquadro parla della citt\xc3\xa0."},
+      {"b", "Nel secondo si legge di un perch\xc3\xa9 lontano."},
+      {"c", "Infine il terzo chiude la pagina."},
+  };
+  for (const auto& [name, text] : frames)
+    WriteWholeFile(root.File(std::string("files/") + name + ".html"),
+                   std::string("<html><body><p>") + text + "</p></body></html>");
+  const std::string page = root.File("files/tre.html");
+  WriteWholeFile(page, "<html><frameset cols=\"33%,33%,*\"><frame src=\"a.html\"><frame src=\"b.html\">"
+                       "<frame src=\"c.html\"></frameset></html>");
+
+  BrowserHostWindow window;
+  EXPECT_TRUE(window.DockBands().empty());
+  TBandForm* strip = window.BandArea()->findChild<TBandForm*>();
+  ASSERT_NE(strip, nullptr);
+  window.Navigate(page);
+  window.show();
+  ASSERT_TRUE(testing::PumpUntil([&] { return window.Loaded(); }));
+  ASSERT_TRUE(testing::PumpUntil([&] { return strip->CountFrames() == 3; }));
+  strip->SpeedButton1->click();
+
+  const auto runs = root.WaitForEnds(1);
+  ASSERT_EQ(runs.size(), 1u);
+  const std::string file = root.TempFolder() + "/ov4ie1.txt";
+  EXPECT_EQ(runs[0].args, (std::vector<std::string>{file, "/cdi"}));
+  EXPECT_EQ(runs[0].status, 0) << runs[0].log;
+  EXPECT_TRUE(runs[0].readingEnded) << runs[0].log;
+  EXPECT_EQ(testing::TextParagraphs(runs[0].read),
+            (std::vector<std::string>{"Il primo riquadro parla della citt\u00e0.",
+                                      "Nel secondo si legge di un perch\u00e9 lontano.",
+                                      "Infine il terzo chiude la pagina."}))
+      << runs[0].log;
+  EXPECT_FALSE(std::filesystem::exists(file)) << "the program deletes the handed-over file";
 }
 
 TEST_F(BrowserHostTest, TheStripIsShownAndSizedAsTheProgramKeepsIt) {

@@ -1,10 +1,12 @@
 // The mail host and the add-in library as built: the add-in registers itself through
 // its export, the host finds it through the registry, and its button hands the
-// selected mail to a stand-in "orvane" that records what it was given.
+// selected mail to a stand-in "orvane" that records what it was given, or to the real
+// program.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <filesystem>
+#include <set>
 #include <sstream>
 
 #include "platform/dialogs/tests/support/GuiTestApp.h"
@@ -13,6 +15,7 @@
 #include "platform/plugin-objects/ModuleExports.h"
 #include "plugins/common/HandOver.h"
 #include "plugins/common/tests/support/FakeProgram.h"
+#include "plugins/common/tests/support/RealProgram.h"
 #include "plugins/outlook/host/MailHost.h"
 
 namespace orvane::plugins {
@@ -66,6 +69,56 @@ TEST(MailHost, TheAddinsButtonHandsTheSelectedMailToTheProgram) {
     EXPECT_EQ(start->args, (std::vector<std::string>{file, "/cdl"}));
     EXPECT_NE(start->firstFile.find(cases[i].expectedText + "\r\n"), std::string::npos) << start->firstFile;
     EXPECT_EQ(start->firstFile.rfind("From:\t", 0), 0u);
+  }
+  host.UnloadAddins();
+  ASSERT_EQ(CallExport(platform::kUnregisterServerExport), platform::S_OK);
+}
+
+TEST(MailHost, TheRealProgramReadsTheSelectedMailDeletesItAndEnds) {
+  platform::testing::EnsureApplication();
+  testing::RealProgramFolder root;
+  std::filesystem::create_directories(root.File("mails"));
+  WriteWholeFile(root.File("mails/a.eml"), kAccented);
+  WriteWholeFile(root.File("mails/b.eml"), kQuotedPrintable);
+  ASSERT_EQ(CallExport(platform::kRegisterServerExport), platform::S_OK);
+  platform::RegistryStore store;
+
+  const struct {
+    int row;
+    std::vector<std::string> read;  // UTF-8; the header lines are one paragraph
+  } cases[] = {
+      {0,
+       {"From:\tAnna <anna@example.it> To:\tbruno@example.it Subject:\tCaff\u00e8",
+        "Perch\u00e9 non leggi ad alta voce? Citt\u00e0 e virt\u00f9."}},
+      {1,
+       {"From:\tcarla@example.it To:\tbruno@example.it Subject:\tRiunione",
+        "La riunione \u00e8 luned\u00ec alle dieci, in una sala che sta al piano terra."}},
+  };
+  MailHost host(root.File("mails"));
+  ExplorerObject* explorer = host.OpenExplorer();
+  std::ostringstream errors;
+  ASSERT_EQ(host.LoadAddins(store, errors), 1) << errors.str();
+  std::set<int> seen;  // the programs of the cases before
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    // The program claims the program folder for its own at each start: the wrapper's
+    // folder is put back before each hand-over.
+    platform::RegistryStore claimed;
+    claimed.WriteString(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, root.ProgramFolder());
+    explorer->Select({cases[i].row});
+    ASSERT_TRUE(explorer->Standard()->Press("Leggi con Orvane"));
+    // One program at a time: each ends by itself after its reading.
+    const auto runs = root.WaitForEnds(i + 1);
+    ASSERT_EQ(runs.size(), i + 1);
+    // The program deleted the file before, so its name is free again.
+    const std::string file = root.TempFolder() + "/ov4out1.txt";
+    const auto run = std::find_if(runs.begin(), runs.end(), [&](const auto& r) { return !seen.count(r.pid); });
+    ASSERT_NE(run, runs.end());
+    seen.insert(run->pid);
+    EXPECT_EQ(run->args, (std::vector<std::string>{file, "/cdl"}));
+    EXPECT_EQ(run->status, 0) << run->log;
+    EXPECT_TRUE(run->readingEnded) << run->log;
+    EXPECT_EQ(testing::TextParagraphs(run->read), cases[i].read) << run->log;
+    EXPECT_FALSE(std::filesystem::exists(file)) << "the program deletes the handed-over file";
   }
   host.UnloadAddins();
   ASSERT_EQ(CallExport(platform::kUnregisterServerExport), platform::S_OK);

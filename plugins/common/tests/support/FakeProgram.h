@@ -72,6 +72,13 @@ class FakeProgramFolder {
   std::string Program() const { return root_.File("program/orvane"); }
   std::string TempFolder() const { return root_.File("tmp"); }
 
+  // Sets an environment variable until the fixture ends.
+  void Set(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+
   // The starts recorded, sorted by their arguments, once count of them are there or
   // after a generous wait.
   std::vector<Start> Starts(std::size_t count) const {
@@ -96,12 +103,6 @@ class FakeProgramFolder {
   }
 
  private:
-  void Set(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    ::setenv(name.c_str(), value.c_str(), 1);
-  }
-
   platform::testing::TempFolder root_;
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
