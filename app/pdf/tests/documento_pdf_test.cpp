@@ -12,7 +12,9 @@
 #include <random>
 #include <thread>
 
+#include "app/pdf/OndaraPdfLibrary.h"
 #include "app/pdf/PdfEngine.h"
+#include "pdflib/tests/page_documents.h"
 
 using namespace orvane;
 
@@ -194,6 +196,38 @@ TEST_F(DocumentoPdfTest, TheEngineGetsThePasswordThatOpenedTheDocument) {
   auto lock = doc.LockDocument();
   EXPECT_EQ(doc.Slot(1).Picture.size(), QSize(612, 792));
   EXPECT_EQ(calls_->renders.load(), 0);
+}
+
+TEST_F(DocumentoPdfTest, TheInProcessLibraryOpensDrawsAndReadsARealFile) {
+  // No engine: every page comes from the PDF library in this process. Page k shows "Page k"
+  // and a blue bar k * 40 points wide on a 300 x 200 page. The text is kept as it is (the
+  // clean-up would take the "k" for a page number).
+  const std::string file = (folder_ / "pages.pdf").string();
+  std::ofstream(file, std::ios::binary) << pagedocs::MakeNumberedPages(3);
+  const std::string base = (folder_ / "real").string();
+  docs_.push_back(std::make_unique<TDocumentoPDF>(
+      base + ".vtm", base + "i.vtm", 1 << 20, 1 << 20, 80, 1, false, owner_.get(),
+      [this](QObject*, int slot, int target, int page) { notices_.push_back({slot, target, page}); },
+      MakeInProcessPdfLibrary()));
+  TDocumentoPDF& doc = *docs_.back();
+  ASSERT_EQ(doc.OpenDocument(file, ""), 1);
+  EXPECT_EQ(doc.PageCount, 3);
+  doc.SetResolution(-72);
+  for (const int page : {2, 3}) {
+    ASSERT_EQ(doc.LoadPageNow(page, 1), 1) << page;
+    auto lock = doc.LockDocument();
+    const PaginaPDF& slot = doc.Slot(1);
+    ASSERT_EQ(slot.Picture.size(), QSize(300, 200)) << page;
+    // The bar ends at x = 10 + 40k points: blue just inside it, white just past it.
+    const int y = 200 - 25, end = 10 + 40 * page;
+    EXPECT_GT(qBlue(slot.Picture.pixel(end - 3, y)), 200) << page;
+    EXPECT_LT(qRed(slot.Picture.pixel(end - 3, y)), 60) << page;
+    EXPECT_GT(qRed(slot.Picture.pixel(end + 3, y)), 200) << page;
+    ASSERT_EQ(slot.Paragraphs.size(), 1u) << page;
+    EXPECT_EQ(slot.Paragraphs[0], "Page " + std::to_string(page));
+  }
+  const std::string missing = (folder_ / "missing.pdf").string();
+  EXPECT_EQ(doc.OpenDocument(missing, ""), 0);
 }
 
 TEST_F(DocumentoPdfTest, ZoomAndResolutionArithmetic) {
