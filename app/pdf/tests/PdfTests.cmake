@@ -13,3 +13,17 @@ foreach(test app_pdf_engine_test app_documento_pdf_test)
   add_dependencies(${test} app_fake_orvane4)
   target_compile_definitions(${test} PRIVATE FAKE_ENGINE_DIR="${CMAKE_BINARY_DIR}/bin/test-libs/fake_orvane4/")
 endforeach()
+
+# The page tool end to end, over a document ghostscript writes and qpdf turns and encrypts,
+# against pdftotext's words and boxes.
+add_test(NAME app_pdf_pages_e2e
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pdf/tests/e2e/pdf_pages_e2e.py $<TARGET_FILE:orvane-pdf-pages>)
+set_tests_properties(app_pdf_pages_e2e PROPERTIES LABELS e2e TIMEOUT 300)
+
+# The page worker's benchmark writes its document with the benchmarks' generator and draws
+# through the engine library beside it.
+if(TARGET app_documento_pdf_bench)
+  add_dependencies(app_documento_pdf_bench Orvane4)
+  target_compile_definitions(app_documento_pdf_bench PRIVATE
+    MAKE_BENCH_PAGES="${CMAKE_SOURCE_DIR}/tools/make_bench_pages.sh")
+endif()

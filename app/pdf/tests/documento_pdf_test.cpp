@@ -230,6 +230,32 @@ TEST_F(DocumentoPdfTest, TheInProcessLibraryOpensDrawsAndReadsARealFile) {
   EXPECT_EQ(doc.OpenDocument(missing, ""), 0);
 }
 
+// One document asked again after a refusal, as the window does after its password prompt:
+// without a password and with a wrong one it answers 2 and stays closed; with the user
+// password the same document opens and draws.
+TEST_F(DocumentoPdfTest, AnEncryptedFileAnswersTwoThenOpensWithItsPassword) {
+  const pagedocs::Documents files(3);
+  ASSERT_TRUE(files.encrypted) << "qpdf could not encrypt the fixtures";
+  for (const std::string* file : {&files.rc4, &files.aes128}) {
+    const std::string base = (folder_ / std::to_string(docs_.size())).string();
+    docs_.push_back(std::make_unique<TDocumentoPDF>(base + ".vtm", base + "i.vtm", 1 << 20, 1 << 20, 80, 1, false,
+                                                    owner_.get(), TDocumentoPDF::PageReadyHandler{},
+                                                    MakeInProcessPdfLibrary()));
+    TDocumentoPDF& doc = *docs_.back();
+    EXPECT_EQ(doc.OpenDocument(*file, ""), 2) << *file;
+    EXPECT_EQ(doc.PageCount, 0) << *file;
+    EXPECT_EQ(doc.OpenDocument(*file, "sbagliata"), 2) << *file;
+    EXPECT_EQ(doc.PageCount, 0) << *file;
+    ASSERT_EQ(doc.OpenDocument(*file, "user"), 1) << *file;
+    EXPECT_EQ(doc.PageCount, 3) << *file;
+    doc.SetResolution(-72);
+    ASSERT_EQ(doc.LoadPageNow(2, 1), 1) << *file;
+    auto lock = doc.LockDocument();
+    EXPECT_EQ(doc.Slot(1).Picture.size(), QSize(300, 200)) << *file;
+    EXPECT_EQ(doc.Slot(1).Paragraphs, (std::vector<std::string>{"Page 2"})) << *file;
+  }
+}
+
 TEST_F(DocumentoPdfTest, ZoomAndResolutionArithmetic) {
   const struct {
     const char* name;
