@@ -21,6 +21,7 @@
 #include "pdflib/access/SmartPDFLink.h"
 #include "pdflib/api/Ondara.h"
 #include "pdflib/encoding/UnicodeConversion.h"
+#include "pdflib/tools/LoadExitStatus.h"
 
 // fontconfig keeps a few hundred bytes of its start-up for good, unreferenced: not a leak of
 // this program's, in sanitizer builds.
@@ -45,16 +46,7 @@ int WriteOut(const std::string& utf8) {
 int LoadedPageText(const std::string& file, int page, int option, const char* password) {
   TOndara0726 api;
   if (password) api.SetLoadPassword(password);
-  switch (api.LoadDocumentFile(file)) {
-    case 1:
-      break;
-    case 2:
-      std::fprintf(stderr, "a password is needed\n");
-      return 4;
-    default:
-      std::fprintf(stderr, "the document did not load\n");
-      return 1;
-  }
+  if (const int status = LoadExitStatus(api.LoadDocumentFile(file)); status != 0) return status;
   if (api.SetCurrentPage(page) != 1) {
     std::fprintf(stderr, "no such page: %d\n", page);
     return 2;

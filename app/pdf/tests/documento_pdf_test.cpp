@@ -484,6 +484,34 @@ TEST_F(DocumentoPdfTest, RequestsFillSlotsReuseTheOthersAndNotify) {
   EXPECT_EQ(doc.FindPageSlot(1), 0);
 }
 
+// After a zoom the page already in a slot is drawn again at the new resolution in the same
+// slot, its word rectangles moved with it, and its text not made again.
+TEST_F(DocumentoPdfTest, APageInASlotIsRedrawnAfterAZoom) {
+  TDocumentoPDF& doc = MakeDocument();
+  ASSERT_EQ(doc.OpenDocument(Fixture("pages 3\n"), ""), 1);
+  doc.SetResolution(-72);
+  ASSERT_EQ(doc.LoadPageNow(2, 3), 3);
+  const int texts = calls_->texts.load();
+  for (const int dpi : {144, 36}) {
+    doc.SetResolution(-dpi);
+    notices_.clear();
+    doc.RequestPages({{2, 9}});
+    ASSERT_TRUE(WaitIdle(doc)) << dpi;
+    ASSERT_EQ(notices_.size(), 1u) << dpi;
+    EXPECT_EQ(notices_[0].slot, 3) << dpi;
+    auto lock = doc.LockDocument();
+    const PaginaPDF& slot = doc.Slot(3);
+    EXPECT_EQ(slot.Resolution, dpi);
+    EXPECT_EQ(slot.Picture.size(), QSize(612 * dpi / 72, 792 * dpi / 72)) << dpi;
+    ASSERT_EQ(slot.Words.size(), 3u) << dpi;
+    // The first word's box is 72..132 by 100..112 points.
+    EXPECT_EQ(slot.Words[0].Left, 72 * dpi / 72) << dpi;
+    EXPECT_EQ(slot.Words[0].Bottom, 112 * dpi / 72) << dpi;
+  }
+  EXPECT_EQ(calls_->texts.load(), texts) << "the text stays as it was made";
+  EXPECT_EQ(calls_->renders.load(), 3);
+}
+
 TEST_F(DocumentoPdfTest, NoticesForAGoneWindowAreDropped) {
   TDocumentoPDF& doc = MakeDocument();
   ASSERT_EQ(doc.OpenDocument(Fixture("pages 3\n"), ""), 1);

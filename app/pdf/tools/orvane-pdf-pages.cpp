@@ -35,6 +35,7 @@
 #include "app/pdf/DocumentoPDF.h"
 #include "app/pdf/OndaraPdfLibrary.h"
 #include "app/pdf/PdfEngine.h"
+#include "pdflib/tools/LoadExitStatus.h"
 #include "platform/text/Cp1252.h"
 
 // fontconfig keeps a few hundred bytes of its start-up for good, unreferenced: not a leak of
@@ -152,16 +153,7 @@ int Run(const Arguments& args) {
       MakeInProcessPdfLibrary());
   document = doc.get();
 
-  switch (doc->OpenDocument(args.file, args.password)) {
-    case 1:
-      break;
-    case 2:
-      std::fprintf(stderr, "a password is needed\n");
-      return 4;
-    default:
-      std::fprintf(stderr, "the document did not open\n");
-      return 1;
-  }
+  if (const int status = pdf::LoadExitStatus(doc->OpenDocument(args.file, args.password)); status != 0) return status;
   doc->SetResolution(-args.dpi);
   int missing = 0;
   for (int first = 1; first <= doc->PageCount; first += kPagesPerRequest)
