@@ -208,6 +208,16 @@ class Fixtures:
         if cls.folder:
             return
         cls.folder = tempfile.mkdtemp(prefix="orvane-pdf-oracle-")
+        # LibreOffice takes longest to start, so it writes its document while the others are made.
+        office = None
+        if shutil.which("soffice"):
+            source = os.path.join(cls.folder, "truetype.fodt")
+            with open(source, "w", encoding="utf-8") as f:
+                f.write(flat_odt())
+            profile = os.path.join(cls.folder, "profile")
+            office = subprocess.Popen(["soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + profile,
+                                       "--convert-to", "pdf", "--outdir", cls.folder, source],
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         source = os.path.join(cls.folder, "pages.ps")
         with open(source, "wb") as f:
             f.write(b"%!PS\n" + TYPE3_FONT + b"".join(body + b"\nshowpage\n" for _, body in PS_PAGES))
@@ -223,15 +233,11 @@ class Fixtures:
         out = os.path.join(cls.folder, "standard.pdf")
         ghostscript(source, out, "-dEmbedAllFonts=false")
         cls.documents["standard"] = (out, ["standard"])
-        if shutil.which("soffice"):
-            source = os.path.join(cls.folder, "truetype.fodt")
-            with open(source, "w", encoding="utf-8") as f:
-                f.write(flat_odt())
-            profile = os.path.join(cls.folder, "profile")
-            run(["soffice", "--headless", "--norestore", "-env:UserInstallation=file://" + profile,
-                 "--convert-to", "pdf", "--outdir", cls.folder, source], timeout=240)
-            cls.documents["truetype"] = (os.path.join(cls.folder, "truetype.pdf"), ["truetype"])
         cls.documents["images"] = (write_images(cls.folder), ["image", "image"])
+        if office:
+            if office.wait(timeout=240) != 0:
+                raise AssertionError("soffice could not write the TrueType document")
+            cls.documents["truetype"] = (os.path.join(cls.folder, "truetype.pdf"), ["truetype"])
         cls.pictures = {}
 
     @classmethod
@@ -257,8 +263,13 @@ class Fixtures:
         return found
 
 
+BLURRED = {}
+
+
 def blurred(path):
-    return Image.open(path).convert("RGB").filter(ImageFilter.BoxBlur(2))
+    if path not in BLURRED:
+        BLURRED[path] = Image.open(path).convert("RGB").filter(ImageFilter.BoxBlur(2))
+    return BLURRED[path]
 
 
 def mean(image):
