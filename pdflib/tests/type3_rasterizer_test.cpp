@@ -43,6 +43,19 @@ std::string GlyphPage(const std::string& procedure) {
   return w.data;
 }
 
+// A white 100 × 100 pixel picture with a full-quality canvas on it.
+struct WhitePage {
+  WhitePage() {
+    EXPECT_TRUE(surface.SetSize(100, 100));
+    surface.FillWhite();
+    TGDIPlusSettings settings;
+    settings.Enabled = 1;
+    canvas.AttachCanvasGDIPlus(surface, settings);
+  }
+  TPDFPageSurface surface;
+  TPDFPintoro canvas;
+};
+
 // The mean difference per colour sample of the two pictures, the page surface against an RGB
 // picture of its size.
 double MeanDifference(const TPDFPageSurface& ours, const rendertest::RgbImage& theirs) {
@@ -100,13 +113,9 @@ TEST(Type3Rasterizer, InlineImageGlyphsMatchTheReferenceRenderer) {
     font.LoadFont(PDFCast<TPDFDictionary>(pool.StrToObject(kFont)));
     font.FillColor = 0xFF0000;  // blue
 
-    TPDFPageSurface surface;
-    ASSERT_TRUE(surface.SetSize(100, 100));
-    surface.FillWhite();
-    TPDFPintoro canvas;
-    TGDIPlusSettings settings;
-    settings.Enabled = 1;
-    canvas.AttachCanvasGDIPlus(surface, settings);
+    WhitePage page;
+    TPDFPageSurface& surface = page.surface;
+    TPDFPintoro& canvas = page.canvas;
     // Glyph units through the font matrix, size 80 at (10, 10), onto a 72 dpi page whose
     // rows run downwards.
     const TPDFMatrix matrix{0.8, 0, 0, -0.8, 10, 90};
@@ -127,13 +136,9 @@ TEST(Type3Rasterizer, UnendedInlineImageDrawsNothingAfterIt) {
   TPDFType3Rasterizer font;
   font.OnResolveObject = [stream](TPDFObject*) -> TPDFObject* { return stream; };
   font.LoadFont(PDFCast<TPDFDictionary>(pool.StrToObject(kFont)));
-  TPDFPageSurface surface;
-  ASSERT_TRUE(surface.SetSize(100, 100));
-  surface.FillWhite();
-  TPDFPintoro canvas;
-  TGDIPlusSettings settings;
-  settings.Enabled = 1;
-  canvas.AttachCanvasGDIPlus(surface, settings);
+  WhitePage page;
+  TPDFPageSurface& surface = page.surface;
+  TPDFPintoro& canvas = page.canvas;
   canvas.NewPath();
   EXPECT_TRUE(font.DrawGlyph(canvas, kIdentityMatrix, "a", 0, 0));
   canvas.Fill();
