@@ -32,6 +32,7 @@ void TPDFType3Rasterizer::LoadFont(TPDFDictionary* font) {
   CharProcs.Clear();
   InlineImages.Clear();
   imageDecoders_.clear();
+  cachedImageBytes_ = 0;
   if (!font) return;
   auto resolve = [&](TPDFObject* o) -> TPDFObject* {
     if (!PDFCast<TPDFIndRef>(o)) return o;
@@ -80,6 +81,13 @@ TPDFImageDecoder& TPDFType3Rasterizer::InlineImageDecoder(std::string_view glyph
   auto decoder = std::make_unique<TPDFImageDecoder>();
   decoder->OnResolveObject = OnResolveObject;
   decoder->LoadInlineImage(image, FontDictionary ? FontDictionary->OwnerPool : nullptr);
+  const std::size_t size = decoder->DataSize();
+  if (cachedImageBytes_ + size > kMaxCachedImageBytes) {
+    InlineImages.Clear();
+    imageDecoders_.clear();
+    cachedImageBytes_ = 0;
+  }
+  cachedImageBytes_ += size;
   InlineImages.AddObject(key, decoder.get());
   imageDecoders_.push_back(std::move(decoder));
   return *imageDecoders_.back();

@@ -27,6 +27,9 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
 
   // The most procedure bytes one font keeps; procedures past it are empty.
   static constexpr std::size_t kMaxProcedureBytes = 100'000'000;
+  // The most decoded image bytes the inline image cache holds; a decoder that would pass it
+  // empties the cache first.
+  static constexpr std::size_t kMaxCachedImageBytes = 100'000'000;
 
   // Keeps font (not owned) and decodes its /CharProcs in dictionary order through the
   // rasterizer's events; a value that is not a reference to a stream gives an empty procedure.
@@ -57,6 +60,7 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
   TPDFImageDecoder& InlineImageDecoder(std::string_view glyph, const TPDFInlineImage& image);
 
   std::vector<std::unique_ptr<TPDFImageDecoder>> imageDecoders_;
+  std::size_t cachedImageBytes_ = 0;
 };
 
 }  // namespace orvane::pdf

@@ -202,6 +202,7 @@ class Fixtures:
     """The documents, written once: name -> (path, kinds of its pages in order)."""
     folder = None
     documents = {}
+    pictures = {}  # (name, tool, path) -> picture files
 
     @classmethod
     def make(cls):
@@ -238,7 +239,6 @@ class Fixtures:
             if office.wait(timeout=240) != 0:
                 raise AssertionError("soffice could not write the TrueType document")
             cls.documents["truetype"] = (os.path.join(cls.folder, "truetype.pdf"), ["truetype"])
-        cls.pictures = {}
 
     @classmethod
     def pictures_of(cls, name, tool, path=None):
