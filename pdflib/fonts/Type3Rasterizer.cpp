@@ -4,10 +4,16 @@
 #include <vector>
 
 #include "pdflib/base/NumberText.h"
+#include "pdflib/canvas/Pintoro.h"
+#include "pdflib/image/ImageDecoder.h"
+#include "pdflib/image/InlineImage.h"
 #include "pdflib/objects/PDFObject.h"
 
 namespace orvane::pdf {
 namespace {
+
+// Saves in a glyph procedure beyond this depth are ignored, so that damaged procedures stay small.
+constexpr std::size_t kMaxSavedMatrices = 256;
 
 bool IsDelimiter(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0' || c == '[' || c == ']' ||
@@ -16,11 +22,17 @@ bool IsDelimiter(char c) {
 
 }  // namespace
 
+TPDFType3Rasterizer::TPDFType3Rasterizer() = default;
+TPDFType3Rasterizer::~TPDFType3Rasterizer() = default;
+
 void TPDFType3Rasterizer::LoadFont(TPDFDictionary* font) {
   FontDictionary = font;
   FontMatrix = kIdentityMatrix;
   CharNames.Clear();
   CharProcs.Clear();
+  InlineImages.Clear();
+  imageDecoders_.clear();
+  cachedImageBytes_ = 0;
   if (!font) return;
   auto resolve = [&](TPDFObject* o) -> TPDFObject* {
     if (!PDFCast<TPDFIndRef>(o)) return o;
@@ -60,13 +72,41 @@ std::string_view TPDFType3Rasterizer::GetCharProc(std::string_view glyph) const 
   return index >= 0 && index < CharProcs.GetCount() ? std::string_view(CharProcs.Get(index)) : std::string_view();
 }
 
+TPDFImageDecoder& TPDFType3Rasterizer::InlineImageDecoder(std::string_view glyph, const TPDFInlineImage& image) {
+  std::string key(glyph);
+  key += '\0';
+  key += std::to_string(image.DataStart);
+  const int index = InlineImages.IndexOf(key);
+  if (index >= 0) return *static_cast<TPDFImageDecoder*>(InlineImages.GetObject(index));
+  auto decoder = std::make_unique<TPDFImageDecoder>();
+  decoder->OnResolveObject = OnResolveObject;
+  decoder->LoadInlineImage(image, FontDictionary ? FontDictionary->OwnerPool : nullptr);
+  const std::size_t size = decoder->DataSize();
+  if (cachedImageBytes_ + size > kMaxCachedImageBytes) {
+    InlineImages.Clear();
+    imageDecoders_.clear();
+    cachedImageBytes_ = 0;
+  }
+  cachedImageBytes_ += size;
+  InlineImages.AddObject(key, decoder.get());
+  imageDecoders_.push_back(std::move(decoder));
+  return *imageDecoders_.back();
+}
+
 bool TPDFType3Rasterizer::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& matrix, std::string_view glyph,
                                     double x, double y) {
   const int index = CharNames.IndexOf(glyph);
   if (index < 0 || index >= CharProcs.GetCount()) return false;
   const std::string& text = CharProcs.Get(index);
+  auto* pintoro = dynamic_cast<TPDFPintoro*>(&canvas);
+  TPDFDictionary* resources = nullptr;
+  if (FontDictionary) {
+    TPDFObject* entry = FontDictionary->GetValue("Resources", false);
+    resources = PDFCast<TPDFDictionary>(PDFCast<TPDFIndRef>(entry) && OnResolveObject ? OnResolveObject(entry) : entry);
+  }
   TPDFMatrix m;
   MultiplyMatrix(m, TPDFMatrix{1, 0, 0, 1, x, y}, matrix);
+  std::vector<TPDFMatrix> saved;  // the matrices q saved, for Q
   std::vector<double> numbers;
   auto point = [&](std::size_t i, double& px, double& py) { TransformPoint(m, numbers[i], numbers[i + 1], px, py); };
   std::size_t at = 0;
@@ -116,6 +156,18 @@ bool TPDFType3Rasterizer::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix&
       canvas.ClosePath();
     } else if (token == "h") {
       canvas.ClosePath();
+    } else if (token == "q") {
+      if (saved.size() < kMaxSavedMatrices) saved.push_back(m);
+    } else if (token == "Q") {
+      if (!saved.empty()) {
+        m = saved.back();
+        saved.pop_back();
+      }
+    } else if (token == "BI") {
+      TPDFInlineImage image;
+      // Without its end the rest of the procedure is image data: nothing after it draws.
+      if (!ParseInlineImage(text, at, image, OnResolveObject, resources)) break;
+      if (pintoro) InlineImageDecoder(glyph, image).DrawToCanvas(*pintoro, m.data(), FillColor);
     } else if (token == "cm" && n >= 6) {
       MultiplyMatrix(m, TPDFMatrix{numbers[n - 6], numbers[n - 5], numbers[n - 4], numbers[n - 3], numbers[n - 2],
                                    numbers[n - 1]},

@@ -3,8 +3,10 @@
 // content interpreter runs a glyph's procedure itself, with the font dictionary's resources,
 // through FontMatrix; this class keeps the decoded procedures and the matrix.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdflib/base/OndaraStringList.h"
 #include "pdflib/canvas/Matrix.h"
@@ -13,11 +15,21 @@
 namespace orvane::pdf {
 
 class TPDFDictionary;
+class TPDFImageDecoder;
+struct TPDFInlineImage;
 
 class TPDFType3Rasterizer : public TPDFFontRasterizer {
  public:
+  TPDFType3Rasterizer();
+  ~TPDFType3Rasterizer() override;
+  TPDFType3Rasterizer(const TPDFType3Rasterizer&) = delete;
+  TPDFType3Rasterizer& operator=(const TPDFType3Rasterizer&) = delete;
+
   // The most procedure bytes one font keeps; procedures past it are empty.
   static constexpr std::size_t kMaxProcedureBytes = 100'000'000;
+  // The most decoded image bytes the inline image cache holds; a decoder that would pass it
+  // empties the cache first.
+  static constexpr std::size_t kMaxCachedImageBytes = 100'000'000;
 
   // Keeps font (not owned) and decodes its /CharProcs in dictionary order through the
   // rasterizer's events; a value that is not a reference to a stream gives an empty procedure.
@@ -26,10 +38,11 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
   // The decoded procedure of a /CharProcs key (first exact, case-sensitive match); empty when
   // there is none.
   std::string_view GetCharProc(std::string_view glyph) const;
-  // Adds the procedure's paths (m, l, c, h, re and cm; painting operators are ignored) to the
-  // canvas's current path through matrix, moved by (x, y) glyph units. True when glyph is a
+  // Adds the procedure's paths (m, l, c, h, re, and cm with q and Q; painting operators are ignored) to the
+  // canvas's current path through matrix, moved by (x, y) glyph units, and paints its inline
+  // images (a stencil in FillColor) when the canvas is a TPDFPintoro. True when glyph is a
   // /CharProcs key. The interpreter runs procedures itself; this serves callers that only need
-  // a glyph's outline.
+  // a glyph's shape.
   bool DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& matrix, std::string_view glyph, double x,
                  double y) override;
 
@@ -38,6 +51,16 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
   TOndaraStringList CharProcs;  // the procedure of CharNames' item at the same index
   TPDFMatrix FontMatrix = kIdentityMatrix;
   std::uint32_t FillColor = 0;  // the fill colour of the text being shown, red in the low byte
+  // The decoded inline images of the procedures, each under its glyph name and the offset of its
+  // data in the procedure, as "name\0offset"; the objects are decoders that imageDecoders_ owns.
+  TOndaraCaseSensitiveStringList InlineImages;
+
+ private:
+  // The decoder of the inline image of glyph whose data starts at offset, loaded on first use.
+  TPDFImageDecoder& InlineImageDecoder(std::string_view glyph, const TPDFInlineImage& image);
+
+  std::vector<std::unique_ptr<TPDFImageDecoder>> imageDecoders_;
+  std::size_t cachedImageBytes_ = 0;
 };
 
 }  // namespace orvane::pdf
