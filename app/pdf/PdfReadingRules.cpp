@@ -1,0 +1,92 @@
+#include "app/pdf/PdfReadingRules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace orvane::pdfreading {
+
+namespace {
+
+constexpr int kUnitsPerPage = 200;
+
+// Where reading stands on a page's last paragraph, so that it goes on with that one.
+int BeforeLastParagraph(int count) { return std::max(-1, count - 2); }
+
+}  // namespace
+
+ReadingPosition MoveReading(ReadingMove move, ReadingPosition at, int pageCount, const SlotParagraphCount& paragraphs) {
+  const int last = std::max(1, pageCount);
+  at.page = std::clamp(at.page, 1, last);
+  switch (move) {
+    case ReadingMove::PreviousParagraph:
+      at.paragraph -= 2;
+      if (at.paragraph < -1) {
+        if (at.page > 1) {
+          --at.page;
+          const int count = paragraphs(at.page);
+          at.paragraph = count >= 0 ? BeforeLastParagraph(count) : -1;
+        } else {
+          at = {1, -1};
+        }
+      }
+      return at;
+    case ReadingMove::NextParagraph: {
+      const int count = paragraphs(at.page);
+      if (count < 0 || at.paragraph < count) return at;  // the next paragraph follows by itself
+      if (at.page < last) return {at.page + 1, -1};
+      return {last, BeforeLastParagraph(count)};
+    }
+    case ReadingMove::NextPage:
+      return {std::min(at.page + 1, last), -1};
+    case ReadingMove::PreviousPage: {
+      // Back to the page before (never before the first), going on with its last
+      // paragraph when its text is at hand.
+      const int page = std::max(1, at.page - 1);
+      const int count = page < at.page ? paragraphs(page) : -1;
+      return {page, count >= 0 ? BeforeLastParagraph(count) : -1};
+    }
+  }
+  return at;
+}
+
+bool IsWordSeparator(char c) {
+  switch (c) {
+    case '\n': case '\r': case ' ': case ',': case '.': case ';': case ':': case '?': case '!':
+      return true;
+    default:
+      return false;
+  }
+}
+
+int WordEnd(std::string_view text, int start) {
+  const int length = static_cast<int>(std::min<std::size_t>(text.size(), std::numeric_limits<int>::max()));
+  for (int i = std::max(start, 1); i < length; ++i)
+    if (IsWordSeparator(text[static_cast<std::size_t>(i - 1)])) return i;
+  return length;
+}
+
+int ScrollStep(int pictureHeight, int panelHeight, int divisor) {
+  if (pictureHeight <= 0 || divisor <= 0) return 0;
+  const double step = static_cast<double>(kUnitsPerPage) / pictureHeight * (static_cast<double>(panelHeight) / divisor);
+  return static_cast<int>(std::clamp(std::nearbyint(step), 0.0, static_cast<double>(std::numeric_limits<int>::max())));
+}
+
+int FollowVertically(int position, int maximum, int wordTop, int wordBottom, int panelHeight, int down, int up) {
+  // A word taller than the panel meets both rules, and the view stays where it was.
+  if (wordBottom >= panelHeight)
+    position = static_cast<int>(std::min<long long>(static_cast<long long>(position) + down, maximum));
+  if (wordTop < 1) {
+    const long long moved = static_cast<long long>(position) - up;
+    position = moved < 1 ? 0 : static_cast<int>(moved);
+  }
+  return position;
+}
+
+int FollowHorizontally(int position, int maximum, int wordLeft, int wordRight, int panelWidth) {
+  if (wordRight >= panelWidth) return maximum;
+  if (wordLeft < 0) return 0;
+  return position;
+}
+
+}  // namespace orvane::pdfreading
