@@ -1,8 +1,13 @@
 #include "app/pdf/PdfReadingRules.h"
 
+#include <QChar>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <string>
+
+#include "platform/text/Cp1252.h"
 
 namespace orvane::pdfreading {
 
@@ -64,6 +69,39 @@ int WordEnd(std::string_view text, int start) {
   for (int i = std::max(start, 1); i < length; ++i)
     if (IsWordSeparator(text[static_cast<std::size_t>(i - 1)])) return i;
   return length;
+}
+
+namespace {
+
+char LowerCp1252(char c) {
+  static const std::array<char, 256> table = [] {
+    std::array<char, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      const char16_t u = Cp1252ToUnicode(static_cast<unsigned char>(b));
+      const char16_t lower = QChar(u).toLower().unicode();
+      const char back = lower == u ? static_cast<char>(b) : UnicodeToCp1252(lower);
+      // A lower case the code page lacks keeps the letter as it is.
+      t[static_cast<std::size_t>(b)] = (back == '?' && lower != u'?') ? static_cast<char>(b) : back;
+    }
+    return t;
+  }();
+  return table[static_cast<unsigned char>(c)];
+}
+
+std::string Lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = LowerCp1252(c);
+  return out;
+}
+
+}  // namespace
+
+int FindInParagraph(std::string_view paragraph, std::string_view text, int from, bool matchCase) {
+  if (text.empty() || from < 1 || static_cast<std::size_t>(from - 1) > paragraph.size()) return 0;
+  const std::size_t at = matchCase ? paragraph.find(text, static_cast<std::size_t>(from - 1))
+                                   : Lower(paragraph).find(Lower(text), static_cast<std::size_t>(from - 1));
+  if (at == std::string_view::npos || at >= static_cast<std::size_t>(std::numeric_limits<int>::max())) return 0;
+  return static_cast<int>(at) + 1;
 }
 
 int ScrollStep(int pictureHeight, int panelHeight, int divisor) {

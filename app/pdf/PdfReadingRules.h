@@ -33,6 +33,10 @@ bool IsWordSeparator(char c);
 // none does.
 int WordEnd(std::string_view text, int start);
 
+// The 1-based position of text in paragraph at or after 1-based from; 0 when it is not
+// there. Without matchCase both are compared in lower case, accented letters too.
+int FindInParagraph(std::string_view paragraph, std::string_view text, int from, bool matchCase);
+
 // How far the vertical position moves (in its units, 200 a page) to bring a word back
 // onto the panel: nearest(unitsPerPage / pictureHeight × panelHeight / divisor). A picture
 // without height moves nothing.

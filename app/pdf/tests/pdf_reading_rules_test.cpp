@@ -72,6 +72,30 @@ TEST(PdfReadingRules, WordEndsAtTheFirstSeparator) {
   }
 }
 
+TEST(PdfReadingRules, SearchInAParagraph) {
+  const std::string paragraph = "Il Gatto e il gatto. Citt\xC0 e citt\xE0";  // CITTÀ and città in code page 1252
+  const struct {
+    std::string text;
+    int from;
+    bool matchCase;
+    int found;
+  } cases[] = {
+      {"Gatto", 1, false, 4},
+      {"Gatto", 5, false, 15},    // from after the first hit
+      {"gatto", 1, true, 15},
+      {"Gatto", 5, true, 0},
+      {"citt\xE0", 1, false, 22},  // the accented capital matches without case
+      {"citt\xE0", 1, true, 30},
+      {"cane", 1, false, 0},
+      {"", 1, false, 0},
+      {"gatto", 99, false, 0},    // a start beyond the paragraph
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text + " from " + std::to_string(c.from));
+    EXPECT_EQ(FindInParagraph(paragraph, c.text, c.from, c.matchCase), c.found);
+  }
+}
+
 TEST(PdfReadingRules, ScrollFollowsTheWord) {
   // 200 units a page: a 1000-pixel picture on a 500-pixel panel moves 20 units a step.
   EXPECT_EQ(ScrollStep(1000, 500, 5), 20);
