@@ -17,6 +17,7 @@
 #include "app/main/StartupCommandLine.h"
 #include "app/main/WidgetReport.h"
 #include "app/pdf/PdfEngineServices.h"
+#include "app/pdf/PdfReaderServices.h"
 #include "app/reading/TestoLibero.h"
 #include "app/reading/TxtReader.h"
 #include "app/speech/VoiceList.h"
@@ -97,6 +98,7 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
   AddInstallServices(services);
   AddWebServices(services);
   AddPdfEngineServices(services);
+  AddPdfReaderServices(services);
   SetCommandLine(argc, argv);
   InitialiseModules(services);
   int result = 0;

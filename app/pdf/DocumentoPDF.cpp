@@ -52,16 +52,20 @@ TDocumentoPDF::TDocumentoPDF(std::string textCacheName, std::string imageCacheNa
 }
 
 TDocumentoPDF::~TDocumentoPDF() {
+  EndWorker();
+  textCache_.Close();
+  imageCache_.Close();
+  platform::DeleteFile(TextCacheName);
+  platform::DeleteFile(ImageCacheName);
+}
+
+void TDocumentoPDF::EndWorker() {
   worker_.request_stop();
   {
     std::lock_guard lock(RequestLock);
     requestPosted_.notify_all();
   }
   if (worker_.joinable()) worker_.join();
-  textCache_.Close();
-  imageCache_.Close();
-  platform::DeleteFile(TextCacheName);
-  platform::DeleteFile(ImageCacheName);
 }
 
 void TDocumentoPDF::EmptyCache(platform::File& file, const std::string& name) {

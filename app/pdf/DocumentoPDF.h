@@ -92,6 +92,10 @@ class TDocumentoPDF {
   bool SetZoom(int zoom, int minHeight, int maxHeight, int page);
   void DiscardImageCache();
 
+  // Ends and joins the worker; no page is rendered or announced after it. The main-thread
+  // calls (opening, zoom, LoadPageNow, the search) still work.
+  void EndWorker();
+
   // The request protocol. A new request replaces one in progress at its next page.
   void RequestPages(const VettoreNumeriPagina& request);
   void CancelRequest();

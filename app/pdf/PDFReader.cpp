@@ -14,9 +14,23 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QShortcut>
 #include <QWheelEvent>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "app/controls/TAntiPan.h"
+#include "app/main/Settings.h"
+#include "app/pdf/OndaraPdfLibrary.h"
+#include "app/pdf/PdfPageLayout.h"
+#include "app/pdf/PdfPasswordPrompt.h"
+#include "common/FileRoutines.h"
+#include "common/MessageFormat.h"
+#include "common/MessageTable.h"
 #include "app/controls/WidgetText.h"
 #include "app/pdf/DocumentoPDF.h"
 #include "app/reading/ReaderProtocol.h"
@@ -42,6 +56,22 @@ class HighlightBox final : public QWidget {
  private:
   TPDFReader& window_;
 };
+
+// The hourglass for as long as it lives, whatever happens to the window meanwhile.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+bool EnvironmentSwitch(const char* name) {
+  const char* value = std::getenv(name);
+  return value && std::string_view(value) == "1";
+}
+
+QString ZoomText(int zoom) { return QString::number(zoom) + QStringLiteral(" %"); }
 
 }  // namespace
 
@@ -153,9 +183,22 @@ TPDFReader::TPDFReader(QWidget* parent) : QMdiSubWindow(parent) {
   Edit1->installEventFilter(this);
   Edit2->installEventFilter(this);
 
+  // The window sees these keys before its controls do.
+  for (const QKeyCombination key : {QKeyCombination(Qt::CTRL, Qt::Key_D), QKeyCombination(Qt::CTRL, Qt::Key_F),
+                                    QKeyCombination(Qt::CTRL, Qt::Key_P), QKeyCombination(Qt::CTRL, Qt::Key_S),
+                                    QKeyCombination(Qt::Key_F9)}) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [this, key] {
+      QKeyEvent press(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+      FormKeyDown(&press);
+    });
+  }
+
   CreateReading();
   FormCreate();
 }
+
 
 TPDFReader::~TPDFReader() {
   Closing = true;
@@ -165,6 +208,7 @@ TPDFReader::~TPDFReader() {
   for (QLabel* picture : Pictures) picture->removeEventFilter(this);
   Edit1->removeEventFilter(this);
   Edit2->removeEventFilter(this);
+  // Joins the worker (already ended when the window closed) and deletes the cache files.
   Document.reset();
 }
 
@@ -173,6 +217,17 @@ void TPDFReader::FormCreate() {
   DoublePage = false;
   LayoutDepth = 0;
   Localize();
+  const std::string base = NewTempBaseName(".vtm");
+  Document = std::make_unique<TDocumentoPDF>(
+      base + ".vtm", base + "i.vtm", DimMaxPDFTXTBuffer, DimMaxPDFIMGBuffer, QualitaJPEGPerPaginePDF,
+      OrdinaParagrafiPDF, PulisciTestoPDF, this,
+      [](QObject* owner, int slot, int target, int) { static_cast<TPDFReader*>(owner)->OnPageReady(slot, target); },
+      MakeInProcessPdfLibrary());
+  HighlightBitmap = QImage();
+  SearchPage = 1;
+  SearchParagraph = 0;
+  SearchPos = 1;
+  SearchText.clear();
 }
 
 void TPDFReader::Localize() {
@@ -184,59 +239,452 @@ void TPDFReader::Localize() {
 }
 
 bool TPDFReader::OpenDocument(const std::string& fileName) {
+  openStartMs_ = platform::ClockMs();
+  firstPageReported_ = false;
+  const QPointer<TPDFReader> alive(this);
   FileName = fileName;
-  return false;
+  panelWidth_ = LibroPanel->width();
+  {
+    QString title = WidgetText(FormatMessage(GetMessageText(261), {std::string("\x01")}));
+    title.replace(QChar(u'\x01'), QString::fromUtf8(fileName));
+    setWindowTitle(title);
+  }
+  if (!PumpAlive()) return false;
+
+  std::string password;
+  for (;;) {
+    const int answer = Document->OpenDocument(fileName, password);
+    if (answer == 1 && Document->PageCount > 0) break;
+    if (answer == 2) {
+      TChiediPwdPdf& prompt = CreateChiediPwdPdf(nullptr);
+      const bool given = prompt.Ask(password);
+      if (!alive || Closing) return false;
+      if (!given) return false;
+      continue;
+    }
+    // A document without pages cannot be shown: as good as one that did not open.
+    platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Warning, GetMessageText(237),
+                                           GetMessageText(133), platform::MessageButtons::Ok);
+    return false;
+  }
+
+  {
+    const BusyCursor busy;
+    const int dpi = screenDpiForTests > 0 ? screenDpiForTests
+                                          : static_cast<int>(std::nearbyint(logicalDpiY() > 0 ? logicalDpiY() : 96));
+    Document->SetResolution(-dpi);
+    ShowZoom();
+    ContentWidth = Document->PageWidthPx;
+    Edit2->setText(QStringLiteral("1") + WidgetMessage(236) + QString::number(PageCount()));
+    Document->LoadPageNow(1, 1);
+  }
+  const bool several = PageCount() > 1;
+  for (QWidget* w : std::initializer_list<QWidget*>{BitBtn4, BitBtn3, BitBtn7, BitBtn8, Edit2}) w->setEnabled(several);
+  for (std::size_t i = 0; i < Pictures.size(); ++i) {
+    Pictures[i]->move(10, 0);
+    Pictures[i]->hide();
+    PictureTags[i] = -1;
+  }
+  SetVerticalRange(pdfview::VerticalMaximum(PageCount(), false), 5, 50);
+  LayoutPages(false);
+  if (!alive || Closing) return false;
+  Reader().ReadingNumber = 0;
+  UpdateButtons();
+  Timer1->start();
+
+  bool doublePage = false;
+  int page = 0, zoom = 0, paragraph = -1, scrollPos = 0;
+  if (LoadRecentDocument(fileName, doublePage, page, zoom, paragraph, scrollPos)) {
+    if (doublePage) BitBtn3Click();
+    if (!alive || Closing) return false;
+    if (page > 0) GoToPage(page);
+    if (!alive || Closing) return false;
+    if (zoom > 0) Edit1->setText(QString::number(zoom));
+    Edit1Enter();
+    if (!alive || Closing) return false;
+    ParagraphIndex = paragraph;
+    if (scrollPos <= sbver->maximum()) sbver->setValue(scrollPos);
+    if (!alive || Closing) return false;
+  }
+  return true;
 }
 
 int TPDFReader::PageCount() const { return Document ? Document->PageCount : 0; }
-int TPDFReader::CurrentPage() const { return 1; }
-void TPDFReader::GoToPage(int) {}
-void TPDFReader::LayoutPages(bool) {}
-int TPDFReader::PageLeft(int, int) const { return 0; }
-int TPDFReader::PageTop(int, int) const { return 0; }
-void TPDFReader::OnPageReady(int, int) {}
+
+int TPDFReader::CurrentPage() const { return pdfview::PageAtPosition(sbver->value(), PageCount()); }
+
+void TPDFReader::GoToPage(int page) {
+  const pdfview::PageMove move = pdfview::MoveToPage(page, PageCount(), DoublePage, sbver->maximum());
+  SetScrollPosition(move.position);
+  sbverChange();
+}
+
+int TPDFReader::PageLeft(int page, int width) const {
+  return pdfview::PageLeft(page, width, DoublePage, LibroPanel->width(), sbor->isHidden() ? -1 : sbor->value());
+}
+
+int TPDFReader::PageTop(int page, int height) const {
+  return pdfview::PageTop(page, height, DoublePage, sbver->value());
+}
+
+void TPDFReader::LayoutPages(bool keepPictures) {
+  if (Closing || !Document) return;
+  EvidenziaPB->hide();
+  EvidenziaPBTag = 0;
+  BitBtn9->hide();
+  ++LayoutDepth;
+  PicturePage.fill(0);
+  const pdfview::PageRequest around = pdfview::RequestAround(CurrentPage(), PageCount(), DoublePage);
+  Edit2->setText(QString::number(around.shownPage) + WidgetMessage(236) + QString::number(PageCount()));
+
+  // Each page gets the picture that already shows it, else a free one, else one that no
+  // page of this request holds or takes: two pages never share a picture.
+  VettoreNumeriPagina request;
+  std::array<bool, kPictureCount> taken{};
+  const auto wanted = [&](int tag) {
+    return std::find(around.pages.begin(), around.pages.end(), tag) != around.pages.end();
+  };
+  for (const int page : around.pages) {
+    int target = -1;
+    for (int i = kPictureCount - 1; i >= 0 && target < 0; --i)
+      if (!taken[i] && PictureTags[i] == page) target = i;
+    for (int i = 0; i < kPictureCount - 1 && target < 0; ++i)
+      if (!taken[i] && PictureTags[i] == -1) target = i;
+    if (target < 0 && !taken[kPictureCount - 1] && !wanted(PictureTags[kPictureCount - 1])) target = kPictureCount - 1;
+    for (int i = kPictureCount - 1; i >= 0 && target < 0; --i)
+      if (!taken[i] && !wanted(PictureTags[i])) target = i;
+    if (target < 0) continue;  // cannot happen: a request asks for at most six pages
+    taken[target] = true;
+    int& tag = PictureTags[target];
+    if (tag != page) {
+      // Another page's picture (or none) would show the wrong page meanwhile.
+      tag = 0;
+      Pictures[target]->setPixmap(QPixmap::fromImage(Image9));
+    } else if (keepPictures) {
+      tag = 0;  // keeps its picture, stretched to the new size, until the new one arrives
+    }
+    request.push_back({page, target + 1});
+  }
+  if (!PumpAlive()) return;
+  for (int i = 0; i < kPictureCount; ++i) {
+    if (taken[i]) continue;
+    PictureTags[i] = -1;
+    Pictures[i]->hide();
+  }
+  if (!PumpAlive()) return;
+  for (const PaginaRichiesta& entry : request) {
+    const int i = entry.Target - 1;
+    if (PictureTags[i] == 0) Pictures[i]->resize(Document->PageWidthPx, Document->PageHeightPx);
+  }
+  if (!PumpAlive()) return;
+  for (const PaginaRichiesta& entry : request) {
+    const int i = entry.Target - 1;
+    QLabel* picture = Pictures[i];
+    PicturePage[i] = entry.Page;
+    picture->move(PageLeft(entry.Page, picture->width()), PageTop(entry.Page, picture->height()));
+    picture->show();
+  }
+  if (!PumpAlive()) return;
+  Document->RequestPages(request);
+  --LayoutDepth;
+}
+
+void TPDFReader::OnPageReady(int slot, int target) {
+  if (Closing || !Document || target < 1 || target > kPictureCount || slot < 1 || slot > TDocumentoPDF::kSlotCount)
+    return;
+  const int i = target - 1;
+  QLabel* picture = Pictures[i];
+  {
+    const auto lock = Document->LockDocument();
+    const PaginaPDF& page = Document->Slot(slot);
+    if (page.Free || page.Picture.isNull()) return;
+    // The layout may have moved the picture to another page since the request.
+    if (PictureTags[i] == 0 && PicturePage[i] == page.Page) {
+      PictureTags[i] = page.Page;
+      picture->setPixmap(QPixmap::fromImage(page.Picture));
+      picture->resize(page.Picture.size());
+      picture->move(PageLeft(page.Page, picture->width()), PageTop(page.Page, picture->height()));
+      if (!firstPageReported_) {
+        firstPageReported_ = true;
+        if (EnvironmentSwitch("ORVANE_REPORT_SHOWN"))
+          std::fprintf(stderr, "orvane: pdf first page shown after %lld ms\n",
+                       static_cast<long long>(platform::ClockMs() - openStartMs_));
+      }
+    }
+  }
+  const int width = DoublePage ? 2 * picture->width() : picture->width();
+  if (width != ContentWidth && !VerificaScorrimentoOrizzontale->isActive()) VerificaScorrimentoOrizzontale->start();
+  ContentWidth = width;
+}
+
+void TPDFReader::VerificaScorrimentoOrizzontaleTimer() {
+  VerificaScorrimentoOrizzontale->stop();
+  const int panelWidth = LibroPanel->width();
+  {
+    const QSignalBlocker block(sbor);
+    ++sborTag_;
+    if (panelWidth < ContentWidth) {
+      sbor->setValue(0);
+      sbor->setMaximum(ContentWidth - panelWidth + 20);
+      sbor->setValue(sbor->maximum() / 2);
+      sbor->show();
+    } else {
+      sbor->hide();
+    }
+    --sborTag_;
+  }
+  PlacePicturesAcross();
+}
+
+void TPDFReader::PlacePicturesAcross() {
+  for (int i = 0; i < kPictureCount; ++i) {
+    if (PicturePage[i] <= 0) continue;
+    QLabel* picture = Pictures[i];
+    picture->move(PageLeft(PicturePage[i], picture->width()), picture->y());
+  }
+}
+
+void TPDFReader::sbverChange() {
+  if (sbverTag_ != 0) return;
+  LayoutPages(false);
+}
+
+void TPDFReader::sborChange() {
+  if (sborTag_ != 0) return;
+  EvidenziaPB->hide();
+  PlacePicturesAcross();
+}
+
+void TPDFReader::LibroPanelResize() {
+  if (LibroPanel->width() == panelWidth_) return;
+  panelWidth_ = LibroPanel->width();
+  PlacePicturesAcross();
+  if (!VerificaScorrimentoOrizzontale->isActive()) VerificaScorrimentoOrizzontale->start();
+}
+
+void TPDFReader::FormMouseWheelDown() {
+  sbver->setValue(std::min(sbver->maximum(), sbver->value() + sbver->singleStep()));
+}
+
+void TPDFReader::FormMouseWheelUp() { sbver->setValue(std::max(0, sbver->value() - sbver->singleStep())); }
+
 bool TPDFReader::FormCanResize(int& newWidth, int&) const {
   if (newWidth < kMinimumWidth) newWidth = kMinimumWidth;
   return true;
 }
-void TPDFReader::FormKeyDown(QKeyEvent*) {}
-void TPDFReader::FormMouseWheelDown() {}
-void TPDFReader::FormMouseWheelUp() {}
-void TPDFReader::sbverChange() {}
-void TPDFReader::sborChange() {}
-void TPDFReader::LibroPanelResize() {}
-void TPDFReader::VerificaScorrimentoOrizzontaleTimer() {}
-void TPDFReader::BitBtn1Click() {}
-void TPDFReader::BitBtn2Click() {}
-void TPDFReader::BitBtn3Click() {}
-void TPDFReader::BitBtn4Click() {}
-void TPDFReader::BitBtn5Click() {}
-void TPDFReader::BitBtn6Click() {}
-void TPDFReader::BitBtn7Click() {}
-void TPDFReader::BitBtn8Click() {}
-void TPDFReader::Edit1Enter() {}
-void TPDFReader::Edit2Enter() {}
+
+void TPDFReader::FormKeyDown(QKeyEvent* event) {
+  const bool control = event->modifiers() & Qt::ControlModifier;
+  if (control && event->key() == Qt::Key_D) TalButton2Click();
+  else if (control && event->key() == Qt::Key_F) CercaBTNClick();
+  else if (control && event->key() == Qt::Key_P) TalButton1Click();
+  else if (control && event->key() == Qt::Key_S) TalButton3Click();
+  else if (!control && event->key() == Qt::Key_F9) TalButton1Click();
+  else return;
+  event->accept();
+}
+
+template <typename Step>
+void TPDFReader::ZoomStep(Step step) {
+  if (zoomBusy_ || !Document || PageCount() < 1) return;
+  zoomBusy_ = true;
+  const QPointer<TPDFReader> alive(this);
+  {
+    const BusyCursor busy;
+    if (!PumpAlive() || !WaitWorkerIdle()) {
+      if (alive) zoomBusy_ = false;
+      return;
+    }
+    step();
+    ShowZoom();
+  }
+  if (PumpAlive()) {
+    LayoutPages(true);
+    if (alive && !Closing) sbver->setFocus();
+  }
+  if (alive) zoomBusy_ = false;
+}
+
+void TPDFReader::BitBtn1Click() {
+  ZoomStep([this] { Document->ZoomOut(kZoomOutStep, ScreenSize().height() - 320, CurrentPage()); });
+}
+
+void TPDFReader::BitBtn2Click() {
+  ZoomStep([this] { Document->ZoomIn(kZoomInStep, kMaxPagePixels, CurrentPage()); });
+}
+
+void TPDFReader::BitBtn5Click() {
+  ZoomStep([this] {
+    const int width = ScreenSize().width() - 30;
+    Document->FitWidth(DoublePage ? static_cast<int>(std::nearbyint(width / 2.0)) : width);
+  });
+}
+
+void TPDFReader::BitBtn6Click() { ZoomStep([this] { Document->FitHeight(ScreenSize().height() - 160); }); }
+
+void TPDFReader::BitBtn4Click() {
+  DoublePage = false;
+  const int maximum = pdfview::VerticalMaximum(PageCount(), false);
+  SetScrollPosition(std::min(sbver->value(), maximum));
+  SetVerticalRange(maximum, 5, 50);
+  LayoutPages(false);
+  if (!Closing) sbver->setFocus();
+}
+
+void TPDFReader::BitBtn3Click() {
+  DoublePage = true;
+  SetVerticalRange(pdfview::VerticalMaximum(PageCount(), true), 10, 100);
+  LayoutPages(false);
+  if (!Closing) sbver->setFocus();
+}
+
+void TPDFReader::BitBtn7Click() { GoToPage(LeadingNumber(Edit2->text()) - (DoublePage ? 2 : 1)); }
+
+void TPDFReader::BitBtn8Click() { GoToPage(LeadingNumber(Edit2->text()) + (DoublePage ? 2 : 1)); }
+
+void TPDFReader::Edit1Enter() {
+  if (!Document) return;
+  const int zoom = LeadingNumber(Edit1->text());
+  if (zoom > 0 && PageCount() > 0) {
+    const QPointer<TPDFReader> alive(this);
+    if (!WaitWorkerIdle()) return;
+    Document->SetZoom(zoom, ScreenSize().height() - 320, kMaxPagePixels, CurrentPage());
+    LayoutPages(true);
+    if (!alive || Closing) return;
+  }
+  ShowZoom();
+}
+
+void TPDFReader::Edit2Enter() { GoToPage(LeadingNumber(Edit2->text())); }
+
 void TPDFReader::Image1Click() { sbver->setFocus(); }
-void TPDFReader::FormClose() {}
+
 QSize TPDFReader::ScreenSize() const {
   if (screenSizeForTests.isValid()) return screenSizeForTests;
   if (QScreen* screen = QGuiApplication::primaryScreen()) return screen->geometry().size();
   return {1024, 768};
 }
+
 bool TPDFReader::PumpAlive() {
+  const QPointer<TPDFReader> alive(this);
   platform::Pump();
-  return !Closing;
+  return alive && !Closing;
 }
-bool TPDFReader::WaitWorkerIdle() { return !Closing; }
-void TPDFReader::SetScrollPosition(int) {}
-void TPDFReader::SetVerticalRange(int, int, int) {}
-void TPDFReader::PlacePicturesAcross() {}
-void TPDFReader::ShowZoom() {}
-int TPDFReader::LeadingNumber(const QString&) { return -1; }
-void TPDFReader::ClearPictures() {}
 
-void TPDFReader::closeEvent(QCloseEvent* event) { QMdiSubWindow::closeEvent(event); }
+bool TPDFReader::WaitWorkerIdle() {
+  const QPointer<TPDFReader> alive(this);
+  Document->CancelRequest();
+  platform::Pump();
+  while (alive && !Closing && Document->IsBusy()) {
+    platform::Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return alive && !Closing;
+}
 
-bool TPDFReader::eventFilter(QObject* watched, QEvent* event) { return QMdiSubWindow::eventFilter(watched, event); }
+void TPDFReader::SetScrollPosition(int position) {
+  ++sbverTag_;
+  sbver->setValue(position);
+  --sbverTag_;
+}
+
+void TPDFReader::SetVerticalRange(int maximum, int smallChange, int largeChange) {
+  ++sbverTag_;
+  sbver->setRange(0, maximum);
+  sbver->setSingleStep(smallChange);
+  sbver->setPageStep(largeChange);
+  --sbverTag_;
+}
+
+void TPDFReader::ShowZoom() {
+  if (Document) Edit1->setText(ZoomText(Document->Zoom));
+}
+
+int TPDFReader::LeadingNumber(const QString& text) {
+  const QString trimmed = text.trimmed();
+  const QString first = trimmed.section(QChar(u' '), 0, 0).trimmed();
+  bool ok = false;
+  const int number = first.toInt(&ok);
+  return ok ? number : -1;
+}
+
+void TPDFReader::ClearPictures() {
+  for (std::size_t i = 0; i < Pictures.size(); ++i) {
+    Pictures[i]->hide();
+    PictureTags[i] = -1;
+  }
+  PicturePage.fill(0);
+}
+
+void TPDFReader::FormClose() {
+  if (Document && PageCount() > 0)
+    SaveRecentDocument(FileName, DoublePage, CurrentPage(), Document->Zoom, ParagraphIndex, sbver->value());
+  Closing = true;
+  VerificaScorrimentoOrizzontale->stop();
+  if (!Document) return;
+  const BusyCursor busy;
+  // Handlers waiting in an event pump see Closing and return without touching the
+  // document again before the window is freed; the worker ends here so that nothing
+  // arrives for a window on its way out.
+  Document->CancelRequest();
+  Document->EndWorker();
+  ClearPictures();
+}
+
+void TPDFReader::closeEvent(QCloseEvent* event) {
+  if (Closing) {
+    QMdiSubWindow::closeEvent(event);
+    return;
+  }
+  const QPointer<TPDFReader> alive(this);
+  const bool mayClose = FormCloseQuery();
+  if (!alive) return;
+  if (!mayClose) {
+    event->ignore();
+    return;
+  }
+  if (!Closing) FormClose();
+  SearchFind1.reset();
+  QMdiSubWindow::closeEvent(event);
+}
+
+bool TPDFReader::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Resize:
+      if (watched == LibroPanel) LibroPanelResize();
+      break;
+    case QEvent::Wheel:
+      if (watched == LibroPanel || watched->parent() == LibroPanel) {
+        if (static_cast<QWheelEvent*>(event)->angleDelta().y() < 0) FormMouseWheelDown();
+        else FormMouseWheelUp();
+        return true;
+      }
+      break;
+    case QEvent::MouseButtonPress:
+      if (watched->parent() == LibroPanel && watched != LibroPanel) Image1Click();
+      break;
+    case QEvent::KeyPress:
+      if (watched == Edit1 || watched == Edit2) return EditKeyPress(static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event));
+      break;
+    default:
+      break;
+  }
+  return QMdiSubWindow::eventFilter(watched, event);
+}
+
+bool TPDFReader::EditKeyPress(QLineEdit* edit, QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (edit == Edit1) Edit1Enter();
+    else Edit2Enter();
+    return true;
+  }
+  if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste)) return false;
+  const QString text = event->text();
+  if (text.isEmpty()) return false;  // keys that type nothing: arrows, Home, Delete
+  const QChar c = text.at(0);
+  const bool allowed = c.isDigit() || c == QChar(u'\b') || c == QChar(u' ') ||
+                       (edit == Edit1 ? c == QChar(u'%') : (c == QChar(u'd') || c == QChar(u'i')));
+  return !allowed;
+}
 
 }  // namespace orvane

@@ -205,6 +205,8 @@ class TPDFReader : public QMdiSubWindow, public ReaderButtons {
   // The whole number at the start of an edit's text, -1 when there is none.
   static int LeadingNumber(const QString& text);
   void ClearPictures();
+  // The zoom and page edits' key filter: true drops the key.
+  bool EditKeyPress(QLineEdit* edit, QKeyEvent* event);
 
   std::unique_ptr<ReaderButtonStrip> strip_;
   std::unique_ptr<PdfReaderProtocol, PdfReaderProtocolDeleter> reader_;
