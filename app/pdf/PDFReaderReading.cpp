@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/pdf/DocumentoPDF.h"
+#include "app/pdf/InvertHighlight.h"
 #include "app/pdf/PDFReader.h"
 #include "app/pdf/PdfReadingRules.h"
 #include "app/reading/ReaderProtocol.h"
@@ -332,7 +333,7 @@ void TPDFReader::OnWordSpoken(int offset) {
     HighlightBitmap = page.copy(r.Left, r.Top, r.Right - r.Left + 1, r.Bottom - r.Top + 1);
   }
   if (HighlightBitmap.isNull()) return;
-  HighlightBitmap.invertPixels();
+  InvertHighlight(HighlightBitmap, 0, 0, HighlightBitmap.width() - 1, HighlightBitmap.height() - 1, 0);
   EvidenziaPB->setGeometry(picture->x() + r.Left, picture->y() + r.Top, HighlightBitmap.width(),
                            HighlightBitmap.height());
   EvidenziaPBTag = 2;
