@@ -13,3 +13,10 @@ foreach(test app_pdf_engine_test app_documento_pdf_test)
   add_dependencies(${test} app_fake_orvane4)
   target_compile_definitions(${test} PRIVATE FAKE_ENGINE_DIR="${CMAKE_BINARY_DIR}/bin/test-libs/fake_orvane4/")
 endforeach()
+
+# The reading's end-to-end test runs the built program, which loads the speech bridge beside it.
+add_dependencies(app_pdf_reader_e2e_test orvane Orvane2)
+# The word mark's benchmark speaks through the stand-in speech bridge.
+if(TARGET app_pdf_word_mark_bench)
+  target_link_libraries(app_pdf_word_mark_bench PRIVATE orvane_app_testing)
+endif()
