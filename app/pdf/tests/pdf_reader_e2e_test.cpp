@@ -54,7 +54,7 @@ std::vector<Word> PopplerWords(const fs::path& pdf, int page) {
   if (!tool.waitForFinished(30000)) return words;
   const QString html = QString::fromUtf8(tool.readAllStandardOutput());
   const QRegularExpression word(
-      R"(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)");
+      R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
   for (const QRegularExpressionMatch& m : word.globalMatch(html))
     words.push_back({page, m.captured(5).toStdString(),
                      {m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
@@ -125,7 +125,7 @@ TEST_F(PdfReaderE2eTest, EachSpokenWordIsMarkedOverItsGlyphsAndTheReadingFollows
   std::vector<Word> marked;
   int pictureWidth = 0, pictureHeight = 0;
   const QRegularExpression report(
-      R"(^orvane: pdf word page (\d+) box (-?\d+) (-?\d+) (-?\d+) (-?\d+) picture (\d+) (\d+) "(.*)"$)",
+      R"re(^orvane: pdf word page (\d+) box (-?\d+) (-?\d+) (-?\d+) (-?\d+) picture (\d+) (\d+) "(.*)"$)re",
       QRegularExpression::MultilineOption);
   for (const QRegularExpressionMatch& m : report.globalMatch(QString::fromStdString(errors))) {
     marked.push_back({m.captured(1).toInt(), m.captured(8).toStdString(),
