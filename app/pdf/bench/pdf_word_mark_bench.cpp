@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <algorithm>
 #include <chrono>
@@ -40,6 +41,22 @@ void WaitIdle(TPDFReader& window) {
   QCoreApplication::processEvents();
 }
 
+// Between paragraphs the events run as they would while the engine speaks: the new page's
+// picture arrives.
+void WaitPicture(TPDFReader& window) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto shown = [&] {
+    for (std::size_t i = 0; i < window.Pictures.size(); ++i)
+      if (window.PictureTags[i] == window.ReadingPage && !window.Pictures[i]->isHidden()) return true;
+    return false;
+  };
+  while (!shown() && std::chrono::steady_clock::now() < until) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  QCoreApplication::processEvents();
+}
+
 void BM_WordEventToMarkPainted(benchmark::State& state) {
   testing::FakeSpeechBridge bridge;
   LoadSpeechEngine();
@@ -65,9 +82,11 @@ void BM_WordEventToMarkPainted(benchmark::State& state) {
   ReaderProtocol& reader = window->Reader();
   reader.UpdateButtons();
   window->TalButton1Click();
+  WaitPicture(*window);
 
   std::vector<double> ms;
   ms.reserve(kWords);
+  int marked = 0;
   for (auto _ : state) {
     ms.clear();
     std::size_t cursor = 0;
@@ -76,6 +95,7 @@ void BM_WordEventToMarkPainted(benchmark::State& state) {
       while (cursor < p.size() && p[cursor] == ' ') ++cursor;
       if (cursor >= p.size()) {
         reader.SpeakNextParagraph();
+        WaitPicture(*window);
         cursor = 0;
         continue;
       }
@@ -85,11 +105,13 @@ void BM_WordEventToMarkPainted(benchmark::State& state) {
       reader.OnWordSpoken(offset);
       window->EvidenziaPB->repaint();
       ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+      if (window->EvidenziaPBTag == 2) ++marked;
     }
   }
   std::sort(ms.begin(), ms.end());
   if (!ms.empty()) {
     state.counters["words"] = static_cast<double>(ms.size());
+    state.counters["marked"] = marked;
     state.counters["median_ms"] = ms[ms.size() / 2];
     state.counters["p95_ms"] = ms[std::min(ms.size() - 1, ms.size() * 95 / 100)];
   }
