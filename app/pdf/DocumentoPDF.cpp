@@ -96,6 +96,8 @@ void TDocumentoPDF::Reset() {
   textIndex_.clear();
   imageIndex_.clear();
   for (int n = 1; n <= kSlotCount; ++n) ClearSlot(n);
+  std::lock_guard failed(FailedLock);
+  failedPages_.clear();
 }
 
 int TDocumentoPDF::OpenDocument(const std::string& file, const std::string& password) {
@@ -257,7 +259,22 @@ bool TDocumentoPDF::FindWordBox(int slot, int paragraph, int startPos, int endPo
   return orvane::FindWordBox(SlotAt(slot), paragraph, startPos, endPos, rectangle);
 }
 
+bool TDocumentoPDF::PageFailed(int page) const {
+  std::lock_guard lock(FailedLock);
+  return failedPages_.count(page) != 0;
+}
+
 bool TDocumentoPDF::RenderPage(int s, int page) {
+  const bool rendered = RenderPicture(s, page);
+  std::lock_guard lock(FailedLock);
+  if (rendered)
+    failedPages_.erase(page);
+  else
+    failedPages_.insert(page);
+  return rendered;
+}
+
+bool TDocumentoPDF::RenderPicture(int s, int page) {
   try {
     PaginaPDF& slot = SlotAt(s);
     slot.Picture = QImage();

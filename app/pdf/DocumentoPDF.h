@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +106,9 @@ class TDocumentoPDF {
   int LoadPageTextNow(int page, int slot);
 
   int FindPageSlot(int page) const;
+  // The worker could not render page when it last tried: a reader waiting for the page
+  // need not wait any longer. Cleared when the page is rendered.
+  bool PageFailed(int page) const;
   int FindFreeSlot() const;
   bool FindWordBox(int slot, int paragraph, int startPos, int endPos, WordRectangle& rectangle);
 
@@ -138,7 +142,9 @@ class TDocumentoPDF {
   void ClearSlot(int n);
   void Reset();
   void EmptyCache(platform::File& file, const std::string& name);
+  // RenderPicture, remembering whether the page failed.
   bool RenderPage(int s, int page);
+  bool RenderPicture(int s, int page);
   bool PreparePageText(int s, int page);
   bool ReadCachedText(int page, int s);
   void WriteCachedText(int page, int s);
@@ -179,6 +185,9 @@ class TDocumentoPDF {
   std::mutex NoticeLock;
   std::vector<PageNotice> notices_;
   std::unique_ptr<NoticeReceiver> notifier_;
+
+  mutable std::mutex FailedLock;
+  std::set<int> failedPages_;
 
   mutable std::recursive_mutex DocumentLock;
   std::mutex RequestLock;

@@ -199,9 +199,22 @@ int ReaderProtocol::PreviousParagraphStart(int paragraphStart) {
   return reader::PreviousMemoParagraphStart(text_.Text(), paragraphStart);
 }
 
+bool ReaderProtocol::TakeNextParagraph() { return GetNextParagraph(ParagraphStart, ParagraphEnd, ParagraphText); }
+
+void ReaderProtocol::PlaceReadingStart() {
+  ParagraphStart = 0;
+  ParagraphEnd = reader::ReadingStartEnd(text_.SelStart(), text_.Length());
+}
+
 void ReaderProtocol::SpeakNextParagraph() {
   if (ReadingState != kReadingSpeaking || !OwnsReading()) return;
-  if (GetNextParagraph(ParagraphStart, ParagraphEnd, ParagraphText)) {
+  const QPointer<QObject> alive(owner_);
+  const bool found = TakeNextParagraph();
+  if (!alive) return;
+  // The reading may have been stopped, or taken by another window, while the paragraph
+  // was looked for.
+  if (ReadingState != kReadingSpeaking || !OwnsReading()) return;
+  if (found) {
     // Offsets of the paragraph before mean nothing in this one.
     LastWordOffset = 0;
     SpeechReceiver receiver;
@@ -225,6 +238,10 @@ void ReaderProtocol::ShowWord(int start, int length) { text_.Select(start, lengt
 
 void ReaderProtocol::OnWordSpoken(std::int32_t offset) {
   if (ReadingState == kReadingIdle || !OwnsReading()) return;
+  WordSpoken(offset);
+}
+
+void ReaderProtocol::WordSpoken(std::int32_t offset) {
   int a = offset;
   if (a < 0) a = ParagraphEnd - ParagraphStart;
   // The text may have changed while the reading was paused: keep the selection inside it.
@@ -261,6 +278,8 @@ void ReaderProtocol::UpdateButtons() {
   Buttons.stop = (speaking || paused) && own;
   Buttons.previous = speaking && own;
   Buttons.next = speaking && own;
+  Buttons.previousPage = speaking && own;
+  Buttons.nextPage = speaking && own;
   Buttons.editing = ReadingState == kReadingIdle || !own;
   ShowButtons();
 }
@@ -277,10 +296,15 @@ void ReaderProtocol::Read() {
     ReadingState = kReadingSpeaking;
     UpdateButtons();
     ParagraphText.clear();
-    ParagraphStart = 0;
-    ParagraphEnd = reader::ReadingStartEnd(text_.SelStart(), text_.Length());
+    const QPointer<QObject> alive(owner_);
+    PlaceReadingStart();
+    if (!alive) return;
     SpeakNextParagraph();
+    if (!alive) return;
   } else if (ReadingState == kReadingPaused && OwnsReading()) {
+    const QPointer<QObject> alive(owner_);
+    ShowReadingPosition();
+    if (!alive || ReadingState != kReadingPaused || !OwnsReading()) return;
     ReadingState = kReadingSpeaking;
     UpdateButtons();
     SpeechBinding::Resume();
@@ -317,12 +341,24 @@ void ReaderProtocol::StopReading() {
   SpeechBinding::Stop();
 }
 
-void ReaderProtocol::NextParagraph() { MoveParagraph(false); }
+void ReaderProtocol::NextParagraph() { Move(ReadingMove::NextParagraph, Buttons.next); }
 
-void ReaderProtocol::PreviousParagraph() { MoveParagraph(true); }
+void ReaderProtocol::PreviousParagraph() { Move(ReadingMove::PreviousParagraph, Buttons.previous); }
 
-void ReaderProtocol::MoveParagraph(bool back) {
-  bool& button = back ? Buttons.previous : Buttons.next;
+void ReaderProtocol::NextPage() { Move(ReadingMove::NextPage, Buttons.nextPage); }
+
+void ReaderProtocol::PreviousPage() { Move(ReadingMove::PreviousPage, Buttons.previousPage); }
+
+void ReaderProtocol::MoveReadingPosition(ReadingMove move) {
+  if (move == ReadingMove::PreviousParagraph || move == ReadingMove::PreviousPage) {
+    ParagraphStart = PreviousParagraphStart(ParagraphStart);
+    ParagraphEnd = ParagraphStart - 1;
+  } else {
+    ParagraphStart = ParagraphEnd + 1;
+  }
+}
+
+void ReaderProtocol::Move(ReadingMove move, bool& button) {
   if (!button) return;
   button = false;
   ShowButtons();
@@ -348,16 +384,13 @@ void ReaderProtocol::MoveParagraph(bool back) {
     Timer1->start();
     return;
   }
-  if (back) {
-    ParagraphStart = PreviousParagraphStart(ParagraphStart);
-    ParagraphEnd = ParagraphStart - 1;
-  } else {
-    ParagraphStart = ParagraphEnd + 1;
-  }
+  MoveReadingPosition(move);
+  if (!alive) return;
   LastWordOffset = 0;
   ParagraphText.clear();
   ReadingState = kReadingSpeaking;
   SpeakNextParagraph();
+  if (!alive) return;
   LastWordTime = platform::ClockMs();
   UpdateButtons();
   Timer1->start();

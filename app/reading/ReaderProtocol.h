@@ -113,9 +113,14 @@ struct ReaderButtonStates {
   bool stop = false;
   bool previous = false;
   bool next = false;
+  bool previousPage = false;  // page moves during a reading, for windows that have them
+  bool nextPage = false;
   bool editing = true;  // the window's editing tools
   bool operator==(const ReaderButtonStates&) const = default;
 };
+
+// Where a reader moves its reading when one of the move buttons is pressed.
+enum class ReadingMove { PreviousParagraph, NextParagraph, PreviousPage, NextPage };
 
 class ReaderProtocol {
  public:
@@ -154,6 +159,10 @@ class ReaderProtocol {
   void Stop();
   void PreviousParagraph();
   void NextParagraph();
+  // Page moves share the paragraph moves' way of stopping and restarting; where they land
+  // is the window's (MoveReadingPosition).
+  void PreviousPage();
+  void NextPage();
   // The end-of-paragraph watchdog, for voices that never report a paragraph's end: when
   // more than 800 ms passed since the last word and that word was the paragraph's last,
   // it speaks the next paragraph itself.
@@ -171,12 +180,30 @@ class ReaderProtocol {
   // or foreign reading are ignored.
   void SpeakNextParagraph();
   // The word callback: offset is 0-based in ParagraphText, below 0 the paragraph's end.
+  // Acts only while reading and owning the reading; the word itself is WordSpoken's.
   void OnWordSpoken(std::int32_t offset);
   virtual void BeginReading();
   virtual void EndReading();
   virtual void UpdateButtons();
 
  protected:
+  // The hooks below may let events run; the protocol checks after each that the window
+  // still lives before it goes on.
+
+  // Takes the next paragraph into the window's position fields and ParagraphText; false at
+  // the end of the text. By default GetNextParagraph over ParagraphStart and ParagraphEnd;
+  // a window that keeps its position otherwise (a page and a paragraph index) passes its own.
+  virtual bool TakeNextParagraph();
+  // Read pressed while nothing is read: where the reading begins. By default at the caret.
+  virtual void PlaceReadingStart();
+  // Read pressed in the window's own paused reading, just before the engine resumes.
+  virtual void ShowReadingPosition() {}
+  // After a move button, with the engine stopped: the position SpeakNextParagraph goes on
+  // from. By default the memo's paragraphs; a page move moves like a paragraph move.
+  virtual void MoveReadingPosition(ReadingMove move);
+  // The word reported at offset (below 0: the paragraph's end): shows it and keeps
+  // LastWordOffset and LastWordTime. By default selects it in the text.
+  virtual void WordSpoken(std::int32_t offset);
   // 1-based position reading goes back to for "previous paragraph".
   virtual int PreviousParagraphStart(int paragraphStart);
   // Shows the word at 0-based text position start; the protocol has kept both within the text.
@@ -192,7 +219,7 @@ class ReaderProtocol {
 
  private:
   void StopReading();
-  void MoveParagraph(bool back);
+  void Move(ReadingMove move, bool& button);
   void ArmWatchdog();
   void EndOfText();
   void ShowButtons();

@@ -27,3 +27,10 @@ if(TARGET app_documento_pdf_bench)
   target_compile_definitions(app_documento_pdf_bench PRIVATE
     MAKE_BENCH_PAGES="${CMAKE_SOURCE_DIR}/tools/make_bench_pages.sh")
 endif()
+
+# The reading's end-to-end test runs the built program, which loads the speech bridge beside it.
+add_dependencies(app_pdf_reader_e2e_test orvane Orvane2)
+# The word mark's benchmark speaks through the stand-in speech bridge.
+if(TARGET app_pdf_word_mark_bench)
+  target_link_libraries(app_pdf_word_mark_bench PRIVATE orvane_app_testing)
+endif()

@@ -56,6 +56,7 @@ class FakeLibrary : public InProcessPdfLibrary {
   double mediaWidth = 612, mediaHeight = 792;
   bool textRaises = false;
   bool drawsPictures = true;
+  int blankPage = 0;  // a page that draws nothing
 
   void SetLoadPassword(const std::string& p) override { calls_->loadPassword = p; }
   int LoadDocumentFile(const std::string&) override {
@@ -90,7 +91,7 @@ class FakeLibrary : public InProcessPdfLibrary {
   }
   std::string RenderPageTo(int resolution, int page, int) override {
     ++calls_->renders;
-    if (!drawsPictures) return {};
+    if (!drawsPictures || page == blankPage) return {};
     return Jpeg(static_cast<int>(std::nearbyint(box.Width * resolution / 72)),
                 static_cast<int>(std::nearbyint(box.Height * resolution / 72)), page);
   }
@@ -510,6 +511,30 @@ TEST_F(DocumentoPdfTest, APageInASlotIsRedrawnAfterAZoom) {
   }
   EXPECT_EQ(calls_->texts.load(), texts) << "the text stays as it was made";
   EXPECT_EQ(calls_->renders.load(), 3);
+}
+
+TEST_F(DocumentoPdfTest, APageThatCannotBeRenderedIsReportedFailed) {
+  TDocumentoPDF& doc = MakeDocument([](FakeLibrary& l) {
+    l.pages = 4;
+    l.blankPage = 2;
+  });
+  const std::string file = Fixture("pages 4\n");
+  ASSERT_EQ(doc.OpenDocument(file, ""), 1);
+  doc.RequestPages({{1, 1}, {2, 2}, {3, 3}});
+  ASSERT_TRUE(WaitIdle(doc));
+  ASSERT_EQ(notices_.size(), 2u);
+  EXPECT_EQ(notices_[0].page, 1);
+  EXPECT_EQ(notices_[1].page, 3);
+  const struct {
+    int page;
+    bool failed;
+  } cases[] = {{1, false}, {2, true}, {3, false}, {4, false}};
+  for (const auto& c : cases) EXPECT_EQ(doc.PageFailed(c.page), c.failed) << "page " << c.page;
+  // The main thread's own load of the page fails alike; opening anew forgets the failure.
+  EXPECT_EQ(doc.LoadPageNow(2, 4), 0);
+  EXPECT_TRUE(doc.PageFailed(2));
+  ASSERT_EQ(doc.OpenDocument(file, ""), 1);
+  EXPECT_FALSE(doc.PageFailed(2));
 }
 
 TEST_F(DocumentoPdfTest, NoticesForAGoneWindowAreDropped) {
