@@ -501,7 +501,8 @@ bool TWebBrw::eventFilter(QObject* watched, QEvent* event) {
     auto* widget = qobject_cast<QWidget*>(watched);
     auto* key = static_cast<QKeyEvent*>(event);
     if (widget && (widget == this || isAncestorOf(widget))) {
-      if (type == QEvent::KeyPress && watched == url_cb->lineEdit() &&
+      // The box is its edit line's focus proxy: keys come to either.
+      if (type == QEvent::KeyPress && (watched == url_cb || watched == url_cb->lineEdit()) &&
           (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
         url_cbKeyPress();
         return true;

@@ -1,6 +1,5 @@
 #include "platform/browser/WebEngineBrowserView.h"
 
-#include <QEventLoop>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTimer>
@@ -11,6 +10,7 @@
 #include <QWebEngineView>
 #include <vector>
 
+#include "platform/browser/PumpedWait.h"
 #include "platform/browser/WebEngineHiddenPage.h"
 #include "platform/browser/WebEnginePageContent.h"
 #include "platform/browser/WebEngineSafeSettings.h"
@@ -35,30 +35,6 @@ std::shared_ptr<QWebEngineProfile> SharedProfile() {
 }
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
-
-// Runs start(done) and pumps events until done(ok) is called or limitMs passes; answers
-// ok. The wait's state outlives a late answer.
-bool WaitFor(const std::function<void(const std::function<void(bool)>&)>& start, int limitMs) {
-  struct Answer {
-    bool done = false;
-    bool ok = false;
-    QPointer<QEventLoop> loop;
-  };
-  auto answer = std::make_shared<Answer>();
-  QEventLoop loop;
-  answer->loop = &loop;
-  start([answer](bool ok) {
-    if (answer->done) return;
-    answer->done = true;
-    answer->ok = ok;
-    if (answer->loop) answer->loop->quit();
-  });
-  if (!answer->done) {
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return answer->done && answer->ok;
-}
 
 }  // namespace
 
@@ -163,25 +139,30 @@ bool WebEngineBrowserView::Print(QPrinter& printer) {
   const bool toPdfFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
   const QString file = printer.outputFileName();
   std::vector<QMetaObject::Connection> watches;
-  const bool printed = WaitFor(
-      [&](const std::function<void(bool)>& done) {
+  auto ok = std::make_shared<bool>(false);
+  const bool answered = PumpUntilAnswered(
+      [&](const std::function<void()>& done) {
         // A view deleted while it prints answers no more.
-        watches.push_back(QObject::connect(view, &QObject::destroyed, [done] { done(false); }));
+        watches.push_back(QObject::connect(view, &QObject::destroyed, [done] { done(); }));
         if (toPdfFile) {
           watches.push_back(QObject::connect(page, &QWebEnginePage::pdfPrintingFinished, page,
-                                             [done, file](const QString& path, bool ok) {
-                                               if (path == file) done(ok);
+                                             [done, ok, file](const QString& path, bool printed) {
+                                               if (path != file) return;
+                                               *ok = printed;
+                                               done();
                                              }));
           page->printToPdf(file, printer.pageLayout());
         } else {
-          watches.push_back(
-              QObject::connect(view, &QWebEngineView::printFinished, view, [done](bool ok) { done(ok); }));
+          watches.push_back(QObject::connect(view, &QWebEngineView::printFinished, view, [done, ok](bool printed) {
+            *ok = printed;
+            done();
+          }));
           view->print(&printer);
         }
       },
       kPrintLimitMs);
   for (const QMetaObject::Connection& watch : watches) QObject::disconnect(watch);
-  return printed && view;
+  return answered && *ok && view;
 }
 
 PageContent WebEngineBrowserView::Content() {

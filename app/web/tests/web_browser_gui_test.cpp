@@ -265,7 +265,7 @@ TEST_F(WebBrowserTest, TypedAddressGoesToTheListedOneWhenAnItemIsSelected) {
     const QString typed = QString::fromStdString(listed).toUpper();
     window->url_cb->setEditText(typed);
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(window->url_cb->lineEdit(), &enter);
+    QCoreApplication::sendEvent(window->url_cb, &enter);
     EXPECT_TRUE(PumpUntil([&] {
       return QUrl(QString::fromStdString(window->Browser().Location())).path().toStdString() == c.expectedPath;
     })) << window->Browser().Location();
