@@ -1,10 +1,11 @@
 #pragma once
-// The hooks of the update check.
+// The hooks of the voice web browser and the update check.
 #include "app/main/LifetimeServices.h"
 
 namespace orvane {
 
-// Fills checkForUpdate and checkForUpdateSilently when they are still empty.
+// Fills createWebBrowser, checkForUpdate and checkForUpdateSilently when they are still
+// empty.
 void AddWebServices(LifetimeServices& services);
 
 }  // namespace orvane

@@ -1,21 +1,11 @@
-// The program's side of the browser module: the process-wide hidden page, made through
-// libOrvaneBrowser.so, which is loaded from the program folder on first use.
+// The process-wide hidden page, made through the browser module (BrowserModule.cpp).
 #include <QCoreApplication>
 #include <QGuiApplication>
 
 #include "platform/browser/BrowserModule.h"
-#include "platform/browser/WebEngineSanitizerOptions.h"
-#include "platform/loader/Loader.h"
 
 namespace orvane::platform {
 namespace {
-
-// WebEngine wants GUI contexts shared, and the attribute only counts before the
-// application object is made: set before main() runs, which costs nothing.
-const bool kSharedContextsSet = [] {
-  if (!QCoreApplication::instance()) QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  return true;
-}();
 
 HiddenPage* shared = nullptr;
 bool postRoutineAdded = false;
@@ -28,21 +18,12 @@ void DropSharedPage() {
   shared = nullptr;
 }
 
-OrvaneBrowserCreateHiddenPageFn LoadModule() {
-  // Loaded from the running program's folder and never let go: WebEngine's threads run
-  // its code for the life of the process.
-  static const auto create = reinterpret_cast<OrvaneBrowserCreateHiddenPageFn>(
-      ResolveEntry(LoadLibrary("", kBrowserModuleName), kBrowserModuleEntry));
-  return create;
-}
-
 }  // namespace
 
 HiddenPage* SharedHiddenPage() {
-  (void)kSharedContextsSet;
   if (!shared) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
-    const OrvaneBrowserCreateHiddenPageFn create = LoadModule();
+    const auto create = reinterpret_cast<OrvaneBrowserCreateHiddenPageFn>(BrowserModuleEntry(kBrowserModuleEntry));
     if (!create) return nullptr;
     shared = create(10000);
     if (shared && !postRoutineAdded) {
@@ -56,6 +37,3 @@ HiddenPage* SharedHiddenPage() {
 void DiscardSharedHiddenPage() { DropSharedPage(); }
 
 }  // namespace orvane::platform
-
-// Every program that may load the browser module links this file.
-ORVANE_WEBENGINE_SANITIZER_OPTIONS

@@ -1,6 +1,7 @@
 #include "platform/browser/WebEngineHiddenPage.h"
 
 #include "platform/browser/WebEnginePageContent.h"
+#include "platform/browser/WebEngineSafeSettings.h"
 
 #include <unistd.h>
 
@@ -58,15 +59,8 @@ WebEngineHiddenPage::WebEngineHiddenPage(int scriptLimitMs) : scriptLimitMs_(scr
   profile_ = new QWebEngineProfile();  // no storage name: off the record
   page_ = new ClosedPage(profile_);
   page_->setAudioMuted(true);
-  QWebEngineSettings* settings = page_->settings();
-  settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-  settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
-  settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-  // A local page may read the frames it loads from local files, but reaches nothing on
-  // the network: WebEngine's switch for remote loads from local pages would also let
-  // their scripts read any site.
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-  settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+  ApplySafePageSettings(*page_->settings());
+  page_->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
   QObject::connect(page_, &QWebEnginePage::loadStarted, page_, [this] {
     started_ = true;
     failed_ = false;

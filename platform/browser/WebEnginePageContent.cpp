@@ -1,8 +1,7 @@
 #include "platform/browser/WebEnginePageContent.h"
 
-#include <QEventLoop>
-#include <QPointer>
-#include <QTimer>
+#include "platform/browser/PumpedWait.h"
+
 #include <QVariant>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -39,28 +38,20 @@ std::string Utf8(const QVariant& v) { return v.toString().toStdString(); }
 }  // namespace
 
 PageContent ReadWebEnginePage(QWebEnginePage& page, int limitMs) {
-  struct Answer {
-    bool done = false;
-    QVariant value;
-    QPointer<QEventLoop> loop;
-  };
-  auto answer = std::make_shared<Answer>();
-  QEventLoop loop;
-  answer->loop = &loop;
   const QString script = QString::fromLatin1(kContentScript).arg(HiddenPage::kMaxFrames);
-  // The answer may come after the wait gave up; it then only fills the orphaned record.
-  page.runJavaScript(script, QWebEngineScript::ApplicationWorld, [answer](const QVariant& value) {
-    answer->done = true;
-    answer->value = value;
-    if (answer->loop) answer->loop->quit();
-  });
-  if (!answer->done) {
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
+  // The answer may come after the wait gave up; it then only fills the orphaned value.
+  auto value = std::make_shared<QVariant>();
+  const bool answered = PumpUntilAnswered(
+      [&](const std::function<void()>& done) {
+        page.runJavaScript(script, QWebEngineScript::ApplicationWorld, [value, done](const QVariant& answer) {
+          *value = answer;
+          done();
+        });
+      },
+      limitMs);
+  const QVariantList parts = value->toList();
   PageContent content;
-  const QVariantList parts = answer->value.toList();
-  if (!answer->done || parts.size() != 3) return content;
+  if (!answered || parts.size() != 3) return content;
   content.read = true;
   content.title = Utf8(parts[0]);
   content.body = Utf8(parts[1]);

@@ -1,0 +1,388 @@
+// The voice web browser over the real Qt WebEngine, offscreen, on pages served by a local
+// HTTP server of the test's own, reading through the fake speech bridge.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QProcess>
+#include <QProgressBar>
+#include <QToolButton>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/controls/MemoAdapter.h"
+#include "app/dialogs/tests/support/DialogTestRoom.h"
+#include "app/main/Settings.h"
+#include "app/reading/ReaderProtocol.h"
+#include "app/reading/ReadingState.h"
+#include "app/speech/SpeechBridgeLibrary.h"
+#include "app/speech/testing/FakeSpeechBridge.h"
+#include "app/web/WebBrw.h"
+#include "common/MessageTable.h"
+
+namespace orvane {
+namespace {
+
+using platform::DialogKind;
+
+// Pumps until done() or the bound passes; answers done().
+template <typename Done>
+bool PumpUntil(Done done, int boundMs = 30000) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done() && waited.elapsed() < boundMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+void PumpFor(int ms) {
+  PumpUntil([] { return false; }, ms);
+}
+
+std::string Trimmed(const std::string& text) {
+  return QString::fromStdString(text).trimmed().toStdString();
+}
+
+std::vector<TWebBrw*> BrowserWindows() {
+  std::vector<TWebBrw*> windows;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (auto* window = qobject_cast<TWebBrw*>(widget)) windows.push_back(window);
+  }
+  return windows;
+}
+
+class WebBrowserTest : public testing::DialogTestRoom {
+ protected:
+  void SetUp() override {
+    DialogTestRoom::SetUp();
+    ASSERT_NE(LoadSpeechEngine(), nullptr);
+    ReadingState = kReadingIdle;
+    VoiceNotFullyCompatible = false;
+    RegistrazioneAvvioAutomatico = false;
+    RegistrazioneStopAutomatico = false;
+    FormattazioneAutomatica = false;
+    WebBrwApriNuoveFinestre = false;
+    std::filesystem::create_directory(root_ + "site");
+  }
+
+  void TearDown() override {
+    for (TWebBrw* window : BrowserWindows()) delete window;
+    if (server_) {
+      server_->kill();
+      server_->waitForFinished(5000);
+    }
+    ReadingState = kReadingIdle;
+    DialogTestRoom::TearDown();
+  }
+
+  void WritePage(const std::string& name, const std::string& html) {
+    std::ofstream(root_ + "site/" + name, std::ios::binary) << html;
+  }
+
+  // The address of a page of the local server, started on first use.
+  std::string Address(const std::string& name) {
+    if (!server_) {
+      server_ = std::make_unique<QProcess>();
+      server_->start(QStringLiteral("python3"), {QStringLiteral(PAGE_SERVER_SCRIPT), QStringLiteral("--root"),
+                                                 QString::fromStdString(root_ + "site")});
+      EXPECT_TRUE(server_->waitForStarted(60000));
+      while (!server_->canReadLine() && server_->waitForReadyRead(60000)) {
+      }
+      port_ = server_->readLine().trimmed().toInt();
+      EXPECT_GT(port_, 0);
+    }
+    return "http://127.0.0.1:" + std::to_string(port_) + "/" + name;
+  }
+
+  // A shown window, on its own.
+  TWebBrw* NewWindow() {
+    TWebBrw* window = TWebBrw::Open(nullptr, QSize(800, 600));
+    EXPECT_NE(window, nullptr);
+    return window;
+  }
+
+  // Goes to a page of the server and waits until its title is shown.
+  static void Load(TWebBrw& window, const std::string& address, const std::string& title) {
+    window.Navigate(QString::fromStdString(address));
+    EXPECT_TRUE(PumpUntil([&] { return window.Browser().Title() == title; })) << address;
+    EXPECT_TRUE(PumpUntil([&] { return window.Browser().Content().read; }));
+  }
+
+  // A click of the left button in the middle of the page, as the user makes it.
+  static void Click(TWebBrw& window) {
+    QWidget* page = window.Browser().Widget()->focusProxy();
+    ASSERT_NE(page, nullptr);
+    const QPoint centre = page->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+      QMouseEvent click(type, centre, page->mapToGlobal(centre), Qt::LeftButton,
+                        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(page, &click);
+    }
+  }
+
+  void ParagraphEnd() {
+    bridge_.FireParagraphEnd();
+    PumpFor(50);
+  }
+
+  std::vector<std::string> Spoken() const {
+    std::vector<std::string> spoken;
+    for (const std::string& text : bridge_.spoken) spoken.push_back(Trimmed(text));
+    return spoken;
+  }
+
+  // Goes to the page of three frames and waits until each frame shows its text.
+  void LoadThreeFrames(TWebBrw& window) {
+    Load(window, Address("tre.html"), "Tre cornici");
+    EXPECT_TRUE(PumpUntil([&] {
+      const platform::PageContent content = window.Browser().Content();
+      return content.frames.size() == 3 &&
+             std::none_of(content.frames.begin(), content.frames.end(), [](const std::string& f) { return f.empty(); });
+    }));
+  }
+
+  void WriteThreeFrames() {
+    for (const char* letter : {"a", "b", "c"})
+      WritePage(std::string(letter) + ".html", std::string("<title>") + letter + "</title><p>Primo " + letter +
+                                                   "</p><p>Secondo " + letter + "</p>");
+    WritePage("tre.html",
+              "<html><head><title>Tre cornici</title></head><frameset cols=\"33%,33%,*\">"
+              "<frame src=\"a.html\"><frame src=\"b.html\"><frame src=\"c.html\"></frameset></html>");
+  }
+
+  testing::FakeSpeechBridge bridge_;
+  std::unique_ptr<QProcess> server_;
+  int port_ = 0;
+};
+
+TEST_F(WebBrowserTest, ReadsThreeFramesInOrderAndEnds) {
+  WriteThreeFrames();
+  TWebBrw* window = NewWindow();
+  LoadThreeFrames(*window);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Browser Vocale - Tre cornici"));
+  ASSERT_TRUE(window->TalButton1->isEnabled()) << "Read is offered before any text is taken";
+  EXPECT_TRUE(window->LibroPanel->isHidden());
+
+  // Ctrl+P in the address box is the window's Read, not the box's.
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_P, Qt::ControlModifier);
+  QCoreApplication::sendEvent(window->url_cb->lineEdit(), &press);
+
+  ASSERT_EQ(ReadingState, kReadingSpeaking);
+  EXPECT_FALSE(window->LibroPanel->isHidden());
+  EXPECT_TRUE(window->Panel3->isHidden());
+  EXPECT_FALSE(window->Panel5->isHidden());
+  ASSERT_EQ(window->cb_numframe->count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(window->cb_numframe->itemText(i), QString::number(i + 1));
+  EXPECT_FALSE(window->TalButton1->isEnabled());
+  EXPECT_TRUE(window->TalButton2->isEnabled());
+  EXPECT_TRUE(window->txt->isReadOnly());
+
+  const std::vector<std::string> order = {"Primo a", "Secondo a", "Primo b", "Secondo b", "Primo c", "Secondo c"};
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    ASSERT_EQ(Spoken().size(), i);
+    ParagraphEnd();
+  }
+  EXPECT_EQ(Spoken(), order);
+  EXPECT_EQ(window->cb_numframe->currentIndex(), 2);
+  EXPECT_EQ(ReadingState, kReadingSpeaking);
+
+  ParagraphEnd();
+  EXPECT_EQ(ReadingState, kReadingIdle);
+  EXPECT_EQ(window->Reader().ReadingNumber, 0);
+  EXPECT_EQ(Spoken().size(), order.size());
+  EXPECT_TRUE(window->LibroPanel->isHidden());
+  EXPECT_FALSE(window->Panel3->isHidden());
+  EXPECT_TRUE(window->TalButton1->isEnabled());
+  EXPECT_TRUE(window->txt->isReadOnly());
+}
+
+TEST_F(WebBrowserTest, ChoosingAnotherFrameWhileReadingRestartsAtItsFirstParagraph) {
+  WriteThreeFrames();
+  TWebBrw* window = NewWindow();
+  LoadThreeFrames(*window);
+  window->TalButton1Click();
+  ParagraphEnd();
+  ASSERT_EQ(Spoken(), (std::vector<std::string>{"Primo a", "Secondo a"}));
+  const int stops = bridge_.stopCalls;
+
+  window->cb_numframe->setCurrentIndex(2);
+  window->cb_numframeClick();
+  PumpFor(300);
+  EXPECT_GT(bridge_.stopCalls, stops) << "the interrupted paragraph is stopped";
+  EXPECT_EQ(Spoken(), (std::vector<std::string>{"Primo a", "Secondo a", "Primo c"}));
+  EXPECT_EQ(Trimmed(window->Memo().Text()), "Primo c\r\n\r\nSecondo c");
+  EXPECT_EQ(ReadingState, kReadingSpeaking);
+
+  // Paused, the choice resumes and restarts as well.
+  window->TalButton2Click();
+  ASSERT_EQ(ReadingState, kReadingPaused);
+  window->cb_numframe->setCurrentIndex(1);
+  window->cb_numframeClick();
+  PumpFor(300);
+  EXPECT_EQ(Spoken().back(), "Primo b");
+  EXPECT_EQ(ReadingState, kReadingSpeaking);
+
+  // Stopped, the choice does nothing.
+  window->TalButton3Click();
+  ASSERT_EQ(ReadingState, kReadingIdle);
+  const std::size_t spoken = Spoken().size();
+  window->cb_numframe->setCurrentIndex(0);
+  window->cb_numframeClick();
+  PumpFor(300);
+  EXPECT_EQ(Spoken().size(), spoken);
+  EXPECT_EQ(ReadingState, kReadingIdle);
+}
+
+TEST_F(WebBrowserTest, TypedAddressGoesToTheListedOneWhenAnItemIsSelected) {
+  WritePage("Elenco.html", "<title>Elenco</title><p>Dall'elenco</p>");
+  WritePage("inizio.html", "<title>Inizio</title><p>Inizio</p>");
+  const std::string listed = Address("Elenco.html");
+  store_->WriteString(platform::Hive::CurrentUser, "\\Software\\Microsoft\\Internet Explorer\\TypedURLs", "url1",
+                      listed);
+  struct Case {
+    bool selectFirst;
+    std::string expectedPath;
+  };
+  for (const Case& c : {Case{true, "/Elenco.html"}, Case{false, "/ELENCO.HTML"}}) {
+    SCOPED_TRACE(c.selectFirst);
+    TWebBrw* window = NewWindow();
+    ASSERT_EQ(window->url_cb->count(), 1);
+    EXPECT_EQ(window->url_cb->itemText(0).toStdString(), listed);
+    if (c.selectFirst) Load(*window, Address("inizio.html"), "Inizio");
+    EXPECT_EQ(window->url_cb->currentIndex() >= 0, c.selectFirst);
+
+    const QString typed = QString::fromStdString(listed).toUpper();
+    window->url_cb->setEditText(typed);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->url_cb, &enter);
+    EXPECT_TRUE(PumpUntil([&] {
+      return QUrl(QString::fromStdString(window->Browser().Location())).path().toStdString() == c.expectedPath;
+    })) << window->Browser().Location();
+    if (c.selectFirst) {
+      EXPECT_TRUE(PumpUntil([&] { return window->Browser().Title() == "Elenco"; }));
+    }
+    delete window;
+  }
+}
+
+TEST_F(WebBrowserTest, PageWithoutTextShowsMessage52AndStaysIdle) {
+  WritePage("vuota.html", "<title>Vuota</title><body>  <img alt=\"\" src=\"nessuna.png\">  </body>");
+  WritePage("altrui.html",
+            "<title>Altrui</title><frameset cols=\"50%,*\"><frame src=\"data:text/html,<p>Altrui</p>\">"
+            "<frame src=\"data:text/html,<p>Anche</p>\"></frameset>");
+  for (const auto& [page, title] : {std::pair{"vuota.html", "Vuota"}, std::pair{"altrui.html", "Altrui"}}) {
+    SCOPED_TRACE(page);
+    const std::size_t before = dialogs_.CallsOf(DialogKind::Message).size();
+    TWebBrw* window = NewWindow();
+    Load(*window, Address(page), title);
+    QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->txt, &f9);
+    const auto messages = dialogs_.CallsOf(DialogKind::Message);
+    ASSERT_EQ(messages.size(), before + 1);
+    EXPECT_EQ(messages.back().text, GetMessageText(52));
+    EXPECT_EQ(messages.back().caption, GetMessageText(13));
+    EXPECT_EQ(messages.back().icon, platform::MessageKind::Warning);
+    EXPECT_EQ(ReadingState, kReadingIdle);
+    EXPECT_TRUE(bridge_.spoken.empty());
+    EXPECT_TRUE(window->LibroPanel->isHidden());
+    EXPECT_TRUE(window->TalButton1->isEnabled());
+    delete window;
+  }
+}
+
+TEST_F(WebBrowserTest, PageThatNeverFinishesLoadingIsReadAsFarAsItCame) {
+  TWebBrw* window = NewWindow();
+  window->Navigate(QString::fromStdString(Address("endless.html")));
+  ASSERT_TRUE(PumpUntil([&] { return window->Browser().Content().body.find("Inizio") != std::string::npos; }));
+  EXPECT_FALSE(window->ProgressBar1->isHidden()) << "the page is still loading";
+  window->TalButton1Click();
+  EXPECT_EQ(ReadingState, kReadingSpeaking);
+  EXPECT_EQ(Spoken(), std::vector<std::string>{"Inizio della pagina che non finisce"});
+  window->TalButton3Click();
+  window->BitBtn5Click();
+}
+
+TEST_F(WebBrowserTest, LinkOpeningAWindowFollowsTheNewWindowsSetting) {
+  WritePage("altra.html", "<title>Altra</title><p>Altra pagina</p>");
+  WritePage("link.html",
+            "<html style=\"height:100%\"><head><title>Collegamento</title></head>"
+            "<body style=\"margin:0;height:100%\"><a href=\"altra.html\" target=\"_blank\" "
+            "style=\"display:block;width:100%;height:100%\">Apri</a></body></html>");
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open);
+    WebBrwApriNuoveFinestre = open;
+    TWebBrw* window = NewWindow();
+    Load(*window, Address("link.html"), "Collegamento");
+    Click(*window);
+    if (open) {
+      ASSERT_TRUE(PumpUntil([] { return BrowserWindows().size() == 2; }));
+      TWebBrw* other = BrowserWindows()[0] == window ? BrowserWindows()[1] : BrowserWindows()[0];
+      EXPECT_TRUE(PumpUntil([&] { return other->Browser().Title() == "Altra"; }));
+      delete other;
+    } else {
+      PumpFor(1500);
+      EXPECT_EQ(BrowserWindows().size(), 1u);
+    }
+    EXPECT_EQ(window->Browser().Title(), "Collegamento");
+    delete window;
+  }
+}
+
+TEST_F(WebBrowserTest, APageThatClosesItsWindowClosesItsBrowserWindowOnly) {
+  WritePage("chiude.html", "<title>Chiude</title><p>Chiudo</p><script>setTimeout(function () { window.close(); }, 500);</script>");
+  WritePage("link.html",
+            "<html style=\"height:100%\"><head><title>Collegamento</title></head>"
+            "<body style=\"margin:0;height:100%\"><a href=\"chiude.html\" target=\"_blank\" "
+            "style=\"display:block;width:100%;height:100%\">Apri</a></body></html>");
+  WebBrwApriNuoveFinestre = true;
+  TWebBrw* window = NewWindow();
+  Load(*window, Address("link.html"), "Collegamento");
+  Click(*window);
+  ASSERT_TRUE(PumpUntil([] { return BrowserWindows().size() == 2; }));
+  // A page may close the window its opener made for it.
+  EXPECT_TRUE(PumpUntil([] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return BrowserWindows().size() == 1;
+  }));
+  ASSERT_EQ(BrowserWindows().size(), 1u);
+  EXPECT_EQ(BrowserWindows()[0], window);
+}
+
+TEST_F(WebBrowserTest, PrintsThroughThePrintDialogToAPdfFile) {
+  WritePage("stampa.html", "<title>Stampa</title><p>Testo da stampare</p>");
+  TWebBrw* window = NewWindow();
+  Load(*window, Address("stampa.html"), "Stampa");
+  for (bool accepted : {false, true}) {
+    SCOPED_TRACE(accepted);
+    const std::string pdf = root_ + (accepted ? "si.pdf" : "no.pdf");
+    window->Printer().setOutputFormat(QPrinter::PdfFormat);
+    window->Printer().setOutputFileName(QString::fromStdString(pdf));
+    dialogs_.QueuePrinterSetup(accepted);
+    window->BitBtn3Click();
+    EXPECT_EQ(dialogs_.CallsOf(DialogKind::PrinterSetup).size(), accepted ? 2u : 1u);
+    EXPECT_TRUE(dialogs_.CallsOf(DialogKind::Message).empty()) << "no print error";
+    if (!accepted) {
+      EXPECT_FALSE(std::filesystem::exists(pdf));
+      continue;
+    }
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    EXPECT_TRUE(text.readAllStandardOutput().contains("Testo da stampare"));
+  }
+}
+
+}  // namespace
+}  // namespace orvane
