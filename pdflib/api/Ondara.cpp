@@ -22,6 +22,11 @@ namespace {
 constexpr std::u16string_view kLibraryName = u"Orvane PDF library 4.0";
 // The longest temporary folder name taken from the system.
 constexpr std::size_t kTempFolderLimit = 1024;
+// The standard font (by index, 0 Courier) a document gets when text needs a font and none
+// was chosen: Helvetica.
+constexpr int kDefaultStandardFont = 4;
+// The text size a font starts at when it is selected.
+constexpr double kSelectedFontSize = 12;
 
 std::string SystemTempFolder() {
   std::error_code error;
@@ -70,15 +75,57 @@ int TOndara::SetCurrentDocument(TPDFDocument* document) {
                                 [document](const auto& owned) { return owned.get() == document; });
   if (!ours) return 0;
   current_ = document;
+  currentFont_ = document->GetFontCount() > 0 ? document->GetFont(0) : nullptr;
   return 1;
+}
+
+void TOndara::LoadPageObjectTree(int n) {
+  if (current_->GetEncryptionStatus() != 1) return;
+  if (const TPDFIndRef* ref = current_->GetPageTree().PageRefOfNumber(n)) current_->LoadObjectTree(ref->RefObjNumber);
 }
 
 int TOndara::SetCurrentPage(int n) {
   if (!current_) return 0;
   TPDFPageTree& tree = current_->GetPageTree();
+  // Making a page current resets its painter, so the size is taken from the page being left.
+  const double size = tree.GetPainter().FontSize;
+  LoadPageObjectTree(n);
   tree.SetCurrentPage(n);
+  if (currentFont_) {
+    SetCurrentFont(currentFont_);
+    if (size > 0) SetFontSize(size);
+  }
   return tree.GetCurrentPageNumber() == n ? 1 : 0;
 }
+
+int TOndara::SetCurrentFont(TPDFFont* font) {
+  if (!current_ || !font || !current_->HasFont(font)) return 0;
+  TPDFPageTree& tree = current_->GetPageTree();
+  tree.AddFontResource(*font);
+  tree.GetPainter().SetFont(font, kSelectedFontSize);
+  currentFont_ = font;
+  return 1;
+}
+
+TPDFFont* TOndara::SelectStandardFont(int index) {
+  if (!current_) return nullptr;
+  TPDFFont* font = current_->AddStandardFont(index);
+  if (font) SetCurrentFont(font);
+  return font;
+}
+
+void TOndara::EnsureFont() {
+  if (current_ && (!currentFont_ || current_->GetFontCount() == 0)) SelectStandardFont(kDefaultStandardFont);
+}
+
+int TOndara::SetFontSize(double size) {
+  EnsureFont();
+  if (!currentFont_) return 0;
+  current_->GetPageTree().GetPainter().SetFont(currentFont_, size);
+  return 1;
+}
+
+double TOndara::GetFontSize() const { return current_ ? current_->GetPageTree().GetPainter().FontSize : 0; }
 
 int TOndara::SetUnitSystem(std::int32_t units) {
   double factor = 1.0;
@@ -109,7 +156,9 @@ int TOndara::LoadDocumentFile(std::string_view fileName) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(name, error)) return 0;
     TOndaraWideFileStream file(name, 0);
-    return LoadDocumentStream(file);
+    const int answer = LoadDocumentStream(file);
+    if (answer == 1) current_->FileName = DecodeUtf8OrUtf16BE(fileName);
+    return answer;
   } catch (...) {
     return 0;
   }
@@ -182,8 +231,7 @@ int TOndara::RenderPageTo(std::int32_t dpi, int pageNumber, std::int32_t option,
   // A page drawn without being selected gets its objects loaded, and so decrypted, first, the
   // same as selecting it does: a document read with the empty password must never draw
   // ciphertext.
-  if (current_->GetEncryptionStatus() == 1)
-    if (const TPDFIndRef* ref = tree.PageRefOfNumber(pageNumber)) current_->LoadObjectTree(ref->RefObjNumber);
+  LoadPageObjectTree(pageNumber);
   tree.RenderToStream(pageNumber, option, LastRenderError, stream, GDIPlusSettings, jpegQuality_,
                       dpi * ResolutionFactor);
   return 1;

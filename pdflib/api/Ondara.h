@@ -15,6 +15,7 @@ namespace orvane::pdf {
 
 class ByteStream;
 class TPDFDocument;
+class TPDFFont;
 class TPDFIndRef;
 class TPDFObject;
 class TSmartPDFLink;
@@ -36,13 +37,33 @@ class TOndara {
   TOndara& operator=(const TOndara&) = delete;
 
   // ---- selection ----
-  // 1, or 0 when document is not one of ours.
+  // 1, or 0 when document is not one of ours. The selected font becomes the document's first
+  // font, or none when it has none.
   int SetCurrentDocument(TPDFDocument* document);
   TPDFDocument* CurrentDocument() const { return current_; }
   int DocumentCount() const { return static_cast<int>(documents_.size()); }
   // 1 when page n (1-based) of the selected document is current afterwards. An encrypted
-  // document first loads and decrypts the objects of that page.
+  // document first loads and decrypts the objects of that page. The selected font and its size
+  // follow onto the page: the font is put into its /Font resources and handed to its painter.
   int SetCurrentPage(int n);
+
+  // ---- fonts of the selected document ----
+  // The selected font (owned by its document), or nullptr.
+  TPDFFont* GetCurrentFont() const { return currentFont_; }
+  // Selects font, one of the selected document's: it is put into the current page's /Font
+  // resources under its resource name and handed to the painter at size 12. 0 (nothing
+  // changes) for a font the document does not hold.
+  int SetCurrentFont(TPDFFont* font);
+  // Adds standard font index (0 Courier .. 4 Helvetica .. 13 ZapfDingbats) to the selected
+  // document and selects it; nullptr (nothing changes) for an index outside 0..13.
+  TPDFFont* SelectStandardFont(int index);
+  // Adds and selects Helvetica when no font is selected or the document has none.
+  void EnsureFont();
+  // The current page's painter takes the selected font (made sure of first) at size; 0 or less
+  // counts as 1. 0 when there is no font to take.
+  int SetFontSize(double size);
+  // The painter's text size: 0 before a font was handed to it on this page.
+  double GetFontSize() const;
 
   // ---- settings (each answers 1; values out of range are clamped or replaced) ----
   // 0 points, 1 millimetres, 2 inches; anything else counts as points. Stored in the
@@ -58,7 +79,8 @@ class TOndara {
   // The password (bytes) the next load uses; answers 1.
   int SetLoadPassword(std::string_view password);
   // Loads fileName (UTF-8, or UTF-16 big-endian after FE FF) whole into memory, as
-  // LoadDocumentStream. 0 also when the file is missing or cannot be read.
+  // LoadDocumentStream; a loaded document keeps the name as wide text. 0 also when the file is
+  // missing or cannot be read.
   int LoadDocumentFile(std::string_view fileName);
   // Loads a document from stream with the load password: 1 loaded (it becomes the selected
   // document, page 1 current), 2 a password is needed (an encrypted file whose password
@@ -119,8 +141,12 @@ class TOndara {
   double ResolutionFactor = 1.0;
 
  private:
+  // Loads, and so decrypts, every object page n of an encrypted selected document reaches.
+  void LoadPageObjectTree(int n);
+
   std::vector<std::unique_ptr<TPDFDocument>> documents_;
   TPDFDocument* current_ = nullptr;
+  TPDFFont* currentFont_ = nullptr;
   std::vector<std::unique_ptr<TSmartPDFLink>> links_;
   std::int32_t jpegQuality_ = 75;
   std::string loadPassword_;

@@ -71,6 +71,16 @@ void TPDFPageSurface::CopyRowBGR(int y, std::uint8_t* out) const {
   }
 }
 
+const std::uint8_t* TPDFPageSurface::Pixels() const {
+  if (!surface_) return nullptr;
+  cairo_surface_flush(surface_);
+  return cairo_image_surface_get_data(surface_);
+}
+
+std::size_t TPDFPageSurface::Stride() const {
+  return surface_ ? static_cast<std::size_t>(cairo_image_surface_get_stride(surface_)) : 0;
+}
+
 TBitmap TPDFPageSurface::ToBitmap() const {
   if (!surface_) return TBitmap();
   TBitmap bitmap(width_, height_, TPixelFormat::pf24bit);

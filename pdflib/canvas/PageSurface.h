@@ -1,6 +1,7 @@
 #pragma once
 // A page picture: a Cairo RGB24 image surface that the canvas draws on, read back as
 // blue-green-red rows for the page writers.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,10 @@ class TPDFPageSurface {
   std::uint32_t PixelColor(int x, int y) const;
   // Row y as width blue-green-red triples into out (3 × width bytes).
   void CopyRowBGR(int y, std::uint8_t* out) const;
+  // The pixels as native 32-bit words 0x00RRGGBB, Stride() bytes from one row to the next, with
+  // every drawing finished; nullptr for an empty picture. Valid until the next SetSize.
+  const std::uint8_t* Pixels() const;
+  std::size_t Stride() const;
   // The picture as a 24-bit bitmap; empty for an empty picture.
   TBitmap ToBitmap() const;
   // The picture as PNG file bytes appended to out; false on failure.

@@ -41,13 +41,12 @@ void RenderPagePicture(TPDFRenderer& renderer, std::int32_t option, std::int32_t
     case 0:
       renderer.Bitmap.ToBitmap().SaveToStream(stream);
       break;
-    case 1: {
-      TPDFJPEGImage jpeg;
-      jpeg.Assign(renderer.Bitmap.ToBitmap());
-      jpeg.Quality = static_cast<std::uint8_t>(std::clamp(jpegQuality, 1, 100));
-      jpeg.SaveToStream(stream);
+    case 1:
+      // Straight from the drawn picture: a 24-bit copy of a page is megabytes of fresh memory,
+      // whose first touch costs more than the encoding.
+      EncodeXRGBWords(renderer.Bitmap.Pixels(), renderer.Bitmap.Width(), renderer.Bitmap.Height(),
+                      renderer.Bitmap.Stride(), jpegQuality, stream);
       break;
-    }
     case 4:
       if (errorText.empty()) {
         std::string eps;

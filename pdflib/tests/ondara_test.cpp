@@ -2,6 +2,8 @@
 // direct-access calls with their error codes and handle checks.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "pdflib/access/SmartPDFLink.h"
@@ -9,6 +11,7 @@
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/document/PDFDocument.h"
 #include "pdflib/document/PDFPageTree.h"
+#include "pdflib/fonts/StandardFonts.h"
 #include "pdflib/objects/PDFObject.h"
 #include "page_documents.h"
 
@@ -143,6 +146,202 @@ TEST(Ondara, DirectCallsCheckHandlesAndPages) {
   EXPECT_EQ(api.CheckDirectHandle(first), nullptr);
   EXPECT_EQ(api.CheckDirectHandle(second), second);
   EXPECT_EQ(api.CloseDirectFile(&notOurs), 0);
+}
+
+// The reference under which the current page lists font in its /Font resources, or nullptr.
+const TPDFIndRef* PageFontEntry(TPDFDocument& document, const TPDFFont& font) {
+  auto* fonts = PDFCast<TPDFDictionary>(document.GetPageTree().GetPageResources()->GetValue("Font", true));
+  return fonts ? PDFCast<TPDFIndRef>(fonts->GetValue(font.ResourceName, false)) : nullptr;
+}
+
+bool PageListsFont(TPDFDocument& document, const TPDFFont& font) {
+  const TPDFIndRef* entry = PageFontEntry(document, font);
+  return entry && font.Reference && entry->RefObjNumber == font.Reference->RefObjNumber &&
+         entry->RefGenNumber == font.Reference->RefGenNumber;
+}
+
+TEST(OndaraFonts, SelectStandardFontAddsSelectsAndListsTheFontOnThePage) {
+  const struct {
+    int index;
+    const char* name;  // nullptr: no such standard font
+  } cases[] = {{0, "Courier"},        {3, "Courier-Oblique"}, {4, "Helvetica"}, {7, "Helvetica-Oblique"},
+               {8, "Times-Roman"},    {11, "Times-BoldItalic"}, {12, "Symbol"}, {13, "ZapfDingbats"},
+               {-1, nullptr},         {14, nullptr},          {100, nullptr}};
+  for (const auto& c : cases) {
+    TOndara0726 api;
+    TPDFDocument& document = *api.CurrentDocument();
+    TPDFFont* before = api.SelectStandardFont(2);
+    ASSERT_NE(before, nullptr);
+    api.SetFontSize(30);
+    TPDFFont* font = api.SelectStandardFont(c.index);
+    if (!c.name) {
+      EXPECT_EQ(font, nullptr) << c.index;
+      EXPECT_EQ(api.GetCurrentFont(), before) << c.index;
+      EXPECT_EQ(api.GetFontSize(), 30) << c.index;
+      EXPECT_EQ(document.GetFontCount(), 1) << c.index;
+      continue;
+    }
+    ASSERT_NE(font, nullptr) << c.index;
+    EXPECT_EQ(font->FontName, c.name);
+    EXPECT_EQ(font->ResourceName.rfind("OndaraF", 0), 0u) << font->ResourceName;
+    EXPECT_EQ(font->ResourceName.size(), 15u) << font->ResourceName;
+    EXPECT_NE(font->ResourceName, before->ResourceName);
+    EXPECT_EQ(api.GetCurrentFont(), font);
+    EXPECT_EQ(document.GetFontCount(), 2);
+    EXPECT_EQ(api.GetFontSize(), 12) << c.name;
+    EXPECT_EQ(document.GetPageTree().GetPainter().FontOperator, "/" + font->ResourceName + " 12 Tf");
+    EXPECT_TRUE(PageListsFont(document, *font)) << c.name;
+    EXPECT_TRUE(PageListsFont(document, *before)) << c.name;
+    // The font dictionary the page names is the standard font's.
+    auto* fonts = PDFCast<TPDFDictionary>(document.GetPageTree().GetPageResources()->GetValue("Font", true));
+    auto* dictionary = PDFCast<TPDFDictionary>(fonts->GetValue(font->ResourceName, true));
+    ASSERT_NE(dictionary, nullptr);
+    auto* baseFont = PDFCast<TPDFName>(dictionary->GetValue("BaseFont", true));
+    ASSERT_NE(baseFont, nullptr);
+    EXPECT_EQ(baseFont->NameValue, c.name);
+  }
+}
+
+TEST(OndaraFonts, SizesAreClampedAndTheFirstSizeBringsHelvetica) {
+  const struct {
+    double asked, stored;
+    const char* written;
+  } cases[] = {{10, 10, "10"}, {0, 1, "1"}, {-3, 1, "1"}, {0.5, 0.5, "0.5"}, {7.25, 7.25, "7.25"}, {1000, 1000, "1000"}};
+  for (const auto& c : cases) {
+    TOndara0726 api;
+    EXPECT_EQ(api.GetCurrentFont(), nullptr);
+    EXPECT_EQ(api.GetFontSize(), 0);
+    EXPECT_EQ(api.SetFontSize(c.asked), 1) << c.asked;
+    TPDFFont* font = api.GetCurrentFont();
+    ASSERT_NE(font, nullptr) << c.asked;
+    EXPECT_EQ(font->FontName, "Helvetica");
+    EXPECT_EQ(api.GetFontSize(), c.stored) << c.asked;
+    TPDFDocument& document = *api.CurrentDocument();
+    EXPECT_EQ(document.GetPageTree().GetPainter().FontOperator, "/" + font->ResourceName + " " + c.written + " Tf");
+    EXPECT_TRUE(PageListsFont(document, *font));
+    // A font in place is kept: neither a second size nor EnsureFont adds another.
+    EXPECT_EQ(api.SetFontSize(c.asked + 1), 1);
+    api.EnsureFont();
+    EXPECT_EQ(api.GetCurrentFont(), font);
+    EXPECT_EQ(document.GetFontCount(), 1);
+  }
+}
+
+TEST(OndaraFonts, OnlyTheSelectedDocumentsFontsCanBeSelected) {
+  const TempPdf file(pagedocs::MakeNumberedPages(2));
+  TOndara0726 api;
+  TPDFDocument* defaultDocument = api.CurrentDocument();
+  TPDFFont* courier = api.SelectStandardFont(0);
+  TPDFFont* times = api.SelectStandardFont(8);
+  ASSERT_EQ(api.LoadDocumentFile(file.Path()), 1);
+  TPDFDocument* loaded = api.CurrentDocument();
+  // A loaded document without fonts of ours selects none; the other document's fonts are not
+  // its own.
+  EXPECT_EQ(api.GetCurrentFont(), nullptr);
+  TOndara0726 other;
+  TPDFFont* stranger = other.SelectStandardFont(4);
+  for (TPDFFont* font : {courier, times, stranger, static_cast<TPDFFont*>(nullptr)}) {
+    EXPECT_EQ(api.SetCurrentFont(font), 0);
+    EXPECT_EQ(api.GetCurrentFont(), nullptr);
+    EXPECT_EQ(api.GetFontSize(), 0);
+  }
+  TPDFFont* symbol = api.SelectStandardFont(12);
+  ASSERT_NE(symbol, nullptr);
+  // Back on the default document its first font is selected, not the last one chosen there.
+  ASSERT_EQ(api.SetCurrentDocument(defaultDocument), 1);
+  EXPECT_EQ(api.GetCurrentFont(), courier);
+  EXPECT_EQ(api.SetCurrentFont(symbol), 0);
+  EXPECT_EQ(api.SetCurrentFont(times), 1);
+  EXPECT_EQ(api.GetCurrentFont(), times);
+  EXPECT_EQ(api.GetFontSize(), 12);
+  ASSERT_EQ(api.SetCurrentDocument(loaded), 1);
+  EXPECT_EQ(api.GetCurrentFont(), symbol);
+}
+
+TEST(OndaraFonts, TheFontAndItsSizeFollowThePageSelection) {
+  const TempPdf file(pagedocs::MakeNumberedPages(3));
+  TOndara0726 api;
+  ASSERT_EQ(api.LoadDocumentFile(file.Path()), 1);
+  TPDFDocument& document = *api.CurrentDocument();
+  // Without a font nothing is added to the pages.
+  ASSERT_EQ(api.SetCurrentPage(2), 1);
+  EXPECT_EQ(document.GetFontCount(), 0);
+  EXPECT_EQ(api.GetFontSize(), 0);
+  ASSERT_EQ(api.SetCurrentPage(1), 1);
+
+  TPDFFont* font = api.SelectStandardFont(9);
+  ASSERT_EQ(api.SetFontSize(20), 1);
+  const struct {
+    int page;
+    int answer, current;
+  } steps[] = {{3, 1, 3}, {99, 0, 3}, {0, 0, 3}, {2, 1, 2}, {2, 1, 2}, {1, 1, 1}};
+  for (const auto& s : steps) {
+    EXPECT_EQ(api.SetCurrentPage(s.page), s.answer) << s.page;
+    EXPECT_EQ(api.SelectedPageNumber(), s.current) << s.page;
+    EXPECT_EQ(api.GetCurrentFont(), font) << s.page;
+    EXPECT_EQ(api.GetFontSize(), 20) << s.page;
+    EXPECT_EQ(document.GetPageTree().GetPainter().FontOperator, "/" + font->ResourceName + " 20 Tf") << s.page;
+    EXPECT_TRUE(PageListsFont(document, *font)) << s.page;
+    EXPECT_EQ(document.GetFontCount(), 1) << s.page;
+  }
+  // The page's own font resource stays beside ours.
+  auto* fonts = PDFCast<TPDFDictionary>(document.GetPageTree().GetPageResources()->GetValue("Font", true));
+  ASSERT_NE(fonts, nullptr);
+  EXPECT_NE(PDFCast<TPDFIndRef>(fonts->GetValue("F1", false)), nullptr);
+}
+
+TEST(OndaraFonts, AFontEntryOfTheSameNameForAnotherObjectIsReplaced) {
+  TOndara0726 api;
+  TPDFDocument& document = *api.CurrentDocument();
+  TPDFFont* font = api.SelectStandardFont(5);
+  ASSERT_NE(font, nullptr);
+  auto* fonts = PDFCast<TPDFDictionary>(document.GetPageTree().GetPageResources()->GetValue("Font", true));
+  ASSERT_NE(fonts, nullptr);
+  fonts->SetValue(font->ResourceName, document.GetPool().NewIndRef(1, 0));
+  ASSERT_FALSE(PageListsFont(document, *font));
+  EXPECT_EQ(api.SetCurrentFont(font), 1);
+  EXPECT_TRUE(PageListsFont(document, *font));
+}
+
+TEST(Ondara, LoadedDocumentsKeepTheirFileName) {
+  const std::string pdf = pagedocs::MakeNumberedPages(1);
+  char folderName[] = "/tmp/orvane-names-XXXXXX";
+  ASSERT_NE(mkdtemp(folderName), nullptr);
+  const std::filesystem::path folder(folderName);
+  const std::string utf8Name = folder.string() + "/pagine \xC3\xA0\xE2\x82\xAC.pdf";  // "à€"
+  {
+    std::ofstream out(utf8Name, std::ios::binary);
+    out << pdf;
+  }
+  std::u16string wide;
+  for (unsigned char c : folder.string()) wide += static_cast<char16_t>(c);
+  wide += u"/pagine \u00E0\u20AC.pdf";
+  std::string utf16 = "\xFE\xFF";
+  for (char16_t c : wide) {
+    utf16 += static_cast<char>(c >> 8);
+    utf16 += static_cast<char>(c & 0xFF);
+  }
+  const struct {
+    std::string name;
+    int answer;
+  } cases[] = {{utf8Name, 1}, {utf16, 1}, {folder.string() + "/missing.pdf", 0}};
+  for (const auto& c : cases) {
+    TOndara0726 api;
+    TPDFDocument* before = api.CurrentDocument();
+    EXPECT_EQ(api.LoadDocumentFile(c.name), c.answer) << c.name;
+    if (c.answer == 1) {
+      EXPECT_NE(api.CurrentDocument(), before);
+      EXPECT_EQ(api.CurrentDocument()->FileName, wide);
+    } else {
+      EXPECT_EQ(api.CurrentDocument(), before);
+      EXPECT_TRUE(before->FileName.empty());
+    }
+  }
+  MemoryStream stream(pdf);
+  TOndara0726 api;
+  ASSERT_EQ(api.LoadDocumentStream(stream), 1);
+  EXPECT_TRUE(api.CurrentDocument()->FileName.empty());
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -88,6 +88,51 @@ TEST(PDFJPEGImage, EncodesLikeTheReferenceEncoderAndOnlyOnce) {
   EXPECT_TRUE(empty.GetEmpty());
 }
 
+// Pictures held as 32-bit 0x00RRGGBB words (rows padded, the unused byte not zero) encode to
+// the same file as the bitmap of the same pixels, with the quality clamped.
+TEST(PDFJPEGImage, WordPicturesEncodeAsTheirBitmaps) {
+  const struct {
+    int width, height, padWords, quality, bitmapQuality;
+  } cases[] = {{37, 21, 0, 75, 75}, {37, 21, 3, 100, 100}, {8, 1, 1, 1, 1},
+               {1, 9, 5, 0, 1},     {64, 17, 0, 150, 100}, {33, 40, 2, 20, 20}};
+  for (const auto& c : cases) {
+    const TBitmap picture = Gradient(c.width, c.height);
+    const std::size_t strideWords = static_cast<std::size_t>(c.width + c.padWords);
+    std::vector<std::uint32_t> words(strideWords * static_cast<std::size_t>(c.height), 0xA5A5A5A5u);
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const std::uint32_t colour = picture.PixelColor(x, y);  // red + 256 green + 65536 blue
+        words[static_cast<std::size_t>(y) * strideWords + static_cast<std::size_t>(x)] =
+            0xEE000000u | (colour & 0xFF) << 16 | (colour & 0xFF00) | (colour >> 16 & 0xFF);
+      }
+    MemoryStream stream;
+    stream.Write("head", 4);
+    EncodeXRGBWords(reinterpret_cast<const std::uint8_t*>(words.data()), c.width, c.height, strideWords * 4,
+                    c.quality, stream);
+    const std::string expected = Saved(picture, c.bitmapQuality);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(stream.Data(), "head" + expected) << c.width << "x" << c.height << " quality " << c.quality;
+  }
+  MemoryStream nothing;
+  const std::uint32_t word = 0;
+  EncodeXRGBWords(nullptr, 5, 5, 20, 75, nothing);
+  EncodeXRGBWords(reinterpret_cast<const std::uint8_t*>(&word), 0, 1, 4, 75, nothing);
+  EncodeXRGBWords(reinterpret_cast<const std::uint8_t*>(&word), 1, 0, 4, 75, nothing);
+  EXPECT_TRUE(nothing.Data().empty());
+}
+
+// A picture of another depth is encoded as its 24-bit copy.
+TEST(PDFJPEGImage, OtherDepthsEncodeAsTheir24BitCopy) {
+  for (TPixelFormat format : {TPixelFormat::pf32bit, TPixelFormat::pf8bit}) {
+    TBitmap other = Gradient(23, 11);
+    other.SetPixelFormat(format);
+    TBitmap copy = other;
+    copy.SetPixelFormat(TPixelFormat::pf24bit);
+    EXPECT_EQ(Saved(other, 70), Saved(copy, 70)) << static_cast<int>(format);
+    EXPECT_EQ(other.PixelFormat(), format);
+  }
+}
+
 TEST(PDFJPEGImage, LoadsFromTheStreamPositionAndMeasuresWithoutDecoding) {
   const std::string jpeg = Saved(Gradient(37, 21), 90);
   MemoryStream stream("prefix" + jpeg);

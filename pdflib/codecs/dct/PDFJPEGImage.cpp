@@ -1,6 +1,7 @@
 #include "pdflib/codecs/dct/PDFJPEGImage.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <csetjmp>
@@ -196,14 +197,17 @@ bool ReadHeader(const std::string& data, int scale, Header& header, std::string&
   return DecodePixels(data, settings, unused, message, &header);
 }
 
-// Encodes a 24-bit blue-green-red bitmap; false with message when libjpeg fails.
-bool EncodePixels(const TBitmap& bitmap, int quality, bool grayscale,
-                  const std::function<void(TProgressStage, int, int)>* callback, std::string& encoded,
-                  std::string& message) {
+// Encodes height rows of width pixels, row y starting at pixels + y * stride, laid out as
+// inColorSpace says; progress goes to callback when there is one. False with message when
+// libjpeg fails.
+bool EncodeRows(const std::uint8_t* pixels, int width, int height, std::size_t stride, J_COLOR_SPACE inColorSpace,
+                int components, int quality, bool grayscale,
+                const std::function<void(TProgressStage, int, int)>* callback, std::string& encoded,
+                std::string& message) {
   jpeg_compress_struct info;
   ErrorManager error;
   Progress progress{};
-  std::vector<JSAMPROW> rows(static_cast<std::size_t>(bitmap.Height()));
+  std::vector<JSAMPROW> rows(static_cast<std::size_t>(height));
   unsigned char* buffer = nullptr;
   unsigned long size = 0;
   InstallErrorManager(error, *reinterpret_cast<jpeg_common_struct*>(&info));
@@ -214,22 +218,24 @@ bool EncodePixels(const TBitmap& bitmap, int quality, bool grayscale,
     return false;
   }
   jpeg_create_compress(&info);
-  progress.pub.progress_monitor = ReportProgress;
-  progress.callback = callback;
-  progress.percent = -1;
-  progress.rows = &info.next_scanline;
-  info.progress = &progress.pub;
+  if (callback) {
+    progress.pub.progress_monitor = ReportProgress;
+    progress.callback = callback;
+    progress.percent = -1;
+    progress.rows = &info.next_scanline;
+    info.progress = &progress.pub;
+  }
   jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = static_cast<JDIMENSION>(bitmap.Width());
-  info.image_height = static_cast<JDIMENSION>(bitmap.Height());
-  info.input_components = 3;
-  info.in_color_space = JCS_EXT_BGR;
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = components;
+  info.in_color_space = inColorSpace;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, quality, TRUE);
   if (grayscale) jpeg_set_colorspace(&info, JCS_GRAYSCALE);
   jpeg_start_compress(&info, TRUE);
-  for (int y = 0; y < bitmap.Height(); ++y)
-    rows[static_cast<std::size_t>(y)] = const_cast<JSAMPROW>(bitmap.ScanLine(y));
+  for (int y = 0; y < height; ++y)
+    rows[static_cast<std::size_t>(y)] = const_cast<JSAMPROW>(pixels + static_cast<std::size_t>(y) * stride);
   while (info.next_scanline < info.image_height)
     jpeg_write_scanlines(&info, rows.data() + info.next_scanline, info.image_height - info.next_scanline);
   jpeg_finish_compress(&info);
@@ -237,6 +243,15 @@ bool EncodePixels(const TBitmap& bitmap, int quality, bool grayscale,
   jpeg_destroy_compress(&info);
   std::free(buffer);
   return true;
+}
+
+// Encodes a 24-bit blue-green-red bitmap; false with message when libjpeg fails.
+bool EncodePixels(const TBitmap& bitmap, int quality, bool grayscale,
+                  const std::function<void(TProgressStage, int, int)>* callback, std::string& encoded,
+                  std::string& message) {
+  const std::size_t stride = bitmap.Height() > 1 ? static_cast<std::size_t>(bitmap.ScanLine(1) - bitmap.ScanLine(0)) : 0;
+  return EncodeRows(bitmap.Height() > 0 ? bitmap.ScanLine(0) : nullptr, bitmap.Width(), bitmap.Height(), stride,
+                    JCS_EXT_BGR, 3, quality, grayscale, callback, encoded, message);
 }
 
 std::uint8_t ComponentByte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
@@ -254,6 +269,20 @@ void TPDFJPEGImage::Assign(const TPDFJPEGImage& source) {
 void TPDFJPEGImage::Assign(const TBitmap& bitmap) {
   JPEGData_ = std::make_shared<TJPEGData>();
   Bitmap_ = std::make_unique<TBitmap>(bitmap);
+}
+
+void EncodeXRGBWords(const std::uint8_t* pixels, int width, int height, std::size_t stride, int quality,
+                     ByteStream& stream) {
+  if (!pixels || width <= 0 || height <= 0) return;
+  // A native 32-bit word 0x00RRGGBB lies in memory as B, G, R, unused on a little-endian
+  // machine and as unused, R, G, B on a big-endian one.
+  constexpr J_COLOR_SPACE kWordOrder = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+  std::string encoded, message;
+  if (!EncodeRows(pixels, width, height, stride, kWordOrder, 4, std::clamp(quality, 1, 100), false, nullptr, encoded,
+                  message))
+    throw EJPEGError(message);
+  if (stream.Write(encoded.data(), encoded.size()) != encoded.size())
+    throw EJPEGError("JPEG picture could not be written");
 }
 
 void TPDFJPEGImage::AssignTo(TBitmap& destination) {
@@ -330,8 +359,13 @@ void TPDFJPEGImage::Decode() {
 void TPDFJPEGImage::Encode() {
   if (!Bitmap_ || Bitmap_->Empty()) return;
   auto data = std::make_shared<TJPEGData>();
-  TBitmap source = *Bitmap_;
-  source.SetPixelFormat(TPixelFormat::pf24bit);
+  // A picture of another depth is encoded from a 24-bit copy; one of 24 bits as it is.
+  TBitmap converted;
+  if (Bitmap_->PixelFormat() != TPixelFormat::pf24bit) {
+    converted = *Bitmap_;
+    converted.SetPixelFormat(TPixelFormat::pf24bit);
+  }
+  const TBitmap& source = converted.Empty() ? *Bitmap_ : converted;
   if (OnProgress) OnProgress(TProgressStage::psStarting, 0, 0);
   std::string encoded, message;
   if (!EncodePixels(source, std::clamp<int>(Quality, 1, 100), Grayscale, &OnProgress, encoded, message)) {

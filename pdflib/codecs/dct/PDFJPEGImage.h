@@ -101,4 +101,11 @@ class TPDFJPEGImage {
   TPDFColorManager* ColorManager = &OwnColorManager;
 };
 
+// Encodes height rows of width pixels held as native 32-bit words 0x00RRGGBB (a Cairo RGB24
+// picture), row y at pixels + y * stride bytes, as a colour JPEG file of quality (clamped to
+// 1..100) appended to stream; nothing for an empty picture. Throws EJPEGError when libjpeg or
+// the stream fails.
+void EncodeXRGBWords(const std::uint8_t* pixels, int width, int height, std::size_t stride, int quality,
+                     ByteStream& stream);
+
 }  // namespace orvane::pdf
