@@ -16,7 +16,10 @@ bool TODRJBIG2Decoder::Decode(std::string_view data, std::string_view globals) {
   Height = page->Height();
   Rows.clear();
   Rows.reserve(static_cast<std::size_t>(Height));
-  for (int y = 0; y < Height; ++y) Rows.emplace_back(page->Row(y), page->Row(y) + Width);
+  for (int y = 0; y < Height; ++y) {
+    Rows.emplace_back(static_cast<std::size_t>(Width));
+    page->UnpackRow(y, Rows.back().data());
+  }
   return true;
 }
 
