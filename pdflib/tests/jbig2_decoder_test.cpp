@@ -126,6 +126,15 @@ TEST(JBIG2Arithmetic, DecodingPastTheEndReadsNoMemoryBeyondTheData) {
 
 // ---- bitmaps ----
 
+// A bitmap with the pixels of b, set one by one over a bitmap first filled with 1.
+TJBIG2Bitmap* BitmapOf(TJBIG2BitmapFactory& factory, const Bits& b) {
+  TJBIG2Bitmap* result = factory.NewBitmap(b.w, b.h, TJBIG2Coders());
+  result->Clear(1);
+  for (int y = 0; y < b.h; ++y)
+    for (int x = 0; x < b.w; ++x) result->SetPixel(x, y, b.at(x, y));
+  return result;
+}
+
 TEST(JBIG2Bitmap, CombineClipsAtEveryEdgeWithEachOperator) {
   struct Case {
     int x, y;
@@ -133,16 +142,10 @@ TEST(JBIG2Bitmap, CombineClipsAtEveryEdgeWithEachOperator) {
   const Case places[] = {{-3, -2}, {6, 5}, {-4, 4}, {7, -3}, {20, 0}, {0, -9}};
   const Bits src = RandomBits(5, 4, 9, 50), dst = RandomBits(9, 8, 10, 50);
   TJBIG2BitmapFactory factory;
-  TJBIG2Coders coders;
   for (int op = 0; op < 5; ++op) {
     for (const Case& c : places) {
-      TJBIG2Bitmap* d = factory.NewBitmap(dst.w, dst.h, coders);
-      TJBIG2Bitmap* s = factory.NewBitmap(src.w, src.h, coders);
-      for (int y = 0; y < dst.h; ++y)
-        for (int x = 0; x < dst.w; ++x) d->SetPixel(x, y, dst.at(x, y));
-      for (int y = 0; y < src.h; ++y)
-        for (int x = 0; x < src.w; ++x) s->SetPixel(x, y, src.at(x, y));
-      d->Combine(*s, c.x, c.y, op);
+      TJBIG2Bitmap* d = BitmapOf(factory, dst);
+      d->Combine(*BitmapOf(factory, src), c.x, c.y, op);
       Bits expected = dst;
       expected.combine(src, c.x, c.y, op);
       for (int y = 0; y < dst.h; ++y)
@@ -179,19 +182,12 @@ TEST(JBIG2Bitmap, CombineAtBitOffsetsAcrossBytesKeepsPaddingClear) {
       {64, 45, 15, -1},
   };
   TJBIG2BitmapFactory factory;
-  TJBIG2Coders coders;
   unsigned seed = 20;
   for (int op = 0; op < 5; ++op) {
     for (const Case& c : cases) {
       const Bits dst = RandomBits(c.dstW, 6, ++seed, 50), src = RandomBits(c.srcW, 5, ++seed, 50);
-      TJBIG2Bitmap* d = factory.NewBitmap(dst.w, dst.h, coders);
-      TJBIG2Bitmap* s = factory.NewBitmap(src.w, src.h, coders);
-      d->Clear(1);
-      for (int y = 0; y < dst.h; ++y)
-        for (int x = 0; x < dst.w; ++x) d->SetPixel(x, y, dst.at(x, y));
-      for (int y = 0; y < src.h; ++y)
-        for (int x = 0; x < src.w; ++x) s->SetPixel(x, y, src.at(x, y));
-      d->Combine(*s, c.x, c.y, op);
+      TJBIG2Bitmap* d = BitmapOf(factory, dst);
+      d->Combine(*BitmapOf(factory, src), c.x, c.y, op);
       Bits expected = dst;
       expected.combine(src, c.x, c.y, op);
       ExpectPackedRows(*d, expected,
