@@ -126,6 +126,15 @@ TEST(JBIG2Arithmetic, DecodingPastTheEndReadsNoMemoryBeyondTheData) {
 
 // ---- bitmaps ----
 
+// A bitmap with the pixels of b, set one by one over a bitmap first filled with 1.
+TJBIG2Bitmap* BitmapOf(TJBIG2BitmapFactory& factory, const Bits& b) {
+  TJBIG2Bitmap* result = factory.NewBitmap(b.w, b.h, TJBIG2Coders());
+  result->Clear(1);
+  for (int y = 0; y < b.h; ++y)
+    for (int x = 0; x < b.w; ++x) result->SetPixel(x, y, b.at(x, y));
+  return result;
+}
+
 TEST(JBIG2Bitmap, CombineClipsAtEveryEdgeWithEachOperator) {
   struct Case {
     int x, y;
@@ -133,21 +142,75 @@ TEST(JBIG2Bitmap, CombineClipsAtEveryEdgeWithEachOperator) {
   const Case places[] = {{-3, -2}, {6, 5}, {-4, 4}, {7, -3}, {20, 0}, {0, -9}};
   const Bits src = RandomBits(5, 4, 9, 50), dst = RandomBits(9, 8, 10, 50);
   TJBIG2BitmapFactory factory;
-  TJBIG2Coders coders;
   for (int op = 0; op < 5; ++op) {
     for (const Case& c : places) {
-      TJBIG2Bitmap* d = factory.NewBitmap(dst.w, dst.h, coders);
-      TJBIG2Bitmap* s = factory.NewBitmap(src.w, src.h, coders);
-      for (int y = 0; y < dst.h; ++y)
-        for (int x = 0; x < dst.w; ++x) d->SetPixel(x, y, dst.at(x, y));
-      for (int y = 0; y < src.h; ++y)
-        for (int x = 0; x < src.w; ++x) s->SetPixel(x, y, src.at(x, y));
-      d->Combine(*s, c.x, c.y, op);
+      TJBIG2Bitmap* d = BitmapOf(factory, dst);
+      d->Combine(*BitmapOf(factory, src), c.x, c.y, op);
       Bits expected = dst;
       expected.combine(src, c.x, c.y, op);
       for (int y = 0; y < dst.h; ++y)
         for (int x = 0; x < dst.w; ++x) ASSERT_EQ(d->GetPixel(x, y), expected.at(x, y)) << op << " " << c.x << "," << c.y;
     }
+  }
+}
+
+// The packed rows of b against the model, byte for byte: bits past the width must be 0.
+void ExpectPackedRows(const TJBIG2Bitmap& b, const Bits& expected, const std::string& what) {
+  ASSERT_EQ(b.Width(), expected.w) << what;
+  ASSERT_EQ(b.Height(), expected.h) << what;
+  ASSERT_EQ(b.Stride(), (expected.w + 7) / 8) << what;
+  for (int y = 0; y < expected.h; ++y) {
+    std::vector<std::uint8_t> packed(static_cast<std::size_t>(b.Stride()), 0);
+    for (int x = 0; x < expected.w; ++x)
+      if (expected.at(x, y)) packed[x >> 3] = static_cast<std::uint8_t>(packed[x >> 3] | 0x80 >> (x & 7));
+    ASSERT_EQ(std::vector<std::uint8_t>(b.Row(y), b.Row(y) + b.Stride()), packed) << what << ", row " << y;
+  }
+}
+
+TEST(JBIG2Bitmap, CombineAtBitOffsetsAcrossBytesKeepsPaddingClear) {
+  struct Case {
+    int dstW, srcW, x, y;
+  };
+  const Case cases[] = {
+      {13, 5, 3, 1},    // within the first byte
+      {17, 11, 7, 0},   // across two byte boundaries
+      {40, 29, 9, -2},  // a multi-byte source one bit past a boundary
+      {23, 30, -5, 1},  // wider than the destination, cut on both sides
+      {31, 9, 26, 2},   // cut at the right edge inside the last byte
+      {16, 16, -11, 0},
+      {9, 1, 8, 3},  // one pixel onto the last pixel
+      {64, 45, 15, -1},
+  };
+  TJBIG2BitmapFactory factory;
+  unsigned seed = 20;
+  for (int op = 0; op < 5; ++op) {
+    for (const Case& c : cases) {
+      const Bits dst = RandomBits(c.dstW, 6, ++seed, 50), src = RandomBits(c.srcW, 5, ++seed, 50);
+      TJBIG2Bitmap* d = BitmapOf(factory, dst);
+      d->Combine(*BitmapOf(factory, src), c.x, c.y, op);
+      Bits expected = dst;
+      expected.combine(src, c.x, c.y, op);
+      ExpectPackedRows(*d, expected,
+                       "op " + std::to_string(op) + " at " + std::to_string(c.x) + "," + std::to_string(c.y) +
+                           " width " + std::to_string(c.dstW));
+    }
+  }
+}
+
+TEST(JBIG2Bitmap, FilledAndLoadedRowsDropBitsPastTheWidth) {
+  for (const int w : {1, 7, 8, 9, 15, 33}) {
+    TJBIG2BitmapFactory factory;
+    TJBIG2Coders coders;
+    TJBIG2Bitmap* b = factory.NewBitmap(w, 2, coders);
+    b->Clear(1);
+    b->GrowHeight(4, 1);
+    Bits expected(w, 4, 1);
+    const std::vector<std::uint8_t> pattern(static_cast<std::size_t>(b->Stride()), 0xA5);
+    b->LoadRow(2, pattern.data());
+    for (int x = 0; x < w; ++x) expected.set(x, 2, (0xA5 >> (7 - (x & 7))) & 1);
+    ExpectPackedRows(*b, expected, "width " + std::to_string(w));
+    std::vector<std::uint8_t> unpacked(expected.px.begin() + 2 * w, expected.px.begin() + 3 * w);
+    EXPECT_EQ(b->GetRowBytes(2), unpacked) << w;
   }
 }
 

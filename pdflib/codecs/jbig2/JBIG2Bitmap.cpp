@@ -7,10 +7,71 @@ namespace orvane::pdf {
 
 namespace jl = jbig2_limits;
 
-TJBIG2Bitmap::TJBIG2Bitmap(int width, int height, const TJBIG2Coders& coders)
-    : width_(width), height_(height), pixels_(static_cast<std::size_t>(width) * height, 0), coders_(coders) {}
+namespace {
 
-void TJBIG2Bitmap::Clear(int value) { std::fill(pixels_.begin(), pixels_.end(), static_cast<std::uint8_t>(value & 1)); }
+// Bits `from` to `to` - 1 of a byte, 0 being the most significant; 0 <= from < to <= 8.
+std::uint8_t SpanMask(int from, int to) { return static_cast<std::uint8_t>((0xFF >> from) & ~(0xFF >> to)); }
+
+// Sets pixels from..to-1 (from < to) of a packed row.
+void FillBits(std::uint8_t* row, std::int64_t from, std::int64_t to) {
+  const std::int64_t first = from >> 3, last = (to - 1) >> 3;
+  const int fromBit = static_cast<int>(from & 7), toBit = static_cast<int>((to - 1) & 7) + 1;
+  if (first == last) {
+    row[first] |= SpanMask(fromBit, toBit);
+    return;
+  }
+  row[first] |= SpanMask(fromBit, 8);
+  std::memset(row + first + 1, 0xFF, static_cast<std::size_t>(last - first - 1));
+  row[last] |= SpanMask(0, toBit);
+}
+
+// Eight bytes, one per pixel, for every value of a packed byte.
+struct TUnpackTable {
+  std::uint8_t Pixels[256][8];
+  constexpr TUnpackTable() : Pixels{} {
+    for (int v = 0; v < 256; ++v)
+      for (int k = 0; k < 8; ++k) Pixels[v][k] = static_cast<std::uint8_t>((v >> (7 - k)) & 1);
+  }
+};
+constexpr TUnpackTable kUnpack;
+
+// Combines the pixels x0..x1-1 of one destination row with the source row whose first pixel
+// lies at x, a byte at a time: each destination byte takes the eight source pixels over it
+// from two neighbouring source bytes, and only the bits inside x0..x1 change.
+template <typename Op>
+void CombineRow(std::uint8_t* d, const std::uint8_t* s, std::int64_t sourceBytes, std::int64_t x0, std::int64_t x1,
+                std::int64_t x, Op op) {
+  const std::int64_t first = x0 >> 3, last = (x1 - 1) >> 3;
+  const int shift = static_cast<int>(-x & 7);
+  std::int64_t sb = (first * 8 - x) >> 3;  // the source byte holding the first pixel over byte `first`
+  for (std::int64_t db = first; db <= last; ++db, ++sb) {
+    const std::uint32_t hi = sb >= 0 && sb < sourceBytes ? s[sb] : 0;
+    const std::uint32_t lo = sb + 1 >= 0 && sb + 1 < sourceBytes ? s[sb + 1] : 0;
+    const std::uint8_t value = static_cast<std::uint8_t>((((hi << 8) | lo) << shift) >> 8);
+    const std::uint8_t mask = SpanMask(db == first ? static_cast<int>(x0 & 7) : 0,
+                                       db == last ? static_cast<int>((x1 - 1) & 7) + 1 : 8);
+    d[db] = static_cast<std::uint8_t>((d[db] & ~mask) | (op(d[db], value) & mask));
+  }
+}
+
+}  // namespace
+
+TJBIG2Bitmap::TJBIG2Bitmap(int width, int height, const TJBIG2Coders& coders)
+    : width_(width),
+      height_(height),
+      stride_((width + 7) / 8),
+      bits_(static_cast<std::size_t>(stride_) * height, 0),
+      coders_(coders) {}
+
+void TJBIG2Bitmap::ClearPadding(int y) {
+  if (width_ & 7) Row(y)[stride_ - 1] &= SpanMask(0, width_ & 7);
+}
+
+void TJBIG2Bitmap::Clear(int value) {
+  std::fill(bits_.begin(), bits_.end(), static_cast<std::uint8_t>(value & 1 ? 0xFF : 0));
+  if (value & 1)
+    for (int y = 0; y < height_; ++y) ClearPadding(y);
+}
 
 void TJBIG2Bitmap::Combine(const TJBIG2Bitmap& source, std::int64_t x, std::int64_t y, int op) {
   const std::int64_t x0 = std::max<std::int64_t>(x, 0);
@@ -19,18 +80,18 @@ void TJBIG2Bitmap::Combine(const TJBIG2Bitmap& source, std::int64_t x, std::int6
   const std::int64_t y1 = std::min<std::int64_t>(y + source.height_, height_);
   if (x0 >= x1 || y0 >= y1) return;
   if (coders_.Factory) coders_.Factory->Spend((x1 - x0) * (y1 - y0));
-  const std::size_t n = static_cast<std::size_t>(x1 - x0);
-  for (std::int64_t row = y0; row < y1; ++row) {
-    std::uint8_t* d = Row(static_cast<int>(row)) + x0;
-    const std::uint8_t* s = source.Row(static_cast<int>(row - y)) + (x0 - x);
-    switch (op) {
-      case kJBIG2Or: for (std::size_t i = 0; i < n; ++i) d[i] |= s[i]; break;
-      case kJBIG2And: for (std::size_t i = 0; i < n; ++i) d[i] &= s[i]; break;
-      case kJBIG2Xor: for (std::size_t i = 0; i < n; ++i) d[i] ^= s[i]; break;
-      case kJBIG2Xnor: for (std::size_t i = 0; i < n; ++i) d[i] = static_cast<std::uint8_t>(1 ^ (d[i] ^ s[i])); break;
-      case kJBIG2Replace: std::memcpy(d, s, n); break;
-      default: throw EJBIG2Error("unknown combination operator");
-    }
+  auto rows = [&](auto combine) {
+    for (std::int64_t row = y0; row < y1; ++row)
+      CombineRow(Row(static_cast<int>(row)), source.Row(static_cast<int>(row - y)), source.stride_, x0, x1, x, combine);
+  };
+  using B = std::uint8_t;
+  switch (op) {
+    case kJBIG2Or: rows([](B d, B s) { return static_cast<B>(d | s); }); break;
+    case kJBIG2And: rows([](B d, B s) { return static_cast<B>(d & s); }); break;
+    case kJBIG2Xor: rows([](B d, B s) { return static_cast<B>(d ^ s); }); break;
+    case kJBIG2Xnor: rows([](B d, B s) { return static_cast<B>(~(d ^ s)); }); break;
+    case kJBIG2Replace: rows([](B, B s) { return s; }); break;
+    default: throw EJBIG2Error("unknown combination operator");
   }
 }
 
@@ -44,18 +105,34 @@ void TJBIG2Bitmap::GrowHeight(std::int64_t newHeight, int fill) {
   if (newHeight <= height_) return;
   TJBIG2BitmapFactory::CheckSize(width_, newHeight);
   if (coders_.Factory) coders_.Factory->Reserve(static_cast<std::int64_t>(width_) * (newHeight - height_));
-  pixels_.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(newHeight), static_cast<std::uint8_t>(fill & 1));
+  bits_.resize(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(newHeight),
+               static_cast<std::uint8_t>(fill & 1 ? 0xFF : 0));
+  const int oldHeight = height_;
   height_ = static_cast<int>(newHeight);
+  if (fill & 1)
+    for (int y = oldHeight; y < height_; ++y) ClearPadding(y);
 }
 
 void TJBIG2Bitmap::CopyRowFromAbove(int y) {
   if (y <= 0 || y >= height_) return;
-  std::memcpy(Row(y), Row(y - 1), static_cast<std::size_t>(width_));
+  std::memcpy(Row(y), Row(y - 1), static_cast<std::size_t>(stride_));
+}
+
+void TJBIG2Bitmap::LoadRow(int y, const std::uint8_t* packed) {
+  std::memcpy(Row(y), packed, static_cast<std::size_t>(stride_));
+  ClearPadding(y);
+}
+
+void TJBIG2Bitmap::UnpackRow(int y, std::uint8_t* out) const {
+  const std::uint8_t* row = Row(y);
+  const int whole = width_ >> 3;
+  for (int i = 0; i < whole; ++i) std::memcpy(out + 8 * i, kUnpack.Pixels[row[i]], 8);
+  if (width_ & 7) std::memcpy(out + 8 * whole, kUnpack.Pixels[row[whole]], static_cast<std::size_t>(width_ & 7));
 }
 
 std::vector<std::uint8_t> TJBIG2Bitmap::GetRowBytes(int y) const {
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width_), 0);
-  if (y >= 0 && y < height_) std::memcpy(row.data(), Row(y), row.size());
+  if (y >= 0 && y < height_) UnpackRow(y, row.data());
   return row;
 }
 
@@ -104,6 +181,7 @@ void TJBIG2Bitmap::DecodeGenericArithmetic(const TGenericRegionParams& p) {
   if (stats.ContextCount() != TArithmeticDecoder::GenericContextCount(Template))
     throw EJBIG2Error("generic contexts not prepared");
   const int w = width_;
+  const std::size_t stride = static_cast<std::size_t>(stride_);
   TBitmapPointer above1(*this), above2(*this);
   int ltp = 0;
   for (int y = 0; y < height_; ++y) {
@@ -112,20 +190,22 @@ void TJBIG2Bitmap::DecodeGenericArithmetic(const TGenericRegionParams& p) {
     if (p.TPGDON) {
       ltp ^= ad.DecodeDecision(stats, kTypicalContext[Template]);
       if (ltp) {
-        if (y > 0) std::memcpy(row, Row(y - 1), static_cast<std::size_t>(w));
-        else std::memset(row, 0, static_cast<std::size_t>(w));
+        if (y > 0) std::memcpy(row, Row(y - 1), stride);
+        else std::memset(row, 0, stride);
         continue;
       }
     }
+    // Cleared first, so that adaptive pixels read from this row see only decoded pixels.
+    std::memset(row, 0, stride);
     const std::uint8_t* skip = p.Skip ? p.Skip->Row(y) : nullptr;
-    above1.MoveTo(0, y - 1);
-    above2.MoveTo(0, y - 2);
+    above1.MoveToRow(y - 1);
+    above2.MoveToRow(y - 2);
     std::uint32_t cur = 0, w1 = 0, w2 = 0;
     for (int i = 0; i < 4; ++i) w1 = (w1 << 1) | above1.TakePixel();
     for (int i = 0; i < 3; ++i) w2 = (w2 << 1) | above2.TakePixel();
     for (int x = 0; x < w; ++x) {
       std::uint32_t pixel = 0;
-      if (!skip || !skip[x]) {
+      if (!skip || !((skip[x >> 3] >> (7 - (x & 7))) & 1)) {
         std::uint32_t ctx;
         if constexpr (Template == 0) {
           std::uint32_t a1, a2, a3, a4;
@@ -154,7 +234,7 @@ void TJBIG2Bitmap::DecodeGenericArithmetic(const TGenericRegionParams& p) {
         }
         pixel = static_cast<std::uint32_t>(ad.DecodeDecision(stats, ctx));
       }
-      row[x] = static_cast<std::uint8_t>(pixel);
+      if (pixel) row[x >> 3] = static_cast<std::uint8_t>(row[x >> 3] | (0x80 >> (x & 7)));
       cur = (cur << 1) | pixel;
       w1 = (w1 << 1) | above1.TakePixel();  // pixel x + 4 of row y - 1
       w2 = (w2 << 1) | above2.TakePixel();  // pixel x + 3 of row y - 2
@@ -182,7 +262,7 @@ void TJBIG2Bitmap::DecodeGenericMMR(const TGenericRegionParams& p) {
     auto paint = [&](std::int64_t from, std::int64_t to, int c) {
       from = std::max<std::int64_t>(from, 0);
       to = std::min(to, w);
-      if (c && from < to) std::memset(row + from, 1, static_cast<std::size_t>(to - from));
+      if (c && from < to) FillBits(row, from, to);
     };
     while (a0 < w) {
       while (bi < above.size() && above[bi] <= a0) ++bi;
@@ -266,7 +346,7 @@ void TJBIG2Bitmap::DecodeRefinementRegion(const TRefinementRegionParams& p) {
         for (int j = -1; j <= 1; ++j)
           for (int i = -1; i <= 1; ++i) sum += static_cast<int>(R(i, j));
         if (sum == 0 || sum == 9) {
-          Row(y)[x] = sum ? 1 : 0;
+          SetPixel(x, y, sum ? 1 : 0);
           continue;
         }
       }
@@ -279,7 +359,7 @@ void TJBIG2Bitmap::DecodeRefinementRegion(const TRefinementRegionParams& p) {
         ctx = G(-1, 0) | (G(1, -1) << 1) | (G(0, -1) << 2) | (G(-1, -1) << 3) | (R(1, 1) << 4) | (R(0, 1) << 5) |
               (R(1, 0) << 6) | (R(0, 0) << 7) | (R(-1, 0) << 8) | (R(0, -1) << 9);
       }
-      Row(y)[x] = static_cast<std::uint8_t>(ad.DecodeDecision(stats, ctx));
+      SetPixel(x, y, ad.DecodeDecision(stats, ctx));
     }
   }
 }

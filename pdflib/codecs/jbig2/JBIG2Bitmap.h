@@ -75,21 +75,30 @@ struct TTextRegionParams {
   std::int64_t Instances = 0;
 };
 
+// Pixels are packed one bit per pixel, most significant bit first, each row padded to whole
+// bytes; 1 is black. The padding bits are always 0, so whole bytes can be copied, compared
+// and read past the width.
 class TJBIG2Bitmap {
  public:
   TJBIG2Bitmap(int width, int height, const TJBIG2Coders& coders);
 
   int Width() const { return width_; }
   int Height() const { return height_; }
+  // Bytes per row.
+  int Stride() const { return stride_; }
   // The segment number of an intermediate region result; -1 otherwise.
   std::int64_t Number = -1;
 
   void Clear(int value);
   int GetPixel(std::int64_t x, std::int64_t y) const {
-    return x >= 0 && y >= 0 && x < width_ && y < height_ ? pixels_[static_cast<std::size_t>(y) * width_ + x] : 0;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    return (Row(static_cast<int>(y))[x >> 3] >> (7 - (x & 7))) & 1;
   }
   void SetPixel(int x, int y, int value) {
-    if (x >= 0 && y >= 0 && x < width_ && y < height_) pixels_[static_cast<std::size_t>(y) * width_ + x] = value & 1;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    std::uint8_t& byte = Row(y)[x >> 3];
+    const std::uint8_t bit = static_cast<std::uint8_t>(0x80 >> (x & 7));
+    byte = static_cast<std::uint8_t>(value & 1 ? byte | bit : byte & ~bit);
   }
   // Combines source into this bitmap with its top left at (x, y); pixels outside this bitmap
   // are left out.
@@ -98,10 +107,15 @@ class TJBIG2Bitmap {
   TJBIG2Bitmap* Extract(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height) const;
   void GrowHeight(std::int64_t newHeight, int fill);
   void CopyRowFromAbove(int y);
+  // Sets row y from Stride() packed bytes; bits past the width are dropped.
+  void LoadRow(int y, const std::uint8_t* packed);
+  // Writes row y as Width() bytes, one per pixel (0 or 1).
+  void UnpackRow(int y, std::uint8_t* out) const;
   // Row y, one byte per pixel; zeros beyond the height.
   std::vector<std::uint8_t> GetRowBytes(int y) const;
-  const std::uint8_t* Row(int y) const { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
-  std::uint8_t* Row(int y) { return pixels_.data() + static_cast<std::size_t>(y) * width_; }
+  // Row y packed (Stride() bytes).
+  const std::uint8_t* Row(int y) const { return bits_.data() + static_cast<std::size_t>(y) * stride_; }
+  std::uint8_t* Row(int y) { return bits_.data() + static_cast<std::size_t>(y) * stride_; }
 
   void DecodeGenericRegion(const TGenericRegionParams& params);
   void DecodeRefinementRegion(const TRefinementRegionParams& params);
@@ -113,37 +127,48 @@ class TJBIG2Bitmap {
   void DecodeGenericMMR(const TGenericRegionParams& params);
   template <int Template, bool Nominal>
   void DecodeGenericArithmetic(const TGenericRegionParams& params);
+  // Clears the padding bits of row y.
+  void ClearPadding(int y);
 
   int width_ = 0;
   int height_ = 0;
-  std::vector<std::uint8_t> pixels_;
+  int stride_ = 0;
+  std::vector<std::uint8_t> bits_;
   TJBIG2Coders coders_;
 };
 
-// A cursor that reads a bitmap's pixels left to right, 0 outside the bitmap; the context
-// registers of generic region decoding are fed from it.
+// A cursor that reads one row of a bitmap's pixels left to right from its first pixel, 0
+// outside the bitmap; the context registers of generic region decoding are fed from it.
 class TBitmapPointer {
  public:
-  explicit TBitmapPointer(const TJBIG2Bitmap& bitmap) : bitmap_(bitmap), width_(bitmap.Width()), height_(bitmap.Height()) {}
-  void MoveTo(std::int64_t x, std::int64_t y) {
-    x_ = x;
-    row_ = y >= 0 && y < height_ ? bitmap_.Row(static_cast<int>(y)) : nullptr;
+  explicit TBitmapPointer(const TJBIG2Bitmap& bitmap) : bitmap_(bitmap) {}
+  void MoveToRow(std::int64_t y) {
+    const bool inside = y >= 0 && y < bitmap_.Height();
+    row_ = inside ? bitmap_.Row(static_cast<int>(y)) : nullptr;
+    bytes_ = inside ? bitmap_.Stride() : 0;
+    next_ = 0;
+    pending_ = 0;
+    left_ = 0;
   }
-  // The pixel under the cursor, which then moves one to the right.
+  // The pixel under the cursor, which then moves one to the right. Past the width the
+  // padding bits and then the end of the row give 0.
   std::uint32_t TakePixel() {
-    if (!row_ || x_ >= width_) return 0;
-    if (x_ < 0) {
-      ++x_;
-      return 0;
+    if (left_ == 0) {
+      pending_ = next_ < bytes_ ? row_[next_] : 0;
+      ++next_;
+      left_ = 8;
     }
-    return row_[x_++];
+    --left_;
+    return (pending_ >> left_) & 1;
   }
 
  private:
   const TJBIG2Bitmap& bitmap_;
-  std::int64_t width_, height_;
-  std::int64_t x_ = 0;
   const std::uint8_t* row_ = nullptr;
+  int bytes_ = 0;
+  int next_ = 0;
+  std::uint32_t pending_ = 0;
+  int left_ = 0;
 };
 
 // Makes every bitmap of one decode and frees them all with itself. It also keeps the decode

@@ -85,7 +85,7 @@ void THalftoneRegionSegment::ReadSegmentData() {
         const std::int64_t x = cellX(mg, ng) >> 8;
         const std::int64_t y = cellY(mg, ng) >> 8;
         if (x + patternWidth <= 0 || x >= RegionWidth || y + patternHeight <= 0 || y >= RegionHeight)
-          skip->Row(static_cast<int>(mg))[ng] = 1;
+          skip->SetPixel(static_cast<int>(ng), static_cast<int>(mg), 1);
       }
     }
     params.Skip = skip;
@@ -99,10 +99,9 @@ void THalftoneRegionSegment::ReadSegmentData() {
       plane->Clear(0);
       plane->DecodeGenericRegion(params);
       std::size_t i = 0;
-      for (int y = 0; y < plane->Height(); ++y) {
-        const std::uint8_t* row = plane->Row(y);
-        for (int x = 0; x < plane->Width(); ++x, ++i) gray[i] = (gray[i] << 1) | (row[x] ^ (gray[i] & 1));
-      }
+      for (int y = 0; y < plane->Height(); ++y)
+        for (int x = 0; x < plane->Width(); ++x, ++i)
+          gray[i] = (gray[i] << 1) | (static_cast<std::uint32_t>(plane->GetPixel(x, y)) ^ (gray[i] & 1));
     }
   }
 
@@ -111,7 +110,7 @@ void THalftoneRegionSegment::ReadSegmentData() {
   for (std::int64_t mg = 0; mg < gridHeight; ++mg) {
     for (std::int64_t ng = 0; ng < gridWidth; ++ng, ++i) {
       factory.Spend(1);
-      if (skip && skip->Row(static_cast<int>(mg))[ng]) continue;
+      if (skip && skip->GetPixel(ng, mg)) continue;
       if (gray[i] >= static_cast<std::uint64_t>(numPatterns)) continue;
       region->Combine(*patterns[gray[i]], cellX(mg, ng) >> 8, cellY(mg, ng) >> 8, op);
     }

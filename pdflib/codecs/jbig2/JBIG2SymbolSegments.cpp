@@ -184,12 +184,11 @@ void TSymbolDictionarySegment::ReadSegmentData() {
       CheckRange(size, 0, static_cast<std::int64_t>(data_.Size() - data_.Position()), "collective bitmap size");
       TJBIG2Bitmap* collective = factory.NewBitmap(totalWidth, classHeight, coders_);
       if (size == 0) {
-        // Uncompressed: rows of whole bytes, most significant bit first.
-        const std::size_t rowBytes = static_cast<std::size_t>((totalWidth + 7) / 8);
-        std::vector<std::uint8_t> row(rowBytes);
+        // Uncompressed: rows of whole bytes, most significant bit first, as the bitmap keeps them.
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(collective->Stride()));
         for (int y = 0; y < collective->Height(); ++y) {
-          data_.NextBytes(row.data(), rowBytes);
-          for (int x = 0; x < collective->Width(); ++x) collective->Row(y)[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
+          data_.NextBytes(row.data(), row.size());
+          collective->LoadRow(y, row.data());
         }
       } else {
         TGenericRegionParams mmr;

@@ -4,6 +4,13 @@
 
 namespace orvane::pdf {
 
+void TJBIG2PageRows::Reset(std::size_t width, std::size_t height) {
+  // Not zeroed: every byte is written by the decoder before it is read.
+  pixels_.reset(width * height > 0 ? new std::uint8_t[width * height] : nullptr);
+  width_ = width;
+  height_ = height;
+}
+
 bool TODRJBIG2Decoder::Decode(std::string_view data, std::string_view globals) {
   if (data.empty()) return false;
   TJBIG2StreamDecoder decoder;
@@ -14,9 +21,8 @@ bool TODRJBIG2Decoder::Decode(std::string_view data, std::string_view globals) {
   if (!page || page->Width() < 1 || page->Height() < 1) return false;
   Width = page->Width();
   Height = page->Height();
-  Rows.clear();
-  Rows.reserve(static_cast<std::size_t>(Height));
-  for (int y = 0; y < Height; ++y) Rows.emplace_back(page->Row(y), page->Row(y) + Width);
+  Rows.Reset(static_cast<std::size_t>(Width), static_cast<std::size_t>(Height));
+  for (int y = 0; y < Height; ++y) page->UnpackRow(y, Rows.Row(static_cast<std::size_t>(y)));
   return true;
 }
 
@@ -25,7 +31,8 @@ bool TODRJBIG2Decoder::GetRow(int y, std::vector<std::uint8_t>& row) const {
     row.assign(static_cast<std::size_t>(Width), 0);
     return false;
   }
-  row = Rows[static_cast<std::size_t>(y)];
+  const std::span<const std::uint8_t> pixels = Rows[static_cast<std::size_t>(y)];
+  row.assign(pixels.begin(), pixels.end());
   return true;
 }
 

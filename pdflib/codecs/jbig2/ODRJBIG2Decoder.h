@@ -2,11 +2,31 @@
 // byte per pixel, 1 for black.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
 namespace orvane::pdf {
+
+// The rows of a decoded page, each Width bytes, one per pixel, kept in one block.
+class TJBIG2PageRows {
+ public:
+  // Makes room for height rows of width bytes, left unset for the decoder to write.
+  void Reset(std::size_t width, std::size_t height);
+  std::size_t size() const { return height_; }
+  bool empty() const { return height_ == 0; }
+  std::span<const std::uint8_t> operator[](std::size_t y) const { return {pixels_.get() + y * width_, width_}; }
+  std::uint8_t* Row(std::size_t y) { return pixels_.get() + y * width_; }
+  const std::uint8_t* data() const { return pixels_.get(); }
+
+ private:
+  std::unique_ptr<std::uint8_t[]> pixels_;
+  std::size_t width_ = 0;
+  std::size_t height_ = 0;
+};
 
 class TODRJBIG2Decoder {
  public:
@@ -19,7 +39,7 @@ class TODRJBIG2Decoder {
 
   std::int32_t Width = 0;
   std::int32_t Height = 0;
-  std::vector<std::vector<std::uint8_t>> Rows;
+  TJBIG2PageRows Rows;
 };
 
 }  // namespace orvane::pdf
