@@ -48,8 +48,7 @@ int BandCount(double deviceLength) {
   return static_cast<int>(std::min(std::ceil(deviceLength), static_cast<double>(TPDFShading::kMaxBands)));
 }
 
-void FillPolygon(TPDFPintoro& canvas, const TPDFMatrix& m, const Point* points, std::size_t count) {
-  canvas.NewPath();
+void AddPolygon(TPDFPintoro& canvas, const TPDFMatrix& m, const Point* points, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i) {
     double x, y;
     TransformPoint(m, points[i].x, points[i].y, x, y);
@@ -60,6 +59,11 @@ void FillPolygon(TPDFPintoro& canvas, const TPDFMatrix& m, const Point* points, 
     }
   }
   canvas.ClosePath();
+}
+
+void FillPolygon(TPDFPintoro& canvas, const TPDFMatrix& m, const Point* points, std::size_t count) {
+  canvas.NewPath();
+  AddPolygon(canvas, m, points, count);
   canvas.Fill();
 }
 
@@ -298,15 +302,18 @@ void TPDFShading::PaintRadial(TPDFPintoro& canvas, const TPDFMatrix& m, const do
     return start + direction * step;
   };
   const double stretch = LargestStretch(m);
-  // The union of the circles between s0 and s1 of one colour: the larger disk when one holds
-  // the other, else the convex hull of both.
-  auto sweep = [&](double s0, double s1, TPDFColorValue c) {
+  // The circles between s0 and s1 pass over the convex hull of the two end circles, except
+  // where the ends overlap: a point inside both lies inside every circle between them. When
+  // one end circle holds the other, that is the ring between them; a band no wider than a
+  // pixel is taken as that ring too.
+  const bool nested = centreShift <= std::fabs(dr);
+  auto sweep = [&](double s0, double s1, TPDFColorValue c, bool thin) {
     canvas.FillColor = c;
-    const double a = r(s0), b = r(s1), apart = std::hypot(cx(s1) - cx(s0), cy(s1) - cy(s0));
-    if (apart <= std::fabs(a - b)) {
-      const double s = a > b ? s0 : s1;
+    canvas.SetFillMode(2);
+    if (nested || thin) {
       canvas.NewPath();
-      AddCircle(canvas, m, cx(s), cy(s), r(s));
+      AddCircle(canvas, m, cx(s0), cy(s0), r(s0));
+      AddCircle(canvas, m, cx(s1), cy(s1), r(s1));
       canvas.Fill();
       return;
     }
@@ -318,46 +325,41 @@ void TPDFShading::PaintRadial(TPDFPintoro& canvas, const TPDFMatrix& m, const do
         points.push_back({cx(s) + rs * std::cos(2 * M_PI * i / k), cy(s) + rs * std::sin(2 * M_PI * i / k)});
     }
     const std::vector<Point> hull = ConvexHull(std::move(points));
-    FillPolygon(canvas, m, hull.data(), hull.size());
+    // The hull outside one end, then outside the other: together, outside their overlap.
+    for (const double s : {s0, s1}) {
+      canvas.NewPath();
+      AddPolygon(canvas, m, hull.data(), hull.size());
+      AddCircle(canvas, m, cx(s), cy(s), r(s));
+      canvas.Fill();
+    }
   };
   const double t0 = domain_[0], t1 = domain_[1];
   std::vector<double> components;
   // Circles of larger s are painted over those of smaller s.
-  canvas.SetFillMode(1);
   if (extend_[0]) {
     if (!Components(&t0, components)) return;
-    sweep(extensionEnd(0, -1), 0, color(components));
+    sweep(extensionEnd(0, -1), 0, color(components), false);
   }
-  // Each band is the ring between two neighbouring circles, even-odd. Bands of one colour
-  // are joined only when the circles nest, so that the ring between the ends is the band.
-  canvas.SetFillMode(2);
-  const bool nested = centreShift <= std::fabs(dr);
+  // Bands of one colour are joined only when the circles nest: between circles that do not,
+  // a band must stay thin for its two circles to stand for the ones between them.
   const int n = BandCount((centreShift + std::fabs(dr)) * stretch);
   double runStart = 0;
   TPDFColorValue runColor = 0;
-  auto ring = [&](double s0, double s1, TPDFColorValue c) {
-    canvas.FillColor = c;
-    canvas.NewPath();
-    AddCircle(canvas, m, cx(s0), cy(s0), r(s0));
-    AddCircle(canvas, m, cx(s1), cy(s1), r(s1));
-    canvas.Fill();
-  };
   for (int i = 0; i < n; ++i) {
     const double s = (i + 0.5) / n;
     const double t = t0 + s * (t1 - t0);
     if (!Components(&t, components)) return;
     const TPDFColorValue c = color(components);
     if (i > 0 && (c != runColor || !nested)) {
-      ring(runStart, static_cast<double>(i) / n, runColor);
+      sweep(runStart, static_cast<double>(i) / n, runColor, true);
       runStart = static_cast<double>(i) / n;
     }
     runColor = c;
   }
-  ring(runStart, 1, runColor);
-  canvas.SetFillMode(1);
+  sweep(runStart, 1, runColor, true);
   if (extend_[1]) {
     if (!Components(&t1, components)) return;
-    sweep(1, extensionEnd(1, 1), color(components));
+    sweep(1, extensionEnd(1, 1), color(components), false);
   }
 }
 
