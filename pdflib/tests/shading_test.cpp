@@ -230,38 +230,30 @@ TEST(Shading, MeshShadingsLeaveTheAreaUnpainted) {
 TEST(Shading, DamagedShadingsAndPatternsDrawNothing) {
   const std::string axial = "/ShadingType 2 /ColorSpace /DeviceRGB /Coords [20 0 100 0] ";
   const std::string twoInputs = "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] >>";
+  const std::string rgb = "/ColorSpace /DeviceRGB /Function " + kRedToBlue + " ";
+  // Shading entries drawn by sh, then whole resources and content.
   const struct {
     const char* name;
-    std::string resources;
-    std::string content;
-  } cases[] = {
-      {"no function", ShadingResource("<< " + axial + ">>"), "/Sh0 sh"},
+    std::string shading;
+  } shadings[] = {
+      {"no function", axial},
       {"function of two inputs for an axial shading",
-       ShadingResource("<< " + axial + "/Function << /FunctionType 2 /Domain [0 1 0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>"),
-       "/Sh0 sh"},
-      {"one output for three components",
-       ShadingResource("<< " + axial + "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>"),
-       "/Sh0 sh"},
+       axial + "/Function << /FunctionType 2 /Domain [0 1 0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >>"},
+      {"one output for three components", axial + "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>"},
       {"two per-component functions for three components",
-       ShadingResource("<< " + axial +
-                       "/Function [<< /FunctionType 2 /Domain [0 1] /N 1 >> << /FunctionType 2 /Domain [0 1] /N 1 >>] >>"),
-       "/Sh0 sh"},
-      {"one input for a function-based shading",
-       ShadingResource("<< /ShadingType 1 /ColorSpace /DeviceRGB /Function " + kRedToBlue + " >>"), "/Sh0 sh"},
-      {"no coordinates", ShadingResource("<< /ShadingType 2 /ColorSpace /DeviceRGB /Function " + kRedToBlue + " >>"), "/Sh0 sh"},
-      {"coordinates too few",
-       ShadingResource("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [60 60 0 60 60] /Function " + kRedToBlue + " >>"),
-       "/Sh0 sh"},
-      {"negative radius",
-       ShadingResource("<< /ShadingType 3 /ColorSpace /DeviceRGB /Coords [60 60 -5 60 60 50] /Function " + kRedToBlue + " >>"),
-       "/Sh0 sh"},
-      {"a point for an axis",
-       ShadingResource("<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 60 60 60] /Extend [true true] /Function " +
-                       kRedToBlue + " >>"),
-       "/Sh0 sh"},
-      {"no colour space", ShadingResource("<< /ShadingType 2 /Coords [20 0 100 0] /Function " + kRedToBlue + " >>"), "/Sh0 sh"},
-      {"unknown type", ShadingResource("<< /ShadingType 9 /ColorSpace /DeviceRGB /Coords [20 0 100 0] /Function " + kRedToBlue + " >>"),
-       "/Sh0 sh"},
+       axial + "/Function [<< /FunctionType 2 /Domain [0 1] /N 1 >> << /FunctionType 2 /Domain [0 1] /N 1 >>]"},
+      {"one input for a function-based shading", "/ShadingType 1 " + rgb},
+      {"no coordinates", "/ShadingType 2 " + rgb},
+      {"coordinates too few", "/ShadingType 3 /Coords [60 60 0 60 60] " + rgb},
+      {"negative radius", "/ShadingType 3 /Coords [60 60 -5 60 60 50] " + rgb},
+      {"a point for an axis", "/ShadingType 2 /Coords [60 60 60 60] /Extend [true true] " + rgb},
+      {"no colour space", "/ShadingType 2 /Coords [20 0 100 0] /Function " + kRedToBlue},
+      {"unknown type", "/ShadingType 9 /Coords [20 0 100 0] " + rgb},
+  };
+  struct Case {
+    std::string name, resources, content;
+  };
+  std::vector<Case> cases = {
       {"a missing shading", "<< >>", "/Sh0 sh"},
       {"a singular matrix", ShadingResource("<< " + axial + "/Extend [true true] /Function " + kRedToBlue + " >>"),
        "0 0 0 0 0 0 cm /Sh0 sh"},
@@ -272,6 +264,7 @@ TEST(Shading, DamagedShadingsAndPatternsDrawNothing) {
        "<< /Pattern << /P0 << /PatternType 2 /Shading << " + axial + "/Function " + twoInputs + " >> >> >> >>",
        "/Pattern cs /P0 scn 0 0 120 120 re f"},
   };
+  for (const auto& c : shadings) cases.push_back({c.name, ShadingResource("<< " + c.shading + " >>"), "/Sh0 sh"});
   for (const auto& c : cases) {
     ShadingPage page;
     page.resources = c.resources;
