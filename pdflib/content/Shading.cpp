@@ -377,9 +377,16 @@ void TPDFShading::PaintFunctionBased(TPDFPintoro& canvas, const TPDFMatrix& m, c
   x0 = std::max(x0, ax0), x1 = std::min(x1, ax1), y0 = std::max(y0, ay0), y1 = std::min(y1, ay1);
   if (!(x0 < x1 && y0 < y1)) return;
   // One sample per device pixel or less, as a picture drawn over the domain part.
-  const int columns = BandCount(DeviceLength(toDevice, x1 - x0, 0));
-  const int rows = BandCount(DeviceLength(toDevice, 0, y1 - y0));
-  if (static_cast<double>(columns) * rows > static_cast<double>(kMaxBands) * 256) return;
+  int columns = BandCount(DeviceLength(toDevice, x1 - x0, 0));
+  int rows = BandCount(DeviceLength(toDevice, 0, y1 - y0));
+  // A slanted domain can span far more samples than the area has pixels: then the samples
+  // grow past a pixel, so that their count stays within a few times the area's pixels.
+  const double limit = std::max(4 * (area[2] - area[0]) * (area[3] - area[1]), 65536.0);
+  if (const double samples = static_cast<double>(columns) * rows; samples > limit) {
+    const double shrink = std::sqrt(limit / samples);
+    columns = std::max(1, static_cast<int>(columns * shrink));
+    rows = std::max(1, static_cast<int>(rows * shrink));
+  }
   TBitmap picture(columns, rows, TPixelFormat::pf24bit);
   std::vector<double> components;
   for (int row = 0; row < rows; ++row) {
