@@ -7,10 +7,17 @@
 #include <vector>
 
 #include "pdflib/content/Renderer.h"
+#include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFStructure.h"
 #include "render_test_support.h"
 
 using namespace orvane::pdf;
+
+// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced; the installed
+// fonts the text case draws with load through it.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
 
 namespace {
 
@@ -56,6 +63,9 @@ class Drawing {
       auto it = objects_.find(PDFCast<TPDFIndRef>(ref)->RefObjNumber);
       return it == objects_.end() ? nullptr : it->second;
     };
+    fonts.OnResolveObject = renderer.OnResolveObject;
+    fonts.CreateRasterizers = true;
+    renderer.FontCollection = &fonts;
     for (const auto& [number, stream] : page.streams) AddStream(number, stream.entries, stream.data);
     AddStream(4, "", page.content);
     const std::string side = std::to_string(kSide);
@@ -98,6 +108,7 @@ class Drawing {
     return true;
   }
 
+  TPDFFontCollection fonts;  // before the renderer, which refers to it
   TPDFRenderer renderer{nullptr};
 
  private:
@@ -182,6 +193,11 @@ TEST(Shading, ShadingsAndPatternsMatchTheReferenceRenderer) {
         "/Function " + kRedToBlue + " >> >> >> >>",
         "/Pattern cs /P0 scn 0 1 0 RG 4 w 20 20 80 80 re B", {}},
        {{10, 10, {255, 255, 255}}, {60, 60, {128, 0, 128}}, {20, 60, {0, 255, 0}}}},
+      {"text filled with an axial pattern",
+       {"<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> /Pattern << /P0 << /PatternType 2 "
+        "/Shading << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 120 0] /Function " + kRedToBlue + " >> >> >> >>",
+        "/Pattern cs /P0 scn BT /F1 100 Tf 10 30 Td (I) Tj ET", {}},
+       {{24, 60, {204, 0, 51}}, {40, 60, {255, 255, 255}}, {24, 20, {255, 255, 255}}}},
       {"coloured tiling pattern",
        {"<< /Pattern << /P0 10 0 R >> >>", "/Pattern cs /P0 scn 0 0 120 120 re f", tilingCell},
        {{5, 5, {255, 0, 0}}, {25, 5, {255, 0, 0}}, {15, 5, {255, 255, 255}}, {105, 85, {255, 0, 0}}, {95, 95, {255, 255, 255}}}},
