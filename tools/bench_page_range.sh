@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times whole pages: a ghostscript-made document of 20 pages (text in standard fonts and a
-# Type 3 font, strokes, fills, dashes, clips) drawn at 96 dpi by orvane-pdf-render and by
+# Type 3 font, strokes, fills, dashes, clips, axial and radial shadings) drawn at 96 dpi by orvane-pdf-render and by
 # mutool draw, each over the whole page range in one process; then word boxes by
 # orvane-pdf-render --words against pdftotext -bbox. Prints pages per second and the time
 # ratios (goal: orvane / peer <= 1).
@@ -34,6 +34,10 @@ cat > "$work/pages.ps" <<'PS'
   gsave 0.8 0.1 0.1 setrgbcolor 3 setlinewidth [6 3] 0 setdash 50 50 moveto 550 200 lineto 300 250 lineto stroke grestore
   gsave newpath 400 100 80 0 360 arc clip 0 0.5 0 setrgbcolor 300 0 200 200 rectfill grestore
   gsave 0.2 0.3 0.9 0.1 setcmykcolor 100 100 moveto 200 180 lineto 120 200 lineto closepath eofill grestore
+  gsave 300 400 260 40 rectclip << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [300 0 560 0] /Extend [true true]
+    /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0.9 0.2] /C1 [0.1 0.3 0.8] /N 1 >> >> shfill grestore
+  gsave newpath 500 300 60 0 360 arc clip << /ShadingType 3 /ColorSpace /DeviceRGB /Coords [485 315 5 500 300 60]
+    /Function << /FunctionType 2 /Domain [0 1] /C0 [1 1 1] /C1 [0.6 0 0.2] /N 1 >> >> shfill grestore
   showpage
 } for
 PS

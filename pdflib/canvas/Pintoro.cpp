@@ -183,6 +183,17 @@ void TPDFPintoro::SetPendingClip(int rule) {
   clipChanged_ = true;
 }
 
+bool TPDFPintoro::PaintableArea(double box[4]) const {
+  if (mode_ != 2 || !s_->cr) return false;
+  cairo_clip_extents(s_->cr, &box[0], &box[1], &box[2], &box[3]);
+  return box[2] > box[0] && box[3] > box[1];
+}
+
+void TPDFPintoro::SetSmoothEdges(bool smooth) {
+  if (mode_ != 2 || !s_->cr) return;
+  cairo_set_antialias(s_->cr, smooth && settings_.HighQuality ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
 void TPDFPintoro::SetDash(const std::vector<float>& dashes, double offset) {
   dashes_ = dashes;
   dashOffset_ = offset;
@@ -344,6 +355,12 @@ void TPDFPintoro::DrawBitmap(const TBitmap& bitmap, double x, double y, double w
   }
   const double p[6] = {x, y, x + width, y, x, y + height};
   DrawSurface(image.surface, bitmap.Width(), bitmap.Height(), p);
+}
+
+void TPDFPintoro::DrawBitmapMatrix(const TBitmap& bitmap, const double points[6]) {
+  if (mode_ == 0) return;
+  SurfaceHandle image(SurfaceFromBitmap(bitmap));
+  if (image.surface) DrawSurface(image.surface, bitmap.Width(), bitmap.Height(), points);
 }
 
 void TPDFPintoro::DrawImageStream(std::string_view stream, bool colorManaged, double x, double y, double width,

@@ -61,6 +61,12 @@ class TPDFPintoro : public TPDFGenericCanvas {
   std::uint32_t SaveClip();
   // Makes the clip saved under id current again (0: no clip).
   void RestoreClip(std::uint32_t id);
+  // The device box that painting can still reach (the clip's extents within the surface) as
+  // x0, y0, x1, y1; false outside full-quality mode or when nothing can be painted.
+  bool PaintableArea(double box[4]) const;
+  // Off: fills have hard edges on whole pixels, so that shapes laid edge to edge (the bands
+  // of a shading) leave no faint seams between them. On again restores the settings' quality.
+  void SetSmoothEdges(bool smooth);
   // Dash lengths in pen widths, and the offset into the pattern in pen widths. An empty, an
   // all-zero or a negative or non-finite pattern draws solid lines.
   void SetDash(const std::vector<float>& dashes, double offset);
@@ -69,6 +75,8 @@ class TPDFPintoro : public TPDFGenericCanvas {
   // lower-left corners. Streams hold PNG, BMP or JPEG file bytes; a stream that does not load
   // and a parallelogram without area draw nothing.
   void DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height);
+  // bitmap onto the parallelogram of three device points (upper-left, upper-right, lower-left).
+  void DrawBitmapMatrix(const TBitmap& bitmap, const double points[6]);
   void DrawImageStream(std::string_view stream, bool colorManaged, double x, double y, double width, double height);
   void DrawImageStreamMatrix(std::string_view stream, const double points[6]);
   // Pixels whose red, green and blue each lie between those of low and high (colour values,

@@ -1,5 +1,6 @@
 // The content-stream interpreter behind TPDFRenderer::RenderContentStream.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -7,7 +8,9 @@
 
 #include "pdflib/base/NumberText.h"
 #include "pdflib/canvas/Pintoro.h"
+#include "pdflib/canvas/GenericShape.h"
 #include "pdflib/content/ContentTokenizer.h"
+#include "pdflib/content/Shading.h"
 #include "pdflib/content/Renderer.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/fonts/Type3Rasterizer.h"
@@ -50,6 +53,9 @@ class TCachedImageDecoder : public TPDFCachedImage {
   std::size_t MemorySize() const override { return Decoder.DataSize(); }
   TPDFImageDecoder Decoder;
 };
+
+// A tiling pattern fill runs at most this many cells.
+constexpr double kMaxPatternCells = 10'000;
 
 // The cache drops every decoder before it would grow past this many bytes of pictures.
 constexpr std::uint64_t kMaxImageCacheBytes = 100'000'000;
@@ -94,7 +100,17 @@ class TPDFContentRun {
   void DevicePoint(double x, double y, double& dx, double& dy) const { TransformPoint(r_.CTM, x, y, dx, dy); }
   void OpenPath();
   void SetColor(bool fill);
+  // The position of a space of family ("Separation3") in a list of count; -1 when it is not.
+  static long SpaceIndex(std::string_view space, std::string_view family, std::size_t count);
+  // Colour components of space: 0 for a space without a conversion (Pattern, unknown).
+  int ComponentCount(std::string_view space) const;
+  // The colour of ComponentCount(space) components; postScript gets the PostScript text of
+  // Separation and DeviceN colours and is cleared for others.
+  TPDFColorValue ConvertColor(std::string_view space, const std::vector<double>& components, std::string& postScript);
   std::string ColorSpaceOf(std::string_view name);
+  // The space string of a colour-space object; resourceName tells spaces kept by the renderer
+  // apart (one Separation per name).
+  std::string SpaceOfObject(TPDFObject* space, const std::string& resourceName);
   void SetGraphicsState(std::string_view name);
   void DrawXObject(std::string_view name);
   void SkipInlineImage();
@@ -109,11 +125,30 @@ class TPDFContentRun {
   // Runs the procedure of a Type 3 glyph at (x, y) glyph units of matrix (glyph space).
   void DrawType3Glyph(const TPDFType3Rasterizer& font, const TPDFMatrix& matrix, const std::string& glyph, double x,
                       double y);
-  void ClipToRectangle(double x0, double y0, double x1, double y1, int rule);
+  // Intersects the clip with the rectangle of the space matrix maps onto the device.
+  void ClipToRectangle(double x0, double y0, double x1, double y1, int rule, const TPDFMatrix& matrix);
   // count finite numbers from the array object resolves to; false when it holds other things.
   bool Numbers(TPDFObject* object, int count, double* out);
   // Interprets a form or appearance stream with the current resources as its fallback.
-  void RenderNested(TPDFStream* stream, TPDFIndRef* reference);
+  // content, when given, is the stream's data already decoded.
+  void RenderNested(TPDFStream* stream, TPDFIndRef* reference, std::string_view content = {});
+
+  // Patterns and shadings.
+  // Paints the open path's fill with the fill pattern, when the fill space is a Pattern space,
+  // and answers true; the path is used up. False (nothing done) for other spaces.
+  bool PatternFill(int rule);
+  // Paints the fill pattern inside the current clip.
+  void PaintPattern();
+  // Paints shading through matrix inside the clip and the shading's box; a pattern's
+  // background first, when withBackground.
+  void PaintShading(TPDFObject* shading, const TPDFMatrix& matrix, bool withBackground);
+  // Repeats the cell of a tiling pattern, matrix mapping pattern space onto the device.
+  void PaintTiling(TPDFStream* pattern, TPDFIndRef* reference, const TPDFMatrix& matrix);
+  // Adds a path operation to the copy kept of a path filled with a pattern.
+  template <typename Add>
+  void RecordPath(Add add) {
+    if (recordPath_) add(patternPath_);
+  }
 
   TPDFRenderer& r_;
   TPDFPintoro& canvas_;
@@ -126,6 +161,11 @@ class TPDFContentRun {
   std::size_t arrayCount_ = 0;
   std::vector<bool> markedContent_;  // the visibility each open marked-content sequence restores
   bool pathOpen_ = false;
+  // The path being built, in device pixels, while the fill space is a Pattern space: a
+  // pattern fill uses the canvas's path up as its clip, and B strokes it afterwards.
+  TPDFGenericShape patternPath_;
+  bool recordPath_ = false;
+  int pendingClipRule_ = 0;  // the rule of a W or W* that waits for the path's painting
   bool visible_ = true;
   bool glyphWithoutColor_ = false;
 };
@@ -260,75 +300,104 @@ void TPDFContentRun::PaintWith(Paint paint) {
     canvas_.EndPathNoPaint();
   }
   pathOpen_ = false;
+  pendingClipRule_ = 0;
 }
 
 void TPDFContentRun::OpenPath() {
   if (pathOpen_) return;
   canvas_.NewPath();
   pathOpen_ = true;
+  recordPath_ = state_.FillColorSpace.compare(0, 7, "Pattern") == 0;
+  patternPath_.Commands.clear();
+}
+
+long TPDFContentRun::SpaceIndex(std::string_view space, std::string_view family, std::size_t count) {
+  if (space.size() <= family.size() || space.substr(0, family.size()) != family) return -1;
+  long index = -1;
+  const std::string_view digits = space.substr(family.size());
+  if (std::from_chars(digits.data(), digits.data() + digits.size(), index).ec != std::errc()) return -1;
+  return index >= 0 && index < static_cast<long>(count) ? index : -1;
+}
+
+int TPDFContentRun::ComponentCount(std::string_view space) const {
+  if (space == "DeviceGray") return 1;
+  if (space == "DeviceRGB") return 3;
+  if (space == "DeviceCMYK") return 4;
+  if (SpaceIndex(space, "Separation", r_.SeparationSpaces.size()) >= 0) return 1;
+  if (long n = SpaceIndex(space, "DeviceN", r_.DeviceNSpaces.size()); n >= 0)
+    return std::clamp(r_.DeviceNSpaces[n]->ColorantCount, 0, 32);
+  if (SpaceIndex(space, "Lab", r_.LabSpaces.size()) >= 0) return 3;
+  return 0;
+}
+
+TPDFColorValue TPDFContentRun::ConvertColor(std::string_view space, const std::vector<double>& c,
+                                            std::string& postScript) {
+  auto& manager = r_.ColorManager;
+  postScript.clear();
+  if (space == "DeviceRGB") return manager.RGBToColor(c[0], c[1], c[2]);
+  if (space == "DeviceCMYK") {
+    double red, g, b;
+    manager.CMYKToRGB(c[0], c[1], c[2], c[3], red, g, b);
+    return manager.RGBToColor(red, g, b);
+  }
+  if (space == "DeviceGray") return static_cast<std::uint32_t>(std::lround(255 * std::clamp(c[0], 0.0, 1.0))) * 65793u;
+  if (long i = SpaceIndex(space, "Separation", r_.SeparationSpaces.size()); i >= 0) {
+    auto& separation = *r_.SeparationSpaces[i];
+    separation.ConvertTint(c[0]);
+    postScript = separation.PostScriptColor;
+    return separation.Color;
+  }
+  if (long n = SpaceIndex(space, "DeviceN", r_.DeviceNSpaces.size()); n >= 0) {
+    auto& deviceN = *r_.DeviceNSpaces[n];
+    deviceN.ConvertTints(c);
+    postScript = deviceN.PostScriptColor;
+    return deviceN.Color;
+  }
+  const long l = SpaceIndex(space, "Lab", r_.LabSpaces.size());
+  return LabToColor(*r_.LabSpaces[l], c[0], c[1], c[2], manager);
 }
 
 void TPDFContentRun::SetColor(bool fill) {
   if (glyphWithoutColor_) return;
-  const std::string& space = fill ? state_.FillColorSpace : state_.StrokeColorSpace;
-  std::uint32_t& color = fill ? state_.FillColor : state_.StrokeColor;
-  std::string& postScript = fill ? state_.FillPostScriptColor : state_.StrokePostScriptColor;
-  auto& manager = r_.ColorManager;
-  auto index = [&](std::string_view prefix) -> long {
-    if (space.size() <= prefix.size() || space.compare(0, prefix.size(), prefix) != 0) return -1;
-    try {
-      return std::stol(space.substr(prefix.size()));
-    } catch (...) {
-      return -1;
-    }
-  };
-  if (space == "DeviceRGB") {
-    const double b = PopNumber(), g = PopNumber(), red = PopNumber();
-    color = manager.RGBToColor(red, g, b);
-  } else if (space == "DeviceCMYK") {
-    const double k = PopNumber(), y = PopNumber(), m = PopNumber(), c = PopNumber();
-    double red, g, b;
-    manager.CMYKToRGB(c, m, y, k, red, g, b);
-    color = manager.RGBToColor(red, g, b);
-  } else if (space == "DeviceGray") {
-    const double gray = std::clamp(PopNumber(), 0.0, 1.0);
-    color = static_cast<std::uint32_t>(std::lround(255 * gray)) * 65793u;
-  } else if (long i = index("Separation"); i >= 0 && i < static_cast<long>(r_.SeparationSpaces.size())) {
-    auto& separation = *r_.SeparationSpaces[i];
-    separation.ConvertTint(PopNumber());
-    color = separation.Color;
-    postScript = separation.PostScriptColor;
-    return;
-  } else if (long n = index("DeviceN"); n >= 0 && n < static_cast<long>(r_.DeviceNSpaces.size())) {
-    auto& deviceN = *r_.DeviceNSpaces[n];
-    std::vector<double> tints(static_cast<std::size_t>(std::clamp(deviceN.ColorantCount, 0, 32)));
-    for (auto it = tints.rbegin(); it != tints.rend(); ++it) *it = PopNumber();
-    deviceN.ConvertTints(tints);
-    color = deviceN.Color;
-    postScript = deviceN.PostScriptColor;
-    return;
-  } else if (long l = index("Lab"); l >= 0 && l < static_cast<long>(r_.LabSpaces.size())) {
-    const double b = PopNumber(), a = PopNumber(), lightness = PopNumber();
-    color = LabToColor(*r_.LabSpaces[l], lightness, a, b, manager);
-  } else {
-    return;  // an unknown space leaves its operands
+  std::string_view space = fill ? state_.FillColorSpace : state_.StrokeColorSpace;
+  if (space.substr(0, 7) == "Pattern") {
+    // The pattern's name comes last; an uncoloured pattern's colour comes before it.
+    std::string& pattern = fill ? state_.FillPattern : state_.StrokePattern;
+    if (!operands_.empty() && !operands_.back().empty() && operands_.back()[0] == '/') pattern = PopString();
+    if (space.size() <= 8) return;
+    space.remove_prefix(8);
   }
-  postScript.clear();
+  const int count = ComponentCount(space);
+  if (count == 0) return;  // an unknown space leaves its operands
+  std::vector<double> components(static_cast<std::size_t>(count));
+  for (auto it = components.rbegin(); it != components.rend(); ++it) *it = PopNumber();
+  std::string& postScript = fill ? state_.FillPostScriptColor : state_.StrokePostScriptColor;
+  (fill ? state_.FillColor : state_.StrokeColor) = ConvertColor(space, components, postScript);
 }
 
 std::string TPDFContentRun::ColorSpaceOf(std::string_view name) {
-  if (name == "/DeviceRGB" || name == "/DeviceGray" || name == "/DeviceCMYK") return std::string(name.substr(1));
+  if (name == "/DeviceRGB" || name == "/DeviceGray" || name == "/DeviceCMYK" || name == "/Pattern")
+    return std::string(name.substr(1));
   const std::string resourceName(!name.empty() && name[0] == '/' ? name.substr(1) : name);
-  TPDFObject* space = Resolve(Resource("ColorSpace", name));
+  return SpaceOfObject(Resolve(Resource("ColorSpace", name)), resourceName);
+}
+
+std::string TPDFContentRun::SpaceOfObject(TPDFObject* space, const std::string& resourceName) {
   if (auto* spaceName = PDFCast<TPDFName>(space)) {
     const std::string& n = spaceName->NameValue;
-    if (n == "DeviceRGB" || n == "DeviceGray" || n == "DeviceCMYK") return n;
+    if (n == "DeviceRGB" || n == "DeviceGray" || n == "DeviceCMYK" || n == "Pattern") return n;
     return "DeviceRGB";
   }
   auto* array = PDFCast<TPDFArray>(space);
   auto* family = array && array->GetCount() > 0 ? PDFCast<TPDFName>(Resolve(array->GetItem(0))) : nullptr;
   if (!family) return "DeviceRGB";
   const std::string& kind = family->NameValue;
+  if (kind == "Pattern") {
+    // [/Pattern base]: uncoloured patterns take their colour in the base space.
+    if (array->GetCount() < 2) return "Pattern";
+    const std::string base = SpaceOfObject(Resolve(array->GetItem(1)), resourceName + " base");
+    return base.substr(0, 7) == "Pattern" ? "Pattern" : "Pattern:" + base;
+  }
   if (kind == "ICCBased") {
     auto* profile = array->GetCount() > 1 ? PDFCast<TPDFStream>(Resolve(array->GetItem(1))) : nullptr;
     if (!profile) return "DeviceRGB";
@@ -423,7 +492,7 @@ void TPDFContentRun::DrawXObject(std::string_view name) {
   state_.Matrix = r_.CTM;
   // The form draws only inside its bounding box.
   double box[4];
-  if (Numbers(dictionary->GetValue("BBox", false), 4, box)) ClipToRectangle(box[0], box[1], box[2], box[3], 1);
+  if (Numbers(dictionary->GetValue("BBox", false), 4, box)) ClipToRectangle(box[0], box[1], box[2], box[3], 1, r_.CTM);
   r_.InheritedState = state_;
   r_.HasInheritedState = true;
   RenderNested(stream, reference);
@@ -441,26 +510,195 @@ bool TPDFContentRun::Numbers(TPDFObject* object, int count, double* out) {
   return true;
 }
 
-void TPDFContentRun::RenderNested(TPDFStream* stream, TPDFIndRef* reference) {
+void TPDFContentRun::RenderNested(TPDFStream* stream, TPDFIndRef* reference, std::string_view content) {
   TPDFDictionary* previousFallback = r_.FallbackResources;
   r_.FallbackResources = resources_;
   try {
-    r_.RenderContentStream(canvas_, stream, {}, reference);
+    r_.RenderContentStream(canvas_, stream, content, reference);
   } catch (...) {
     r_.FallbackResources = previousFallback;
     r_.HasInheritedState = false;
+    r_.InheritedColorFixed = false;
     throw;
   }
   r_.FallbackResources = previousFallback;
   r_.HasInheritedState = false;
+  r_.InheritedColorFixed = false;
 }
 
-void TPDFContentRun::ClipToRectangle(double x0, double y0, double x1, double y1, int rule) {
+bool TPDFContentRun::PatternFill(int rule) {
+  if (state_.FillColorSpace.compare(0, 7, "Pattern") != 0) return false;
+  const int pendingClip = pendingClipRule_;
+  pathOpen_ = false;
+  pendingClipRule_ = 0;
+  // Outside full quality there is no clip to paint a pattern into: the path is left unfilled.
+  if (!visible_ || canvas_.Mode() != 2) {
+    canvas_.EndPathNoPaint();
+    return true;
+  }
+  const std::uint32_t clip = canvas_.SaveClip();
+  canvas_.SetPendingClip(rule);
+  canvas_.EndPathNoPaint();
+  PaintPattern();
+  canvas_.RestoreClip(clip);
+  if (pendingClip != 0) {
+    // A W before the fill still clips what follows.
+    canvas_.NewPath();
+    ReplayShape(canvas_, patternPath_, kIdentityMatrix);
+    canvas_.SetPendingClip(pendingClip);
+    canvas_.EndPathNoPaint();
+  }
+  return true;
+}
+
+void TPDFContentRun::PaintPattern() {
+  if (state_.FillPattern.empty()) return;
+  TPDFObject* entry = Resource("Pattern", state_.FillPattern);
+  TPDFObject* pattern = Resolve(entry);
+  auto* stream = PDFCast<TPDFStream>(pattern);
+  auto* dictionary = stream ? stream->GetDictionary() : PDFCast<TPDFDictionary>(pattern);
+  if (!dictionary) return;
+  // Pattern space is the page's default space, moved by the pattern's own matrix.
+  TPDFMatrix matrix = r_.BaseMatrix;
+  double m[6];
+  if (Numbers(dictionary->GetValue("Matrix", false), 6, m))
+    MultiplyMatrix(matrix, TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]}, r_.BaseMatrix);
+  auto* type = AsNumber(Resolve(dictionary->GetValue("PatternType", false)));
+  if (!type) return;
+  if (type->Number == 2) {
+    PaintShading(Resolve(dictionary->GetValue("Shading", false)), matrix, true);
+  } else if (type->Number == 1 && stream) {
+    PaintTiling(stream, PDFCast<TPDFIndRef>(entry), matrix);
+  }
+}
+
+void TPDFContentRun::PaintShading(TPDFObject* shading, const TPDFMatrix& matrix, bool withBackground) {
+  auto* stream = PDFCast<TPDFStream>(shading);
+  auto* dictionary = stream ? stream->GetDictionary() : PDFCast<TPDFDictionary>(shading);
+  if (!dictionary) return;
+  // Spaces kept by the renderer are told apart by a key no resource name can be.
+  TPDFObject* spaceEntry = dictionary->GetValue("ColorSpace", false);
+  const auto* spaceRef = PDFCast<TPDFIndRef>(spaceEntry);
+  const std::string key = spaceRef ? " " + std::to_string(spaceRef->RefObjNumber) + " " + std::to_string(spaceRef->RefGenNumber)
+                                   : " " + std::to_string(reinterpret_cast<std::uintptr_t>(spaceEntry));
+  TPDFObject* spaceObject = Resolve(spaceEntry);
+  std::string space;
+  if (auto* name = PDFCast<TPDFName>(spaceObject); name && name->NameValue != "Pattern") {
+    space = ColorSpaceOf("/" + name->NameValue);
+  } else if (PDFCast<TPDFArray>(spaceObject)) {
+    space = SpaceOfObject(spaceObject, key);
+  }
+  const int components = ComponentCount(space);
+  TPDFShading painter;
+  if (components == 0 || !painter.Load(shading, components, r_.OnResolveObject)) return;
+
+  const std::uint32_t clip = canvas_.SaveClip();
+  if (painter.HasBBox) ClipToRectangle(painter.BBox[0], painter.BBox[1], painter.BBox[2], painter.BBox[3], 1, matrix);
+  double area[4];
+  if (canvas_.PaintableArea(area)) {
+    canvas_.FillOpacity = state_.FillAlpha;
+    std::string postScript;
+    double background[32];
+    if (withBackground && Numbers(dictionary->GetValue("Background", false), components, background)) {
+      canvas_.SetFillMode(1);
+      canvas_.FillColor = ConvertColor(space, std::vector<double>(background, background + components), postScript);
+      canvas_.NewPath();
+      canvas_.MoveTo(area[0], area[1]);
+      canvas_.LineTo(area[2], area[1]);
+      canvas_.LineTo(area[2], area[3]);
+      canvas_.LineTo(area[0], area[3]);
+      canvas_.ClosePath();
+      canvas_.Fill();
+    }
+    painter.Paint(canvas_, matrix, area,
+                  [&](const std::vector<double>& c) { return ConvertColor(space, c, postScript); });
+  }
+  canvas_.RestoreClip(clip);
+}
+
+void TPDFContentRun::PaintTiling(TPDFStream* pattern, TPDFIndRef* reference, const TPDFMatrix& matrix) {
+  TPDFDictionary* dictionary = pattern->GetDictionary();
+  auto* paintType = AsNumber(Resolve(dictionary->GetValue("PaintType", false)));
+  auto* xStep = AsNumber(Resolve(dictionary->GetValue("XStep", false)));
+  auto* yStep = AsNumber(Resolve(dictionary->GetValue("YStep", false)));
+  double box[4];
+  if (!paintType || (paintType->Number != 1 && paintType->Number != 2) || !xStep || !yStep ||
+      !Numbers(dictionary->GetValue("BBox", false), 4, box))
+    return;
+  const double xs = std::fabs(xStep->Number), ys = std::fabs(yStep->Number);
+  if (!(xs > 0) || !(ys > 0) || !std::isfinite(xs) || !std::isfinite(ys)) return;
+  const bool uncoloured = paintType->Number == 2;
+  if (uncoloured && state_.FillColorSpace.size() <= 8) return;  // no colour to paint the cell in
+  const double bx0 = std::min(box[0], box[2]), bx1 = std::max(box[0], box[2]);
+  const double by0 = std::min(box[1], box[3]), by1 = std::max(box[1], box[3]);
+  if (!(bx0 < bx1 && by0 < by1)) return;
+
+  // The cells whose box meets the reachable area, found in pattern space.
+  double area[4];
+  if (!canvas_.PaintableArea(area)) return;
+  const double det = matrix[0] * matrix[3] - matrix[1] * matrix[2];
+  if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
+  const TPDFMatrix inverse{matrix[3] / det, -matrix[1] / det, -matrix[2] / det, matrix[0] / det,
+                           (matrix[2] * matrix[5] - matrix[3] * matrix[4]) / det,
+                           (matrix[1] * matrix[4] - matrix[0] * matrix[5]) / det};
+  double u0 = INFINITY, u1 = -INFINITY, v0 = INFINITY, v1 = -INFINITY;
+  for (const double x : {area[0], area[2]}) {
+    for (const double y : {area[1], area[3]}) {
+      double u, v;
+      TransformPoint(inverse, x, y, u, v);
+      u0 = std::min(u0, u), u1 = std::max(u1, u), v0 = std::min(v0, v), v1 = std::max(v1, v);
+    }
+  }
+  const double i0 = std::ceil((u0 - bx1) / xs), i1 = std::floor((u1 - bx0) / xs);
+  const double j0 = std::ceil((v0 - by1) / ys), j1 = std::floor((v1 - by0) / ys);
+  if (!(i0 <= i1 && j0 <= j1)) return;
+  // Cells this small on the device are too many to run one by one: the fill is left
+  // unpainted rather than flooded with a guessed colour.
+  if ((i1 - i0 + 1) * (j1 - j0 + 1) > kMaxPatternCells) return;
+
+  const std::string content = StreamText(pattern, reference);
+  if (content.empty()) return;
+  TPDFGraphicsState cellState = state_;
+  if (uncoloured) {
+    // The cell is painted in the colour scn gave, whatever colours it sets itself.
+    cellState.FillColorSpace = cellState.StrokeColorSpace = state_.FillColorSpace.substr(8);
+    cellState.StrokeColor = state_.FillColor;
+    cellState.StrokePostScriptColor = state_.FillPostScriptColor;
+  } else {
+    cellState.FillColorSpace = cellState.StrokeColorSpace = "DeviceGray";
+    cellState.FillColor = cellState.StrokeColor = 0;
+    cellState.FillPostScriptColor.clear();
+    cellState.StrokePostScriptColor.clear();
+  }
+  cellState.FillPattern.clear();
+  cellState.StrokePattern.clear();
+  for (double j = j0; j <= j1; ++j) {
+    for (double i = i0; i <= i1; ++i) {
+      Save();
+      MultiplyMatrix(r_.CTM, TPDFMatrix{1, 0, 0, 1, i * xs, j * ys}, matrix);
+      state_.Matrix = r_.CTM;
+      ClipToRectangle(bx0, by0, bx1, by1, 1, r_.CTM);
+      r_.InheritedState = cellState;
+      r_.InheritedState.Matrix = r_.CTM;
+      r_.HasInheritedState = true;
+      r_.InheritedColorFixed = uncoloured;
+      try {
+        RenderNested(pattern, nullptr, content);
+      } catch (...) {
+        Restore(false);
+        throw;
+      }
+      Restore(true);
+    }
+  }
+}
+
+void TPDFContentRun::ClipToRectangle(double x0, double y0, double x1, double y1, int rule, const TPDFMatrix& matrix) {
   const double corners[4][2] = {{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
   canvas_.NewPath();
   for (int i = 0; i < 4; ++i) {
     double px, py;
-    DevicePoint(corners[i][0], corners[i][1], px, py);
+    TransformPoint(matrix, corners[i][0], corners[i][1], px, py);
     if (i == 0) {
       canvas_.MoveTo(px, py);
     } else {
@@ -508,7 +746,7 @@ void TPDFContentRun::DrawAnnotations(TPDFDictionary* page) {
     // The appearance's box is fitted onto the rectangle and clipped to it. q and Q pair up
     // only around an appearance that is drawn, so the page's own saved state stays.
     Save();
-    ClipToRectangle(x0, y0, x1, y1, 2);
+    ClipToRectangle(x0, y0, x1, y1, 2, r_.CTM);
     const double sx = box[2] != box[0] ? (x1 - x0) / (box[2] - box[0]) : 1;
     const double sy = box[3] != box[1] ? (y1 - y0) / (box[3] - box[1]) : 1;
     MultiplyMatrix(r_.CTM, TPDFMatrix{sx, 0, 0, sy, x0 - box[0] * sx, y0 - box[1] * sy}, r_.CTM);
@@ -762,6 +1000,21 @@ void TPDFContentRun::ShowText() {
   arrayCount_ = 0;
 
   const int mode = state_.RenderMode;
+  if ((mode == 0 || mode == 4) && state_.FillColorSpace.compare(0, 7, "Pattern") == 0) {
+    // Glyphs filled with a pattern: the glyphs clip the pattern (and keep clipping in mode 4).
+    if (draw && canvas_.Mode() == 2) {
+      const std::uint32_t clip = canvas_.SaveClip();
+      canvas_.SetPendingClip(1);
+      canvas_.EndPathNoPaint();
+      PaintPattern();
+      if (mode == 0) canvas_.RestoreClip(clip);
+    } else {
+      if (mode == 4) canvas_.SetPendingClip(1);
+      canvas_.EndPathNoPaint();
+    }
+    pathOpen_ = false;
+    return;
+  }
   if (mode == 1 || mode == 2 || mode == 5 || mode == 6) Pen();
   if (mode == 0 || mode == 2 || mode == 4 || mode == 6) Brush(1);
   if (mode >= 4 && mode <= 7) canvas_.SetPendingClip(1);
@@ -820,10 +1073,12 @@ void TPDFContentRun::Execute(std::string_view op) {
     OpenPath();
     point(0, state_.CurrentX, state_.CurrentY);
     canvas_.MoveTo(state_.CurrentX, state_.CurrentY);
+    RecordPath([&](TPDFGenericShape& path) { path.MoveTo(state_.CurrentX, state_.CurrentY); });
   } else if (op == "l") {
     pop(2);
     point(0, state_.CurrentX, state_.CurrentY);
     canvas_.LineTo(state_.CurrentX, state_.CurrentY);
+    RecordPath([&](TPDFGenericShape& path) { path.LineTo(state_.CurrentX, state_.CurrentY); });
   } else if (op == "c" || op == "v" || op == "y") {
     const bool full = op == "c";
     pop(full ? 6 : 4);
@@ -842,6 +1097,7 @@ void TPDFContentRun::Execute(std::string_view op) {
       }
     }
     canvas_.CurveTo(x1, y1, x2, y2, x3, y3);
+    RecordPath([&](TPDFGenericShape& path) { path.CurveTo(x1, y1, x2, y2, x3, y3); });
     state_.CurrentX = x3, state_.CurrentY = y3;
   } else if (op == "re") {
     pop(4);
@@ -852,31 +1108,50 @@ void TPDFContentRun::Execute(std::string_view op) {
       DevicePoint(corners[i][0], corners[i][1], x, y);
       if (i == 0) {
         canvas_.MoveTo(x, y);
+        RecordPath([&](TPDFGenericShape& path) { path.MoveTo(x, y); });
         state_.CurrentX = x, state_.CurrentY = y;
       } else {
         canvas_.LineTo(x, y);
+        RecordPath([&](TPDFGenericShape& path) { path.LineTo(x, y); });
       }
     }
     canvas_.ClosePath();
+    RecordPath([](TPDFGenericShape& path) { path.ClosePath(); });
   } else if (op == "h") {
     canvas_.ClosePath();
+    RecordPath([](TPDFGenericShape& path) { path.ClosePath(); });
   } else if (op == "S" || op == "s") {
     Pen();
     if (op == "s") canvas_.ClosePath();
     PaintWith(stroke);
   } else if (op == "f" || op == "F" || op == "f*") {
     Brush(op == "f*" ? 2 : 1);
-    PaintWith(fill);
+    if (!PatternFill(op == "f*" ? 2 : 1)) PaintWith(fill);
   } else if (op == "B" || op == "B*" || op == "b" || op == "b*") {
     Pen();
     Brush(op.size() == 2 ? 2 : 1);
-    if (op[0] == 'b') canvas_.ClosePath();
-    PaintWith(both);
+    if (op[0] == 'b') {
+      canvas_.ClosePath();
+      RecordPath([](TPDFGenericShape& path) { path.ClosePath(); });
+    }
+    if (PatternFill(op.size() == 2 ? 2 : 1)) {
+      // The outline goes over the pattern.
+      if (visible_) {
+        canvas_.NewPath();
+        ReplayShape(canvas_, patternPath_, kIdentityMatrix);
+        Pen();
+        canvas_.Stroke();
+      }
+    } else {
+      PaintWith(both);
+    }
   } else if (op == "n") {
     canvas_.EndPathNoPaint();
     pathOpen_ = false;
+    pendingClipRule_ = 0;
   } else if (op == "W" || op == "W*") {
     canvas_.SetPendingClip(op == "W" ? 1 : 2);
+    pendingClipRule_ = op == "W" ? 1 : 2;
   } else if (op == "g" || op == "rg" || op == "k" || op == "G" || op == "RG" || op == "K") {
     const bool isFill = op[0] >= 'a';
     if (!glyphWithoutColor_) {
@@ -889,7 +1164,9 @@ void TPDFContentRun::Execute(std::string_view op) {
   } else if (op == "sc" || op == "scn" || op == "SC" || op == "SCN") {
     SetColor(op[0] == 's');
   } else if (op == "sh") {
-    PopString();
+    const std::string_view name = PopString();
+    // The shading fills the clip, in the space of the current matrix; /Background is left out.
+    if (visible_ && canvas_.Mode() == 2) PaintShading(Resolve(Resource("Shading", name)), r_.CTM, false);
   } else if (op == "BT") {
     state_.TextMatrix = state_.TextLineMatrix = kIdentityMatrix;
   } else if (op == "Tc") {
@@ -976,7 +1253,11 @@ void TPDFContentRun::Run(TPDFObject* pageOrForm, std::string_view content, TPDFI
       resources_ = PDFCast<TPDFDictionary>(r_.InheritedAttribute(page, "Resources"));
     }
   } else if (stream) {
-    if (reference) text_ = StreamText(stream, reference);
+    if (!content.empty()) {
+      text_ = std::string(content);
+    } else if (reference) {
+      text_ = StreamText(stream, reference);
+    }
     TPDFDictionary* dictionary = stream->GetDictionary();
     resources_ = PDFCast<TPDFDictionary>(Resolve(dictionary->GetValue("Resources", false)));
     if (!resources_) {
@@ -987,7 +1268,9 @@ void TPDFContentRun::Run(TPDFObject* pageOrForm, std::string_view content, TPDFI
 
   if (r_.HasInheritedState) {
     state_ = r_.InheritedState;
+    glyphWithoutColor_ = r_.InheritedColorFixed;
     r_.HasInheritedState = false;
+    r_.InheritedColorFixed = false;
   } else {
     state_.Matrix = r_.CTM;
   }

@@ -18,6 +18,9 @@ struct TPDFGraphicsState {
   // position of the space in the renderer's list of that kind.
   std::string FillColorSpace = "DeviceGray";
   std::string StrokeColorSpace = "DeviceGray";
+  // In a Pattern space ("Pattern", or "Pattern:" and the space of an uncoloured pattern's
+  // colour): the pattern's resource name, as scn gave it.
+  std::string FillPattern, StrokePattern;
   double LineWidth = 1.0;  // user units
   std::int32_t LineCap = 0, LineJoin = 0;
   double MiterLimit = 10.0;

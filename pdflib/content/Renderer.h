@@ -114,6 +114,9 @@ class TPDFRenderer {
   std::string ErrorText;
   bool HasInheritedState = false;
   TPDFGraphicsState InheritedState;  // the state a starting form takes when HasInheritedState
+  // With HasInheritedState: the run keeps InheritedState's colours and ignores colour
+  // operators (an uncoloured tiling pattern's cell is painted in the colour scn gave).
+  bool InheritedColorFixed = false;
   // Interpretations (page, forms, glyph procedures, appearances) nest at most this deep.
   static constexpr int kMaxNesting = 20;
   // A page runs at most this many interpretations in all, so that forms or glyphs that each

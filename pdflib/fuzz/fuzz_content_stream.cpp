@@ -1,8 +1,10 @@
 // libFuzzer target: the input is the content of a small page drawn at 36 dpi and then read in
 // text mode. The page's resources hold a standard font, a Type 3 font, a composite font, a form
 // that draws itself, a form that draws a rectangle, an image, a stencil mask, a Separation
-// space, a Lab space, graphics states and an optional-content group, so that every operator has
-// something to reach.
+// space, a Lab space, graphics states, an optional-content group, shadings (axial, radial,
+// function-based, a mesh), a shading pattern and tiling patterns (coloured, one that fills with
+// itself, uncoloured in a Pattern space with a base), so that every operator has something to
+// reach.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -36,9 +38,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   objects[8] = pool.StrToObject("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>");
   objects[9] = pool.StrToObject(
       "<< /Font << /F1 5 0 R /T3 10 0 R /C0 13 0 R >> /XObject << /Self 6 0 R /Box 7 0 R /Im 16 0 R /Sm 17 0 R >>"
-      " /ColorSpace << /Spot [/Separation /Red /DeviceCMYK 8 0 R] /L [/Lab << /WhitePoint [0.95 1 1.09] >>] >>"
+      " /ColorSpace << /Spot [/Separation /Red /DeviceCMYK 8 0 R] /L [/Lab << /WhitePoint [0.95 1 1.09] >>]"
+      " /Pu [/Pattern /DeviceRGB] >>"
       " /ExtGState << /G1 << /LW 3 /CA 0.5 /ca 0.5 /Font [5 0 R 14] >> >>"
-      " /Properties << /Off << /Type /OCG /Usage << /View << /ViewState /OFF >> >> >> >> >>");
+      " /Properties << /Off << /Type /OCG /Usage << /View << /ViewState /OFF >> >> >> >> >>"
+      " /Shading << /Ax << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true false]"
+      " /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>"
+      " /Ra << /ShadingType 3 /ColorSpace /Spot /Coords [50 50 0 70 50 40] /Extend [true true] /Function 8 0 R"
+      " /BBox [0 0 90 90] >>"
+      " /Fn << /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 1 0 1] /Matrix [100 0 0 100 0 0] /Function 19 0 R >>"
+      " /Me 20 0 R >>"
+      " /Pattern << /Sp << /PatternType 2 /Matrix [1 0 0 1 10 10] /Shading << /ShadingType 2 /ColorSpace /DeviceGray"
+      " /Coords [0 0 0 50] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >> >>"
+      " /Tc 21 0 R /Tu 22 0 R >>");
+  stream(19, "<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1] >>", "{ add 2 div }");
+  stream(20, "<< /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8"
+             " /Decode [0 100 0 100 0 1 0 1 0 1] >>", std::string(17, '\x40'));
+  stream(21, "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 10 10] /XStep 12 /YStep 12 /Resources 9 0 R >>",
+         "0 1 0 rg 0 0 5 5 re f /Pattern cs /Tc scn 0 0 10 10 re f /Ax sh");
+  stream(22, "<< /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 8 8] /XStep 8 /YStep 8 /Matrix [2 0 0 2 0 0] >>",
+         "1 0 0 rg 0 0 4 4 re f");
   // A Type 3 font whose glyph s shows the font again, and a composite font with widths and a
   // ToUnicode map; an image and a stencil mask.
   stream(11, "<< >>", "100 0 0 0 100 100 d1 0 0 100 100 re f");
