@@ -26,9 +26,8 @@ from pdf_images_e2e import PdfFile  # noqa: E402
 RENDER = None
 DPI = 96
 
-# The kinds of page whose pictures must match the reference renderers' ("shading" is left out
-# until axial and radial shadings are drawn).
-JUDGED = {"standard", "truetype", "type1", "cff", "type3", "vector", "image"}
+# The kinds of page whose pictures must match the reference renderers'.
+JUDGED = {"standard", "truetype", "type1", "cff", "type3", "vector", "image", "shading"}
 # Allowed mean difference per pixel, as a share of the reference page's mean difference from
 # white, plus a constant. Standard fonts are drawn in Liberation faces here and in URW faces by
 # the references, so their pages get a wider share.
