@@ -398,8 +398,14 @@ std::string TWebBrw::GetFrameText(int i) const {
 void TWebBrw::ShowFrameBar(bool shown) { Panel5->setVisible(shown); }
 
 void TWebBrw::ShowReadingStrip(bool shown) {
+  const bool appearing = shown && LibroPanel->isHidden();
   LibroPanel->setVisible(shown);
   Panel3->setVisible(!shown);
+  if (!appearing) return;
+  // The memo asks for more room than the page view, so the splitter would give it almost
+  // all of it: the page being read stays in view above a strip of a third of the height.
+  const int total = Splitter1->height() - Splitter1->handleWidth();
+  if (total > 0) Splitter1->setSizes({total - total / 3, total / 3});
 }
 
 bool TWebBrw::TakePageText() {

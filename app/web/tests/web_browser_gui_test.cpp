@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSplitter>
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
@@ -187,6 +188,11 @@ TEST_F(WebBrowserTest, ReadsThreeFramesInOrderAndEnds) {
   EXPECT_FALSE(window->TalButton1->isEnabled());
   EXPECT_TRUE(window->TalButton2->isEnabled());
   EXPECT_TRUE(window->txt->isReadOnly());
+  // The page being read stays in view above the strip.
+  const QList<int> sizes = window->Splitter1->sizes();
+  ASSERT_EQ(sizes.size(), 2);
+  EXPECT_GT(sizes[0], sizes[1]) << "page " << sizes[0] << ", strip " << sizes[1];
+  EXPECT_GT(sizes[1], 0);
 
   const std::vector<std::string> order = {"Primo a", "Secondo a", "Primo b", "Secondo b", "Primo c", "Secondo c"};
   for (std::size_t i = 1; i < order.size(); ++i) {
