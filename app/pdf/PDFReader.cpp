@@ -90,13 +90,7 @@ TPDFReader::TPDFReader(QWidget* parent) : QMdiSubWindow(parent) {
   AntiPan1->setFixedHeight(32);
   strip_ = std::make_unique<ReaderButtonStrip>(AntiPan1);
   ReaderButtonStrip& strip = *strip_;
-  TalButton1 = strip.Add("TalButton1", kReadLook, this, &TPDFReader::TalButton1Click);
-  TalButton2 = strip.Add("TalButton2", kPauseLook, this, &TPDFReader::TalButton2Click);
-  TalButton4 = strip.Add("TalButton4", kPreviousParagraphLook, this, &TPDFReader::TalButton4Click);
-  TalButton5 = strip.Add("TalButton5", kNextParagraphLook, this, &TPDFReader::TalButton5Click);
-  TalButton6 = strip.Add("TalButton6", {48, 0, QStyle::SP_ArrowUp}, this, &TPDFReader::TalButton6Click);
-  TalButton7 = strip.Add("TalButton7", {49, 0, QStyle::SP_ArrowDown}, this, &TPDFReader::TalButton7Click);
-  TalButton3 = strip.Add("TalButton3", kStopLook, this, &TPDFReader::TalButton3Click);
+  strip.AddPageReadingButtons(this);
   BitBtn1 = strip.Add("BitBtn1", {239, 0, QStyle::SP_ArrowDown}, this, &TPDFReader::BitBtn1Click);
   QHBoxLayout* row = strip.Row();
   Edit1 = new QLineEdit(AntiPan1);

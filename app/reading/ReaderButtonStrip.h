@@ -56,6 +56,19 @@ class ReaderButtonStrip {
     return button;
   }
 
+  // Adds the seven reading buttons of a reader window that reads by pages, in the order
+  // they show: Read, Pause, previous and next paragraph, previous and next page, Stop.
+  template <typename Window>
+  void AddPageReadingButtons(Window* window) {
+    window->TalButton1 = Add("TalButton1", kReadLook, window, &Window::TalButton1Click);
+    window->TalButton2 = Add("TalButton2", kPauseLook, window, &Window::TalButton2Click);
+    window->TalButton4 = Add("TalButton4", kPreviousParagraphLook, window, &Window::TalButton4Click);
+    window->TalButton5 = Add("TalButton5", kNextParagraphLook, window, &Window::TalButton5Click);
+    window->TalButton6 = Add("TalButton6", {48, 0, QStyle::SP_ArrowUp}, window, &Window::TalButton6Click);
+    window->TalButton7 = Add("TalButton7", {49, 0, QStyle::SP_ArrowDown}, window, &Window::TalButton7Click);
+    window->TalButton3 = Add("TalButton3", kStopLook, window, &Window::TalButton3Click);
+  }
+
   // Gives every button its tool tip and its caption or icon.
   void Localize() const;
 

@@ -200,13 +200,7 @@ TTxtReader::TTxtReader(QWidget* parent) : QMdiSubWindow(parent) {
   AntiPan1->setObjectName(QStringLiteral("AntiPan1"));
   strip_ = std::make_unique<ReaderButtonStrip>(AntiPan1);
   ReaderButtonStrip& strip = *strip_;
-  TalButton1 = strip.Add("TalButton1", kReadLook, this, &TTxtReader::TalButton1Click);
-  TalButton2 = strip.Add("TalButton2", kPauseLook, this, &TTxtReader::TalButton2Click);
-  TalButton4 = strip.Add("TalButton4", kPreviousParagraphLook, this, &TTxtReader::TalButton4Click);
-  TalButton5 = strip.Add("TalButton5", kNextParagraphLook, this, &TTxtReader::TalButton5Click);
-  TalButton6 = strip.Add("TalButton6", {48, 0, QStyle::SP_ArrowUp}, this, &TTxtReader::TalButton6Click);
-  TalButton7 = strip.Add("TalButton7", {49, 0, QStyle::SP_ArrowDown}, this, &TTxtReader::TalButton7Click);
-  TalButton3 = strip.Add("TalButton3", kStopLook, this, &TTxtReader::TalButton3Click);
+  strip.AddPageReadingButtons(this);
   BitBtn2 = strip.Add("BitBtn2", {212, 0, QStyle::SP_FileDialogListView}, this, &TTxtReader::BitBtn2Click);
   BitBtn1 = strip.Add("BitBtn1", {24, 0, QStyle::SP_FileDialogContentsView}, this, &TTxtReader::BitBtn1Click);
   BitBtn3 = strip.Add("BitBtn3", {30, 0, QStyle::SP_FileDialogDetailedView}, this, &TTxtReader::BitBtn3Click);
