@@ -332,6 +332,15 @@ TEST_F(PdfWindowTest, PasswordPromptAsksAgainUntilRightOrCancelled) {
                                  auto* prompt = qobject_cast<TChiediPwdPdf*>(dialog);
                                  ASSERT_NE(prompt, nullptr);
                                  EXPECT_EQ(prompt->Edit1->text(), QStringLiteral("user"));
+                                 // Both texts show whole, and the edit does not cover the label.
+                                 for (const QLabel* label : {prompt->Label1, prompt->Label2}) {
+                                   const QSize need = label->wordWrap()
+                                       ? QSize(label->width(), label->heightForWidth(label->width()))
+                                       : label->sizeHint();
+                                   EXPECT_GE(label->width(), need.width()) << label->text().toStdString();
+                                   EXPECT_GE(label->height(), need.height()) << label->text().toStdString();
+                                 }
+                                 EXPECT_GE(prompt->Edit1->x(), prompt->Label2->geometry().right());
                                  KeyClick(prompt, Qt::Key_Escape, QStringLiteral("\x1b"));
                                });
   EXPECT_FALSE(secondOpened);
