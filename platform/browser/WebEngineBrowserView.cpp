@@ -1,5 +1,6 @@
 #include "platform/browser/WebEngineBrowserView.h"
 
+#include <QApplication>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QTimer>
@@ -97,6 +98,13 @@ WebEngineBrowserView::WebEngineBrowserView() : events_(std::make_shared<BrowserV
 
 WebEngineBrowserView::~WebEngineBrowserView() {
   *events_ = BrowserViewEvents{};
+  if (view_) {
+    // The focus leaves while the view is whole: a view destroyed with the focus hands it on
+    // by sending key events from inside its destructor, which reach the application's event
+    // filters with a half-destroyed receiver.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == view_ || view_->isAncestorOf(focus))) focus->clearFocus();
+  }
   delete view_.data();
 }
 
