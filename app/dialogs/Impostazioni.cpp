@@ -15,9 +15,9 @@
 #include <cmath>
 
 #include "app/controls/WidgetText.h"
-#include "app/main/PluginRegistration.h"
+#include "app/services/PluginRegistration.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "common/FileRoutines.h"
 #include "common/Globals.h"
 #include "common/MessageFormat.h"

@@ -7,7 +7,7 @@
 #include <QDialog>
 
 #include "app/controls/TFolderBrowse.h"
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 
 class QCheckBox;
 class QGroupBox;

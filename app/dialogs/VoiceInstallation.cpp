@@ -17,7 +17,7 @@
 #include "app/dialogs/IncompatibleSoftware.h"
 #include "app/dialogs/PictureMessage.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/speech/LanguageNames.h"
 #include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/VoiceList.h"

@@ -11,7 +11,7 @@
 
 #include "app/documents/FormattaTxt.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/controls/TJusLab.h"
 #include "app/documents/converters/Converters.h"
 #include "app/controls/WidgetText.h"

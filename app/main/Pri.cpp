@@ -19,10 +19,10 @@
 #include <sstream>
 #include <thread>
 
-#include "app/main/MainWindowLayout.h"
+#include "app/services/MainWindowLayout.h"
 #include "app/recorder/RecorderPanel.h"
-#include "app/main/Settings.h"
-#include "app/main/StartupCommandLine.h"
+#include "app/settings/Settings.h"
+#include "app/settings/StartupCommandLine.h"
 #include "common/FileRoutines.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"

@@ -5,7 +5,7 @@
 #include <QFont>
 #include <QMainWindow>
 
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 
 class QAction;
 class QComboBox;

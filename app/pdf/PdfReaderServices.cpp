@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "app/main/Pri.h"
-#include "app/main/StartupCommandLine.h"
+#include "app/settings/StartupCommandLine.h"
 #include "app/pdf/PDFReader.h"
 #include "app/pdf/PdfPasswordPrompt.h"
 

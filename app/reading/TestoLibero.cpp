@@ -23,7 +23,7 @@
 #include "app/controls/TAntiPan.h"
 #include "app/controls/MemoAdapter.h"
 #include "app/controls/WidgetText.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/reading/DialogFont.h"
 #include "app/reading/FreeTextFile.h"
 #include "app/reading/MemoSearch.h"

@@ -11,9 +11,9 @@
 #include <QToolButton>
 
 #include "app/recorder/ImpoRegistratore.h"
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/recorder/WaveToMp3Dlg.h"
 #include "app/recorder/GestioneMixer.h"
 #include "app/recorder/LameDll.h"

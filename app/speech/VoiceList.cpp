@@ -20,7 +20,7 @@
 #include "app/speech/LanguageNames.h"
 #include "app/controls/WidgetText.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/reading/ReadingState.h"
 #include "app/speech/SpeechBinding.h"
 #include "app/speech/SpeechBridgeLibrary.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 
 namespace orvane {
 

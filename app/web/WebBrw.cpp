@@ -22,9 +22,9 @@
 
 #include "app/controls/MemoAdapter.h"
 #include "app/controls/WidgetText.h"
-#include "app/main/MainWindowLayout.h"
+#include "app/services/MainWindowLayout.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
 #include "app/recorder/RecorderPanel.h"

@@ -15,7 +15,7 @@
 
 #include "app/documents/ApriFile.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/documents/converters/Converters.h"
 #include "common/FileRoutines.h"
 #include "common/Globals.h"

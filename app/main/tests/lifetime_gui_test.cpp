@@ -21,7 +21,7 @@
 
 #include "app/main/Lifetime.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/reading/TestoLibero.h"
 #include "common/CommandLine.h"
 #include "common/FileRoutines.h"

@@ -30,7 +30,7 @@
 #include "app/controls/TAntiPan.h"
 #include "app/controls/WidgetText.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
 #include "app/reading/TestoLibero.h"
