@@ -220,23 +220,4 @@ void AddDocumentServices(LifetimeServices& services) {
     services.formatDocument = [](TPri& pri, const std::string& textFile) { FormatDocument(&pri, "", textFile); };
 }
 
-void TPri::Apridocumento1Click() {
-  platform::FileDialogSetup setup;
-  setup.filter = GetMessageText(131);
-  setup.defaultExt = "*.*";
-  const platform::FileDialogResult picked = platform::CurrentDialogs().OpenFile(this, setup);
-  if (!picked.accepted || !platform::FileExists(picked.fileName)) return;
-  OpenDocument(picked.fileName, false);
-}
-
-QWidget* TPri::OpenDocument(const std::string& file, bool external) {
-  if (!services_.convertDocument) return nullptr;
-  const std::optional<std::string> textFile = services_.convertDocument(*this, file);
-  if (!textFile) return nullptr;
-  if (FormattazioneAutomatica && services_.formatDocument) services_.formatDocument(*this, *textFile);
-  // The text reader window loads the document itself.
-  if (!services_.createTextReader) return nullptr;
-  return services_.createTextReader(*this, file, *textFile, external);
-}
-
 }  // namespace orvane

@@ -188,6 +188,16 @@ void TPri::OpenStartupDocument() {
   if (reader) Call(services_.pressRead, reader.data());
 }
 
+QWidget* TPri::OpenDocument(const std::string& file, bool external) {
+  if (!services_.convertDocument) return nullptr;
+  const std::optional<std::string> textFile = services_.convertDocument(*this, file);
+  if (!textFile) return nullptr;
+  if (FormattazioneAutomatica && services_.formatDocument) services_.formatDocument(*this, *textFile);
+  // The text reader window loads the document itself.
+  if (!services_.createTextReader) return nullptr;
+  return services_.createTextReader(*this, file, *textFile, external);
+}
+
 bool TPri::FormClose() {
   if (Call(services_.recordingActive)) {
     Call(services_.stopRecording);
