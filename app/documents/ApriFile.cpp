@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "app/documents/FormattaTxt.h"
-#include "app/main/Pri.h"
+#include "app/services/MainFrame.h"
 #include "app/settings/Settings.h"
 #include "app/controls/TJusLab.h"
 #include "app/documents/converters/Converters.h"
@@ -215,9 +215,9 @@ std::optional<std::string> ConvertDocument(QWidget* owner, const std::string& fi
 
 void AddDocumentServices(LifetimeServices& services) {
   if (!services.convertDocument)
-    services.convertDocument = [](TPri& pri, const std::string& file) { return ConvertDocument(&pri, file); };
+    services.convertDocument = [](MainFrame& pri, const std::string& file) { return ConvertDocument(&pri, file); };
   if (!services.formatDocument)
-    services.formatDocument = [](TPri& pri, const std::string& textFile) { FormatDocument(&pri, "", textFile); };
+    services.formatDocument = [](MainFrame& pri, const std::string& textFile) { FormatDocument(&pri, "", textFile); };
 }
 
 }  // namespace orvane

@@ -59,7 +59,7 @@ long long MsSinceProcessStart() {
 
 }  // namespace
 
-TPri::TPri(const LifetimeServices& services, QWidget* parent) : QMainWindow(parent), services_(services) {
+TPri::TPri(const LifetimeServices& services, QWidget* parent) : MainFrame(parent), services_(services) {
   Miopan1 = addToolBar(QStringLiteral("Miopan1"));
   Miopan1->setObjectName(QStringLiteral("Miopan1"));
   Miopan1->setMovable(false);

@@ -141,4 +141,11 @@ void TPri::tb_velChange() {
   if (item >= 0) VoiceSpeedValue(ItemCaption(voce_cbx, item), item, tb_vel->value(), true);
 }
 
+void TPri::SelectItalianVoice() {
+  if (voce_cbx->count() > 0 && ItalianVoiceIndex >= 0 && ItalianVoiceIndex < voce_cbx->count()) {
+    voce_cbx->setCurrentIndex(ItalianVoiceIndex);
+    voce_cbxSelect();
+  }
+}
+
 }  // namespace orvane

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/main/Pri.h"
+#include "app/services/MainFrame.h"
 #include "app/speech/Flags.h"
 #include "app/speech/LanguageNames.h"
 #include "app/speech/SpeechBinding.h"
@@ -46,7 +46,7 @@ int InitialVoiceItem(int savedVoice, int itemCount, int engineVoice) {
 
 void AddSpeechServices(LifetimeServices& services) {
   if (!services.fillVoiceList) {
-    services.fillVoiceList = [](TPri& pri) { pri.FillVoiceList(); };
+    services.fillVoiceList = [](MainFrame& main) { main.FillVoiceList(); };
     if (!services.warmUpSpeech) services.warmUpSpeech = [] { StartSpeechEngineWarmUp(); };
   }
   if (!services.voiceCount) {
