@@ -15,9 +15,9 @@
 #include <cmath>
 
 #include "app/controls/WidgetText.h"
-#include "app/main/PluginRegistration.h"
-#include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/services/PluginRegistration.h"
+#include "app/services/MainFrame.h"
+#include "app/settings/Settings.h"
 #include "common/FileRoutines.h"
 #include "common/Globals.h"
 #include "common/MessageFormat.h"
@@ -81,7 +81,7 @@ Widget* Named(Widget* widget, const char* name) {
 
 }  // namespace
 
-TImpostazioni::TImpostazioni(TPri& pri) : QDialog(&pri), pri_(pri) {
+TImpostazioni::TImpostazioni(MainFrame& pri) : QDialog(&pri), pri_(pri) {
   setObjectName(QStringLiteral("Impostazioni"));
   setModal(true);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -437,7 +437,7 @@ void TImpostazioni::keyPressEvent(QKeyEvent* event) {
 void AddSettingsServices(LifetimeServices& services) {
   services.registerPlugins = [] { RegisterPluginsAtStart(); };
   services.showBrowserBand = [] { ShowIEBand(true); };
-  services.openSettings = [](TPri& pri) {
+  services.openSettings = [](MainFrame& pri) {
     TImpostazioni dialog(pri);
     dialog.exec();
   };

@@ -19,10 +19,10 @@
 #include <sstream>
 #include <thread>
 
-#include "app/main/MainWindowLayout.h"
+#include "app/services/MainWindowLayout.h"
 #include "app/recorder/RecorderPanel.h"
-#include "app/main/Settings.h"
-#include "app/main/StartupCommandLine.h"
+#include "app/settings/Settings.h"
+#include "app/settings/StartupCommandLine.h"
 #include "common/FileRoutines.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
@@ -59,7 +59,7 @@ long long MsSinceProcessStart() {
 
 }  // namespace
 
-TPri::TPri(const LifetimeServices& services, QWidget* parent) : QMainWindow(parent), services_(services) {
+TPri::TPri(const LifetimeServices& services, QWidget* parent) : MainFrame(parent), services_(services) {
   Miopan1 = addToolBar(QStringLiteral("Miopan1"));
   Miopan1->setObjectName(QStringLiteral("Miopan1"));
   Miopan1->setMovable(false);
@@ -186,6 +186,16 @@ void TPri::OpenStartupDocument() {
   platform::Pump();
   // The user may have closed the reader while events were handled.
   if (reader) Call(services_.pressRead, reader.data());
+}
+
+QWidget* TPri::OpenDocument(const std::string& file, bool external) {
+  if (!services_.convertDocument) return nullptr;
+  const std::optional<std::string> textFile = services_.convertDocument(*this, file);
+  if (!textFile) return nullptr;
+  if (FormattazioneAutomatica && services_.formatDocument) services_.formatDocument(*this, *textFile);
+  // The text reader window loads the document itself.
+  if (!services_.createTextReader) return nullptr;
+  return services_.createTextReader(*this, file, *textFile, external);
 }
 
 bool TPri::FormClose() {

@@ -11,9 +11,9 @@
 #include <QToolButton>
 
 #include "app/recorder/ImpoRegistratore.h"
-#include "app/main/LifetimeServices.h"
-#include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/services/LifetimeServices.h"
+#include "app/services/MainFrame.h"
+#include "app/settings/Settings.h"
 #include "app/recorder/WaveToMp3Dlg.h"
 #include "app/recorder/GestioneMixer.h"
 #include "app/recorder/LameDll.h"
@@ -382,7 +382,7 @@ void AddRecorderServices(LifetimeServices& services) {
   if (!services.loadLame)
     services.loadLame = [](const std::string& library) { return TLameCoder::LoadEncoderLibrary(library); };
   if (!services.refreshRecorder) {
-    services.refreshRecorder = [](TPri& pri) {
+    services.refreshRecorder = [](MainFrame& pri) {
       if (!pri.RegSuoPan) return;
       pri.RegSuoPan->AttachRecorder();
       pri.RegSuoPan->UpdateRecorderPanel();

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"

@@ -17,10 +17,10 @@
 #include <memory>
 
 #include "app/main/Lifetime.h"
-#include "app/main/PluginRegistration.h"
+#include "app/services/PluginRegistration.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
-#include "app/main/tests/support/PluginTestFolder.h"
+#include "app/settings/Settings.h"
+#include "app/services/tests/support/PluginTestFolder.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/ScriptedDialogs.h"

@@ -21,7 +21,7 @@
 
 #include "app/main/Lifetime.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/reading/TestoLibero.h"
 #include "common/CommandLine.h"
 #include "common/FileRoutines.h"
@@ -82,23 +82,23 @@ class LifetimeGuiTest : public ::testing::Test {
     LifetimeServices s;
     s.clearMixer = [this] { log_.push_back("clear mixer"); };
     s.registerPlugins = [this] { log_.push_back("register plug-ins"); };
-    s.createPdfPasswordPrompt = [this](TPri&) { log_.push_back("password prompt"); };
-    s.fillVoiceList = [this](TPri&) { log_.push_back("fill voices"); };
+    s.createPdfPasswordPrompt = [this](MainFrame&) { log_.push_back("password prompt"); };
+    s.fillVoiceList = [this](MainFrame&) { log_.push_back("fill voices"); };
     s.loadLame = [this](const std::string& lib) {
       log_.push_back("load lame " + lib);
       return true;
     };
     s.showBrowserBand = [this] { log_.push_back("show band"); };
-    s.refreshRecorder = [this](TPri&) { log_.push_back("refresh recorder"); };
+    s.refreshRecorder = [this](MainFrame&) { log_.push_back("refresh recorder"); };
     s.loadPdfEngine = [this] {
       log_.push_back("load pdf engine");
       return true;
     };
-    s.installVoices = [this](TPri&) { log_.push_back("install voices"); };
+    s.installVoices = [this](MainFrame&) { log_.push_back("install voices"); };
     s.conflictingProgramInstalled = [] { return true; };
-    s.warnConflictingPrograms = [this](TPri&) { log_.push_back("warn conflicting"); };
+    s.warnConflictingPrograms = [this](MainFrame&) { log_.push_back("warn conflicting"); };
     s.voiceCount = [] { return 0; };
-    s.offerVoiceInstallation = [this](TPri&) { log_.push_back("offer voices"); };
+    s.offerVoiceInstallation = [this](MainFrame&) { log_.push_back("offer voices"); };
     s.finaliseSpeech = [this] { log_.push_back("finalise speech"); };
     s.releasePdfEngine = [this] { log_.push_back("release pdf engine"); };
     s.freePdfEngine = [this] { log_.push_back("free pdf engine"); };
@@ -246,7 +246,7 @@ TEST_F(LifetimeGuiTest, StartUpWorkFollowsTheCommandLine) {
     SetCommandLine(params);
     LifetimeServices services = LoggingServices();
     QPointer<QWidget> pdfReader;
-    services.createPdfReader = [&](TPri&) -> QWidget* {
+    services.createPdfReader = [&](MainFrame&) -> QWidget* {
       log_.push_back("pdf reader");
       auto* w = new QWidget;
       w->setAttribute(Qt::WA_DeleteOnClose);
@@ -258,14 +258,14 @@ TEST_F(LifetimeGuiTest, StartUpWorkFollowsTheCommandLine) {
       log_.push_back("open pdf " + file);
       return false;
     };
-    services.convertDocument = [&](TPri&, const std::string& file) -> std::optional<std::string> {
+    services.convertDocument = [&](MainFrame&, const std::string& file) -> std::optional<std::string> {
       log_.push_back("convert " + file);
       if (!c.conversionWorks) return std::nullopt;
       return file + ".vtm";
     };
-    services.formatDocument = [this](TPri&, const std::string& t) { log_.push_back("format " + t); };
+    services.formatDocument = [this](MainFrame&, const std::string& t) { log_.push_back("format " + t); };
     QWidget textReader;
-    services.createTextReader = [&](TPri&, const std::string&, const std::string&, bool external) {
+    services.createTextReader = [&](MainFrame&, const std::string&, const std::string&, bool external) {
       log_.push_back(external ? "text reader external" : "text reader");
       return &textReader;
     };

@@ -17,7 +17,7 @@
 #include <random>
 
 #include "app/recorder/ImpoRegistratore.h"
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 #include "app/main/Pri.h"
 #include "app/recorder/LameCoder.h"
 #include "app/recorder/LameDll.h"

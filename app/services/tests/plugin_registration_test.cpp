@@ -1,4 +1,4 @@
-#include "app/main/PluginRegistration.h"
+#include "app/services/PluginRegistration.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "common/AppPaths.h"
-#include "app/main/tests/support/PluginTestFolder.h"
+#include "app/services/tests/support/PluginTestFolder.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/registry/RegistryStore.h"
 

@@ -1,4 +1,4 @@
-#include "app/main/StartupCommandLine.h"
+#include "app/settings/StartupCommandLine.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/documents/HandOverFile.h"
-#include "app/main/MainWindowLayout.h"
+#include "app/services/MainWindowLayout.h"
 #include "common/CommandLine.h"
 
 namespace orvane {

@@ -1,4 +1,4 @@
-#include "app/main/StartupCommandLine.h"
+#include "app/settings/StartupCommandLine.h"
 
 #include "common/CommandLine.h"
 #include "common/FileRoutines.h"

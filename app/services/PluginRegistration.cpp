@@ -1,6 +1,6 @@
-#include "app/main/PluginRegistration.h"
+#include "app/services/PluginRegistration.h"
 
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "common/AppPaths.h"
 #include "common/Globals.h"
 #include "platform/loader/Loader.h"
