@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build and test
   build-essential cmake pkg-config
+  # a fast linker for the test programs
+  mold
   libgtest-dev libgmock-dev libbenchmark-dev
   # the update check's tests make their own certificates and run a local HTTPS server
   openssl python3
