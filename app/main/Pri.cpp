@@ -46,7 +46,7 @@ R Call(const std::function<R(Args...)>& hook, Given&&... args) {
 constexpr const char* kDamagedSettings =
     "Il file delle impostazioni non \xE8 leggibile per intero:\r%s\r"
     "Le impostazioni che non \xE8 stato possibile leggere tornano ai valori predefiniti; "
-    "il file sar\xE0 conservato accanto con l'estensione \".damaged\".";
+    "dove possibile, il file sar\xE0 conservato accanto con l'estensione \".damaged\".";
 
 // Milliseconds since this process started (to the kernel's 10 ms tick), for the
 // start-up time report; -1 when unknown.
