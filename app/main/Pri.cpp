@@ -24,8 +24,13 @@
 #include "app/settings/Settings.h"
 #include "app/settings/StartupCommandLine.h"
 #include "common/FileRoutines.h"
+#include "common/MessageFormat.h"
+#include "common/MessageTable.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/text/Cp1252.h"
 #include "platform/text/Strings.h"
 
 namespace orvane {
@@ -36,6 +41,12 @@ R Call(const std::function<R(Args...)>& hook, Given&&... args) {
   if (!hook) return R();
   return hook(std::forward<Given>(args)...);
 }
+
+// Told once for each settings file that could not be read whole (code page 1252).
+constexpr const char* kDamagedSettings =
+    "Il file delle impostazioni non \xE8 leggibile per intero:\r%s\r"
+    "Le impostazioni che non \xE8 stato possibile leggere tornano ai valori predefiniti; "
+    "dove possibile, il file sar\xE0 conservato accanto con l'estensione \".damaged\".";
 
 // Milliseconds since this process started (to the kernel's 10 ms tick), for the
 // start-up time report; -1 when unknown.
@@ -161,6 +172,7 @@ void TPri::FormActivate() {
 
 void TPri::CheckVoicesTimer() {
   CheckVoices->stop();
+  TellDamagedSettings();
   if (IsInstallVoicesMode()) {
     Call(services_.installVoices, *this);
     return;
@@ -171,6 +183,13 @@ void TPri::CheckVoicesTimer() {
     Call(services_.offerVoiceInstallation, *this);
   OpenStartupDocument();
   ControllaPulsantiTimer->start();
+}
+
+void TPri::TellDamagedSettings() {
+  for (const std::string& file : SettingsStore().TakeDamagedFiles())
+    platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Warning,
+                                           FormatMessage(kDamagedSettings, {Utf8ToCp1252(file)}), GetMessageText(13),
+                                           platform::MessageButtons::Ok);
 }
 
 void TPri::OpenStartupDocument() {

@@ -186,6 +186,8 @@ class TPri : public MainFrame {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Tells the user of each settings file found damaged, once.
+  void TellDamagedSettings();
   void OpenStartupDocument();
   // file in a new PDF reader window, closed again when it cannot open the document.
   void OpenPdfDocument(const std::string& file);

@@ -235,20 +235,23 @@ void RecorderPanel::RecorderProgress(std::int64_t fileSize, std::int64_t seconds
 
 void RecorderPanel::RecorderFinished(std::int64_t fileSize) { Label10->setText(WidgetText(FormatFileSize(false, fileSize))); }
 
-void RecorderPanel::RecorderEncode(Recorder& recorder, const std::string& path) {
+std::string RecorderPanel::RecorderEncode(Recorder& recorder, const std::string& path) {
   QPointer<RecorderPanel> self(this);
   TWaveToMp3Dlg dialog(window());
   dialog.FileName = path;
   dialog.Coder = &recorder.Coder();
   dialog.exec();
-  if (!self) return;
+  if (!self) return {};
+  if (dialog.Tag == TWaveToMp3Dlg::kFailed) return dialog.KeptFileName;
   if (dialog.Tag == TWaveToMp3Dlg::kCancelled) {
     // A file still open during the dialog's own deletion goes now.
     for (int i = 0; i < 4; ++i) platform::Pump();
-    if (!self) return;
+    if (!self) return {};
     platform::DeleteFile(dialog.TempFileName);
     platform::DeleteFile(path);
+    return {};
   }
+  return path;
 }
 
 void RecorderPanel::BitBtn14Click() { platform::OpenDocument(WaveNomeDir + RecordingFileName); }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace orvane::platform {
 namespace {
@@ -154,9 +155,11 @@ void FormatKey(std::string& out, const RegistryKey& key, std::string& path, bool
 
 enum class FileRead { Done, Missing, Failed };
 
+// Only a regular file is read. The open does not wait: a FIFO or a device under the
+// hive's name would otherwise hold the program until someone writes to it.
 FileRead ReadWholeFile(const std::string& file, std::string& text) {
   text.clear();
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
@@ -224,7 +227,8 @@ const char* HiveFileStem(Hive hive) {
 class FileLock {
  public:
   explicit FileLock(const std::string& file) {
-    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Not waiting on a FIFO of that name; flock itself still waits for the lock.
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
@@ -428,10 +432,11 @@ RegistryStore::HiveState& RegistryStore::State(Hive hive) {
   HiveState& state = *hives_[static_cast<int>(hive)];
   if (!state.view) {
     std::string text;
-    if (UsableFolder(false) && ReadWholeFile(HiveFile(hive), text) == FileRead::Done)
-      state.view = ParseHiveText(text).root;
-    else
-      state.view = std::make_unique<RegistryKey>();
+    const FileRead read = UsableFolder(false) ? ReadWholeFile(HiveFile(hive), text) : FileRead::Missing;
+    ParsedHive parsed = read == FileRead::Done ? ParseHiveText(text) : ParsedHive{};
+    if (read == FileRead::Failed || (read == FileRead::Done && !text.empty() && !parsed.Whole()))
+      NoteDamaged(hive);
+    state.view = parsed.root ? std::move(parsed.root) : std::make_unique<RegistryKey>();
     for (const Change& c : state.pending) Apply(*state.view, c);
   }
   return state;
@@ -524,6 +529,7 @@ bool RegistryStore::Save() {
     if (!parsed.root) parsed.root = std::make_unique<RegistryKey>();
     // An empty file holds nothing worth a copy.
     const bool damaged = read == FileRead::Failed || (read == FileRead::Done && !text.empty() && !parsed.Whole());
+    if (damaged) NoteDamaged(hive);
     std::unique_ptr<RegistryKey> merged = std::move(parsed.root);
     for (const Change& c : state.pending) Apply(*merged, c);
     text = FormatHiveText(*merged);
@@ -546,6 +552,15 @@ bool RegistryStore::Save() {
   }
   return ok;
 }
+
+void RegistryStore::NoteDamaged(Hive hive) {
+  bool& noted = damagedNoted_[static_cast<int>(hive)];
+  if (noted) return;
+  noted = true;
+  damagedFiles_.push_back(HiveFile(hive));
+}
+
+std::vector<std::string> RegistryStore::TakeDamagedFiles() { return std::exchange(damagedFiles_, {}); }
 
 void RegistryStore::Reload() {
   for (auto& h : hives_) h->view.reset();

@@ -25,6 +25,7 @@
 #include "app/reading/TestoLibero.h"
 #include "common/CommandLine.h"
 #include "common/FileRoutines.h"
+#include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/pump/ManualClock.h"
 #include "platform/pump/Pump.h"
@@ -280,6 +281,22 @@ TEST_F(LifetimeGuiTest, StartUpWorkFollowsTheCommandLine) {
     EXPECT_EQ(log_, c.expected);
     EXPECT_EQ(pri->ControllaPulsantiTimer->isActive(), c.params != std::vector<std::string>{"install_voices"});
   }
+}
+
+// Settings that could not be read are not lost in silence: the start-up work says so,
+// naming the file, once.
+TEST_F(LifetimeGuiTest, ADamagedSettingsFileIsToldOnceAtStart) {
+  std::ofstream(root_ + "registry/HKCU.txt") << "OrvaneRegistry 1\n[Software\\Brenwick\\Orvane]\ns TmpDir=%G1\nend\n";
+  LoadSettings();
+  platform::ScriptedDialogs dialogs;
+  platform::DialogsOverride useDialogs(dialogs);
+  for (int start = 0; start < 2; ++start) {
+    std::unique_ptr<TPri> pri = CreateMainWindows(LoggingServices());
+    pri->CheckVoicesTimer();
+  }
+  ASSERT_EQ(dialogs.CallsOf(platform::DialogKind::Message).size(), 1u);
+  EXPECT_NE(dialogs.CallsOf(platform::DialogKind::Message)[0].text.find(root_ + "registry/HKCU.txt"), std::string::npos)
+      << dialogs.CallsOf(platform::DialogKind::Message)[0].text;
 }
 
 TEST_F(LifetimeGuiTest, ClosingStopsTheRecordingThenClosesChildrenThenEndsEverything) {
