@@ -24,8 +24,13 @@
 #include "app/main/Settings.h"
 #include "app/main/StartupCommandLine.h"
 #include "common/FileRoutines.h"
+#include "common/MessageFormat.h"
+#include "common/MessageTable.h"
+#include "platform/dialogs/Dialogs.h"
 #include "platform/files/Files.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Cp1252.h"
 #include "platform/text/Strings.h"
 
 namespace orvane {
@@ -165,6 +170,12 @@ void TPri::CheckVoicesTimer() {
     Call(services_.installVoices, *this);
     return;
   }
+  // Once per start, on screen: a change made in this session would otherwise be lost
+  // without a word when the program ends.
+  if (!SettingsStore().CanSave())
+    platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Warning,
+                                           FormatMessage(kSettingsNotSaved, {Utf8ToCp1252(SettingsStore().Folder())}),
+                                           GetMessageText(13), platform::MessageButtons::Ok);
   if (MsgPerSwNonCompatibiliAttivo && Call(services_.conflictingProgramInstalled))
     Call(services_.warnConflictingPrograms, *this);
   if (Call(services_.voiceCount) == 0 || (!ItalianVoiceFound && ChiediInstallazioneVoce))

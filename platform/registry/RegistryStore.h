@@ -82,6 +82,10 @@ class RegistryStore {
   // user and writable by no one else, or one that does not exist yet.
   static bool FolderIsPrivate(const std::string& folder);
   const std::string& Folder() const { return folder_; }
+  // Whether this store can keep what is written: its folder is made when missing, and
+  // it is then private (FolderIsPrivate) and open to writing. When it is not, the
+  // store works in memory only and every change is lost when the process ends.
+  bool CanSave();
   // The file that holds hive (for tests and diagnostics).
   std::string HiveFile(Hive hive) const;
 
@@ -145,7 +149,6 @@ class RegistryStore {
   bool UsableFolder(bool create);
 
   std::string folder_;
-  bool refusalReported_ = false;
   std::unique_ptr<HiveState> hives_[3];
   int batchDepth_ = 0;
 };
