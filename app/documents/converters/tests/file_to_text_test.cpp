@@ -1,9 +1,6 @@
 // The dispatcher by extension and the readable-text fallback, with recording fakes in
 // place of the converters (and the real tag stripper where an HTML page is recognised).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +13,7 @@
 
 #include "app/documents/converters/Converters.h"
 #include "app/documents/converters/FileToText.h"
+#include "app/documents/converters/tests/support/SmallDisk.h"
 #include "common/MessageTable.h"
 
 namespace orvane {
@@ -97,35 +95,6 @@ struct Route {
   const char* converter;
 };
 
-// A folder on a 64 KiB file system of its own, mounted in a mount namespace of the
-// calling thread alone, which the thread leaves again at the end. Where mounting is not
-// allowed nothing is made and Ready() is false.
-class SmallDisk {
- public:
-  explicit SmallDisk(const std::string& folder) : folder_(folder) {
-    fs::create_directories(folder);
-    previous_ = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
-    if (previous_ < 0 || ::unshare(CLONE_NEWNS) != 0) return;
-    entered_ = true;
-    // Nothing mounted here reaches the rest of the machine.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
-    ready_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
-  }
-  ~SmallDisk() {
-    if (ready_) ::umount2(folder_.c_str(), MNT_DETACH);
-    if (entered_) ::setns(previous_, CLONE_NEWNS);
-    if (previous_ >= 0) ::close(previous_);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool Ready() const { return ready_; }
-
- private:
-  std::string folder_;
-  int previous_ = -1;
-  bool entered_ = false;
-  bool ready_ = false;
-};
 
 TEST_F(FileToTextTest, EveryExtensionOfTheTableReachesItsConverter) {
   const std::vector<Route> table = {
@@ -277,7 +246,7 @@ TEST_F(FileToTextTest, ARaisingConverterGivesTexts62And63) {
 // A temporary folder whose disk fills up while the text is written: the user is told
 // that the disk is full, not that the file cannot be read or that Orvane should restart.
 TEST_F(FileToTextTest, AFullDiskIsToldAsSuch) {
-  SmallDisk disk(Path("small"));
+  testing::SmallDisk disk(Path("small"));
   if (!disk.Ready()) GTEST_SKIP() << "no file system of its own can be mounted here";
   std::string text;
   for (int i = 0; text.size() < 512 * 1024; ++i) text += "Riga " + std::to_string(i) + " del documento.\r\n";
