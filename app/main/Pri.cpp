@@ -28,8 +28,8 @@
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/files/Files.h"
-#include "platform/registry/RegistryStore.h"
 #include "platform/pump/Pump.h"
+#include "platform/registry/RegistryStore.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Strings.h"
 

@@ -1,7 +1,7 @@
 // A stand-in plug-in library for the registration tests. Built in several variants (see
 // app/CMakeLists.txt): a file-manager extension, a mail add-in and a browser band that
-// write and remove the entries the program looks for, one that writes its entry but answers 1, and one
-// without the registration exports. Every call is counted in HKCU
+// write and remove the entries the program looks for, one that writes its entry but
+// answers 1, and one without the registration exports. Every call is counted in HKCU
 // "Software\OrvaneTestPlugin\<kind>", value "<export>", so that a test can tell whether
 // the program called at all.
 #include <cstdint>
