@@ -345,7 +345,8 @@ void TImpostazioni::Button8Click() {
     UnregisterOutlookAddin();
   }
 
-  // 7.
+  // 7. The band is registered when it is wanted and missing; turning it off only hides it.
+  if (CheckBox7->isChecked() && !IsIEBandRegistered()) RegisterIEBand();
   if (CheckBox7->isChecked() != AttivaOvForIE) ShowIEBand(CheckBox7->isChecked());
   AttivaOvForIE = CheckBox7->isChecked();
   ChiudiDopoLetturaDaIE = CheckBox8->isChecked();

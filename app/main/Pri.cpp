@@ -177,6 +177,12 @@ void TPri::CheckVoicesTimer() {
     Call(services_.installVoices, *this);
     return;
   }
+  // Once per start, on screen: a change made in this session would otherwise be lost
+  // without a word when the program ends.
+  if (!SettingsStore().CanSave())
+    platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Warning,
+                                           FormatMessage(kSettingsNotSaved, {Utf8ToCp1252(SettingsStore().Folder())}),
+                                           GetMessageText(13), platform::MessageButtons::Ok);
   if (MsgPerSwNonCompatibiliAttivo && Call(services_.conflictingProgramInstalled))
     Call(services_.warnConflictingPrograms, *this);
   if (Call(services_.voiceCount) == 0 || (!ItalianVoiceFound && ChiediInstallazioneVoce))

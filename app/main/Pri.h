@@ -165,6 +165,12 @@ class TPri : public MainFrame {
   // How long closing waits for the recorder to report its file closed.
   static constexpr int kRecordingCloseWaitMs = 5000;
 
+  // Told by the start-up work when the settings store cannot keep anything (%s: its
+  // folder).
+  static constexpr const char* kSettingsNotSaved =
+      "Impossibile usare la cartella delle impostazioni:\r%s\r"
+      "Le modifiche alle impostazioni non verranno salvate.";
+
   void FormCreate();
   void FormActivate();
   void CheckVoicesTimer();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -409,7 +410,7 @@ bool RegistryStore::FolderIsPrivate(const std::string& folder) {
 }
 
 // Creates the folder when missing (its last level private to the user) and answers
-// whether it may be used; says once why not.
+// whether it may be used; says once per process why not, however many stores look.
 bool RegistryStore::UsableFolder(bool create) {
   if (create && folder_.size() > 1) {
     const std::string path = folder_.substr(0, folder_.size() - 1);  // without the trailing '/'
@@ -418,12 +419,16 @@ bool RegistryStore::UsableFolder(bool create) {
     ::mkdir(path.c_str(), 0700);
   }
   if (FolderIsPrivate(folder_)) return true;
-  if (!refusalReported_) {
-    refusalReported_ = true;
+  static std::atomic<bool> refusalReported{false};
+  if (!refusalReported.exchange(true)) {
     std::fprintf(stderr, "orvane: settings folder '%s' is missing, not yours or writable by others; "
                  "settings are neither read from it nor saved\n", folder_.c_str());
   }
   return false;
+}
+
+bool RegistryStore::CanSave() {
+  return !folder_.empty() && UsableFolder(true) && ::access(folder_.c_str(), W_OK | X_OK) == 0;
 }
 
 std::string RegistryStore::HiveFile(Hive hive) const { return folder_ + HiveFileStem(hive) + ".txt"; }

@@ -84,6 +84,10 @@ class RegistryStore {
   // user and writable by no one else, or one that does not exist yet.
   static bool FolderIsPrivate(const std::string& folder);
   const std::string& Folder() const { return folder_; }
+  // Whether this store can keep what is written: its folder is made when missing, and
+  // it is then private (FolderIsPrivate) and open to writing. When it is not, the
+  // store works in memory only and every change is lost when the process ends.
+  bool CanSave();
   // The file that holds hive (for tests and diagnostics).
   std::string HiveFile(Hive hive) const;
 
@@ -152,7 +156,6 @@ class RegistryStore {
   void NoteDamaged(Hive hive);
 
   std::string folder_;
-  bool refusalReported_ = false;
   bool damagedNoted_[3] = {false, false, false};
   std::vector<std::string> damagedFiles_;
   std::unique_ptr<HiveState> hives_[3];

@@ -329,6 +329,29 @@ TEST_F(ImpostazioniGuiTest, BrowserBandIsShownOrHiddenOnlyWhenItsBoxChanged) {
             RegistryValue::String("0"));
 }
 
+// Turning the band on registers it when it is missing, so that the browser host finds
+// it; turning it off hides it and leaves it registered.
+TEST_F(ImpostazioniGuiTest, BrowserBandBoxRegistersTheBandWhenTurnedOn) {
+  folder_.Install("band", "libOVForIEBand.so");
+  AttivaOvForIE = false;
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    {
+      TImpostazioni dialog(*pri_);
+      ASSERT_NE(dialog.CheckBox7->isChecked(), on);
+      dialog.CheckBox7->click();
+      EXPECT_EQ(IsIEBandRegistered(), !on);  // nothing happens before Apply
+      dialog.Button8->click();
+    }
+    EXPECT_EQ(AttivaOvForIE, on);
+    EXPECT_TRUE(IsIEBandRegistered());
+    EXPECT_EQ(folder_.Calls("band", kRegisterExport), 1);
+    EXPECT_EQ(folder_.Calls("band", kUnregisterExport), 0);
+    EXPECT_EQ(RegistryStore(folder_.Registry()).ReadValue(Hive::CurrentUser, kBrowserBandKey, "Visible"),
+              RegistryValue::String(on ? "1" : "0"));
+  }
+}
+
 TEST_F(ImpostazioniGuiTest, FontButtonChangesTheReadingFontAndApplyStoresIt) {
   platform::FontChoice chosen;
   chosen.family = "Liberation Serif";

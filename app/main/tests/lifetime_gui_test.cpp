@@ -174,6 +174,49 @@ TEST_F(LifetimeGuiTest, NoParameterGivesOneFreeTextWindowAndArmsTheStartUpWork) 
   EXPECT_EQ(children[0]->geometry().topLeft(), QPoint(20, 30));
 }
 
+// A settings folder the program cannot keep anything in is told on screen, once, by the
+// start-up work; a usable one says nothing.
+TEST_F(LifetimeGuiTest, AnUnusableSettingsFolderIsToldOnceAtStart) {
+  platform::ScriptedDialogs dialogs;
+  platform::DialogsOverride use(dialogs);
+  const struct {
+    const char* what;
+    mode_t mode;
+    bool otherOwner;
+    bool told;
+  } cases[] = {
+      {"private", 0700, false, false},
+      {"writable by others", 0777, false, true},
+      {"another user's", 0700, true, true},
+      {"read-only", 0500, false, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = root_ + "settings" + std::to_string(++n);
+    fs::create_directory(folder);
+    if (c.otherOwner && ::chown(folder.c_str(), 65534, 65534) != 0) continue;  // root only
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    if (c.mode == 0500 && ::access(folder.c_str(), W_OK) == 0) continue;  // root writes anyway
+    RegistryStore store(folder);
+    UseSettingsStore(&store);
+    dialogs.ClearCalls();
+    LifetimeServices services = LoggingServices();
+    InitialiseModules(services);
+    std::unique_ptr<TPri> pri = CreateMainWindows(services);
+    pri->CheckVoicesTimer();
+    const auto shown = dialogs.CallsOf(platform::DialogKind::Message);
+    ASSERT_EQ(shown.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_EQ(shown[0].text, "Impossibile usare la cartella delle impostazioni:\r" + folder +
+                                   "/\rLe modifiche alle impostazioni non verranno salvate.");
+      EXPECT_EQ(shown[0].icon, platform::MessageKind::Warning);
+    }
+    pri.reset();
+    UseSettingsStore(store_.get());
+  }
+}
+
 TEST_F(LifetimeGuiTest, FormCreateRunsItsStepsInOrder) {
   LifetimeServices services = LoggingServices();
   LoadSettings();

@@ -345,6 +345,7 @@ TEST_F(RegistryTest, AFolderOthersCanWriteIsNeitherReadNorWritten) {
     RegistryStore store(RegistryStore::DefaultFolder(env));
     EXPECT_EQ(store.Folder(), folder + "/");
     EXPECT_EQ(RegistryStore::FolderIsPrivate(store.Folder()), row.usable);
+    EXPECT_EQ(store.CanSave(), row.usable);
     EXPECT_EQ(store.ValueExists(Hive::CurrentUser, kKey, "MP3PercorsoLame_Enc"), row.usable);
     // Without the folder the store still works, in memory only.
     EXPECT_EQ(store.WriteString(Hive::CurrentUser, kKey, "NomeFont", "Serif"), row.usable);
