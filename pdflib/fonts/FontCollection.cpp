@@ -195,6 +195,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
     } else if (PDFCast<TPDFStream>(enc)) {
       ParseToUnicode(l.Decode(dict->GetValue("Encoding", false)), cmapOneByte);
     }
+    // The Symbol font's own encoding is its Greek and mathematical one, not the Latin standard.
+    if (encodingName.empty() && StandardFontNumber(rec->FontName) == kSymbolFont) encoding = kSymbolEncoding;
     StandardEncodingNames(encoding, rec->GlyphNames);
     // 5. Rasterizer by subtype; 6. ascent and descent.
     subtype = l.Name(dict, "Subtype");
@@ -422,8 +424,12 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
       GlyphNamesToWide(names, target->UnicodeTexts);
     }
   }
-  // 13. Codes without any text read as themselves.
-  if (std::all_of(target->CodeTexts.begin(), target->CodeTexts.end(), [](const std::string& t) { return t.empty(); }))
+  for (WideString& text : target->UnicodeTexts) SpellOutLigatures(text);
+  // 13. Codes without any text read as themselves. A font whose glyphs all lie outside the
+  // code page (a Greek symbol font) still has texts: its codes are no Latin letters.
+  const auto none = [](const auto& t) { return t.empty(); };
+  if (std::all_of(target->CodeTexts.begin(), target->CodeTexts.end(), none) &&
+      std::all_of(target->UnicodeTexts.begin(), target->UnicodeTexts.end(), none))
     for (int i = 0; i < 256; ++i) {
       target->CodeTexts[static_cast<std::size_t>(i)] = std::string(1, static_cast<char>(i));
       target->UnicodeTexts[static_cast<std::size_t>(i)] = WideString(1, static_cast<char16_t>(i));
@@ -490,10 +496,11 @@ WideString TPDFFontCollection::CodeToUnicode(std::uint32_t code) const {
   if (!CurrentFont) return {};
   if (CurrentFont->IsCIDFont) {
     WideString text;
-    if (ToUnicodeText(CurrentFont->ToUnicodeMap, code, text)) return text;
-    if (CurrentFont->ToUnicodeMap.empty() && !CurrentFont->CIDRegistry.empty())
-      return CIDCodeToUnicode(CurrentFont->CMapName, CurrentFont->CIDRegistry, code);
-    return {};
+    if (!ToUnicodeText(CurrentFont->ToUnicodeMap, code, text) && CurrentFont->ToUnicodeMap.empty() &&
+        !CurrentFont->CIDRegistry.empty())
+      text = CIDCodeToUnicode(CurrentFont->CMapName, CurrentFont->CIDRegistry, code);
+    SpellOutLigatures(text);
+    return text;
   }
   return code < 256 ? CurrentFont->UnicodeTexts[code] : WideString();
 }
