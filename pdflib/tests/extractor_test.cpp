@@ -141,6 +141,34 @@ TEST(Extractor, PlainTextSpacingAndLines) {
   }
 }
 
+// An accent drawn over a letter, before or after it, joins it into the accented letter; an
+// accent or letter merely next to another stays as it is.
+TEST(Extractor, AccentsDrawnOverLettersJoinThem) {
+  const struct {
+    const char* name;
+    const char* content;
+    std::u16string text;
+  } cases[] = {
+      {"TeX's accent, a move back and the letter", "BT /F1 10 Tf 72 700 Td [(N)-28(\250)528(urnberg)] TJ ET",
+       u"N\u00FCrnberg"},
+      {"a letter, a move back and the accent", "BT /F1 10 Tf 72 700 Td [(comp)] TJ [(a)400(\264s)] TJ ET",
+       u"comp\u00E1s"},
+      {"the accent set by a move of its own", "BT /F1 10 Tf 72 700 Td (f) Tj 3.4 0 Td (\250) Tj -0.3 0 Td (ur) Tj ET",
+       u"f\u00FCr"},
+      {"an accent the code page has no letter for stays", "BT /F1 10 Tf 72 700 Td [(\250)528(x)] TJ ET", u"\u00A8x"},
+      {"an accent beside a letter, not over it, stays", "BT /F1 10 Tf 72 700 Td [(\250)(u)] TJ ET", u"\u00A8u"},
+      {"letters drawn over one another stay", "BT /F1 10 Tf 72 700 Td [(a)300(b)] TJ ET", u"ab"},
+  };
+  for (const auto& c : cases) {
+    Page page;
+    TPDFExtractor extractor(page.resources, &page.fonts);
+    extractor.OnResolveObject = page.resolve;
+    WideString text;
+    extractor.ExtractText(c.content, TPDFExtractor::kPlainText, text);
+    EXPECT_EQ(text, c.text) << c.name;
+  }
+}
+
 TEST(Extractor, StringLines) {
   const Case cases[] = {
       {"rg sets the colour; the line has position, size, font and text",

@@ -9,6 +9,7 @@
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
+#include "pdflib/text/AccentJoining.h"
 #include "pdflib/text/TextFunnel.h"
 
 namespace orvane::pdf {
@@ -65,6 +66,9 @@ struct TPDFExtractor::State {
   // Spacing that followed the last glyph shown (character spacing, and word spacing after a
   // blank): the position has moved past it, but no ink lies there.
   double trailing = 0;
+  // The position went back over the last glyph shown: the next glyph is drawn on it, as TeX
+  // draws an accent over a letter.
+  bool overprint = false;
   std::array<double, 256> widths{};
   std::array<WideString, 256> texts;
   bool cidFont = false;
@@ -236,11 +240,17 @@ void TPDFExtractor::ExtractText(std::string_view content, int option, WideString
     return s.trailing >= s.SpaceAdvance() / 2 && s.trailing > 0 && !before.empty() && before.back() != u' ' &&
            !shown.empty() && shown.front() != u' ';
   };
+  // Appends a shown string's text to before: joined to an accent or letter it is drawn over,
+  // or a word apart from the last string when that one's spacing set it so.
+  auto append = [&](WideString& before, WideString shown) {
+    if (!(s.overprint && JoinAccentAcross(before, shown)) && spacedFromLast(before, shown)) before += u' ';
+    before += shown;
+  };
   auto show = [&] {
     const WideString shown = DecodeShownText(s, s.pending);
-    if (plain && spacedFromLast(text, shown)) text += u' ';
-    if (plain) text += shown;
+    if (plain) append(text, shown);
     if (lines) writeLine(s.x, s.y, shown);
+    if (!s.pending.empty()) s.overprint = false;
     s.x += TextWidth(s, s.pending);
     if (!s.pending.empty()) s.trailing = TrailingSpacing(s, s.pending);
     s.pending.clear();
@@ -289,14 +299,23 @@ void TPDFExtractor::ExtractText(std::string_view content, int option, WideString
           if (IsStringToken(item)) {
             const std::string bytes = StringBytes(item);
             const WideString shown = DecodeShownText(s, bytes);
-            if (spacedFromLast(tjText.empty() ? text : tjText, shown)) tjText += u' ';
-            tjText += shown;
+            if (tjText.empty() && plain) {
+              // The array's first string continues the text so far.
+              WideString rest = shown;
+              if (!(s.overprint && JoinAccentAcross(text, rest)) && spacedFromLast(text, rest)) tjText += u' ';
+              tjText += rest;
+            } else {
+              append(tjText, shown);
+            }
+            if (!bytes.empty()) s.overprint = false;
             s.x += TextWidth(s, bytes);
             if (!bytes.empty()) s.trailing = TrailingSpacing(s, bytes);
           } else if (IsNumber(item)) {
             const double n = PDFStrToFloat(item);
             s.x -= n * s.scale * s.size / 1000;
-            if (-n * std::fabs(s.scale * s.size) / 1000 + s.trailing >= s.SpaceAdvance() / 2) tjText += u' ';
+            const double gap = -n * std::fabs(s.scale * s.size) / 1000 + s.trailing;
+            if (gap >= s.SpaceAdvance() / 2) tjText += u' ';
+            if (gap < 0) s.overprint = true;
             s.trailing = 0;
           }
         }
@@ -347,6 +366,7 @@ void TPDFExtractor::ExtractText(std::string_view content, int option, WideString
         if (s.Operand(5) == "0" && s.Operand(4) == "0" && s.Operand(3) == m1) s.scale = NumberOr(m1, 1.0);
         const double m5 = NumberOr(s.Operand(2), 0), m6 = NumberOr(s.Operand(1), 0);
         jump(m6 - s.y, s.WordGap(m5 - s.x + s.trailing));
+        s.overprint = m5 - s.x + s.trailing < 0 && std::fabs(m6 - s.y) < 0.85 * s.LineHeight();
         s.trailing = 0;
         s.x = m5;
         s.y = m6;
@@ -358,6 +378,7 @@ void TPDFExtractor::ExtractText(std::string_view content, int option, WideString
         s.lineX = s.x;
         s.lineY = s.y;
         jump(s.y - s.previousY, s.WordGap(s.x - s.previousX + s.trailing));
+        s.overprint = s.x - s.previousX + s.trailing < 0 && std::fabs(s.y - s.previousY) < 0.85 * s.LineHeight();
         s.trailing = 0;
       } else if (token == "TD") {
         s.leading = -NumberOr(s.Operand(1), 0) * s.scale;
