@@ -17,6 +17,10 @@
 namespace orvane::pdf {
 namespace {
 
+// Ascent and descent (thousandths of the em) of a font that gives none.
+constexpr double kDefaultAscent = 800;
+constexpr double kDefaultDescent = -200;
+
 // The decoder of an installed font whose outlines are a "CFF " table.
 std::unique_ptr<TPDFFontRasterizer> InstalledCFFDecoder(const TPDFTrueTypeRasterizer2& installed) {
   auto decoder = std::make_unique<TPDFType1Decoder>();
@@ -337,6 +341,19 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
         tt->FillWidths(rec->GlyphNames, rec->Widths);
         rec->Rasterizer = std::move(tt);
       }
+    }
+    // Word boxes take their height from ascent and descent. Subset fonts of some writers
+    // (LibreOffice) give both as 0, and a font without a descriptor may give none: the box
+    // then spans the font's bounding box, or the em's usual share.
+    if (subtype != "Type3" && subtype != "Type0" && !(rec->Ascent > 0)) {
+      auto* descriptor = PDFCast<TPDFDictionary>(l.Value(dict, "FontDescriptor"));
+      const auto* box = PDFCast<TPDFArray>(l.Value(descriptor, "FontBBox"));
+      const auto corner = [&](int i) {
+        const auto* n = box && box->GetCount() == 4 ? PDFCast<TPDFNumeric>(l.Resolve(box->GetItem(i))) : nullptr;
+        return n && std::isfinite(n->Number) ? n->Number : 0.0;
+      };
+      rec->Ascent = corner(3) > 0 && corner(3) <= 2000 ? corner(3) : kDefaultAscent;
+      if (!(rec->Descent < 0)) rec->Descent = corner(1) < 0 && corner(1) >= -1000 ? corner(1) : kDefaultDescent;
     }
     // 8. Differences and standard widths.
     if (!setAside) ApplyDifferencesArray(rec->GlyphNames, differences);

@@ -110,7 +110,7 @@ TEST(FontCollection, StandardFontNamedByAlias) {
   EXPECT_TRUE(tt->Font().Bold);
 
   const TPDFFontCollectionData& trueType = d.Select(2);
-  EXPECT_EQ(trueType.Ascent, 0);
+  EXPECT_EQ(trueType.Ascent, 800);  // no descriptor: the em's usual share, not a flat box
   auto* installed = dynamic_cast<TPDFTrueTypeRasterizer2*>(trueType.Rasterizer.get());
   ASSERT_NE(installed, nullptr);
   EXPECT_EQ(installed->InstalledFamily, "Liberation Sans");
@@ -149,6 +149,31 @@ TEST(FontCollection, CodeTextsAsAListenerHearsThem) {
     if (c.toUnicode) d.AddStream(9, "<< >>", c.toUnicode);
     d.Select(20);
     EXPECT_EQ(d.fonts.CodeToUnicode(c.code), c.text) << c.font << " code " << int(c.code);
+  }
+}
+
+// Ascent and descent give word boxes their height: a descriptor's own, else (a subset font
+// with /Ascent 0 /Descent 0, or no descriptor) the bounding box, else the em's usual share.
+TEST(FontCollection, AscentAndDescentForWordBoxes) {
+  const struct {
+    const char* font;
+    double ascent, descent;
+  } cases[] = {
+      {"<< /Subtype /TrueType /BaseFont /A /FontDescriptor << /Ascent 891 /Descent -216 /FontBBox [0 -300 600 900] >> >>",
+       891, -216},
+      {"<< /Subtype /TrueType /BaseFont /A /FontDescriptor << /Ascent 0 /Descent 0 /FontBBox [-24 -300 607 832] >> >>",
+       832, -300},
+      {"<< /Subtype /TrueType /BaseFont /A /FontDescriptor << /Ascent 0 /Descent 0 >> >>", 800, -200},
+      {"<< /Subtype /TrueType /BaseFont /A /FontDescriptor << /Ascent 0 /Descent -250 >> >>", 800, -250},
+      {"<< /Subtype /Type1 /BaseFont /NotAStandardFont >>", 800, -200},
+  };
+  for (const auto& c : cases) {
+    Document d;
+    d.fonts.CreateRasterizers = false;
+    d.Add(20, c.font);
+    const TPDFFontCollectionData& f = d.Select(20);
+    EXPECT_EQ(f.Ascent, c.ascent) << c.font;
+    EXPECT_EQ(f.Descent, c.descent) << c.font;
   }
 }
 
