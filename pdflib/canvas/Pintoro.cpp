@@ -202,10 +202,12 @@ bool TPDFPintoro::AddGlyphMask(const void* font, std::string_view glyph, const d
                                const std::function<void(TPDFGenericCanvas&, double, double)>& outline) {
   // Far-off glyphs take the path, whose points are bounded.
   if (!GlyphMasksUsable() || !s_->pathOpen || !(std::fabs(x) < 1e6) || !(std::fabs(y) < 1e6)) return false;
-  // The origin snaps to the nearest quarter pixel; the mask is made with it there.
-  double pixelX = std::floor(x), pixelY = std::floor(y);
+  // The origin snaps to the nearest quarter pixel, and on a level baseline to the nearest
+  // whole pixel row (a line's glyphs then share their masks); the mask is made with it there.
+  const bool level = linear[1] == 0;
+  double pixelX = std::floor(x), pixelY = level ? std::nearbyint(y) : std::floor(y);
   int quarterX = static_cast<int>(std::nearbyint((x - pixelX) * 4));
-  int quarterY = static_cast<int>(std::nearbyint((y - pixelY) * 4));
+  int quarterY = level ? 0 : static_cast<int>(std::nearbyint((y - pixelY) * 4));
   if (quarterX == 4) quarterX = 0, pixelX += 1;
   if (quarterY == 4) quarterY = 0, pixelY += 1;
   TGlyphMaskCache::Key key;

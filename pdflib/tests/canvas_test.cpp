@@ -618,8 +618,8 @@ TEST(Canvas, PagePictureReadsBackAsBlueGreenRedRows) {
 
 TEST(Canvas, GlyphMasksPaintWhatTheOutlinesFill) {
   // Glyph-like outlines in glyph units: a ring whose hole winds the other way, a pentagram
-  // (non-zero fills its middle) and a curved drop; each drawn at several sub-pixel positions,
-  // once filled as a path and once through a mask, must look the same.
+  // (non-zero fills its middle) and a curved drop; each drawn at several positions, once
+  // filled as a path and once through a mask, must look the same.
   TPDFGenericShape ring;
   ring.MoveTo(0, 0), ring.LineTo(12, 0), ring.LineTo(12, 12), ring.LineTo(0, 12), ring.ClosePath();
   ring.MoveTo(3, 3), ring.LineTo(3, 9), ring.LineTo(9, 9), ring.LineTo(9, 3), ring.ClosePath();
@@ -631,33 +631,40 @@ TEST(Canvas, GlyphMasksPaintWhatTheOutlinesFill) {
   }
   TPDFGenericShape drop;
   drop.MoveTo(0, 0), drop.CurveTo(20, 0, 14, 14, 4, 16), drop.QuadCurveTo(-4, 8, 0, 0);
-  const double linear[4] = {1, 0, 0.2, 1};  // slanted, as an oblique face is
-  const double positions[][2] = {{10.1, 20.37}, {40.5, 20.9}, {70.75, 21.25}, {100.3, 50.6}};
+  // A slanted face on a level baseline, whose origins snap to whole pixel rows, and a turned
+  // one, whose origins snap to quarter pixels both ways.
+  struct Placement {
+    double linear[4];
+    double x, y;
+  };
+  const std::vector<Placement> placements = {
+      {{1, 0, 0.2, 1}, 10.1, 20}, {{1, 0, 0.2, 1}, 40.5, 21}, {{1, 0, 0.2, 1}, 70.75, 22},
+      {{0.9, 0.3, -0.3, 0.9}, 100.3, 50.6}, {{0.9, 0.3, -0.3, 0.9}, 60.8, 50.1}};
   for (const TPDFGenericShape* shape : {&ring, &star, &drop}) {
     WhitePage path(130, 80), masked(130, 80);
     path.canvas.SetFillMode(1);  // text is filled by the non-zero rule, as masks are
     int outlines = 0;
-    for (const auto& p : positions) {
-      const TPDFMatrix at{linear[0], linear[1], linear[2], linear[3], p[0], p[1]};
+    for (const Placement& p : placements) {
+      const TPDFMatrix at{p.linear[0], p.linear[1], p.linear[2], p.linear[3], p.x, p.y};
       path.canvas.NewPath();
       ReplayShape(path.canvas, *shape, at);
       path.canvas.Fill();
       masked.canvas.NewPath();
-      ASSERT_TRUE(masked.canvas.AddGlyphMask(shape, "g", linear, p[0], p[1],
+      ASSERT_TRUE(masked.canvas.AddGlyphMask(shape, "g", p.linear, p.x, p.y,
                                              [&](TPDFGenericCanvas& c, double dx, double dy) {
                                                ++outlines;
-                                               const TPDFMatrix moved{linear[0], linear[1], linear[2], linear[3],
-                                                                      p[0] + dx, p[1] + dy};
+                                               const TPDFMatrix moved{p.linear[0], p.linear[1], p.linear[2],
+                                                                      p.linear[3], p.x + dx, p.y + dy};
                                                ReplayShape(c, *shape, moved);
                                              }));
       masked.canvas.Fill();
     }
-    // Positions a quarter pixel apart share a mask; these four have four.
-    EXPECT_EQ(outlines, 4);
+    EXPECT_EQ(outlines, 5);
+    // The same quarter pixel across and any place within the pixel row share a mask.
     masked.canvas.NewPath();
-    ASSERT_TRUE(masked.canvas.AddGlyphMask(shape, "g", linear, 10.1 + 60, 20.37 + 10,
+    ASSERT_TRUE(masked.canvas.AddGlyphMask(shape, "g", placements[0].linear, 10.1 + 60, 30.4,
                                            [&](TPDFGenericCanvas&, double, double) { ++outlines; }));
-    EXPECT_EQ(outlines, 4);
+    EXPECT_EQ(outlines, 5);
     masked.canvas.EndPathNoPaint();
     long total = 0;
     int worst = 0;
