@@ -915,6 +915,10 @@ void TPDFContentRun::ShowText() {
   const double rise = state_.Rise * verticalUnits / std::fabs(size);
   const bool textMode = r_.OutputKind == TPDFRenderer::kText;
   const bool draw = !textMode && visible_ && font->Rasterizer;
+  // Plainly filled text goes through the canvas's glyph masks.
+  const bool masks = draw && !type3 && state_.RenderMode == 0 &&
+                     state_.FillColorSpace.compare(0, 7, "Pattern") != 0 && canvas_.GlyphMasksUsable();
+  const double linear[4] = {matrix[0], matrix[1], matrix[2], matrix[3]};
   TPDFTextFunnel& funnel = r_.TextFunnel();
   // inkEnd: where the last glyph's own advance ended, before the spacing after it; a run's
   // box ends there.
@@ -946,7 +950,20 @@ void TPDFContentRun::ShowText() {
     if (draw && type3) {
       DrawType3Glyph(*type3, matrix, key, x, rise);
     } else if (draw) {
-      font->Rasterizer->DrawGlyph(canvas_, matrix, key, x, rise / s);
+      TPDFFontRasterizer& rasterizer = *font->Rasterizer;
+      bool masked = false;
+      if (masks) {
+        double originX, originY;
+        TransformPoint(matrix, x * s, rise, originX, originY);
+        masked = canvas_.AddGlyphMask(&rasterizer, key, linear, originX, originY,
+                                      [&](TPDFGenericCanvas& outline, double dx, double dy) {
+                                        TPDFMatrix moved = matrix;
+                                        moved[4] += dx;
+                                        moved[5] += dy;
+                                        rasterizer.DrawGlyph(outline, moved, key, x, rise / s);
+                                      });
+      }
+      if (!masked) rasterizer.DrawGlyph(canvas_, matrix, key, x, rise / s);
     }
     if (textMode) {
       const WideString t = r_.FontCollection->CodeToUnicode(code);
