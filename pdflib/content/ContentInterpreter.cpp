@@ -213,6 +213,8 @@ TPDFObject* TPDFContentRun::Resource(std::string_view kind, std::string_view nam
   auto* dictionary = ResourceDictionary(kind);
   if (!dictionary) return nullptr;
   if (!name.empty() && name[0] == '/') name.remove_prefix(1);
+  // Operand names are raw tokens, while the parser decoded the keys' "#xx" escapes.
+  if (name.find('#') != std::string_view::npos) return dictionary->GetValue(DecodeNameText(name), false);
   return dictionary->GetValue(name, false);
 }
 

@@ -536,6 +536,9 @@ TEST(ContentInterpreter, ImagesAndInlineImagesDrawThroughTheMatrix) {
       {"0 1 0 rg q 80 0 0 10 10 50 cm BI /IM true /W 8 /H 1 ID\n\x0F\nEI Q", 15, 55, kGreen},
       {"0 1 0 rg q 80 0 0 10 10 50 cm BI /IM true /W 8 /H 1 ID\n\x0F\nEI Q", 75, 55, kWhite},
       {"/OC /Off BDC q 20 0 0 10 10 10 cm /Im Do Q EMC", 15, 15, kWhite},
+      {"q 20 0 0 10 10 10 cm /I#6d Do Q", 15, 15, kRed},  // the name's escape is decoded
+      // A colour-space name the resources lack reads the samples as RGB.
+      {"q 20 0 0 10 10 50 cm BI /W 2 /H 1 /BPC 8 /CS /CS9 ID\n" + redBlue + "\nEI Q", 25, 55, kBlue},
   };
   for (const auto& c : cases) {
     PageFixture page;
