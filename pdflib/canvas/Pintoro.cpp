@@ -54,6 +54,13 @@ struct TPDFPintoro::State {
   bool figureOpen = false;
   ClipList clip;                  // the paths intersected into the current clip, in order
   std::vector<ClipList> saved;    // saved clips; identifier = index + 1
+  // The clip and its identifier at each open group's start.
+  struct Group {
+    ClipList clip;
+    std::uint32_t currentClip;
+    bool clipChanged;
+  };
+  std::vector<Group> groups;
   ~State() {
     if (cr) cairo_destroy(cr);
   }
@@ -308,6 +315,32 @@ void TPDFPintoro::RestoreClip(std::uint32_t id) {
   cairo_new_path(cr);
   cairo_append_path(cr, open);
   cairo_path_destroy(open);
+}
+
+void TPDFPintoro::BeginGroup() {
+  if (mode_ != 2) return;
+  s_->groups.push_back({s_->clip, currentClip_, clipChanged_});
+  cairo_push_group(s_->cr);
+}
+
+void TPDFPintoro::EndGroup(double opacity) {
+  if (mode_ != 2 || s_->groups.empty()) return;
+  cairo_t* cr = s_->cr;
+  // The open path belongs to the page, not to the group's state.
+  cairo_path_t* open = cairo_copy_path(cr);
+  cairo_pop_group_to_source(cr);
+  const double o = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+  cairo_paint_with_alpha(cr, o);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_new_path(cr);
+  cairo_append_path(cr, open);
+  cairo_path_destroy(open);
+  // Popping the group put Cairo's clip back to the one at its start.
+  State::Group& g = s_->groups.back();
+  s_->clip = std::move(g.clip);
+  currentClip_ = g.currentClip;
+  clipChanged_ = g.clipChanged;
+  s_->groups.pop_back();
 }
 
 // --- Images -------------------------------------------------------------------------------

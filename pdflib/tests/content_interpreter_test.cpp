@@ -229,6 +229,42 @@ TEST(ContentInterpreter, FormsDrawInsideTheirBoxAndStopWhenDrawingThemselves) {
   EXPECT_EQ(self.At(65, 65), kWhite);  // the page stops there
 }
 
+TEST(ContentInterpreter, TransparencyGroupsCompositeAtTheFillAlpha) {
+  // Half-transparent red and blue over white.
+  constexpr std::uint32_t kPaleRed = 0x8080FF, kPaleBlue = 0xFF8080, kMixed = 0xC04080;
+  const std::string group = "/Group << /S /Transparency >>";
+  const std::string opaque = "/Resources << /ExtGState << /Opaque << /ca 1 /CA 1 >> >> >>";
+  const std::string squares = "1 0 0 rg 0 0 20 20 re f 0 0 1 rg 10 10 20 20 re f";
+  const struct {
+    std::string form;
+    std::string content;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      // The group's content starts opaque, also when it says so itself, and the whole is
+      // composited at the caller's alpha: the overlap shows only the upper square.
+      {group, squares, 5, 5, kPaleRed},
+      {group, squares, 15, 15, kPaleBlue},
+      {group + " " + opaque, "/Opaque gs " + squares, 5, 5, kPaleRed},
+      // Without a group each painting takes the alpha itself, and may set its own.
+      {"", squares, 15, 15, kMixed},
+      {opaque, "/Opaque gs " + squares, 5, 5, kRed},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.AddStream(5, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + c.form, c.content);
+    page.RenderContent("/Half gs /X1 Do 0 g 60 60 10 10 re f",
+                       "<< /XObject << /X1 5 0 R >> /ExtGState << /Half << /ca 0.5 /CA 0.5 >> >> >>");
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.form;
+    const std::uint32_t got = page.At(c.x, c.y);
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(int(got >> shift & 0xFF), int(c.want >> shift & 0xFF), 2)
+          << c.form << " | " << c.content << " at " << c.x << "," << c.y << std::hex << ": " << got;
+    // The page goes on at its own alpha after the group.
+    EXPECT_NEAR(int(page.At(65, 65) & 0xFF), 128, 2) << c.form;
+  }
+}
+
 TEST(ContentInterpreter, OptionalContentHidesWhatIsOff) {
   const std::string resources =
       "<< /Properties << /Off << /Type /OCG /Usage << /View << /ViewState /OFF >> >> >>"
