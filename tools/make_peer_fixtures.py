@@ -3,13 +3,14 @@
 (tools/compare_with_peers.py): the fourteen standard fonts without embedding, non-embedded Times
 faces with font descriptors, a transparency group drawn under a constant alpha, resource names
 written with "#xx" escapes, and a large one-bit scan of staff lines and note stems.
+Needs netpbm and img2pdf for the scan.
 
 usage: make_peer_fixtures.py <folder>
 """
 import os
 import random
+import subprocess
 import sys
-import zlib
 
 STANDARD_FONTS = ["Courier", "Courier-Bold", "Courier-BoldOblique", "Courier-Oblique", "Helvetica",
                   "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique", "Times-Roman", "Times-Bold",
@@ -107,16 +108,17 @@ def escaped_names(path):
 
 def one_bit_scan(path, width=4600, height=5500, ppi=900):
     """A music page scan: staves of five lines three pixels thick, note stems one to two pixels
-    wide, note heads and speckles, as a one-bit Flate image."""
+    wide, note heads and scanner speckle, as a one-bit CCITT G4 image (netpbm's pamtotiff and
+    img2pdf write it, as scanning software does)."""
     rng = random.Random(39)
     row_bytes = (width + 7) // 8
-    rows = [bytearray(b"\xff" * row_bytes) for _ in range(height)]
+    rows = [bytearray(row_bytes) for _ in range(height)]  # PBM: 1 is black
 
     def black(x0, y0, x1, y1):
         for y in range(max(y0, 0), min(y1, height)):
             row = rows[y]
             for x in range(max(x0, 0), min(x1, width)):
-                row[x >> 3] &= ~(0x80 >> (x & 7)) & 0xFF
+                row[x >> 3] |= 0x80 >> (x & 7)
 
     for staff in range(12):
         top = 300 + staff * 420
@@ -129,16 +131,19 @@ def one_bit_scan(path, width=4600, height=5500, ppi=900):
             black(x, head, x + 28, head + 22)
             stem = 1 + (note % 2)
             black(x + 26, head - 120, x + 26 + stem, head + 8)
-    for _ in range(3000):
+    for _ in range(60000):
         x, y = rng.randrange(width), rng.randrange(height)
-        black(x, y, x + 2, y + 2)
-    data = zlib.compress(b"".join(bytes(r) for r in rows), 9)
-    w_pt, h_pt = width * 72 / ppi, height * 72 / ppi
-    objects = [(5, stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 1"
-                          b" /ColorSpace /DeviceGray /Filter /FlateDecode" % (width, height), data))]
-    content = b"q %.4f 0 0 %.4f 0 0 cm /Scan Do Q" % (w_pt, h_pt)
-    write_pdf(path, b"/Resources << /XObject << /Scan 5 0 R >> >>", content, objects,
-              media_box=(round(w_pt), round(h_pt)))
+        black(x, y, x + 1 + rng.randrange(3), y + 1 + rng.randrange(3))
+    folder = os.path.dirname(os.path.abspath(path))
+    pbm, tiff = os.path.join(folder, "scan.pbm"), os.path.join(folder, "scan.tif")
+    with open(pbm, "wb") as f:
+        f.write(b"P4\n%d %d\n" % (width, height) + b"".join(bytes(r) for r in rows))
+    with open(tiff, "wb") as f:
+        subprocess.run(["pamtotiff", "-g4", "-rowsperstrip", str(height), "-xresolution", str(ppi), "-yresolution", str(ppi), pbm], stdout=f,
+                       check=True)
+    subprocess.run(["img2pdf", "-o", path, tiff], check=True)
+    os.remove(pbm)
+    os.remove(tiff)
 
 
 def main():

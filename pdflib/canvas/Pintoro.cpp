@@ -345,7 +345,35 @@ void TPDFPintoro::EndGroup(double opacity) {
 
 // --- Images -------------------------------------------------------------------------------
 
-void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeight, const double p[6]) {
+namespace {
+
+// The pixel size a width × height picture covers on the parallelogram p, and whether that is a
+// reduction by more than a quarter across or down: nearer sizes are drawn as they are.
+bool ReductionFor(int width, int height, const double p[6], int& reducedWidth, int& reducedHeight) {
+  const double across = std::hypot(p[2] - p[0], p[3] - p[1]);
+  const double down = std::hypot(p[4] - p[0], p[5] - p[1]);
+  if (!std::isfinite(across) || !std::isfinite(down) || width <= 0 || height <= 0) return false;
+  reducedWidth = static_cast<int>(std::clamp(std::ceil(across), 1.0, static_cast<double>(width)));
+  reducedHeight = static_cast<int>(std::clamp(std::ceil(down), 1.0, static_cast<double>(height)));
+  return static_cast<std::int64_t>(reducedWidth) * 4 < static_cast<std::int64_t>(width) * 3 ||
+         static_cast<std::int64_t>(reducedHeight) * 4 < static_cast<std::int64_t>(height) * 3;
+}
+
+}  // namespace
+
+void TPDFPintoro::DrawLoaded(void* image, const double points[6]) {
+  auto* surface = static_cast<cairo_surface_t*>(image);
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  int rw, rh;
+  if (mode_ == 2 && ReductionFor(w, h, points, rw, rh)) {
+    SurfaceHandle reduced(ReduceSurface(surface, rw, rh));
+    if (reduced.surface) DrawSurface(reduced.surface, rw, rh, points, true);
+    return;
+  }
+  DrawSurface(surface, w, h, points);
+}
+
+void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeight, const double p[6], bool filtered) {
   auto* surface = static_cast<cairo_surface_t*>(image);
   for (int i = 0; i < 6; ++i)
     if (!std::isfinite(p[i])) return;
@@ -363,7 +391,7 @@ void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeig
   cairo_transform(cr, &m);
   cairo_set_source_surface(cr, surface, 0, 0);
   cairo_pattern_t* pattern = cairo_get_source(cr);
-  const bool smooth = mode_ == 2 && settings_.KeepQualityForImages && settings_.HighQuality;
+  const bool smooth = mode_ == 2 && (settings_.KeepQualityForImages || filtered) && settings_.HighQuality;
   cairo_pattern_set_filter(pattern, smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_rectangle(cr, 0, 0, sourceWidth, sourceHeight);
@@ -407,10 +435,17 @@ void TPDFPintoro::DrawImageStream(std::string_view stream, bool colorManaged, do
 
 void TPDFPintoro::DrawImageStreamMatrix(std::string_view stream, const double points[6]) {
   if (mode_ != 2) return;
+  int w, h, rw, rh;
+  if (ImageStreamSize(stream, w, h) && ReductionFor(w, h, points, rw, rh)) {
+    // Read row by row into the reduced picture: a large scan is never held at 32 bits per pixel.
+    SurfaceHandle reduced(LoadImageStreamReduced(stream, rw, rh));
+    if (reduced.surface) {
+      DrawSurface(reduced.surface, rw, rh, points, true);
+      return;
+    }
+  }
   SurfaceHandle image(LoadImageStream(stream, false));
-  if (!image.surface) return;
-  DrawSurface(image.surface, cairo_image_surface_get_width(image.surface),
-              cairo_image_surface_get_height(image.surface), points);
+  if (image.surface) DrawLoaded(image.surface, points);
 }
 
 void TPDFPintoro::DrawImageStreamColorKey(std::string_view stream, std::uint32_t low, std::uint32_t high,
@@ -435,7 +470,11 @@ void TPDFPintoro::DrawImageStreamColorKey(std::string_view stream, std::uint32_t
     }
   }
   cairo_surface_mark_dirty(s);
-  DrawSurface(s, sourceWidth, sourceHeight, points);
+  if (sourceWidth == w && sourceHeight == h) {
+    DrawLoaded(s, points);
+  } else {
+    DrawSurface(s, sourceWidth, sourceHeight, points);
+  }
 }
 
 void TPDFPintoro::DrawGraphic(const TPDFGraphic& graphic, const double points[6]) {

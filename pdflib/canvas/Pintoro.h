@@ -79,7 +79,9 @@ class TPDFPintoro : public TPDFGenericCanvas {
 
   // Images. Points are device pixels; the six numbers are the upper-left, upper-right and
   // lower-left corners. Streams hold PNG, BMP or JPEG file bytes; a stream that does not load
-  // and a parallelogram without area draw nothing.
+  // and a parallelogram without area draw nothing. In full-quality mode a stream drawn smaller
+  // than its picture by more than a quarter is box-filtered down to its size on the page
+  // first, whatever the image quality switch says, so that thin lines of a large scan stay.
   void DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height);
   // bitmap onto the parallelogram of three device points (upper-left, upper-right, lower-left).
   void DrawBitmapMatrix(const TBitmap& bitmap, const double points[6]);
@@ -111,7 +113,11 @@ class TPDFPintoro : public TPDFGenericCanvas {
   void Paint(bool fill, bool stroke);
   void FinishPath();
   bool PointUsable(double& x, double& y) const;
-  void DrawSurface(void* image, double sourceWidth, double sourceHeight, const double points[6]);
+  // filtered: the picture was already reduced to about its size on the page, and is drawn
+  // smooth whenever the page is.
+  void DrawSurface(void* image, double sourceWidth, double sourceHeight, const double points[6], bool filtered = false);
+  // Draws a loaded picture, first reduced to its size on the page when it shrinks.
+  void DrawLoaded(void* image, const double points[6]);
   std::unique_ptr<State> s_;
   TGDIPlusSettings settings_;
   std::uint8_t mode_ = 0;

@@ -265,6 +265,36 @@ TEST(ContentInterpreter, TransparencyGroupsCompositeAtTheFillAlpha) {
   }
 }
 
+TEST(ContentInterpreter, ImagesDrawnMuchSmallerAreAveraged) {
+  // An 80 × 80 picture whose every eighth row is black, drawn on 10 × 10 pixels: each pixel
+  // covers one black row of eight and comes out light gray, not white or black.
+  std::string oneBit, eightBit;
+  for (int y = 0; y < 80; ++y) {
+    oneBit += std::string(10, y % 8 == 0 ? '\x00' : '\xFF');
+    eightBit += std::string(80, y % 8 == 0 ? '\x00' : '\xFF');
+  }
+  const struct {
+    const char* name;
+    std::string dict;
+    std::string data;
+  } cases[] = {
+      {"one-bit gray", "/BitsPerComponent 1 /ColorSpace /DeviceGray", oneBit},
+      {"eight-bit gray", "/BitsPerComponent 8 /ColorSpace /DeviceGray", eightBit},
+      {"stencil", "/BitsPerComponent 1 /ImageMask true", oneBit},  // paints its 0 samples
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.AddStream(5, std::string("/Type /XObject /Subtype /Image /Width 80 /Height 80 ") + c.dict, c.data);
+    page.RenderContent("0 g q 10 0 0 10 20 20 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>");
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.name;
+    for (int y = 21; y < 29; ++y)
+      for (int x = 21; x < 29; ++x) {
+        const int red = static_cast<int>(page.At(x, y) & 0xFF);
+        EXPECT_NEAR(red, 223, 16) << c.name << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST(ContentInterpreter, OptionalContentHidesWhatIsOff) {
   const std::string resources =
       "<< /Properties << /Off << /Type /OCG /Usage << /View << /ViewState /OFF >> >> >>"
