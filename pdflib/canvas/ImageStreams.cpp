@@ -490,6 +490,38 @@ bool ReadPngRows(png_structp png, png_infop info, BoxReducer& reducer, std::uint
       static_cast<int>(png_get_image_height(png, info)) != height ||
       png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
     return false;
+  if (png_get_bit_depth(png, info) == 1 && png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB_ALPHA) {
+    // One-bit rows, two colours: the rows are counted as they are, not expanded.
+    std::uint8_t colors[2][4] = {{0, 0, 0, 255}, {255, 255, 255, 255}};
+    png_colorp palette = nullptr;
+    int entries = 0;
+    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) {
+      if (!png_get_PLTE(png, info, &palette, &entries) || entries < 1) return false;
+      for (int i = 0; i < 2; ++i) {
+        const png_color c = palette[std::min(i, entries - 1)];
+        colors[i][0] = c.blue, colors[i][1] = c.green, colors[i][2] = c.red;
+      }
+    }
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    png_color_16p grayKey = nullptr;
+    if (png_get_tRNS(png, info, &alphas, &alphaCount, &grayKey)) {
+      for (int i = 0; i < 2; ++i) {
+        std::uint8_t alpha = 255;
+        if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) alpha = i < alphaCount ? alphas[i] : 255;
+        else if (grayKey && grayKey->gray == i) alpha = 0;
+        colors[i][3] = alpha;
+        for (int c = 0; c < 3; ++c) colors[i][c] = static_cast<std::uint8_t>((colors[i][c] * alpha + 127) / 255);
+      }
+    }
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != (static_cast<std::size_t>(width) + 7) / 8) return false;
+    for (int y = 0; y < height; ++y) {
+      png_read_row(png, row, nullptr);
+      reducer.AddBitRow(row, colors[0], colors[1]);
+    }
+    return true;
+  }
   png_set_expand(png);
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);

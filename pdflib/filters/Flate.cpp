@@ -23,12 +23,12 @@ struct InflateStream {
 
 }  // namespace
 
-std::string DeflateString(std::string_view data) {
+std::string DeflateString(std::string_view data, bool fast) {
   if (data.empty()) return {};
   uLongf length = compressBound(static_cast<uLong>(data.size()));
   std::string out(length, '\0');
   int r = compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
-                    static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
+                    static_cast<uLong>(data.size()), fast ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION);
   if (r != Z_OK) return {};
   out.resize(length);
   return out;

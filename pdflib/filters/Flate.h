@@ -8,9 +8,10 @@
 
 namespace orvane::pdf {
 
-// The zlib stream (header, deflate data, checksum) of data at zlib's default level; the empty
-// string for empty data or when zlib fails. Returns a new string.
-std::string DeflateString(std::string_view data);
+// The zlib stream (header, deflate data, checksum) of data at zlib's default level, or with
+// fast at its quickest (for data that is only handed on in memory); the empty string for empty
+// data or when zlib fails. Returns a new string.
+std::string DeflateString(std::string_view data, bool fast = false);
 
 // The bytes a zlib stream decompresses to. A stream cut short yields what was decompressed up
 // to its end; damaged data, and output beyond maxOutput bytes, give the empty string.

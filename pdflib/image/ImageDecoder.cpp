@@ -692,7 +692,8 @@ void TPDFImageDecoder::ConvertTrueColor(bool invert) {
 void TPDFImageDecoder::EncodeStencil(bool swap) {
   Bitmap->SetPixelFormat(TPixelFormat::pf1bit);
   auto stream = std::make_unique<MemoryStream>();
-  if (!SaveTwoColorPNG(*Bitmap, *stream)) return;
+  // A stencil is drawn from this file only: a scan's megabytes are better compressed quickly.
+  if (!SaveTwoColorPNG(*Bitmap, *stream, true)) return;
   if (swap) PatchPalette(*stream, "Swap", 0, SavedPalette);
   EncodedStream = std::move(stream);
   Bitmap.reset();

@@ -139,7 +139,7 @@ bool TPNGWriter::SaveToStream(ByteStream& stream) const {
   return stream.Write(file.data(), file.size()) == file.size();
 }
 
-bool SaveTwoColorPNG(const TBitmap& bitmap, ByteStream& stream) {
+bool SaveTwoColorPNG(const TBitmap& bitmap, ByteStream& stream, bool fast) {
   if (bitmap.PixelFormat() != TPixelFormat::pf1bit || bitmap.Empty() || bitmap.Palette().size() < 2) return false;
   const int width = bitmap.Width(), height = bitmap.Height();
   const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
@@ -165,7 +165,7 @@ bool SaveTwoColorPNG(const TBitmap& bitmap, ByteStream& stream) {
     palette += static_cast<char>(entry.Blue);
   }
   AppendChunk(file, "PLTE", palette);
-  AppendChunk(file, "IDAT", DeflateString(rows));
+  AppendChunk(file, "IDAT", DeflateString(rows, fast));
   AppendChunk(file, "IEND", {});
   return stream.Write(file.data(), file.size()) == file.size();
 }
