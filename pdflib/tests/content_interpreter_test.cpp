@@ -281,9 +281,12 @@ TEST(ContentInterpreter, ImagesDrawnMuchSmallerAreAveraged) {
       {"one-bit gray", "/BitsPerComponent 1 /ColorSpace /DeviceGray", oneBit},
       {"eight-bit gray", "/BitsPerComponent 8 /ColorSpace /DeviceGray", eightBit},
       {"stencil", "/BitsPerComponent 1 /ImageMask true", oneBit},  // paints its 0 samples
+      {"soft-masked", "/BitsPerComponent 8 /ColorSpace /DeviceGray /SMask 6 0 R", eightBit},
   };
   for (const auto& c : cases) {
     PageFixture page;
+    page.AddStream(6, "/Type /XObject /Subtype /Image /Width 80 /Height 80 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                   std::string(6400, '\xFF'));
     page.AddStream(5, std::string("/Type /XObject /Subtype /Image /Width 80 /Height 80 ") + c.dict, c.data);
     page.RenderContent("0 g q 10 0 0 10 20 20 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>");
     EXPECT_EQ(page.renderer.ErrorText, "") << c.name;
