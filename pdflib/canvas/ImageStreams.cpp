@@ -318,7 +318,7 @@ class BoxReducer {
     band_ = band;
     const std::size_t n = column_.size();
     for (std::size_t x = 0; x < n; ++x, bgra += 4) {
-      std::uint32_t* sum = &sums_[static_cast<std::size_t>(column_[x]) * 4];
+      std::uint64_t* sum = &sums_[static_cast<std::size_t>(column_[x]) * 4];
       sum[0] += bgra[0], sum[1] += bgra[1], sum[2] += bgra[2], sum[3] += bgra[3];
     }
     EndRow();
@@ -349,8 +349,8 @@ class BoxReducer {
     if (!ones_.empty()) {
       // Two colours: the sums follow from how many pixels of each column were one bits.
       for (std::size_t x = 0; x < ones_.size(); ++x) {
-        const std::uint32_t total = columnCount_[x] * rowsInBand_;
-        for (std::size_t c = 0; c < 4; ++c) sums_[x * 4 + c] = ones_[x] * one_[c] + (total - ones_[x]) * zero_[c];
+        const std::uint64_t total = std::uint64_t{columnCount_[x]} * rowsInBand_;
+        for (std::size_t c = 0; c < 4; ++c) sums_[x * 4 + c] = ones_[x] * std::uint64_t{one_[c]} + (total - ones_[x]) * zero_[c];
       }
       std::fill(ones_.begin(), ones_.end(), 0u);
     }
@@ -358,12 +358,12 @@ class BoxReducer {
     std::uint8_t* out = cairo_image_surface_get_data(target_) +
                         static_cast<std::size_t>(band_) * static_cast<std::size_t>(cairo_image_surface_get_stride(target_));
     for (std::size_t x = 0; x < columnCount_.size(); ++x) {
-      const std::uint32_t count = columnCount_[x] * rowsInBand_;
+      const std::uint64_t count = std::uint64_t{columnCount_[x]} * rowsInBand_;
       for (std::size_t c = 0; c < 4; ++c)
         out[x * 4 + c] = static_cast<std::uint8_t>(count ? (sums_[x * 4 + c] + count / 2) / count : 0);
     }
     cairo_surface_mark_dirty(target_);
-    std::fill(sums_.begin(), sums_.end(), 0u);
+    std::fill(sums_.begin(), sums_.end(), 0);
     rowsInBand_ = 0;
   }
 
@@ -372,7 +372,7 @@ class BoxReducer {
   int width_, height_;
   std::vector<int> column_;                 // target column of each source column
   std::vector<std::uint32_t> columnCount_;  // source columns of each target column
-  std::vector<std::uint32_t> sums_;
+  std::vector<std::uint64_t> sums_;  // a whole picture may fall into one pixel
   std::vector<std::uint32_t> ones_;         // one bits of each target column, for bit rows
   std::uint8_t zero_[4] = {}, one_[4] = {};
   std::uint32_t rowsInBand_ = 0;
