@@ -59,6 +59,7 @@ struct TPDFPintoro::State {
     ClipList clip;
     std::uint32_t currentClip;
     bool clipChanged;
+    bool apart;  // painted on a surface of its own; false beyond kMaxGroupsApart
   };
   std::vector<Group> groups;
   ~State() {
@@ -317,14 +318,27 @@ void TPDFPintoro::RestoreClip(std::uint32_t id) {
   cairo_path_destroy(open);
 }
 
+namespace {
+
+// Each group painted apart takes a surface the size of the clip, so only so many nest; deeper
+// ones paint straight onto the one they are in.
+constexpr std::size_t kMaxGroupsApart = 8;
+
+}  // namespace
+
 void TPDFPintoro::BeginGroup() {
   if (mode_ != 2) return;
-  s_->groups.push_back({s_->clip, currentClip_, clipChanged_});
-  cairo_push_group(s_->cr);
+  const bool apart = s_->groups.size() < kMaxGroupsApart;
+  s_->groups.push_back({s_->clip, currentClip_, clipChanged_, apart});
+  if (apart) cairo_push_group(s_->cr);
 }
 
 void TPDFPintoro::EndGroup(double opacity) {
   if (mode_ != 2 || s_->groups.empty()) return;
+  if (!s_->groups.back().apart) {
+    s_->groups.pop_back();
+    return;
+  }
   cairo_t* cr = s_->cr;
   // The open path belongs to the page, not to the group's state.
   cairo_path_t* open = cairo_copy_path(cr);

@@ -68,9 +68,9 @@ class TPDFPintoro : public TPDFGenericCanvas {
   // of a shading) leave no faint seams between them. On again restores the settings' quality.
   void SetSmoothEdges(bool smooth);
   // A transparency group: what is painted between BeginGroup and EndGroup is gathered apart
-  // and then composited onto the page at opacity (0..1). Groups nest; the clip saved or
-  // restored inside a group is put back as it was at BeginGroup. Outside full-quality mode
-  // painting goes straight onto the page.
+  // and then composited onto the page at opacity (0..1). Groups nest (eight deep; deeper ones
+  // paint straight through); the clip saved or restored inside a group is put back as it was
+  // at BeginGroup. Outside full-quality mode painting goes straight onto the page.
   void BeginGroup();
   void EndGroup(double opacity);
   // Dash lengths in pen widths, and the offset into the pattern in pen widths. An empty, an
