@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Draws PDF pages with orvane-pdf-render, pdftoppm and mutool and reports every tile where the
-two peers agree and our picture differs from both.
+two peers agree and our picture differs from both: ours differs from each peer by more than a
+set amount, and the peers differ from each other by at most half as much.
 
 Each picture is blurred by one pixel first, so that anti-aliasing and sub-pixel placement do not
 count. Our pages are anchored at their bottom edge, which can put our picture one pixel above the
@@ -19,8 +20,9 @@ from PIL import Image, ImageChops, ImageFilter, ImageStat
 
 # Mean difference per channel (0..255) in one tile above which two pictures disagree there.
 DIFFERENT = 12.0
-# ... and below which the two peers count as agreeing.
-AGREEING = 6.0
+# The peers agree where they differ from each other at most this share of what ours differs
+# from each of them: two renderers never draw text identically.
+AGREEING_SHARE = 0.5
 
 
 def draw(tool, pdf, page, dpi, folder):
@@ -54,12 +56,12 @@ def compare_page(ours, poppler, mupdf, tile):
     for y in range(0, height, tile):
         for x in range(0, width, tile):
             box = (x, y, min(x + tile, width), min(y + tile, height))
-            peers = tile_difference(poppler, mupdf, box)
-            if peers > AGREEING:
-                continue
             to_poppler = tile_difference(ours, poppler, box, lower)
             to_mupdf = tile_difference(ours, mupdf, box, lower)
-            if to_poppler > DIFFERENT and to_mupdf > DIFFERENT:
+            if to_poppler <= DIFFERENT or to_mupdf <= DIFFERENT:
+                continue
+            peers = tile_difference(poppler, mupdf, box)
+            if peers <= AGREEING_SHARE * min(to_poppler, to_mupdf):
                 bad.append((box, to_poppler, to_mupdf, peers))
     return bad
 
