@@ -935,7 +935,8 @@ void TPDFImageDecoder::BuildEncodedStream() {
     writer.SetAlpha(*MaskBitmap, invert);
     if (!writer.SaveToStream(*stream)) return;
   } else if (Bitmap) {
-    if (!Bitmap->SaveToStream(*stream)) return;
+    // Handed over whole: a scan's rows are not copied once more into the stream.
+    stream = std::make_unique<MemoryStream>(Bitmap->FileBytes());
   } else {
     return;
   }
