@@ -1,10 +1,12 @@
 #include "pdflib/canvas/ImageStreams.h"
 
 #include <jpeglib.h>
+#include <png.h>
 #include <lcms2.h>
 
 #include <jerror.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -286,6 +288,316 @@ cairo_surface_t* LoadJPEG(std::string_view b, bool colorManaged) {
 
 }  // namespace
 
+namespace {
+
+// --- Reduction ------------------------------------------------------------------------------
+
+// Averages the rows of a sourceWidth × sourceHeight picture, given top to bottom as
+// premultiplied BGRA, into the pixels of a smaller target surface: each target pixel is the
+// mean of the source pixels that fall into it (a box filter).
+class BoxReducer {
+ public:
+  BoxReducer(int sourceWidth, int sourceHeight, cairo_surface_t* target)
+      : sourceHeight_(sourceHeight),
+        target_(target),
+        width_(cairo_image_surface_get_width(target)),
+        height_(cairo_image_surface_get_height(target)),
+        column_(static_cast<std::size_t>(sourceWidth)),
+        columnCount_(static_cast<std::size_t>(width_)),
+        sums_(static_cast<std::size_t>(width_) * 4) {
+    for (int x = 0; x < sourceWidth; ++x) {
+      const int t = static_cast<int>(static_cast<std::int64_t>(x) * width_ / sourceWidth);
+      column_[static_cast<std::size_t>(x)] = t;
+      ++columnCount_[static_cast<std::size_t>(t)];
+    }
+  }
+
+  void AddRow(const std::uint8_t* bgra) {
+    const int band = static_cast<int>(static_cast<std::int64_t>(row_) * height_ / sourceHeight_);
+    if (band != band_) Flush();
+    band_ = band;
+    const std::size_t n = column_.size();
+    for (std::size_t x = 0; x < n; ++x, bgra += 4) {
+      std::uint64_t* sum = &sums_[static_cast<std::size_t>(column_[x]) * 4];
+      sum[0] += bgra[0], sum[1] += bgra[1], sum[2] += bgra[2], sum[3] += bgra[3];
+    }
+    EndRow();
+  }
+
+  // A row of one-bit pixels, most significant bit first, in the two colours (premultiplied
+  // BGRA) of zero and one bits; every row of a picture must come this way or the other.
+  void AddBitRow(const std::uint8_t* bits, const std::uint8_t zero[4], const std::uint8_t one[4]) {
+    const int band = static_cast<int>(static_cast<std::int64_t>(row_) * height_ / sourceHeight_);
+    if (band != band_) Flush();
+    band_ = band;
+    std::copy(zero, zero + 4, zero_);
+    std::copy(one, one + 4, one_);
+    if (ones_.empty()) ones_.resize(columnCount_.size());
+    const std::size_t n = column_.size();
+    for (std::size_t x = 0; x < n; ++x) ones_[static_cast<std::size_t>(column_[x])] += bits[x >> 3] >> (7 - (x & 7)) & 1;
+    EndRow();
+  }
+
+ private:
+  void EndRow() {
+    ++rowsInBand_;
+    if (++row_ == sourceHeight_) Flush();
+  }
+
+  void Flush() {
+    if (rowsInBand_ == 0 || band_ < 0 || band_ >= height_) return;
+    if (!ones_.empty()) {
+      // Two colours: the sums follow from how many pixels of each column were one bits.
+      for (std::size_t x = 0; x < ones_.size(); ++x) {
+        const std::uint64_t total = std::uint64_t{columnCount_[x]} * rowsInBand_;
+        for (std::size_t c = 0; c < 4; ++c) sums_[x * 4 + c] = ones_[x] * std::uint64_t{one_[c]} + (total - ones_[x]) * zero_[c];
+      }
+      std::fill(ones_.begin(), ones_.end(), 0u);
+    }
+    cairo_surface_flush(target_);
+    std::uint8_t* out = cairo_image_surface_get_data(target_) +
+                        static_cast<std::size_t>(band_) * static_cast<std::size_t>(cairo_image_surface_get_stride(target_));
+    for (std::size_t x = 0; x < columnCount_.size(); ++x) {
+      const std::uint64_t count = std::uint64_t{columnCount_[x]} * rowsInBand_;
+      for (std::size_t c = 0; c < 4; ++c)
+        out[x * 4 + c] = static_cast<std::uint8_t>(count ? (sums_[x * 4 + c] + count / 2) / count : 0);
+    }
+    cairo_surface_mark_dirty(target_);
+    std::fill(sums_.begin(), sums_.end(), 0);
+    rowsInBand_ = 0;
+  }
+
+  int sourceHeight_;
+  cairo_surface_t* target_;
+  int width_, height_;
+  std::vector<int> column_;                 // target column of each source column
+  std::vector<std::uint32_t> columnCount_;  // source columns of each target column
+  std::vector<std::uint64_t> sums_;  // a whole picture may fall into one pixel
+  std::vector<std::uint32_t> ones_;         // one bits of each target column, for bit rows
+  std::uint8_t zero_[4] = {}, one_[4] = {};
+  std::uint32_t rowsInBand_ = 0;
+  int row_ = 0;
+  int band_ = -1;
+};
+
+// One row of palette (1, 4 or 8 bits) or direct (24 or 32 bits, blue first) pixels as opaque
+// BGRA. Indexes beyond the palette are black.
+void RowToBGRA(const std::uint8_t* in, int bits, int width, const TPaletteEntry* palette, std::size_t paletteSize,
+               std::uint8_t* out) {
+  for (int x = 0; x < width; ++x, out += 4) {
+    if (bits == 24 || bits == 32) {
+      const std::uint8_t* px = in + static_cast<std::size_t>(x) * (bits / 8);
+      out[0] = px[0], out[1] = px[1], out[2] = px[2];
+    } else {
+      const unsigned index = bits == 1   ? in[x >> 3] >> (7 - (x & 7)) & 1
+                             : bits == 4 ? in[x >> 1] >> ((x & 1) ? 0 : 4) & 0xF
+                                         : in[x];
+      const TPaletteEntry entry = index < paletteSize ? palette[index] : TPaletteEntry{};
+      out[0] = entry.Blue, out[1] = entry.Green, out[2] = entry.Red;
+    }
+    out[3] = 255;
+  }
+}
+
+std::uint32_t LittleEndian16(std::string_view b, std::size_t at) {
+  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8;
+}
+
+// The parts of an uncompressed BMP file that the row reader needs.
+struct BmpLayout {
+  int width = 0, height = 0, bits = 0;
+  bool topDown = false;
+  std::size_t stride = 0, offset = 0;
+  std::vector<TPaletteEntry> palette;
+};
+
+// false for anything but an uncompressed 1-, 4-, 8-, 24- or 32-bit file whose rows are all there.
+bool ReadBmpLayout(std::string_view b, BmpLayout& layout) {
+  if (b.size() < 54 || b.substr(0, 2) != "BM") return false;
+  const std::uint32_t infoSize = LittleEndian32(b, 14);
+  const auto width = static_cast<std::int32_t>(LittleEndian32(b, 18));
+  const auto height = static_cast<std::int32_t>(LittleEndian32(b, 22));
+  const std::uint32_t bits = LittleEndian16(b, 28);
+  if (infoSize < 40 || LittleEndian32(b, 30) != 0 || width <= 0 || height == 0 || height == INT32_MIN) return false;
+  if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return false;
+  layout.width = width;
+  layout.topDown = height < 0;
+  layout.height = height < 0 ? -height : height;
+  layout.bits = static_cast<int>(bits);
+  if (!ImageSizeAllowed(layout.width, layout.height)) return false;
+  layout.stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+  layout.offset = LittleEndian32(b, 10);
+  if (layout.offset > b.size() || layout.stride * static_cast<std::size_t>(layout.height) > b.size() - layout.offset)
+    return false;
+  if (bits <= 8) {
+    std::size_t colors = LittleEndian32(b, 46);
+    if (colors == 0 || colors > (1u << bits)) colors = 1u << bits;
+    const std::size_t at = 14 + static_cast<std::size_t>(infoSize);
+    if (at > b.size() || colors * 4 > b.size() - at) return false;
+    for (std::size_t i = 0; i < colors; ++i) {
+      const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(b[at + i * 4 + k]); };
+      layout.palette.push_back({byte(0), byte(1), byte(2), byte(3)});
+    }
+  }
+  return true;
+}
+
+cairo_surface_t* ReduceBMP(std::string_view b, int width, int height) {
+  BmpLayout layout;
+  if (!ReadBmpLayout(b, layout)) return nullptr;
+  cairo_surface_t* target = NewSurface(std::clamp(width, 1, layout.width), std::clamp(height, 1, layout.height));
+  if (!target) return nullptr;
+  BoxReducer reducer(layout.width, layout.height, target);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(layout.width) * 4);
+  // The two colours of a one-bit picture, as RowToBGRA gives them.
+  std::uint8_t colors[8];
+  const std::uint8_t bitPairs[1] = {0x40};
+  RowToBGRA(bitPairs, 1, 2, layout.palette.data(), layout.palette.size(), colors);
+  for (int y = 0; y < layout.height; ++y) {
+    const int stored = layout.topDown ? y : layout.height - 1 - y;
+    const auto* in = reinterpret_cast<const std::uint8_t*>(b.data() + layout.offset + layout.stride * static_cast<std::size_t>(stored));
+    if (layout.bits == 1) {
+      reducer.AddBitRow(in, colors, colors + 4);
+      continue;
+    }
+    RowToBGRA(in, layout.bits, layout.width, layout.palette.data(), layout.palette.size(), row.data());
+    reducer.AddRow(row.data());
+  }
+  return target;
+}
+
+struct PngInput {
+  std::string_view bytes;
+  std::size_t position = 0;
+};
+
+void PngReadBytes(png_structp png, png_bytep out, png_size_t length) {
+  auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
+  if (input->bytes.size() - input->position < length) png_error(png, "data end early");
+  std::memcpy(out, input->bytes.data() + input->position, length);
+  input->position += length;
+}
+
+void PngFail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarn(png_structp, png_const_charp) {}
+
+// Reads the PNG rows into reducer; false for damaged data. Everything with a destructor lives
+// in the caller, so the jump back from libpng's error handler skips none.
+bool ReadPngRows(png_structp png, png_infop info, BoxReducer& reducer, std::uint8_t* row, int width, int height) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_read_info(png, info);
+  if (static_cast<int>(png_get_image_width(png, info)) != width ||
+      static_cast<int>(png_get_image_height(png, info)) != height ||
+      png_get_interlace_type(png, info) != PNG_INTERLACE_NONE)
+    return false;
+  if (png_get_bit_depth(png, info) == 1 && png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB_ALPHA) {
+    // One-bit rows, two colours: the rows are counted as they are, not expanded.
+    std::uint8_t colors[2][4] = {{0, 0, 0, 255}, {255, 255, 255, 255}};
+    png_colorp palette = nullptr;
+    int entries = 0;
+    if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) {
+      if (!png_get_PLTE(png, info, &palette, &entries) || entries < 1) return false;
+      for (int i = 0; i < 2; ++i) {
+        const png_color c = palette[std::min(i, entries - 1)];
+        colors[i][0] = c.blue, colors[i][1] = c.green, colors[i][2] = c.red;
+      }
+    }
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    png_color_16p grayKey = nullptr;
+    if (png_get_tRNS(png, info, &alphas, &alphaCount, &grayKey)) {
+      for (int i = 0; i < 2; ++i) {
+        std::uint8_t alpha = 255;
+        if (png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE) alpha = i < alphaCount ? alphas[i] : 255;
+        else if (grayKey && grayKey->gray == i) alpha = 0;
+        colors[i][3] = alpha;
+        for (int c = 0; c < 3; ++c) colors[i][c] = static_cast<std::uint8_t>((colors[i][c] * alpha + 127) / 255);
+      }
+    }
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != (static_cast<std::size_t>(width) + 7) / 8) return false;
+    for (int y = 0; y < height; ++y) {
+      png_read_row(png, row, nullptr);
+      reducer.AddBitRow(row, colors[0], colors[1]);
+    }
+    return true;
+  }
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_bgr(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) return false;
+  for (int y = 0; y < height; ++y) {
+    png_read_row(png, row, nullptr);
+    // Cairo's pixels are premultiplied.
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* px = row + static_cast<std::size_t>(x) * 4;
+      if (px[3] != 255)
+        for (int c = 0; c < 3; ++c) px[c] = static_cast<std::uint8_t>((px[c] * px[3] + 127) / 255);
+    }
+    reducer.AddRow(row);
+  }
+  return true;
+}
+
+cairo_surface_t* ReducePNG(std::string_view b, int width, int height) {
+  int w = 0, h = 0;
+  if (!ImageStreamSize(b, w, h) || b.substr(0, 4) != "\x89PNG") return nullptr;
+  cairo_surface_t* target = NewSurface(std::clamp(width, 1, w), std::clamp(height, 1, h));
+  if (!target) return nullptr;
+  BoxReducer reducer(w, h, target);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(w) * 4);
+  PngInput input{b};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFail, PngWarn);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool read = false;
+  if (png && info) {
+    png_set_read_fn(png, &input, PngReadBytes);
+    read = ReadPngRows(png, info, reducer, row.data(), w, h);
+  }
+  png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  if (!read) {
+    cairo_surface_destroy(target);
+    return nullptr;
+  }
+  return target;
+}
+
+}  // namespace
+
+bool ImageStreamSize(std::string_view bytes, int& width, int& height) {
+  if (bytes.size() >= 24 && bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8) &&
+      bytes.substr(12, 4) == "IHDR") {
+    const std::uint32_t w = BigEndian32(bytes, 16), h = BigEndian32(bytes, 20);
+    if (!ImageSizeAllowed(w, h) || w > 32767 || h > 32767) return false;
+    width = static_cast<int>(w), height = static_cast<int>(h);
+    return true;
+  }
+  BmpLayout layout;
+  if (!ReadBmpLayout(bytes, layout)) return false;
+  width = layout.width, height = layout.height;
+  return true;
+}
+
+cairo_surface_t* LoadImageStreamReduced(std::string_view bytes, int width, int height) {
+  if (bytes.size() >= 2 && bytes.substr(0, 2) == "BM") return ReduceBMP(bytes, width, height);
+  return ReducePNG(bytes, width, height);
+}
+
+cairo_surface_t* ReduceSurface(cairo_surface_t* surface, int width, int height) {
+  cairo_surface_flush(surface);
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  cairo_surface_t* target = NewSurface(std::clamp(width, 1, std::max(w, 1)), std::clamp(height, 1, std::max(h, 1)));
+  if (!target || w <= 0 || h <= 0) return target;
+  BoxReducer reducer(w, h, target);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+  for (int y = 0; y < h; ++y) reducer.AddRow(data + stride * static_cast<std::size_t>(y));
+  return target;
+}
+
 cairo_surface_t* LoadImageStream(std::string_view bytes, bool colorManaged) {
   if (bytes.size() >= 8 && bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return LoadPNG(bytes, colorManaged);
   if (bytes.size() >= 2 && bytes.substr(0, 2) == "BM") return LoadBMP(bytes);
@@ -299,25 +611,15 @@ cairo_surface_t* SurfaceFromBitmap(const TBitmap& bitmap) {
   if (!s) return nullptr;
   unsigned char* data = cairo_image_surface_get_data(s);
   const int stride = cairo_image_surface_get_stride(s);
-  const int width = bitmap.Width();
   const TPixelFormat format = bitmap.PixelFormat();
+  const int bits = format == TPixelFormat::pf24bit   ? 24
+                   : format == TPixelFormat::pf32bit ? 32
+                   : format == TPixelFormat::pf8bit  ? 8
+                                                     : 1;
   const auto& palette = bitmap.Palette();
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    unsigned char* out = data + static_cast<std::size_t>(y) * stride;
-    const std::uint8_t* in = bitmap.ScanLine(y);
-    for (int x = 0; x < width; ++x, out += 4) {
-      std::uint8_t b, g, r;
-      if (format == TPixelFormat::pf24bit || format == TPixelFormat::pf32bit) {
-        const std::uint8_t* px = in + x * (format == TPixelFormat::pf24bit ? 3 : 4);
-        b = px[0], g = px[1], r = px[2];
-      } else {
-        const unsigned index = format == TPixelFormat::pf8bit ? in[x] : (in[x >> 3] >> (7 - (x & 7))) & 1;
-        const TPaletteEntry entry = index < palette.size() ? palette[index] : TPaletteEntry{};
-        b = entry.Blue, g = entry.Green, r = entry.Red;
-      }
-      out[0] = b, out[1] = g, out[2] = r, out[3] = 255;
-    }
-  }
+  for (int y = 0; y < bitmap.Height(); ++y)
+    RowToBGRA(bitmap.ScanLine(y), bits, bitmap.Width(), palette.data(), palette.size(),
+              data + static_cast<std::size_t>(y) * stride);
   cairo_surface_mark_dirty(s);
   return s;
 }

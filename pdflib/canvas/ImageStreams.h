@@ -13,6 +13,16 @@ namespace orvane::pdf {
 // for anything else, damaged data and pictures beyond kMaxImagePixels. With colorManaged an
 // ICC profile the file carries is applied, converting to sRGB.
 cairo_surface_t* LoadImageStream(std::string_view bytes, bool colorManaged);
+// The pixel size of a PNG or BMP file from its header; false for other files and for sizes
+// LoadImageStream refuses.
+bool ImageStreamSize(std::string_view bytes, int& width, int& height);
+// The picture of a PNG or BMP file box-filtered down to width × height pixels (each at most
+// the picture's own), as an ARGB32 surface owned by the caller. The file is read row by row,
+// so the picture is never held whole at 32 bits per pixel. nullptr for other files, damaged
+// data and interlaced PNG files.
+cairo_surface_t* LoadImageStreamReduced(std::string_view bytes, int width, int height);
+// A new surface owned by the caller: surface (ARGB32) box-filtered down to width × height.
+cairo_surface_t* ReduceSurface(cairo_surface_t* surface, int width, int height);
 // An ARGB32 surface of a bitmap's pixels (opaque), owned by the caller; nullptr when empty.
 cairo_surface_t* SurfaceFromBitmap(const TBitmap& bitmap);
 // The surface as a 24-bit BMP file (alpha dropped over black, as premultiplied pixels are).

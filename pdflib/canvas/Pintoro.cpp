@@ -54,6 +54,14 @@ struct TPDFPintoro::State {
   bool figureOpen = false;
   ClipList clip;                  // the paths intersected into the current clip, in order
   std::vector<ClipList> saved;    // saved clips; identifier = index + 1
+  // The clip and its identifier at each open group's start.
+  struct Group {
+    ClipList clip;
+    std::uint32_t currentClip;
+    bool clipChanged;
+    bool apart;  // painted on a surface of its own; false beyond kMaxGroupsApart
+  };
+  std::vector<Group> groups;
   ~State() {
     if (cr) cairo_destroy(cr);
   }
@@ -385,9 +393,76 @@ void TPDFPintoro::RestoreClip(std::uint32_t id) {
   cairo_path_destroy(open);
 }
 
+namespace {
+
+// Each group painted apart takes a surface the size of the clip, so only so many nest; deeper
+// ones paint straight onto the one they are in.
+constexpr std::size_t kMaxGroupsApart = 8;
+
+}  // namespace
+
+void TPDFPintoro::BeginGroup() {
+  if (mode_ != 2) return;
+  const bool apart = s_->groups.size() < kMaxGroupsApart;
+  s_->groups.push_back({s_->clip, currentClip_, clipChanged_, apart});
+  if (apart) cairo_push_group(s_->cr);
+}
+
+void TPDFPintoro::EndGroup(double opacity) {
+  if (mode_ != 2 || s_->groups.empty()) return;
+  if (!s_->groups.back().apart) {
+    s_->groups.pop_back();
+    return;
+  }
+  cairo_t* cr = s_->cr;
+  // The open path belongs to the page, not to the group's state.
+  cairo_path_t* open = cairo_copy_path(cr);
+  cairo_pop_group_to_source(cr);
+  const double o = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+  cairo_paint_with_alpha(cr, o);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_new_path(cr);
+  cairo_append_path(cr, open);
+  cairo_path_destroy(open);
+  // Popping the group put Cairo's clip back to the one at its start.
+  State::Group& g = s_->groups.back();
+  s_->clip = std::move(g.clip);
+  currentClip_ = g.currentClip;
+  clipChanged_ = g.clipChanged;
+  s_->groups.pop_back();
+}
+
 // --- Images -------------------------------------------------------------------------------
 
-void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeight, const double p[6]) {
+namespace {
+
+// The pixel size a width × height picture covers on the parallelogram p, and whether that is a
+// reduction by more than a quarter across or down: nearer sizes are drawn as they are.
+bool ReductionFor(int width, int height, const double p[6], int& reducedWidth, int& reducedHeight) {
+  const double across = std::hypot(p[2] - p[0], p[3] - p[1]);
+  const double down = std::hypot(p[4] - p[0], p[5] - p[1]);
+  if (!std::isfinite(across) || !std::isfinite(down) || width <= 0 || height <= 0) return false;
+  reducedWidth = static_cast<int>(std::clamp(std::ceil(across), 1.0, static_cast<double>(width)));
+  reducedHeight = static_cast<int>(std::clamp(std::ceil(down), 1.0, static_cast<double>(height)));
+  return static_cast<std::int64_t>(reducedWidth) * 4 < static_cast<std::int64_t>(width) * 3 ||
+         static_cast<std::int64_t>(reducedHeight) * 4 < static_cast<std::int64_t>(height) * 3;
+}
+
+}  // namespace
+
+void TPDFPintoro::DrawLoaded(void* image, const double points[6]) {
+  auto* surface = static_cast<cairo_surface_t*>(image);
+  const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+  int rw, rh;
+  if (mode_ == 2 && ReductionFor(w, h, points, rw, rh)) {
+    SurfaceHandle reduced(ReduceSurface(surface, rw, rh));
+    if (reduced.surface) DrawSurface(reduced.surface, rw, rh, points, true);
+    return;
+  }
+  DrawSurface(surface, w, h, points);
+}
+
+void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeight, const double p[6], bool filtered) {
   auto* surface = static_cast<cairo_surface_t*>(image);
   for (int i = 0; i < 6; ++i)
     if (!std::isfinite(p[i])) return;
@@ -405,7 +480,7 @@ void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeig
   cairo_transform(cr, &m);
   cairo_set_source_surface(cr, surface, 0, 0);
   cairo_pattern_t* pattern = cairo_get_source(cr);
-  const bool smooth = mode_ == 2 && settings_.KeepQualityForImages && settings_.HighQuality;
+  const bool smooth = mode_ == 2 && (settings_.KeepQualityForImages || filtered) && settings_.HighQuality;
   cairo_pattern_set_filter(pattern, smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
   cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
   cairo_rectangle(cr, 0, 0, sourceWidth, sourceHeight);
@@ -449,10 +524,17 @@ void TPDFPintoro::DrawImageStream(std::string_view stream, bool colorManaged, do
 
 void TPDFPintoro::DrawImageStreamMatrix(std::string_view stream, const double points[6]) {
   if (mode_ != 2) return;
+  int w, h, rw, rh;
+  if (ImageStreamSize(stream, w, h) && ReductionFor(w, h, points, rw, rh)) {
+    // Read row by row into the reduced picture: a large scan is never held at 32 bits per pixel.
+    SurfaceHandle reduced(LoadImageStreamReduced(stream, rw, rh));
+    if (reduced.surface) {
+      DrawSurface(reduced.surface, rw, rh, points, true);
+      return;
+    }
+  }
   SurfaceHandle image(LoadImageStream(stream, false));
-  if (!image.surface) return;
-  DrawSurface(image.surface, cairo_image_surface_get_width(image.surface),
-              cairo_image_surface_get_height(image.surface), points);
+  if (image.surface) DrawLoaded(image.surface, points);
 }
 
 void TPDFPintoro::DrawImageStreamColorKey(std::string_view stream, std::uint32_t low, std::uint32_t high,
@@ -477,7 +559,11 @@ void TPDFPintoro::DrawImageStreamColorKey(std::string_view stream, std::uint32_t
     }
   }
   cairo_surface_mark_dirty(s);
-  DrawSurface(s, sourceWidth, sourceHeight, points);
+  if (sourceWidth == w && sourceHeight == h) {
+    DrawLoaded(s, points);
+  } else {
+    DrawSurface(s, sourceWidth, sourceHeight, points);
+  }
 }
 
 void TPDFPintoro::DrawGraphic(const TPDFGraphic& graphic, const double points[6]) {

@@ -80,13 +80,21 @@ class TPDFPintoro : public TPDFGenericCanvas {
   // (empty, very large, far off): the caller then adds its outline to the path.
   bool AddGlyphMask(const void* font, std::string_view glyph, const double linear[4], double x, double y,
                     const std::function<void(TPDFGenericCanvas&, double, double)>& outline);
+  // A transparency group: what is painted between BeginGroup and EndGroup is gathered apart
+  // and then composited onto the page at opacity (0..1). Groups nest (eight deep; deeper ones
+  // paint straight through); the clip saved or restored inside a group is put back as it was
+  // at BeginGroup. Outside full-quality mode painting goes straight onto the page.
+  void BeginGroup();
+  void EndGroup(double opacity);
   // Dash lengths in pen widths, and the offset into the pattern in pen widths. An empty, an
   // all-zero or a negative or non-finite pattern draws solid lines.
   void SetDash(const std::vector<float>& dashes, double offset);
 
   // Images. Points are device pixels; the six numbers are the upper-left, upper-right and
   // lower-left corners. Streams hold PNG, BMP or JPEG file bytes; a stream that does not load
-  // and a parallelogram without area draw nothing.
+  // and a parallelogram without area draw nothing. In full-quality mode a stream drawn smaller
+  // than its picture by more than a quarter is box-filtered down to its size on the page
+  // first, whatever the image quality switch says, so that thin lines of a large scan stay.
   void DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height);
   // bitmap onto the parallelogram of three device points (upper-left, upper-right, lower-left).
   void DrawBitmapMatrix(const TBitmap& bitmap, const double points[6]);
@@ -120,6 +128,11 @@ class TPDFPintoro : public TPDFGenericCanvas {
   bool PointUsable(double& x, double& y) const;
   void DrawSurface(void* image, double sourceWidth, double sourceHeight, const double points[6]);
   void PaintGlyphMasks();
+  // filtered: the picture was already reduced to about its size on the page, and is drawn
+  // smooth whenever the page is.
+  void DrawSurface(void* image, double sourceWidth, double sourceHeight, const double points[6], bool filtered = false);
+  // Draws a loaded picture, first reduced to its size on the page when it shrinks.
+  void DrawLoaded(void* image, const double points[6]);
   std::unique_ptr<State> s_;
   TGDIPlusSettings settings_;
   std::uint8_t mode_ = 0;

@@ -213,6 +213,8 @@ TPDFObject* TPDFContentRun::Resource(std::string_view kind, std::string_view nam
   auto* dictionary = ResourceDictionary(kind);
   if (!dictionary) return nullptr;
   if (!name.empty() && name[0] == '/') name.remove_prefix(1);
+  // Operand names are raw tokens, while the parser decoded the keys' "#xx" escapes.
+  if (name.find('#') != std::string_view::npos) return dictionary->GetValue(DecodeNameText(name), false);
   return dictionary->GetValue(name, false);
 }
 
@@ -493,9 +495,24 @@ void TPDFContentRun::DrawXObject(std::string_view name) {
   // The form draws only inside its bounding box.
   double box[4];
   if (Numbers(dictionary->GetValue("BBox", false), 4, box)) ClipToRectangle(box[0], box[1], box[2], box[3], 1, r_.CTM);
+  // A transparency group is painted whole and then composited at the fill alpha of the
+  // moment; its content starts opaque.
+  auto* group = PDFCast<TPDFDictionary>(Resolve(dictionary->GetValue("Group", false)));
+  auto* groupKind = group ? PDFCast<TPDFName>(Resolve(group->GetValue("S", false))) : nullptr;
+  const bool isGroup = groupKind && groupKind->NameValue == "Transparency";
+  const double groupAlpha = state_.FillAlpha;
+  const bool composite = isGroup && groupAlpha < 1;
+  if (isGroup) state_.FillAlpha = state_.StrokeAlpha = 1;
+  if (composite) canvas_.BeginGroup();
   r_.InheritedState = state_;
   r_.HasInheritedState = true;
-  RenderNested(stream, reference);
+  try {
+    RenderNested(stream, reference);
+  } catch (...) {
+    if (composite) canvas_.EndGroup(groupAlpha);
+    throw;
+  }
+  if (composite) canvas_.EndGroup(groupAlpha);
   Restore(true);
 }
 

@@ -13,6 +13,14 @@
 namespace orvane::pdf {
 namespace {
 
+struct DeflateStream {
+  z_stream z{};
+  bool open = false;
+  ~DeflateStream() {
+    if (open) deflateEnd(&z);
+  }
+};
+
 struct InflateStream {
   z_stream z{};
   bool open = false;
@@ -23,15 +31,47 @@ struct InflateStream {
 
 }  // namespace
 
-std::string DeflateString(std::string_view data) {
+std::string DeflateString(std::string_view data, bool fast) {
   if (data.empty()) return {};
   uLongf length = compressBound(static_cast<uLong>(data.size()));
   std::string out(length, '\0');
   int r = compress2(reinterpret_cast<Bytef*>(out.data()), &length, reinterpret_cast<const Bytef*>(data.data()),
-                    static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
+                    static_cast<uLong>(data.size()), fast ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION);
   if (r != Z_OK) return {};
   out.resize(length);
   return out;
+}
+
+std::string DeflatePieces(std::size_t count, const std::function<std::string_view(std::size_t)>& piece, bool fast) {
+  DeflateStream stream;
+  if (deflateInit(&stream.z, fast ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION) != Z_OK) return {};
+  stream.open = true;
+  std::string out;
+  unsigned char chunk[65536];
+  bool any = false;
+  for (std::size_t i = 0; i <= count; ++i) {
+    const bool last = i == count;
+    const std::string_view data = last ? std::string_view() : piece(i);
+    any = any || !data.empty();
+    // zlib takes at most UINT_MAX bytes at a time.
+    std::size_t done = 0;
+    do {
+      const std::size_t take = std::min<std::size_t>(data.size() - done, UINT_MAX);
+      stream.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data() + done));
+      stream.z.avail_in = static_cast<uInt>(take);
+      done += take;
+      const int flush = last ? Z_FINISH : Z_NO_FLUSH;
+      int r;
+      do {
+        stream.z.next_out = chunk;
+        stream.z.avail_out = sizeof chunk;
+        r = deflate(&stream.z, flush);
+        if (r == Z_STREAM_ERROR) return {};
+        out.append(reinterpret_cast<const char*>(chunk), sizeof chunk - stream.z.avail_out);
+      } while (stream.z.avail_out == 0 || (last && r != Z_STREAM_END));
+    } while (done < data.size());
+  }
+  return any ? out : std::string();
 }
 
 namespace {

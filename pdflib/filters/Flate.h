@@ -1,5 +1,6 @@
 #pragma once
 // Flate (zlib) compression and decompression of byte strings.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -8,9 +9,14 @@
 
 namespace orvane::pdf {
 
-// The zlib stream (header, deflate data, checksum) of data at zlib's default level; the empty
-// string for empty data or when zlib fails. Returns a new string.
-std::string DeflateString(std::string_view data);
+// The zlib stream (header, deflate data, checksum) of data at zlib's default level, or with
+// fast at its quickest (for data that is only handed on in memory); the empty string for empty
+// data or when zlib fails. Returns a new string.
+std::string DeflateString(std::string_view data, bool fast = false);
+// The same for the data given in count pieces by piece(i), i from 0, so that the whole data
+// need never be in memory at once.
+std::string DeflatePieces(std::size_t count, const std::function<std::string_view(std::size_t)>& piece,
+                          bool fast = false);
 
 // The bytes a zlib stream decompresses to. A stream cut short yields what was decompressed up
 // to its end; damaged data, and output beyond maxOutput bytes, give the empty string.

@@ -59,6 +59,8 @@ TInstalledFontSpec ChooseInstalledFont(std::string_view fontName, std::int64_t f
       std::all_of(name.begin(), name.begin() + 6, [](char c) { return c >= 'A' && c <= 'Z'; }))
     name.erase(0, 7);
   if (const std::size_t plus = name.find('+'); plus != std::string::npos) name.resize(plus);
+  // "Times-Bold" is a standard name only as written: its lists hold no "Times,Bold".
+  const int standardAsWritten = StandardFontNumber(name);
   // Longer patterns first, so that "-BoldOblique" is not read as "-Bold" and "Oblique".
   for (auto [from, to] : {std::pair{"-BoldItalic", ",BoldItalic"},
                           {"-BoldOblique", ",BoldItalic"},
@@ -69,6 +71,7 @@ TInstalledFontSpec ChooseInstalledFont(std::string_view fontName, std::int64_t f
   name = ODRStringReplace(name, ",Bold,Bold", ",Bold", kReplaceAll);
 
   if (const int n = StandardFontNumber(name)) name = StandardFontSubstitutes[n - 1];
+  else if (standardAsWritten) name = StandardFontSubstitutes[standardAsWritten - 1];
 
   TInstalledFontSpec spec;
   bool bold = false, italic = false;
@@ -100,11 +103,13 @@ TInstalledFontSpec ChooseInstalledFont(std::string_view fontName, std::int64_t f
     }
   }
   // Fixed pitch before serif. "Courier New" rather than the bitmap-era "Courier", which on
-  // this system resolves to a font without TrueType outlines.
+  // this system resolves to a font without TrueType outlines. The style the name asks for
+  // is kept: a missing "Palatino-Bold" is drawn bold.
   spec.Name = "Arial";
   if (flags & 1) spec.Name = "Courier New";
   else if (flags & 2) spec.Name = "Times New Roman";
-  spec.Italic = (flags & 64) != 0;
+  spec.Bold = bold;
+  spec.Italic = italic || (flags & 64) != 0;
   return spec;
 }
 
@@ -202,6 +207,10 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
     // The Symbol font's own encoding is its Greek and mathematical one, not the Latin standard.
     if (encodingName.empty() && StandardFontNumber(rec->FontName) == kSymbolFont) encoding = kSymbolEncoding;
     StandardEncodingNames(encoding, rec->GlyphNames);
+    // Symbol's own encoding is its built-in one: without a base encoding its codes name Greek
+    // and mathematical glyphs. An embedded program's encoding replaces these names below.
+    if (encodingName.empty() && StandardFontNumber(rec->FontName) == kSymbolFont)
+      StandardEncodingNames(kSymbolEncoding, rec->GlyphNames);
     // 5. Rasterizer by subtype; 6. ascent and descent.
     subtype = l.Name(dict, "Subtype");
     auto readMetrics = [&] {

@@ -181,6 +181,11 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
 }
 
 bool TBitmap::SaveToStream(ByteStream& stream) const {
+  const std::string out = FileBytes();
+  return stream.Write(out.data(), out.size()) == out.size();
+}
+
+std::string TBitmap::FileBytes() const {
   const int bits = BitsPerPixel();
   const std::size_t paletteBytes = palette_.size() * 4;
   const std::size_t imageBytes = stride_ * static_cast<std::size_t>(height_);
@@ -210,7 +215,7 @@ bool TBitmap::SaveToStream(ByteStream& stream) const {
   }
   for (int y = height_ - 1; y >= 0; --y)
     out.append(reinterpret_cast<const char*>(ScanLine(y)), stride_);
-  return stream.Write(out.data(), out.size()) == out.size();
+  return out;
 }
 
 bool TBitmap::LoadFromStream(ByteStream& stream) {

@@ -4,6 +4,7 @@
 // in a BMP file. Saved and loaded as an uncompressed BMP file.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "pdflib/base/ByteStream.h"
@@ -63,6 +64,8 @@ class TBitmap {
   // Writes a BMP file (file header, 40-byte info header, palette, bottom-up rows) at the
   // stream's position. Answers false when a write failed.
   bool SaveToStream(ByteStream& stream) const;
+  // The bytes of that BMP file, as a new string.
+  std::string FileBytes() const;
   // Reads a BMP file from the stream's position: 1, 4, 8, 24 and 32 bits per pixel,
   // uncompressed (4-bit pictures become 8-bit), rows bottom-up or top-down. Answers false,
   // leaving the bitmap empty, for anything else, for damaged data and for sizes beyond

@@ -692,7 +692,8 @@ void TPDFImageDecoder::ConvertTrueColor(bool invert) {
 void TPDFImageDecoder::EncodeStencil(bool swap) {
   Bitmap->SetPixelFormat(TPixelFormat::pf1bit);
   auto stream = std::make_unique<MemoryStream>();
-  if (!SaveTwoColorPNG(*Bitmap, *stream)) return;
+  // A stencil is drawn from this file only: a scan's megabytes are better compressed quickly.
+  if (!SaveTwoColorPNG(*Bitmap, *stream, true)) return;
   if (swap) PatchPalette(*stream, "Swap", 0, SavedPalette);
   EncodedStream = std::move(stream);
   Bitmap.reset();
@@ -934,7 +935,8 @@ void TPDFImageDecoder::BuildEncodedStream() {
     writer.SetAlpha(*MaskBitmap, invert);
     if (!writer.SaveToStream(*stream)) return;
   } else if (Bitmap) {
-    if (!Bitmap->SaveToStream(*stream)) return;
+    // Handed over whole: a scan's rows are not copied once more into the stream.
+    stream = std::make_unique<MemoryStream>(Bitmap->FileBytes());
   } else {
     return;
   }

@@ -36,6 +36,14 @@ bool IsDeviceName(std::string_view name) {
   return name == "/DeviceGray" || name == "/DeviceRGB" || name == "/DeviceCMYK" || name == "/Indexed";
 }
 
+// A colour-space family that is no resource name.
+bool IsFamilyName(std::string_view name) {
+  for (std::string_view family : {"CalGray", "CalRGB", "Lab", "ICCBased", "Indexed", "Pattern", "Separation",
+                                  "DeviceN", "DeviceGray", "DeviceRGB", "DeviceCMYK"})
+    if (name == family) return true;
+  return false;
+}
+
 // A value after a key: one token, or "[ " and the tokens through "]" joined by blanks.
 std::string ReadInlineValue(std::string_view text, std::size_t& position, bool expand) {
   std::string token = ReadInlineToken(text, position);
@@ -65,6 +73,10 @@ std::uint64_t InlineComponents(const TPDFInlineImage& image, const TPDFResolveEv
   }
   if (family == "/DeviceRGB" || family == "/RGB" || family == "/CalRGB" || family == "/Lab") return 3;
   if (family == "/DeviceCMYK" || family == "/CMYK") return 4;
+  // A resource name that is not found is read as RGB.
+  if (!image.ColorSpaceObject && family.size() > 1 && family[0] == '/' && !IsFamilyName(family.substr(1)) &&
+      family != "/G" && family != "/I")
+    return 3;
   return 1;
 }
 
@@ -283,11 +295,13 @@ void TPDFImageDecoder::LoadInlineImage(const TPDFInlineImage& image, TPDFStructu
       if (auto* array = PDFCast<TPDFArray>(space)) expandNames(array->GetItem(1));  // an Indexed base
     }
     ColorSpaceName = ParseColorSpace(space);
-    // A name that needs its resource (ICCBased, Separation, a resource such as /CS0) cannot be
-    // decoded without the object behind it.
+    // A family that needs its parameters (ICCBased, Separation) cannot be decoded from its name
+    // alone; a resource name the resources lack is read as RGB.
     if (!image.ImageMask && !image.ColorSpaceObject && PDFCast<TPDFName>(space) &&
-        !IsDeviceName("/" + ColorSpaceName))
-      return;
+        !IsDeviceName("/" + ColorSpaceName)) {
+      if (IsFamilyName(ColorSpaceName)) return;
+      ColorSpaceName = "DeviceRGB";
+    }
 
     TPDFObject* filter = image.Filter.empty() ? nullptr : parsed.StrToObject(image.Filter);
     expandNames(filter);

@@ -198,16 +198,16 @@ bool SaveXRGBWordsPNG(const std::uint8_t* pixels, int width, int height, std::si
   });
 }
 
-bool SaveTwoColorPNG(const TBitmap& bitmap, ByteStream& stream) {
+bool SaveTwoColorPNG(const TBitmap& bitmap, ByteStream& stream, bool fast) {
   if (bitmap.PixelFormat() != TPixelFormat::pf1bit || bitmap.Empty() || bitmap.Palette().size() < 2) return false;
   const int width = bitmap.Width(), height = bitmap.Height();
   const std::size_t rowBytes = (static_cast<std::size_t>(width) + 7) / 8;
-  std::string rows;
-  rows.reserve((rowBytes + 1) * static_cast<std::size_t>(height));
-  for (int y = 0; y < height; ++y) {
-    rows += '\0';
-    rows.append(reinterpret_cast<const char*>(bitmap.ScanLine(y)), rowBytes);
-  }
+  // Each row goes to zlib as it is, after its filter byte 0: a scan is not copied whole.
+  std::string row(rowBytes + 1, '\0');
+  const std::string idat = DeflatePieces(static_cast<std::size_t>(height), [&](std::size_t y) {
+    std::memcpy(row.data() + 1, bitmap.ScanLine(static_cast<int>(y)), rowBytes);
+    return std::string_view(row);
+  }, fast);
   std::string file("\x89PNG\r\n\x1a\n", 8);
   std::string header;
   PutBE32(header, static_cast<std::uint32_t>(width));
@@ -224,7 +224,7 @@ bool SaveTwoColorPNG(const TBitmap& bitmap, ByteStream& stream) {
     palette += static_cast<char>(entry.Blue);
   }
   AppendChunk(file, "PLTE", palette);
-  AppendChunk(file, "IDAT", DeflateString(rows));
+  AppendChunk(file, "IDAT", idat);
   AppendChunk(file, "IEND", {});
   return stream.Write(file.data(), file.size()) == file.size();
 }

@@ -17,8 +17,9 @@ std::uint32_t PNGCrc32(std::string_view bytes);
 
 // Writes a 1-bit bitmap as a PNG file with a two-entry palette (its own two palette entries)
 // and 1-bit pixels, at the stream's position; false for another format or when a write failed.
-// Stencils are kept this way so that their palette can be patched for each fill colour.
-bool SaveTwoColorPNG(const TBitmap& bitmap, ByteStream& stream);
+// Stencils are kept this way so that their palette can be patched for each fill colour; fast
+// compresses at zlib's quickest level, for files that only live in memory.
+bool SaveTwoColorPNG(const TBitmap& bitmap, ByteStream& stream, bool fast = false);
 
 // Writes a drawn page, width × height native 32-bit words 0x00RRGGBB with stride bytes from
 // one row to the next, as an 8-bit RGB PNG file with dpi in pHYs; false when a write failed.

@@ -287,17 +287,7 @@ class ObjectParser {
     while (end < n && !EndsToken(text_[end])) ++end;
     std::string_view raw = text_.substr(pos_ + 1, end - pos_ - 1);
     pos_ = end;
-    std::string name;
-    name.reserve(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-      if (raw[i] == '#' && i + 2 < raw.size() && IsHexDigit(raw[i + 1]) && IsHexDigit(raw[i + 2])) {
-        name += static_cast<char>(HexValue(raw[i + 1]) << 4 | HexValue(raw[i + 2]));
-        i += 2;
-      } else {
-        name += raw[i];
-      }
-    }
-    return pool_.NewName(std::move(name));
+    return pool_.NewName(DecodeNameText(raw));
   }
 
   TPDFStructure& pool_;
@@ -334,6 +324,20 @@ std::string TPDFStructure::DecodeLiteralString(std::string_view token) {
 }
 
 std::string TPDFStructure::DecodeHexString(std::string_view token) { return HexStringToBytes(token); }
+
+std::string DecodeNameText(std::string_view raw) {
+  std::string name;
+  name.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '#' && i + 2 < raw.size() && IsHexDigit(raw[i + 1]) && IsHexDigit(raw[i + 2])) {
+      name += static_cast<char>(HexValue(raw[i + 1]) << 4 | HexValue(raw[i + 2]));
+      i += 2;
+    } else {
+      name += raw[i];
+    }
+  }
+  return name;
+}
 
 std::string HexStringToBytes(std::string_view token) {
   if (token.size() < 2 || token.front() != '<' || token.back() != '>') return {};

@@ -113,4 +113,8 @@ class TPDFStructure {
 // appended to an odd count, and a pair that is no hexadecimal number gives the byte 0.
 std::string HexStringToBytes(std::string_view token);
 
+// The text of a name written raw (without its '/'): each "#" and two hexadecimal digits become
+// the byte they give, as the parser reads dictionary keys.
+std::string DecodeNameText(std::string_view raw);
+
 }  // namespace orvane::pdf

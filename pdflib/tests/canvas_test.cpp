@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -541,6 +542,48 @@ TEST(Canvas, ImagesOfEveryFormatDrawThroughThreePoints) {
   EXPECT_EQ(surface.PixelColor(5, 5), Rgb(255, 0, 0));
   EXPECT_EQ(surface.PixelColor(35, 35), Rgb(255, 255, 255));
   EXPECT_EQ(surface.PixelColor(25, 35), Rgb(0, 0, 255));
+}
+
+TEST(Canvas, ShrunkPicturesAreReadRowByRowAndDamagedOnesDrawNothing) {
+  // 64 x 64 pixels, every eighth row black, as a one-bit BMP, a 24-bit BMP and a PNG.
+  TBitmap stripes(64, 64, TPixelFormat::pf1bit);
+  stripes.Palette() = {TPaletteEntry{0, 0, 0, 0}, TPaletteEntry{255, 255, 255, 0}};
+  for (int y = 0; y < 64; ++y) std::memset(stripes.ScanLine(y), y % 8 == 0 ? 0x00 : 0xFF, 8);
+  MemoryStream oneBit;
+  ASSERT_TRUE(stripes.SaveToStream(oneBit));
+  WhitePage page(8, 8);
+  std::string png, color;
+  ASSERT_TRUE(page.canvas.ConvertImageStream(oneBit.Data(), png, kPngEncoderClassId));
+  ASSERT_TRUE(page.canvas.ConvertImageStream(png, color, kBmpEncoderClassId));
+  std::string lyingBmp = oneBit.Data();
+  lyingBmp[22] = '\x7F';  // 127 rows claimed, 64 present
+  std::string brokenPng = png;
+  brokenPng[brokenPng.size() / 2] ^= 0x55;  // inside the compressed rows
+  const struct {
+    const char* name;
+    std::string stream;
+    bool drawn;
+  } cases[] = {
+      {"one-bit BMP", oneBit.Data(), true},
+      {"24-bit BMP", color, true},
+      {"PNG", png, true},
+      {"BMP cut short", oneBit.Data().substr(0, oneBit.Data().size() - 100), false},
+      {"BMP claiming more rows", lyingBmp, false},
+      {"PNG cut short", png.substr(0, png.size() - 30), false},
+      {"PNG with damaged rows", brokenPng, false},
+  };
+  for (const auto& c : cases) {
+    page.surface.FillWhite();
+    const double points[6] = {0, 0, 8, 0, 0, 8};
+    page.canvas.DrawImageStreamMatrix(c.stream, points);
+    // Each pixel covers one black row of eight: light gray.
+    for (int y = 1; y < 7; ++y)
+      for (int x = 1; x < 7; ++x) {
+        const int red = static_cast<int>(page.surface.PixelColor(x, y) & 0xFF);
+        if (c.drawn) EXPECT_NEAR(red, 223, 16) << c.name << " at " << x << "," << y;
+        else EXPECT_EQ(red, 255) << c.name << " at " << x << "," << y;
+      }
+  }
 }
 
 TEST(Canvas, AdobeCmykJpegGoesThroughThePolynomial) {

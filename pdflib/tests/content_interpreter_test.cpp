@@ -229,6 +229,75 @@ TEST(ContentInterpreter, FormsDrawInsideTheirBoxAndStopWhenDrawingThemselves) {
   EXPECT_EQ(self.At(65, 65), kWhite);  // the page stops there
 }
 
+TEST(ContentInterpreter, TransparencyGroupsCompositeAtTheFillAlpha) {
+  // Half-transparent red and blue over white.
+  constexpr std::uint32_t kPaleRed = 0x8080FF, kPaleBlue = 0xFF8080, kMixed = 0xC04080;
+  const std::string group = "/Group << /S /Transparency >>";
+  const std::string opaque = "/Resources << /ExtGState << /Opaque << /ca 1 /CA 1 >> >> >>";
+  const std::string squares = "1 0 0 rg 0 0 20 20 re f 0 0 1 rg 10 10 20 20 re f";
+  const struct {
+    std::string form;
+    std::string content;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      // The group's content starts opaque, also when it says so itself, and the whole is
+      // composited at the caller's alpha: the overlap shows only the upper square.
+      {group, squares, 5, 5, kPaleRed},
+      {group, squares, 15, 15, kPaleBlue},
+      {group + " " + opaque, "/Opaque gs " + squares, 5, 5, kPaleRed},
+      // Without a group each painting takes the alpha itself, and may set its own.
+      {"", squares, 15, 15, kMixed},
+      {opaque, "/Opaque gs " + squares, 5, 5, kRed},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.AddStream(5, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] " + c.form, c.content);
+    page.RenderContent("/Half gs /X1 Do 0 g 60 60 10 10 re f",
+                       "<< /XObject << /X1 5 0 R >> /ExtGState << /Half << /ca 0.5 /CA 0.5 >> >> >>");
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.form;
+    const std::uint32_t got = page.At(c.x, c.y);
+    for (int shift : {0, 8, 16})
+      EXPECT_NEAR(int(got >> shift & 0xFF), int(c.want >> shift & 0xFF), 2)
+          << c.form << " | " << c.content << " at " << c.x << "," << c.y << std::hex << ": " << got;
+    // The page goes on at its own alpha after the group.
+    EXPECT_NEAR(int(page.At(65, 65) & 0xFF), 128, 2) << c.form;
+  }
+}
+
+TEST(ContentInterpreter, ImagesDrawnMuchSmallerAreAveraged) {
+  // An 80 × 80 picture whose every eighth row is black, drawn on 10 × 10 pixels: each pixel
+  // covers one black row of eight and comes out light gray, not white or black.
+  std::string oneBit, eightBit;
+  for (int y = 0; y < 80; ++y) {
+    oneBit += std::string(10, y % 8 == 0 ? '\x00' : '\xFF');
+    eightBit += std::string(80, y % 8 == 0 ? '\x00' : '\xFF');
+  }
+  const struct {
+    const char* name;
+    std::string dict;
+    std::string data;
+  } cases[] = {
+      {"one-bit gray", "/BitsPerComponent 1 /ColorSpace /DeviceGray", oneBit},
+      {"eight-bit gray", "/BitsPerComponent 8 /ColorSpace /DeviceGray", eightBit},
+      {"stencil", "/BitsPerComponent 1 /ImageMask true", oneBit},  // paints its 0 samples
+      {"soft-masked", "/BitsPerComponent 8 /ColorSpace /DeviceGray /SMask 6 0 R", eightBit},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.AddStream(6, "/Type /XObject /Subtype /Image /Width 80 /Height 80 /BitsPerComponent 8 /ColorSpace /DeviceGray",
+                   std::string(6400, '\xFF'));
+    page.AddStream(5, std::string("/Type /XObject /Subtype /Image /Width 80 /Height 80 ") + c.dict, c.data);
+    page.RenderContent("0 g q 10 0 0 10 20 20 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>");
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.name;
+    for (int y = 21; y < 29; ++y)
+      for (int x = 21; x < 29; ++x) {
+        const int red = static_cast<int>(page.At(x, y) & 0xFF);
+        EXPECT_NEAR(red, 223, 16) << c.name << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST(ContentInterpreter, OptionalContentHidesWhatIsOff) {
   const std::string resources =
       "<< /Properties << /Off << /Type /OCG /Usage << /View << /ViewState /OFF >> >> >>"
@@ -561,6 +630,9 @@ TEST(ContentInterpreter, ImagesAndInlineImagesDrawThroughTheMatrix) {
       {"0 1 0 rg q 80 0 0 10 10 50 cm BI /IM true /W 8 /H 1 ID\n\x0F\nEI Q", 15, 55, kGreen},
       {"0 1 0 rg q 80 0 0 10 10 50 cm BI /IM true /W 8 /H 1 ID\n\x0F\nEI Q", 75, 55, kWhite},
       {"/OC /Off BDC q 20 0 0 10 10 10 cm /Im Do Q EMC", 15, 15, kWhite},
+      {"q 20 0 0 10 10 10 cm /I#6d Do Q", 15, 15, kRed},  // the name's escape is decoded
+      // A colour-space name the resources lack reads the samples as RGB.
+      {"q 20 0 0 10 10 50 cm BI /W 2 /H 1 /BPC 8 /CS /CS9 ID\n" + redBlue + "\nEI Q", 25, 55, kBlue},
   };
   for (const auto& c : cases) {
     PageFixture page;

@@ -98,7 +98,12 @@ TEST(Flate, RoundTripsAnyData) {
     const std::string packed = DeflateString(data);
     EXPECT_EQ(static_cast<unsigned char>(packed[0]), 0x78);  // a zlib header
     EXPECT_EQ(InflateString(packed), data) << n;
+    // Given in pieces of 1000 bytes (the last one shorter), quickly or not.
+    const auto piece = [&](std::size_t i) { return std::string_view(data).substr(i * 1000, 1000); };
+    for (bool fast : {false, true})
+      EXPECT_EQ(InflateString(DeflatePieces((n + 999) / 1000, piece, fast)), data) << n << (fast ? " fast" : "");
   }
+  EXPECT_EQ(DeflatePieces(3, [](std::size_t) { return std::string_view(); }), "");
 }
 
 TEST(Flate, TruncatedStreamsYieldWhatCameOutAndDamageYieldsNothing) {

@@ -189,6 +189,26 @@ TEST(FontCollection, ZapfDingbatsDrawsWithTheEmbeddedDingbatsFont) {
   EXPECT_NE(path, "");
 }
 
+TEST(FontCollection, SymbolWithoutAnEncodingUsesItsOwnAndDrawsWithTheInstalledFont) {
+  Document d;
+  d.Add(1, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>");
+  d.Add(2, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [97 /theta1] >> >>");
+  const TPDFFontCollectionData& plain = d.Select(1);
+  EXPECT_EQ(plain.GlyphNames['a'], "alpha");
+  EXPECT_EQ(plain.GlyphNames['J'], "theta1");
+  EXPECT_EQ(plain.Widths['a'], 631);
+  EXPECT_EQ(plain.Widths['J'], 631);
+  for (int code : {'a', 'J', 'S'}) {
+    const std::string path = Drawn(plain, plain.GlyphNames[static_cast<std::size_t>(code)]);
+    EXPECT_NE(path, "none") << char(code);
+    EXPECT_NE(path, "") << char(code);
+  }
+  // Differences apply over the font's own encoding.
+  const TPDFFontCollectionData& differing = d.Select(2);
+  EXPECT_EQ(differing.GlyphNames['a'], "theta1");
+  EXPECT_EQ(differing.GlyphNames['b'], "beta");
+}
+
 TEST(FontCollection, MissingWidthAndWidthsArray) {
   Document d;
   d.Add(7, "321");
@@ -377,7 +397,12 @@ TEST(FontCollection, InstalledFontChoice) {
       {"DejaVu Sans", 0, "DejaVu Sans", false, false},
       {"DejaVu SansItalic", 0, "DejaVu Sans", false, true},
       {"Unknown", 0, "Arial", false, false},
-      {"Unknown,Bold", 0, "Arial", false, false},
+      {"Unknown,Bold", 0, "Arial", true, false},  // the name's style stays with the fallback
+      {"Unknown-BoldItalic", 2, "Times New Roman", true, true},
+      // Standard names whose style part has no comma form in the alias lists.
+      {"Times-Bold", 32, "Times New Roman", true, false},
+      {"Times-Italic", 32, "Times New Roman", false, true},
+      {"Times-BoldItalic", 32, "Times New Roman", true, true},
       {"Unknown", 1 | 2, "Courier New", false, false},
       {"Unknown", 2 | 64, "Times New Roman", false, true},
   };

@@ -214,7 +214,8 @@ TEST(InlineImageTest, DecodesThroughTheDecoder) {
       {"LZW", "/W 2 /H 1 /BPC 8 /CS /G /F /LZW", LiteralLZW(std::string("\x00\xFF", 2)), {kBlack, kWhite}},
       {"LZWDecode", "/W 2 /H 1 /BPC 8 /CS /G /F /LZWDecode", LiteralLZW(std::string("\x00\xFF", 2)), {kBlack, kWhite}},
       {"Flate", "/W 2 /H 1 /BPC 8 /CS /G /F /Fl", DeflateString(std::string("\xFF\x00", 2)), {kWhite, kBlack}},
-      {"missing resource", "/W 2 /H 1 /BPC 8 /CS /CS9", std::string("\x00\x00\x00\x00\x00\x00", 6), {}},
+      {"missing resource read as RGB", "/W 2 /H 1 /BPC 8 /CS /CS9", std::string("\xFF\x00\x00\xFF\xFF\xFF", 6),
+       {kRed, kWhite}},
       {"Separation without its space", "/W 2 /H 1 /BPC 8 /CS /Separation", std::string("\x00\x00", 2), {}},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,164 @@
+#!/usr/bin/python3
+"""Writes small PDF pages for side-by-side drawing with the peer renderers
+(tools/compare_with_peers.py): the fourteen standard fonts without embedding, non-embedded Times
+faces with font descriptors, a transparency group drawn under a constant alpha, resource names
+written with "#xx" escapes, and a large one-bit scan of staff lines and note stems.
+Needs netpbm and img2pdf for the scan.
+
+usage: make_peer_fixtures.py <folder>
+"""
+import os
+import random
+import subprocess
+import sys
+
+STANDARD_FONTS = ["Courier", "Courier-Bold", "Courier-BoldOblique", "Courier-Oblique", "Helvetica",
+                  "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique", "Times-Roman", "Times-Bold",
+                  "Times-Italic", "Times-BoldItalic", "Symbol", "ZapfDingbats"]
+AFM_FOLDER = "/usr/share/fonts/type1/urw-base35"
+TIMES_AFM = {"Times-Roman": "NimbusRoman-Regular", "Times-Bold": "NimbusRoman-Bold",
+             "Times-Italic": "NimbusRoman-Italic", "Times-BoldItalic": "NimbusRoman-BoldItalic"}
+
+
+def write_pdf(path, page_entries, content, objects=(), media_box=(612, 792)):
+    """One page; objects are (number, bytes) from 5 on; page_entries go into the page dictionary."""
+    bodies = [(1, b"<< /Type /Catalog /Pages 2 0 R >>"),
+              (2, b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
+              (3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents 4 0 R " % media_box +
+               page_entries + b" >>"),
+              (4, stream(b"", content))] + list(objects)
+    out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
+    offsets = {}
+    for number, body in sorted(bodies):
+        offsets[number] = len(out)
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    table = len(out)
+    size = max(offsets) + 1
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
+    for number in range(1, size):
+        out += b"%010d 00000 n \n" % offsets[number] if number in offsets else b"0000000000 65535 f \n"
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, table)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def stream(entries, data):
+    return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def standard_fonts(path):
+    fonts, content, objects = b"", b"BT\n", []
+    for i, name in enumerate(STANDARD_FONTS):
+        fonts += b"/F%d %d 0 R " % (i, 10 + i)
+        objects.append((10 + i, b"<< /Type /Font /Subtype /Type1 /BaseFont /" + name.encode() + b" >>"))
+        content += b"/F%d 18 Tf 1 0 0 1 30 %d Tm (%s: abcJq ABC 123) Tj\n" % (i, 750 - 50 * i, name.encode())
+    write_pdf(path, b"/Resources << /Font << " + fonts + b">> >>", content + b"ET\n", objects)
+
+
+def afm_widths(name):
+    widths = {}
+    with open(os.path.join(AFM_FOLDER, TIMES_AFM[name] + ".afm"), encoding="latin-1") as f:
+        for line in f:
+            if line.startswith("C "):
+                fields = dict(p.strip().split(" ", 1) for p in line.split(";") if p.strip())
+                code = int(fields["C"])
+                if 32 <= code <= 126:
+                    widths[code] = int(fields["WX"])
+    return b" ".join(b"%d" % widths.get(c, 0) for c in range(32, 127))
+
+
+def times_with_descriptors(path):
+    """Non-embedded Times faces with /Flags 32 descriptors and widths, as groff -Tpdf writes them."""
+    fonts, content, objects = b"", b"BT\n", []
+    for i, name in enumerate(TIMES_AFM):
+        fonts += b"/F%d %d 0 R " % (i, 10 + 2 * i)
+        objects.append((10 + 2 * i, b"<< /Type /Font /Subtype /Type1 /BaseFont /" + name.encode() +
+                        b" /FirstChar 32 /LastChar 126 /Widths [" + afm_widths(name) + b"]"
+                        b" /Encoding /WinAnsiEncoding /FontDescriptor %d 0 R >>" % (11 + 2 * i)))
+        objects.append((11 + 2 * i, b"<< /Type /FontDescriptor /FontName /" + name.encode() +
+                        b" /Flags 32 /FontBBox [-168 -218 1000 935] /ItalicAngle 0 /Ascent 683 /Descent -217"
+                        b" /CapHeight 662 /StemV 84 >>"))
+        content += b"/F%d 24 Tf 1 0 0 1 40 %d Tm (%s: Hamburgefonts, a man page.) Tj\n" % (i, 700 - 60 * i,
+                                                                                           name.encode())
+    write_pdf(path, b"/Resources << /Font << " + fonts + b">> >>", content + b"ET\n", objects)
+
+
+def group_opacity(path):
+    """A transparency group under /ca 0.6, its content opaque as cairo writes it, beside the same
+    form drawn without the group's alpha."""
+    form = b"/a1 gs 1 0 0 rg 0 0 200 200 re f 0 0 1 rg 100 100 200 200 re f"
+    objects = [(5, stream(b"/Type /XObject /Subtype /Form /BBox [0 0 300 300]"
+                          b" /Group << /Type /Group /S /Transparency /I true /CS /DeviceRGB >>"
+                          b" /Resources << /ExtGState << /a1 << /CA 1 /ca 1 >> >> >>", form))]
+    content = b"q 1 0 0 1 50 400 cm /a0 gs /x5 Do Q q 1 0 0 1 320 400 cm /x5 Do Q"
+    resources = b"/Resources << /XObject << /x5 5 0 R >> /ExtGState << /a0 << /CA 0.6 /ca 0.6 >> >> >>"
+    write_pdf(path, resources, content, objects)
+
+
+def escaped_names(path):
+    """An image XObject and a form reached through names written with "#xx" escapes."""
+    red_blue = bytes([255, 0, 0, 0, 0, 255])
+    objects = [(5, stream(b"/Type /XObject /Subtype /Image /Width 2 /Height 1 /BitsPerComponent 8"
+                          b" /ColorSpace /DeviceRGB", red_blue)),
+               (6, stream(b"/Type /XObject /Subtype /Form /BBox [0 0 100 100]", b"0 0.6 0 rg 0 0 100 100 re f"))]
+    content = b"q 200 0 0 100 50 600 cm /Im#20one Do Q q 1 0 0 1 50 400 cm /Form#231 Do Q"
+    resources = b"/Resources << /XObject << /Im#20one 5 0 R /Form#231 6 0 R >> >>"
+    write_pdf(path, resources, content, objects)
+
+
+def one_bit_scan(path, width=4600, height=5500, ppi=900):
+    """A music page scan: staves of five lines three pixels thick, note stems one to two pixels
+    wide, note heads and scanner speckle, as a one-bit CCITT G4 image (netpbm's pamtotiff and
+    img2pdf write it, as scanning software does)."""
+    rng = random.Random(39)
+    row_bytes = (width + 7) // 8
+    rows = [bytearray(row_bytes) for _ in range(height)]  # PBM: 1 is black
+
+    def black(x0, y0, x1, y1):
+        for y in range(max(y0, 0), min(y1, height)):
+            row = rows[y]
+            for x in range(max(x0, 0), min(x1, width)):
+                row[x >> 3] |= 0x80 >> (x & 7)
+
+    for staff in range(12):
+        top = 300 + staff * 420
+        for line in range(5):
+            y = top + line * 40
+            black(250, y, width - 250, y + 3)
+        for note in range(40):
+            x = 320 + note * 100 + rng.randrange(20)
+            head = top + rng.randrange(0, 160)
+            black(x, head, x + 28, head + 22)
+            stem = 1 + (note % 2)
+            black(x + 26, head - 120, x + 26 + stem, head + 8)
+    for _ in range(60000):
+        x, y = rng.randrange(width), rng.randrange(height)
+        black(x, y, x + 1 + rng.randrange(3), y + 1 + rng.randrange(3))
+    folder = os.path.dirname(os.path.abspath(path))
+    pbm, tiff = os.path.join(folder, "scan.pbm"), os.path.join(folder, "scan.tif")
+    with open(pbm, "wb") as f:
+        f.write(b"P4\n%d %d\n" % (width, height) + b"".join(bytes(r) for r in rows))
+    with open(tiff, "wb") as f:
+        subprocess.run(["pamtotiff", "-g4", "-rowsperstrip", str(height), "-xresolution", str(ppi), "-yresolution", str(ppi), pbm], stdout=f,
+                       check=True)
+    subprocess.run(["img2pdf", "-o", path, tiff], check=True)
+    os.remove(pbm)
+    os.remove(tiff)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    standard_fonts(os.path.join(folder, "standard-fonts.pdf"))
+    times_with_descriptors(os.path.join(folder, "times-descriptors.pdf"))
+    group_opacity(os.path.join(folder, "group-opacity.pdf"))
+    escaped_names(os.path.join(folder, "escaped-names.pdf"))
+    one_bit_scan(os.path.join(folder, "one-bit-scan.pdf"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
