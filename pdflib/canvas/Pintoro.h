@@ -126,7 +126,6 @@ class TPDFPintoro : public TPDFGenericCanvas {
   void Paint(bool fill, bool stroke);
   void FinishPath();
   bool PointUsable(double& x, double& y) const;
-  void DrawSurface(void* image, double sourceWidth, double sourceHeight, const double points[6]);
   void PaintGlyphMasks();
   // filtered: the picture was already reduced to about its size on the page, and is drawn
   // smooth whenever the page is.
