@@ -15,7 +15,6 @@
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/TestoLibero.h"
 #include "platform/dialogs/ScriptedDialogs.h"
-#include "platform/dialogs/tests/support/GuiTestApp.h"
 
 namespace {
 
@@ -45,7 +44,6 @@ std::string Text(std::size_t size, std::size_t lineLength, bool utf8) {
 }
 
 void OpenFile(benchmark::State& state, std::size_t lineLength, bool utf8) {
-  platform::testing::EnsureApplication();
   QTemporaryDir dir;
   const std::string file = dir.filePath("grande.txt").toStdString();
   // A hair under the size named, so that the largest file the window opens is measured.
@@ -84,4 +82,14 @@ BENCHMARK(BM_SearchToTheEnd)->Arg(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The windows need the application object, made before the first benchmark and deleted after
+// the last.
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
