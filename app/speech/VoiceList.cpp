@@ -78,8 +78,9 @@ std::vector<VoiceItem> ReadVoices() {
   return voices;
 }
 
-int InitialVoiceItem(int savedVoice, int itemCount, int engineVoice) {
+int InitialVoiceItem(int savedVoice, int itemCount, int italianItem, int engineVoice) {
   if (savedVoice >= 1 && savedVoice <= itemCount) return savedVoice - 1;
+  if (italianItem >= 0 && italianItem < itemCount) return italianItem;
   if (engineVoice >= 1 && engineVoice <= itemCount) return engineVoice - 1;
   return -1;
 }
@@ -153,7 +154,8 @@ void TPri::FillVoiceList() {
   QAbstractItemView* dropped = voce_cbx->view();
   dropped->setMinimumWidth(dropped->sizeHintForColumn(0) + dropped->verticalScrollBar()->sizeHint().width());
   voce_cbx->setCurrentIndex(
-      InitialVoiceItem(IDVoceAttuale, voce_cbx->count(), SpeechEngine.EngineGetDefaultVoice()));
+      InitialVoiceItem(IDVoceAttuale, voce_cbx->count(), ItalianVoiceFound ? ItalianVoiceIndex : -1,
+                       SpeechEngine.EngineGetDefaultVoice()));
   voce_cbxSelect();
 }
 
