@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+#include <cstdlib>
 
 #include "app/recorder/ImpoRegistratore.h"
 #include "app/main/LifetimeServices.h"
@@ -155,6 +156,14 @@ void RecorderPanel::AttachRecorder() {
   BitBtn14->setEnabled(false);
 }
 
+std::string ShownRecordingName(const std::string& folder, const std::string& name, std::string home) {
+  if (!home.empty() && home.back() != '/') home += '/';
+  // The root as home would turn every path into "~/".
+  if (home.size() > 1 && folder.compare(0, home.size(), home) == 0) return "~/" + folder.substr(home.size()) + name;
+  if (!folder.empty() && folder.back() != '/') return folder + '/' + name;
+  return folder + name;
+}
+
 void RecorderPanel::UpdateRecorderPanel() {
   const std::string path = WaveNomeDir + RecordingFileName;
   const bool exists = platform::FileExists(path);
@@ -162,9 +171,8 @@ void RecorderPanel::UpdateRecorderPanel() {
     Label8->setText(QStringLiteral("00:00:00"));
     Label10->setText(QStringLiteral("0 KB"));
   }
-  // The folder shortened to its first character, as a hint that the name is a path.
-  const std::string shown = (WaveNomeDir.empty() ? std::string() : WaveNomeDir.substr(0, 1) + "../") + RecordingFileName;
-  Label9->setText(QString::fromStdString(shown));
+  const char* home = std::getenv("HOME");
+  Label9->setText(QString::fromStdString(ShownRecordingName(WaveNomeDir, RecordingFileName, home ? home : "")));
   BitBtn14->setEnabled(attached_ && exists && !RecordingActive);
 }
 

@@ -135,7 +135,23 @@ TEST_F(RecorderPanelTest, TimeAndSizeFollowTheFile) {
   EXPECT_EQ(panel->Label8->text(), "00:00:02");
   EXPECT_EQ(panel->Label10->text(), QString::fromStdString(FormatFileSize(false, 16000 * 2 + 1000 + 44)));
   Stop();
-  EXPECT_EQ(panel->Label9->text(), QString::fromStdString("/../Orvane1.wav"));
+  EXPECT_EQ(panel->Label9->text().toStdString(), dir / "rec/Orvane1.wav");
+}
+
+TEST(RecordingName, ThePanelNamesTheRealFile) {
+  const struct {
+    const char *folder, *home, *shown;
+  } cases[] = {
+      {"/home/ada/", "/home/ada", "~/Orvane1.wav"},
+      {"/home/ada/Musica/", "/home/ada/", "~/Musica/Orvane1.wav"},
+      {"/home/adamo/", "/home/ada", "/home/adamo/Orvane1.wav"},  // only a whole folder name is home
+      {"/srv/voci/", "/home/ada", "/srv/voci/Orvane1.wav"},
+      {"/srv/voci/", "", "/srv/voci/Orvane1.wav"},
+      {"/srv/voci/", "/", "/srv/voci/Orvane1.wav"},
+      {"/", "/home/ada", "/Orvane1.wav"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ShownRecordingName(c.folder, "Orvane1.wav", c.home), c.shown) << c.folder << " home " << c.home;
 }
 
 TEST_F(RecorderPanelTest, TheSizeLimitStopsTheRecordingAfterTheBufferThatPassesIt) {
@@ -375,7 +391,7 @@ TEST_F(RecorderPanelTest, TheNameChosenInTheSaveDialog) {
   EXPECT_EQ(WaveNomeDir, dir / "rec/");
   EXPECT_EQ(RecordingFileName, "voce.mp3");
   EXPECT_EQ(WaveFormatoFile, "mp3");
-  EXPECT_EQ(panel->Label9->text().toStdString(), "/../voce.mp3");
+  EXPECT_EQ(panel->Label9->text().toStdString(), dir / "rec/voce.mp3");
 
   // Another extension: told, and asked again (now proposing MP3).
   dialogs.ClearCalls();
