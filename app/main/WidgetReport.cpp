@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -63,6 +64,7 @@ QString TextOf(const QWidget* w) {
   if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
   if (auto* group = qobject_cast<const QGroupBox*>(w)) return group->title();
   if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
+  if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->currentText();
   return {};
 }
 
