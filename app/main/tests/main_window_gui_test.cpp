@@ -489,33 +489,49 @@ TEST_F(MainWindowTest, TheMenusKeysWorkFromInsideAControlThatClaimsEveryKey) {
 }
 
 TEST_F(MainWindowTest, TheCaptionNamesTheActiveMaximisedChildAndNothingElse) {
+  const std::string text = root_ + "tmp/vuoto.txt";
+  std::ofstream(text) << "Una riga.\r\n";
+  services_.convertDocument = [&](TPri& pri, const std::string&) -> std::optional<std::string> {
+    QDialog converting(&pri);
+    QTimer::singleShot(50, &converting, &QDialog::accept);
+    converting.exec();
+    return text;
+  };
+  AddTextReaderServices(services_);
   TPri& pri = Window();
+  pri.activateWindow();
+  QApplication::setActiveWindow(&pri);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
   const QString program = WidgetMessage(1);
   const auto caption = [&] {
     Deliver();
     return pri.windowTitle();
   };
+  // Captions change after the windows are shown, as a page's title or a document's name
+  // arrives.
   QPointer<TTestoLibero> first = pri.estolibero1Click();
   first->setWindowTitle(QStringLiteral("Primo"));
   EXPECT_EQ(caption(), program) << "a child that is not maximised shows its own caption";
   first->showMaximized();
   EXPECT_EQ(caption(), program + QStringLiteral(" - [Primo]"));
+  first->setWindowTitle(QStringLiteral("Primo - pagina"));
+  EXPECT_EQ(caption(), program + QStringLiteral(" - [Primo - pagina]"));
 
-  QPointer<TTestoLibero> second = pri.estolibero1Click();
-  second->setWindowTitle(QStringLiteral("Secondo"));
-  second->showMaximized();
-  EXPECT_EQ(caption(), program + QStringLiteral(" - [Secondo]"));
-  second->setWindowTitle(QStringLiteral("Secondo - lettera.txt"));
-  EXPECT_EQ(caption(), program + QStringLiteral(" - [Secondo - lettera.txt]"));
+  QPointer<QWidget> second = pri.OpenDocument(text, false);
+  ASSERT_TRUE(second);
+  Deliver();
+  const QString secondCaption = second->windowTitle();
+  EXPECT_TRUE(second->isMaximized());
+  EXPECT_EQ(caption(), program + QStringLiteral(" - [") + secondCaption + QStringLiteral("]"));
 
-  second->close();
-  ASSERT_TRUE(PumpUntil([&] { return !second || !second->isVisible(); }));
-  EXPECT_EQ(caption(), program + QStringLiteral(" - [Primo]"));
-  first->showNormal();
-  EXPECT_EQ(caption(), program);
-  first->showMaximized();
   first->close();
   ASSERT_TRUE(PumpUntil([&] { return !first || !first->isVisible(); }));
+  EXPECT_EQ(caption(), program + QStringLiteral(" - [") + secondCaption + QStringLiteral("]"));
+  second->showNormal();
+  EXPECT_EQ(caption(), program);
+  second->showMaximized();
+  second->close();
+  ASSERT_TRUE(PumpUntil([&] { return !second || !second->isVisible(); }));
   EXPECT_EQ(caption(), program);
 }
 
