@@ -68,7 +68,8 @@ stop_program
 #    that one. From inside a web page of the browser window (F6), F5 still opens a window.
 printf 'Prima lettura breve.\n' >"$docs/primo.txt"
 printf 'Seconda lettura dal menu.\n' >"$docs/secondo.txt"
-printf '<html><head><title>Prova</title></head><body><p>Pagina di prova con un campo.</p><input id="campo"></body></html>\n' \
+# The whole page is a text field, so a click anywhere on it puts the keyboard in the field.
+printf '<html><head><title>Prova</title></head><body style="margin:0"><textarea autofocus style="width:100%%;height:100vh">Campo</textarea></body></html>\n' \
   >"$docs/pagina.html"
 mkdir -p "$work/registry"
 printf 'OrvaneRegistry 1\n[Software\\Brenwick\\Orvane]\ns WebBrwHomePage=%s\nend\n' "file://$docs/pagina.html" \
@@ -87,8 +88,10 @@ read_by_key_until_spoken "Seconda lettura dal menu."
 xdotool key F6
 wait_for 60 shown QWebEngineView - || fail "F6 showed no web page"
 before="$(count_shown TTestoLibero)"
-# The click puts the keyboard inside the page, whether or not it has finished loading.
+# Once the page shows its field, a click puts the keyboard into it; typing there proves it.
+wait_for 60 grep -q '^TWebBrw .*Prova' "$work/widgets.txt" || fail "the browser window never showed its home page"
 click_on QWebEngineView -
+xdotool type --delay 15 "abc"
 xdotool key F5
 wait_for 30 shown_at_least TTestoLibero $((before + 1)) || fail "F5 pressed inside the web page opened no window"
 echo "F5 from inside the web page opened a free-text window"
