@@ -520,9 +520,14 @@ TEST_F(MainWindowTest, TheCaptionNamesTheActiveMaximisedChildAndNothingElse) {
   QPointer<QWidget> second = pri.OpenDocument(text, false);
   ASSERT_TRUE(second);
   Deliver();
-  const QString secondCaption = second->windowTitle();
   EXPECT_TRUE(second->isMaximized());
-  EXPECT_EQ(caption(), program + QStringLiteral(" - [") + secondCaption + QStringLiteral("]"));
+  EXPECT_EQ(caption(), program + QStringLiteral(" - [") + second->windowTitle() + QStringLiteral("]"));
+  // As a page's address and then its title arrive.
+  second->setWindowTitle(QStringLiteral("Secondo - p.html"));
+  EXPECT_EQ(caption(), program + QStringLiteral(" - [Secondo - p.html]"));
+  second->setWindowTitle(QStringLiteral("Secondo - Pagina di prova"));
+  EXPECT_EQ(caption(), program + QStringLiteral(" - [Secondo - Pagina di prova]"));
+  const QString secondCaption = second->windowTitle();
 
   first->close();
   ASSERT_TRUE(PumpUntil([&] { return !first || !first->isVisible(); }));

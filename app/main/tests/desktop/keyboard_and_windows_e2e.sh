@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program as a user who keeps to the keyboard has it: typed text goes into the window
 # that opened, without a click; a window opened from the menus comes to the front with the
-# keyboard; the menus' keys work from inside a web page; and a first start under a C locale
-# speaks Italian and names its recording file. See README.md here.
+# keyboard; the main window's caption names the active maximised window alone; the menus'
+# keys work from inside a web page; and a first start under a C locale speaks Italian and
+# names its recording file. See README.md here.
 #   keyboard_and_windows_e2e.sh <path/to/orvane>
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
@@ -85,11 +86,23 @@ xdotool key Return
 wait_for 60 shown_at_least TTxtReader 2 || fail "the document picked after F4 opened no reader window"
 read_by_key_until_spoken "Seconda lettura dal menu."
 
+# Over a maximised window (F3, its open dialog cancelled) the browser opens maximised, and
+# the main window's caption follows its caption as the page loads, keeping no older one.
+xdotool key F3
+wait_for 30 shown_at_least QFileDialog 1 || fail "F3 showed no open dialog"
+xdotool key Escape
+wait_for 30 shown_at_least TTestoLibero 1 || fail "F3 left no free-text window"
 xdotool key F6
 wait_for 60 shown QWebEngineView - || fail "F6 showed no web page"
-before="$(count_shown TTestoLibero)"
-# Once the page shows its field, a click puts the keyboard into it; typing there proves it.
 wait_for 60 grep -q '^TWebBrw .*Prova' "$work/widgets.txt" || fail "the browser window never showed its home page"
+caption_settled() { [[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" == *Prova\] ]]; }
+wait_for 30 caption_settled || fail "the main window's caption never named the page: $(xdotool getactivewindow getwindowname)"
+caption="$(xdotool getactivewindow getwindowname)"
+[ "$(grep -o ' - \[' <<<"$caption" | wc -l)" -eq 1 ] || fail "the main window's caption keeps older captions: $caption"
+echo "main window caption: $caption"
+
+# The page is one text field: a click puts the keyboard into it, where typing goes to the page.
+before="$(count_shown TTestoLibero)"
 click_on QWebEngineView -
 xdotool type --delay 15 "abc"
 xdotool key F5
