@@ -3,31 +3,58 @@
 #   ./test.sh            normal build in build/, then the sanitized build in build-asan/
 #   ORVANE_TEST_SANITIZE=0 ./test.sh   skip the sanitized build
 #   ORVANE_TEST_FUZZ_SECONDS=N         seconds per fuzz target in the fuzz smoke run
-#                                      (default 30; 0 skips it)
+#                                      (default 30 on 8 processors, fewer on fewer; 0 skips it)
+# At its end it prints the wall time of each stage.
 set -euo pipefail
 cd "$(dirname "$0")"
+
+stages=()
+stage_started=$SECONDS
+# Closes the stage that ran since the last call, under the given name.
+stage_done() {
+  stages+=("$(printf '%-28s %4d s' "$1" $((SECONDS - stage_started)))")
+  stage_started=$SECONDS
+}
+report_stages() {
+  local status=$?
+  echo "== wall time per stage"
+  local line
+  for line in "${stages[@]}"; do echo "   $line"; done
+  printf '   %-28s %4d s\n' "total" "$SECONDS"
+  [ "$status" = 0 ] || echo "== failed in the stage after the last one listed"
+}
+trap report_stages EXIT
+
 tools/install-deps.sh
+stage_done "install packages"
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
+stage_done "build"
 (cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
+stage_done "tests"
 
 if [ "${ORVANE_TEST_SANITIZE:-1}" != 0 ]; then
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BENCHMARKS=OFF >/dev/null
   cmake --build build-asan -j"$jobs"
+  stage_done "sanitized build"
   # Speed-labelled tests run once, in the normal build.
   (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" --timeout 900 -LE slow)
+  stage_done "sanitized tests"
 fi
 
 # A short run of every fuzz target on its committed corpus (clang, libFuzzer, ASan, UBSan).
-fuzz_seconds="${ORVANE_TEST_FUZZ_SECONDS:-30}"
+# Each target takes one processor for its seconds, so the seconds follow the processors:
+# 30 on eight, 8 on two, never under 8.
+fuzz_seconds="${ORVANE_TEST_FUZZ_SECONDS:-$(( jobs >= 8 ? 30 : (jobs * 30 / 8 > 8 ? jobs * 30 / 8 : 8) ))}"
 if [ "$fuzz_seconds" != 0 ] && [ -x pdflib/fuzz/run_fuzz_smoke.sh ]; then
   cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_FUZZ=ON -DORVANE_BENCHMARKS=OFF >/dev/null
   cmake --build build-fuzz -j"$jobs"
+  stage_done "fuzz build"
   pdflib/fuzz/run_fuzz_smoke.sh "$fuzz_seconds" build-fuzz
+  stage_done "fuzz smoke (${fuzz_seconds} s a target)"
 fi
-

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # build and test
   build-essential cmake pkg-config
+  # a fast linker for the test programs
+  mold
   libgtest-dev libgmock-dev libbenchmark-dev
   # the update check's tests make their own certificates and run a local HTTPS server
   openssl python3
@@ -15,8 +17,9 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev xdg-utils
   # Qt's own Italian texts (message box buttons)
   qt6-translations-l10n
-  # end-to-end tests: a real X server, a window manager and a driver for mouse and keys
-  xvfb openbox xdotool
+  # end-to-end tests: a real X server, a window manager and a driver for mouse and keys;
+  # sox reads back what the recorder left
+  xvfb openbox xdotool sox
   # converters: LibreOffice for office documents, Qt WebEngine for web pages, poppler for PDF text
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   qt6-webengine-dev poppler-utils libpoppler-private-dev qpdf
@@ -28,6 +31,8 @@ packages=(
   pngcheck netpbm libtiff-tools libopenjp2-tools libjpeg-turbo-progs python3-pil python3-fonttools img2pdf ghostscript
   # JBIG2 tests: the reference decoder is the oracle
   jbig2dec
+  # page pictures are compared with mutool's as well as pdftoppm's
+  mupdf-tools
   # installed fonts that stand in for the fonts documents name
   fonts-liberation fonts-urw-base35 fonts-ipafont-gothic
   # speech engine bridge

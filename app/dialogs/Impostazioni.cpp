@@ -15,9 +15,9 @@
 #include <cmath>
 
 #include "app/controls/WidgetText.h"
-#include "app/main/PluginRegistration.h"
-#include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/services/PluginRegistration.h"
+#include "app/services/MainFrame.h"
+#include "app/settings/Settings.h"
 #include "common/FileRoutines.h"
 #include "common/Globals.h"
 #include "common/MessageFormat.h"
@@ -81,7 +81,7 @@ Widget* Named(Widget* widget, const char* name) {
 
 }  // namespace
 
-TImpostazioni::TImpostazioni(TPri& pri) : QDialog(&pri), pri_(pri) {
+TImpostazioni::TImpostazioni(MainFrame& pri) : QDialog(&pri), pri_(pri) {
   setObjectName(QStringLiteral("Impostazioni"));
   setModal(true);
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -345,7 +345,8 @@ void TImpostazioni::Button8Click() {
     UnregisterOutlookAddin();
   }
 
-  // 7.
+  // 7. The band is registered when it is wanted and missing; turning it off only hides it.
+  if (CheckBox7->isChecked() && !IsIEBandRegistered()) RegisterIEBand();
   if (CheckBox7->isChecked() != AttivaOvForIE) ShowIEBand(CheckBox7->isChecked());
   AttivaOvForIE = CheckBox7->isChecked();
   ChiudiDopoLetturaDaIE = CheckBox8->isChecked();
@@ -437,7 +438,7 @@ void TImpostazioni::keyPressEvent(QKeyEvent* event) {
 void AddSettingsServices(LifetimeServices& services) {
   services.registerPlugins = [] { RegisterPluginsAtStart(); };
   services.showBrowserBand = [] { ShowIEBand(true); };
-  services.openSettings = [](TPri& pri) {
+  services.openSettings = [](MainFrame& pri) {
     TImpostazioni dialog(pri);
     dialog.exec();
   };

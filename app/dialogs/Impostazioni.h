@@ -7,7 +7,7 @@
 #include <QDialog>
 
 #include "app/controls/TFolderBrowse.h"
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -20,14 +20,14 @@ class QTabWidget;
 
 namespace orvane {
 
-class TPri;
+class MainFrame;
 
 // The general settings dialog, opened from the main window.
 class TImpostazioni : public QDialog {
   Q_OBJECT
  public:
   // pri is the main window: its reading font is the one the font button changes.
-  explicit TImpostazioni(TPri& pri);
+  explicit TImpostazioni(MainFrame& pri);
 
   QTabWidget* PageControl1 = nullptr;
   QWidget* TabSheet1 = nullptr;  // general
@@ -104,7 +104,7 @@ class TImpostazioni : public QDialog {
   // Whether a cache field lets the key through.
   static bool Edit2KeyPress(const QKeyEvent& key);
 
-  TPri& pri_;
+  MainFrame& pri_;
 };
 
 // Fills the hooks of the settings: the plug-in registration at start, the browser band

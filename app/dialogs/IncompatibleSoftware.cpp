@@ -9,7 +9,7 @@
 #include "app/controls/TJusLab.h"
 #include "app/controls/WidgetText.h"
 #include "app/dialogs/PictureMessage.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/registry/RegistryStore.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The hooks of the voice installation, the conflicting-programs warning and the
 // other-products dialog.
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 
 namespace orvane {
 

@@ -16,8 +16,8 @@
 #include "app/controls/WidgetText.h"
 #include "app/dialogs/IncompatibleSoftware.h"
 #include "app/dialogs/PictureMessage.h"
-#include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/services/MainFrame.h"
+#include "app/settings/Settings.h"
 #include "app/speech/LanguageNames.h"
 #include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/VoiceList.h"
@@ -58,7 +58,7 @@ std::string OwnProgram() {
 // first: the new process reads them as it starts, and this one would otherwise write
 // them only as it ends, after that. When the new process cannot be started this one goes
 // on, so that the user is not left without the program.
-void Restart(TPri& pri, const std::vector<std::string>& args) {
+void Restart(MainFrame& pri, const std::vector<std::string>& args) {
   SaveSettings();
   if (!platform::StartDetached(OwnProgram(), args)) return;
   pri.close();
@@ -156,7 +156,7 @@ void TInstInCorso::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-void OfferVoiceInstallation(TPri& pri) {
+void OfferVoiceInstallation(MainFrame& pri) {
   bool accepted = false;
   {
     TInstallaNuovaVoceDlg dialog(&pri);
@@ -181,12 +181,12 @@ void OfferVoiceInstallation(TPri& pri) {
   }
 }
 
-void Reinstallalevociinitaliano1Click(TPri& pri) {
+void Reinstallalevociinitaliano1Click(MainFrame& pri) {
   if (Ask(&pri, MessageKind::Question, GetMessageText(220), 93, MessageButtons::YesNo) == DialogAnswer::No) return;
   Restart(pri, {"install_voices"});
 }
 
-void InstallVoices(TPri& pri) {
+void InstallVoices(MainFrame& pri) {
   const std::string conflicting = FindIncompatibleSoftware();
   if (!conflicting.empty())
     Ask(&pri, MessageKind::Warning, FormatMessage(GetMessageText(262), {conflicting, conflicting, conflicting}), 13,
@@ -217,10 +217,7 @@ void InstallVoices(TPri& pri) {
   FreeSpeechEngine();
   PumpTimes(3);
   pri.FillVoiceList();
-  if (pri.voce_cbx->count() > 0 && pri.ItalianVoiceIndex >= 0 && pri.ItalianVoiceIndex < pri.voce_cbx->count()) {
-    pri.voce_cbx->setCurrentIndex(pri.ItalianVoiceIndex);
-    pri.voce_cbxSelect();
-  }
+  pri.SelectItalianVoice();
   PumpTimes(3);
   Restart(pri, {});
 }

@@ -18,7 +18,7 @@ class QPushButton;
 namespace orvane {
 
 class TJusLab;
-class TPri;
+class MainFrame;
 
 // One step of the installation: its question and caption (message numbers), the
 // installer's name as asked for and the program in the program folder that does it.
@@ -71,14 +71,14 @@ class TInstInCorso : public QDialog {
 // answer. Accepted with the Italian voices' installer present: the settings are saved
 // and the program starts itself in installation mode; without it, the voices' web site
 // is offered. The main window closes when the program goes on elsewhere.
-void OfferVoiceInstallation(TPri& pri);
+void OfferVoiceInstallation(MainFrame& pri);
 
 // The menu command: asks, then starts the program in installation mode.
-void Reinstallalevociinitaliano1Click(TPri& pri);
+void Reinstallalevociinitaliano1Click(MainFrame& pri);
 
 // The installation mode. A step counts as done when its installer ran and ended with
 // exit code 0; the closing message says the installation is complete only when at least
 // one step ran and none was missing or failed.
-void InstallVoices(TPri& pri);
+void InstallVoices(MainFrame& pri);
 
 }  // namespace orvane

@@ -11,8 +11,8 @@
 #include <fstream>
 
 #include "app/documents/FormattaTxt.h"
-#include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/services/MainFrame.h"
+#include "app/settings/Settings.h"
 #include "app/controls/TJusLab.h"
 #include "app/documents/converters/Converters.h"
 #include "app/controls/WidgetText.h"
@@ -231,28 +231,9 @@ std::optional<std::string> ConvertDocument(QWidget* owner, const std::string& fi
 
 void AddDocumentServices(LifetimeServices& services) {
   if (!services.convertDocument)
-    services.convertDocument = [](TPri& pri, const std::string& file) { return ConvertDocument(&pri, file); };
+    services.convertDocument = [](MainFrame& pri, const std::string& file) { return ConvertDocument(&pri, file); };
   if (!services.formatDocument)
-    services.formatDocument = [](TPri& pri, const std::string& textFile) { FormatDocument(&pri, "", textFile); };
-}
-
-void TPri::Apridocumento1Click() {
-  platform::FileDialogSetup setup;
-  setup.filter = GetMessageText(131);
-  setup.defaultExt = "*.*";
-  const platform::FileDialogResult picked = platform::CurrentDialogs().OpenFile(this, setup);
-  if (!picked.accepted || !platform::FileExists(picked.fileName)) return;
-  OpenDocument(picked.fileName, false);
-}
-
-QWidget* TPri::OpenDocument(const std::string& file, bool external) {
-  if (!services_.convertDocument) return nullptr;
-  const std::optional<std::string> textFile = services_.convertDocument(*this, file);
-  if (!textFile) return nullptr;
-  if (FormattazioneAutomatica && services_.formatDocument) services_.formatDocument(*this, *textFile);
-  // The text reader window loads the document itself.
-  if (!services_.createTextReader) return nullptr;
-  return services_.createTextReader(*this, file, *textFile, external);
+    services.formatDocument = [](MainFrame& pri, const std::string& textFile) { FormatDocument(&pri, "", textFile); };
 }
 
 }  // namespace orvane

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/documents/BusyDialog.h"
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 #include "app/documents/converters/FileToText.h"
 
 class QLabel;

@@ -3,7 +3,7 @@
 // main() calls RunProgram; the tests call the steps one by one with fake services.
 #include <memory>
 
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 
 class QCoreApplication;
 class QTranslator;

@@ -252,6 +252,15 @@ void TPri::OpenPdfDocument(const std::string& file) {
   unsetCursor();
 }
 
+void TPri::Apridocumento1Click() {
+  platform::FileDialogSetup setup;
+  setup.filter = GetMessageText(131);
+  setup.defaultExt = "*.*";
+  const platform::FileDialogResult picked = platform::CurrentDialogs().OpenFile(this, setup);
+  if (!picked.accepted || !platform::FileExists(picked.fileName)) return;
+  OpenDocument(picked.fileName, false);
+}
+
 void TPri::ApridocumentoPDF1Click() {
   if (!ApridocumentoPDF1->isEnabled()) return;
   platform::FileDialogSetup setup;

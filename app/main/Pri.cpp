@@ -19,16 +19,19 @@
 #include <sstream>
 #include <thread>
 
-#include "app/main/MainWindowLayout.h"
+#include "app/services/MainWindowLayout.h"
 #include "app/recorder/RecorderPanel.h"
-#include "app/main/Settings.h"
-#include "app/main/StartupCommandLine.h"
 #include "app/reading/TestoLibero.h"
+#include "app/settings/Settings.h"
+#include "app/settings/StartupCommandLine.h"
+#include "common/FileRoutines.h"
+#include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"
-#include "common/FileRoutines.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
+#include "platform/registry/RegistryStore.h"
+#include "platform/text/Cp1252.h"
 #include "platform/text/Strings.h"
 
 namespace orvane {
@@ -39,6 +42,12 @@ R Call(const std::function<R(Args...)>& hook, Given&&... args) {
   if (!hook) return R();
   return hook(std::forward<Given>(args)...);
 }
+
+// Told once for each settings file that could not be read whole (code page 1252).
+constexpr const char* kDamagedSettings =
+    "Il file delle impostazioni non \xE8 leggibile per intero:\r%s\r"
+    "Le impostazioni che non \xE8 stato possibile leggere tornano ai valori predefiniti; "
+    "dove possibile, il file sar\xE0 conservato accanto con l'estensione \".damaged\".";
 
 // Milliseconds since this process started (to the kernel's 10 ms tick), for the
 // start-up time report; -1 when unknown.
@@ -62,7 +71,7 @@ long long MsSinceProcessStart() {
 
 }  // namespace
 
-TPri::TPri(const LifetimeServices& services, QWidget* parent) : QMainWindow(parent), services_(services) {
+TPri::TPri(const LifetimeServices& services, QWidget* parent) : MainFrame(parent), services_(services) {
   Miopan1 = addToolBar(QStringLiteral("Miopan1"));
   Miopan1->setObjectName(QStringLiteral("Miopan1"));
   Miopan1->setMovable(false);
@@ -166,16 +175,30 @@ void TPri::FormActivate() {
 
 void TPri::CheckVoicesTimer() {
   CheckVoices->stop();
+  TellDamagedSettings();
   if (IsInstallVoicesMode()) {
     Call(services_.installVoices, *this);
     return;
   }
+  // Once per start, on screen: a change made in this session would otherwise be lost
+  // without a word when the program ends.
+  if (!SettingsStore().CanSave())
+    platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Warning,
+                                           FormatMessage(kSettingsNotSaved, {Utf8ToCp1252(SettingsStore().Folder())}),
+                                           GetMessageText(13), platform::MessageButtons::Ok);
   if (MsgPerSwNonCompatibiliAttivo && Call(services_.conflictingProgramInstalled))
     Call(services_.warnConflictingPrograms, *this);
   if (Call(services_.voiceCount) == 0 || (!ItalianVoiceFound && ChiediInstallazioneVoce))
     Call(services_.offerVoiceInstallation, *this);
   OpenStartupDocument();
   ControllaPulsantiTimer->start();
+}
+
+void TPri::TellDamagedSettings() {
+  for (const std::string& file : SettingsStore().TakeDamagedFiles())
+    platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Warning,
+                                           FormatMessage(kDamagedSettings, {Utf8ToCp1252(file)}), GetMessageText(13),
+                                           platform::MessageButtons::Ok);
 }
 
 void TPri::OpenStartupDocument() {
@@ -215,6 +238,16 @@ TTestoLibero* TPri::CreateStartFreeText() {
   freeText->setGeometry(b.left, b.top, b.width, b.height);
   freeText->show();
   return freeText;
+}
+
+QWidget* TPri::OpenDocument(const std::string& file, bool external) {
+  if (!services_.convertDocument) return nullptr;
+  const std::optional<std::string> textFile = services_.convertDocument(*this, file);
+  if (!textFile) return nullptr;
+  if (FormattazioneAutomatica && services_.formatDocument) services_.formatDocument(*this, *textFile);
+  // The text reader window loads the document itself.
+  if (!services_.createTextReader) return nullptr;
+  return services_.createTextReader(*this, file, *textFile, external);
 }
 
 bool TPri::FormClose() {

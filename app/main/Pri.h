@@ -2,10 +2,8 @@
 // The main window: an MDI frame holding the reader windows, with the tool bar on top.
 // It runs the start-up work once, 250 ms after it is first activated, and on closing
 // stops the recording, closes its children and shuts the speech and PDF engines down.
-#include <QFont>
-#include <QMainWindow>
-
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
+#include "app/services/MainFrame.h"
 
 class QAction;
 class QComboBox;
@@ -17,13 +15,11 @@ class QMdiArea;
 class QMenu;
 class QSlider;
 class QTimer;
-class QToolBar;
 class QToolButton;
 class QPushButton;
 
 namespace orvane {
 
-class RecorderPanel;
 // The main window's caption: the program's name, and the active child's caption in
 // brackets while that child is shown maximised.
 QString MainWindowTitle(const QString& program, const QMdiSubWindow* active);
@@ -34,21 +30,16 @@ class TTestoLibero;
 extern bool LameLoaded;
 
 // The main window: the MDI frame of the reader windows, with the tool bar and the recorder on top.
-class TPri : public QMainWindow {
+class TPri : public MainFrame {
   Q_OBJECT
  public:
   // Runs FormCreate. services must outlive the window.
   explicit TPri(const LifetimeServices& services, QWidget* parent = nullptr);
   ~TPri() override;
 
-  QMdiArea* MdiArea() const { return mdiArea_; }
-  // The outer size the window has, or will have once shown maximised.
-  QSize FormSize() const;
+  QMdiArea* MdiArea() const override { return mdiArea_; }
+  QSize FormSize() const override;
 
-  // Tool bar along the top; reader windows are placed below it.
-  QToolBar* Miopan1 = nullptr;
-  // The recorder panel, on the tool bar; the reader windows press its buttons.
-  RecorderPanel* RegSuoPan = nullptr;
   // One-shot start-up work, armed by the first activation.
   QTimer* CheckVoices = nullptr;
   // Button-state refresh, running from the end of the start-up work.
@@ -57,8 +48,6 @@ class TPri : public QMainWindow {
   // while no check has begun in this process.
   QTimer* VersionCheckerTimer = nullptr;
   bool VersionCheckDone = false;  // a check has begun; never false again
-  // The shared reading font of every reader window (what the font dialog shows).
-  QFont ReadingFont;
 
   bool ItalianVoiceFound = false;
   int ItalianVoiceIndex = -1;  // 0-based item of the last Italian voice in voce_cbx
@@ -114,7 +103,7 @@ class TPri : public QMainWindow {
   void Reinstallalevociinitaliano1Click();
   // Asks whether to open the page with new voices; Yes opens it.
   void Scaricanuovevoci1Click();
-  void BitBtn8Click();
+  void BitBtn8Click() override;
   void Verificasedisponibileunanuovaversione1Click();
   // Stops the timer and runs the silent check, whose answer is dropped.
   void VersionCheckerTimerTimer();
@@ -131,8 +120,8 @@ class TPri : public QMainWindow {
   QToolButton* BitBtn3 = nullptr;  // shows or hides the voice panel
   QSlider* tb_vel = nullptr;       // the selected voice's speed, 0..20
   int tb_velTag = 0;               // not 0: moving tb_vel sets and stores nothing
-  // Loads the speech bridge, lists its voices and selects the saved or the engine's one.
-  void FillVoiceList();
+  void FillVoiceList() override;
+  void SelectItalianVoice() override;
   // Selects the chosen item's voice in the engine and moves tb_vel to its stored speed.
   void voce_cbxSelect();
   // The voice list is about to drop down: both panels go.
@@ -184,6 +173,12 @@ class TPri : public QMainWindow {
   // How long closing waits for the recorder to report its file closed.
   static constexpr int kRecordingCloseWaitMs = 5000;
 
+  // Told by the start-up work when the settings store cannot keep anything (%s: its
+  // folder).
+  static constexpr const char* kSettingsNotSaved =
+      "Impossibile usare la cartella delle impostazioni:\r%s\r"
+      "Le modifiche alle impostazioni non verranno salvate.";
+
   void FormCreate();
   void FormActivate();
   void CheckVoicesTimer();
@@ -205,6 +200,8 @@ class TPri : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Tells the user of each settings file found damaged, once.
+  void TellDamagedSettings();
   void OpenStartupDocument();
   // file in a new PDF reader window, closed again when it cannot open the document.
   void OpenPdfDocument(const std::string& file);

@@ -1,5 +1,5 @@
 #include "app/main/Lifetime.h"
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 
 int main(int argc, char** argv) {
   static orvane::LifetimeServices services;

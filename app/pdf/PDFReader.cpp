@@ -24,7 +24,7 @@
 #include <thread>
 
 #include "app/controls/TAntiPan.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/pdf/OndaraPdfLibrary.h"
 #include "app/pdf/PdfPageLayout.h"
 #include "app/pdf/PdfPasswordPrompt.h"

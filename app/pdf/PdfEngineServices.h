@@ -1,6 +1,6 @@
 #pragma once
 // The PDF engine's part in the program's start-up and closing.
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 
 namespace orvane {
 

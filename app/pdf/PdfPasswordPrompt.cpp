@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/controls/WidgetText.h"
+#include "app/pdf/PdfPassword.h"
 
 namespace orvane {
 
@@ -76,7 +77,7 @@ void TChiediPwdPdf::FormCreate() {
 bool TChiediPwdPdf::Ask(std::string& password) {
   Edit1->setFocus();
   if (exec() != QDialog::Accepted) return false;
-  password = Edit1->text().toStdString();
+  password = PdfPasswordBytes(Edit1->text().toStdU16String());
   return true;
 }
 

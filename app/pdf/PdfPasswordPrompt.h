@@ -24,7 +24,8 @@ class TChiediPwdPdf : public QDialog {
   QPushButton* OKBtn = nullptr;
   QPushButton* CancelBtn = nullptr;
 
-  // Shows the dialog modally; the password typed (UTF-8) when closed with OK.
+  // Shows the dialog modally; the password typed, as the document's security handler takes
+  // it (PdfPasswordBytes), when closed with OK.
   bool Ask(std::string& password);
 
  private:

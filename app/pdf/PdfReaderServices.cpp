@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/main/Pri.h"
-#include "app/main/StartupCommandLine.h"
+#include "app/services/MainFrame.h"
+#include "app/settings/StartupCommandLine.h"
 #include "app/pdf/PDFReader.h"
 #include "app/pdf/PdfPasswordPrompt.h"
 
@@ -23,9 +23,9 @@ bool ReadAtStart() {
 
 void AddPdfReaderServices(LifetimeServices& services) {
   if (!services.createPdfPasswordPrompt)
-    services.createPdfPasswordPrompt = [](TPri& pri) { CreateChiediPwdPdf(&pri); };
+    services.createPdfPasswordPrompt = [](MainFrame& pri) { CreateChiediPwdPdf(&pri); };
   if (!services.createPdfReader) {
-    services.createPdfReader = [](TPri& pri) -> QWidget* {
+    services.createPdfReader = [](MainFrame& pri) -> QWidget* {
       auto* reader = new TPDFReader;
       pri.MdiArea()->addSubWindow(reader);
       reader->showMaximized();

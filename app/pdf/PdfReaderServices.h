@@ -1,6 +1,6 @@
 #pragma once
 // The PDF window's part in the program's start-up and in the main window's commands.
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 
 namespace orvane {
 

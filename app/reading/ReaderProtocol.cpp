@@ -10,7 +10,7 @@
 
 #include "app/reading/ReadingState.h"
 #include "app/recorder/RecorderPanel.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/speech/SpeechBinding.h"
 #include "app/speech/SpeechBridgeLibrary.h"
 #include "platform/pump/Pump.h"

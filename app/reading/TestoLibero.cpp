@@ -17,13 +17,13 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/main/Pri.h"
+#include "app/services/MainFrame.h"
 #include "app/reading/ReaderProtocol.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/controls/TAntiPan.h"
 #include "app/controls/MemoAdapter.h"
 #include "app/controls/WidgetText.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/reading/DialogFont.h"
 #include "app/reading/FreeTextFile.h"
 #include "app/reading/MemoSearch.h"
@@ -231,7 +231,7 @@ void TTestoLibero::UpdateEditingButtons() {
 }
 
 QFont TTestoLibero::ReadingFont() const {
-  if (auto* pri = qobject_cast<TPri*>(window())) return pri->ReadingFont;
+  if (auto* pri = qobject_cast<MainFrame*>(window())) return pri->ReadingFont;
   return txt->font();
 }
 
@@ -302,7 +302,7 @@ void TTestoLibero::showEvent(QShowEvent* event) {
   QMdiSubWindow::showEvent(event);
   // The memo takes the shared reading font once the window sits in the main window.
   if (fontTaken_) return;
-  if (auto* pri = qobject_cast<TPri*>(window())) {
+  if (auto* pri = qobject_cast<MainFrame*>(window())) {
     txt->setFont(pri->ReadingFont);
     fontTaken_ = true;
   }
@@ -401,7 +401,7 @@ void TTestoLibero::SpeedButton10Click() {
   if (result.accepted) {
     const QFont font = FontOf(result.font);
     txt->setFont(font);
-    if (auto* pri = qobject_cast<TPri*>(window())) pri->ReadingFont = font;
+    if (auto* pri = qobject_cast<MainFrame*>(window())) pri->ReadingFont = font;
   }
   NomeFont = Cp1252ToUtf8(result.font.family);
   DimensioneFont = result.font.pointSize;

@@ -28,13 +28,13 @@
 
 #include "app/documents/FormattaTxt.h"
 #include "app/documents/HandOverFile.h"
-#include "app/main/MainWindowLayout.h"
-#include "app/main/Pri.h"
+#include "app/services/MainWindowLayout.h"
+#include "app/services/MainFrame.h"
 #include "app/reading/DialogFont.h"
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
 #include "app/recorder/RecorderPanel.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/controls/TAntiPan.h"
 #include "app/controls/TAutoMemo.h"
 #include "app/controls/WidgetText.h"
@@ -332,7 +332,7 @@ void TTxtReader::Localize() {
 }
 
 QFont TTxtReader::ReadingFont() const {
-  if (auto* pri = qobject_cast<TPri*>(window())) return pri->ReadingFont;
+  if (auto* pri = qobject_cast<MainFrame*>(window())) return pri->ReadingFont;
   QFont font;
   if (!NomeFont.empty()) font.setFamily(QString::fromUtf8(NomeFont));
   if (DimensioneFont > 0) font.setPointSize(DimensioneFont);
@@ -598,8 +598,8 @@ void TTxtReader::CloseAfterReading() {
   if (!SameFile(TextFileName, FileName)) platform::DeleteFile(TextFileName);
   // The main window closes once the event that ended the reading is handled: closing it
   // closes this window too, which must not happen under the protocol's feet.
-  if (auto* pri = qobject_cast<TPri*>(window())) {
-    QTimer::singleShot(0, pri, [main = QPointer<TPri>(pri)] {
+  if (auto* pri = qobject_cast<MainFrame*>(window())) {
+    QTimer::singleShot(0, pri, [main = QPointer<MainFrame>(pri)] {
       if (main && main->isVisible()) main->close();
     });
   }
@@ -660,7 +660,7 @@ void TTxtReader::BitBtn3Click() {
   const platform::FontDialogResult result = platform::CurrentDialogs().ChooseFont(this, FontChoiceOf(current));
   if (result.accepted) {
     const QFont font = FontOf(result.font, kSmallestFontSize);
-    if (auto* pri = qobject_cast<TPri*>(window())) pri->ReadingFont = font;
+    if (auto* pri = qobject_cast<MainFrame*>(window())) pri->ReadingFont = font;
     ApplyFont();
   }
   DimensioneFont = result.font.pointSize;
@@ -739,7 +739,7 @@ void TTxtReader::closeEvent(QCloseEvent* event) {
 
 void AddTextReaderServices(LifetimeServices& services) {
   if (!services.createTextReader) {
-    services.createTextReader = [](TPri& pri, const std::string& file, const std::string& textFile,
+    services.createTextReader = [](MainFrame& pri, const std::string& file, const std::string& textFile,
                                    bool external) -> QWidget* {
       auto* reader = new TTxtReader;
       pri.MdiArea()->addSubWindow(reader);

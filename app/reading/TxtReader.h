@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 #include "app/reading/ReaderButtonStrip.h"
 #include "app/reading/TxtPaging.h"
 

@@ -16,7 +16,7 @@
 #include <cmath>
 
 #include "app/recorder/RecorderPanel.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/recorder/WaveRecording.h"
 #include "app/controls/TJusLab.h"
 #include "app/recorder/GestioneMixer.h"

@@ -6,12 +6,15 @@
 #include "common/Globals.h"
 #include "common/MessageTable.h"
 #include "platform/files/Files.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 
 bool LameLoaded = false;
 
-void RecorderListener::RecorderEncode(Recorder& recorder, const std::string& path) { recorder.EncodeToMp3(path); }
+std::string RecorderListener::RecorderEncode(Recorder& recorder, const std::string& path) {
+  return recorder.EncodeToMp3(path);
+}
 
 Recorder::Recorder() {
   device_.SetBufferSize(22048);
@@ -93,6 +96,10 @@ void Recorder::Stop() { device_.StopNow(); }
 void Recorder::AudioIn1Start() {
   opened_ = true;
   listener_->RecorderProgress(0, 0);
+  // A name of the other format (the WAV data of a failed MP3 export is kept under a
+  // ".wav" name, which the panel then shows) is never recorded into: MP3 data would go
+  // under a ".wav" name, and the kept recording would be overwritten.
+  if (LowerCase(ExtensionOf(RecordingFileName)) != WaveFormatoFile) NextRecordingFileName();
   if (renameExisting_ && platform::FileExists(WaveNomeDir + RecordingFileName)) NextRecordingFileName();
   stopping_ = false;
   path_ = WaveNomeDir + RecordingFileName;
@@ -142,8 +149,14 @@ void Recorder::AudioIn1Stop() {
     listener_->RecorderFailed(GetMessageText(9) + "\r" + Utf8ToCp1252(path_));
   if (hadFile && format_ == "mp3" && LameLoaded && platform::FileExists(path_)) {
     const std::weak_ptr<char> alive = alive_;
-    listener_->RecorderEncode(*this, path_);
+    const std::string now = listener_->RecorderEncode(*this, path_);
     if (alive.expired()) return;
+    if (!now.empty() && now != path_) {
+      // Kept as WAV under another name: that is the recording the panel names and
+      // plays from now on.
+      path_ = now;
+      if (FolderOf(now) == WaveNomeDir) RecordingFileName = FileNameOf(now);
+    }
   }
   listener_->RecorderFinished(GetFileSize64(path_));
   active_ = false;
@@ -152,12 +165,12 @@ void Recorder::AudioIn1Stop() {
   Changed();
 }
 
-bool Recorder::EncodeToMp3(const std::string& path) {
+std::string Recorder::EncodeToMp3(const std::string& path) {
   std::string error;
-  if (ExportRecordingToMp3(coder_, path, error) == Mp3ExportResult::Done) return true;
+  if (ExportRecordingToMp3(coder_, path, error) == Mp3ExportResult::Done) return path;
   std::string kept;
   listener_->RecorderFailed(AbandonMp3Export(path, error, kept));
-  return false;
+  return kept;
 }
 
 }  // namespace orvane

@@ -55,8 +55,10 @@ class RecorderListener {
   // which must not wait on the user.
   virtual void RecorderFailed(const std::string& /*text*/) {}
   // The stopped recording at path holds WAV data under its MP3 name and is to be
-  // encoded with recorder.Coder(). The recorder may be gone when this returns.
-  virtual void RecorderEncode(Recorder& recorder, const std::string& path);
+  // encoded with recorder.Coder(). Answers where the recording is afterwards: path, the
+  // file its WAV data was kept in when the export failed, or empty when it is gone. The
+  // recorder may be gone when this returns.
+  virtual std::string RecorderEncode(Recorder& recorder, const std::string& path);
 };
 
 class Recorder {
@@ -103,8 +105,9 @@ class Recorder {
   WaveRecordingFile& File() { return file_; }
 
   // Encodes the stopped recording at path with Coder() where it lies; a failure keeps
-  // its WAV data and is reported through RecorderFailed. False unless it became MP3.
-  bool EncodeToMp3(const std::string& path);
+  // its WAV data and is reported through RecorderFailed. Answers where the recording is
+  // now, as RecorderEncode does.
+  std::string EncodeToMp3(const std::string& path);
 
   // The device's events.
   void AudioIn1Start();

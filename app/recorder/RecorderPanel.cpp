@@ -12,9 +12,9 @@
 #include <cstdlib>
 
 #include "app/recorder/ImpoRegistratore.h"
-#include "app/main/LifetimeServices.h"
-#include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/services/LifetimeServices.h"
+#include "app/services/MainFrame.h"
+#include "app/settings/Settings.h"
 #include "app/recorder/WaveToMp3Dlg.h"
 #include "app/recorder/GestioneMixer.h"
 #include "app/recorder/LameDll.h"
@@ -243,20 +243,23 @@ void RecorderPanel::RecorderProgress(std::int64_t fileSize, std::int64_t seconds
 
 void RecorderPanel::RecorderFinished(std::int64_t fileSize) { Label10->setText(WidgetText(FormatFileSize(false, fileSize))); }
 
-void RecorderPanel::RecorderEncode(Recorder& recorder, const std::string& path) {
+std::string RecorderPanel::RecorderEncode(Recorder& recorder, const std::string& path) {
   QPointer<RecorderPanel> self(this);
   TWaveToMp3Dlg dialog(window());
   dialog.FileName = path;
   dialog.Coder = &recorder.Coder();
   dialog.exec();
-  if (!self) return;
+  if (!self) return {};
+  if (dialog.Tag == TWaveToMp3Dlg::kFailed) return dialog.KeptFileName;
   if (dialog.Tag == TWaveToMp3Dlg::kCancelled) {
     // A file still open during the dialog's own deletion goes now.
     for (int i = 0; i < 4; ++i) platform::Pump();
-    if (!self) return;
+    if (!self) return {};
     platform::DeleteFile(dialog.TempFileName);
     platform::DeleteFile(path);
+    return {};
   }
+  return path;
 }
 
 void RecorderPanel::BitBtn14Click() { platform::OpenDocument(WaveNomeDir + RecordingFileName); }
@@ -390,7 +393,7 @@ void AddRecorderServices(LifetimeServices& services) {
   if (!services.loadLame)
     services.loadLame = [](const std::string& library) { return TLameCoder::LoadEncoderLibrary(library); };
   if (!services.refreshRecorder) {
-    services.refreshRecorder = [](TPri& pri) {
+    services.refreshRecorder = [](MainFrame& pri) {
       if (!pri.RegSuoPan) return;
       pri.RegSuoPan->AttachRecorder();
       pri.RegSuoPan->UpdateRecorderPanel();

@@ -1,6 +1,7 @@
 #pragma once
-// The 44-byte PCM WAV header every recording starts with (little-endian). While a
-// recording runs both sizes are 0; they are patched when it stops.
+// The 44-byte PCM WAV header every recording starts with (little-endian). A new
+// recording starts with both sizes 0; they are brought up to date as its data is
+// written and patched once more when it stops.
 #include <array>
 #include <cstdint>
 

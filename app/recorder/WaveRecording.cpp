@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <string>
 
 #include "app/recorder/WaveHeader.h"
 #include "common/FileRoutines.h"
+#include "platform/text/Cp1252.h"
 #include "platform/text/Strings.h"
 
 namespace orvane {
@@ -33,6 +34,31 @@ bool WriteAllAt(int fd, std::int64_t offset, const unsigned char* data, std::siz
   return true;
 }
 
+// The texts of a failure, told to the user as they stand (code page 1252).
+constexpr const char* kCannotCreate = "Impossibile creare il file della registrazione:";
+constexpr const char* kCannotWrite = "Impossibile scrivere il file della registrazione:";
+
+// Why the system refused, in the user's words.
+std::string ReasonText(int error_number) {
+  switch (error_number) {
+    case ENOSPC:
+    case EDQUOT:
+      return "Il disco \xE8 pieno.";
+    case EFBIG:
+      return "Il file ha raggiunto la dimensione massima consentita.";
+    case EACCES:
+    case EPERM:
+      return "Accesso negato.";
+    case EROFS:
+      return "Il disco consente solo la lettura.";
+    case ENOENT:
+    case ENOTDIR:
+      return "La cartella non esiste.";
+    default:
+      return "Errore di sistema n. " + std::to_string(error_number) + ".";
+  }
+}
+
 void Put32(unsigned char* at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
 }
@@ -55,7 +81,7 @@ WaveRecordingFile::~WaveRecordingFile() {
 }
 
 bool WaveRecordingFile::Fail(const std::string& what, int error_number) {
-  error_ = what + " \"" + path_ + "\". " + std::strerror(error_number);
+  error_ = what + "\r" + Utf8ToCp1252(path_) + "\r" + ReasonText(error_number);
   return false;
 }
 
@@ -68,13 +94,13 @@ bool WaveRecordingFile::Create(const std::string& path, int channels, int rate, 
   bits_ = bits;
   size_ = 0;
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail("Cannot create file", errno);
+  if (fd < 0) return Fail(kCannotCreate, errno);
   const WaveHeader header = MakeWaveHeader(channels, rate, bits, 0);
   if (!WriteAllAt(fd, 0, header.data(), header.size())) {
     const int e = errno;
     ::close(fd);
     ::unlink(path.c_str());
-    return Fail("Cannot create file", e);
+    return Fail(kCannotCreate, e);
   }
   fd_ = fd;
   size_ = kHeaderSize;
@@ -83,23 +109,35 @@ bool WaveRecordingFile::Create(const std::string& path, int channels, int rate, 
 
 bool WaveRecordingFile::Append(const unsigned char* data, int size) {
   if (fd_ < 0) {
-    error_ = "File not open";
+    error_ = kCannotWrite;
     return false;
   }
   if (size <= 0) return true;
   if (size_ + size > kMaxWaveFileSize) {
-    error_ = "The recording \"" + path_ + "\" has reached the largest size a WAV file can hold";
-    return false;
+    // A WAV file's sizes are 32-bit: it can hold no more.
+    return Fail(kCannotWrite, EFBIG);
   }
   if (!WriteAllAt(fd_, size_, data, static_cast<std::size_t>(size))) {
     const int e = errno;
     // What part of the buffer did get written is cut off again (Finish tries once more
     // should this fail).
     [[maybe_unused]] const int cut = ::ftruncate(fd_, static_cast<off_t>(size_));
-    return Fail("Cannot write file", e);
+    return Fail(kCannotWrite, e);
   }
   size_ += size;
+  // The sizes follow the data as it comes, so a recording cut short by a crash or a kill
+  // still plays up to its last buffer. Should this small write fail, Finish tries again
+  // and reports it.
+  WriteSizes();
   return true;
+}
+
+bool WaveRecordingFile::WriteSizes() {
+  unsigned char riff[4];
+  unsigned char data[4];
+  Put32(riff, static_cast<std::uint32_t>(size_ - 8));
+  Put32(data, static_cast<std::uint32_t>(size_ - kHeaderSize));
+  return WriteAllAt(fd_, 4, riff, 4) && WriteAllAt(fd_, 40, data, 4);
 }
 
 bool WaveRecordingFile::Finish() {
@@ -109,11 +147,7 @@ bool WaveRecordingFile::Finish() {
   // A failed append may have left bytes past the last whole buffer; should they stay,
   // the header's sizes still name only the whole buffers.
   [[maybe_unused]] const int cut = ::ftruncate(fd_, static_cast<off_t>(size_));
-  unsigned char riff[4];
-  unsigned char data[4];
-  Put32(riff, static_cast<std::uint32_t>(size_ - 8));
-  Put32(data, static_cast<std::uint32_t>(size_ - kHeaderSize));
-  if (!WriteAllAt(fd_, 4, riff, 4) || !WriteAllAt(fd_, 40, data, 4)) {
+  if (!WriteSizes()) {
     ok = false;
     e = errno;
   }
@@ -122,7 +156,7 @@ bool WaveRecordingFile::Finish() {
     e = errno;
   }
   fd_ = -1;
-  if (!ok) return Fail("Cannot write file", e);
+  if (!ok) return Fail(kCannotWrite, e);
   return true;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The recording file and the rules around it that need no window: the WAV file being
-// written (a 44-byte header whose two sizes stay 0 until the recording is finished),
+// written (a 44-byte header whose two sizes follow the data as it is appended),
 // the size limit, the elapsed time, and the check of a name chosen in the save dialog.
 // Main thread only; nothing here throws.
 #include <cstdint>
@@ -21,9 +21,12 @@ std::int64_t RecordingSizeLimit(int setting);
 // that makes no sense.
 std::int64_t RecordingSeconds(std::int64_t data_bytes, int channels, int bits, int rate);
 
-// The recording file. Create writes the header; Append adds whole buffers; Finish
-// patches the sizes and closes. A buffer that cannot be written whole leaves no part of
-// itself behind, so the file is always the header plus exactly the buffers appended.
+// The recording file. Create writes the header; Append adds whole buffers and brings
+// the header's sizes up to date in place; Finish patches the sizes and closes. A buffer
+// that cannot be written whole leaves no part of itself behind, so the file is always
+// the header plus exactly the buffers appended, and a file left behind by a process
+// that died while recording plays up to its last buffer. Error() texts are for the
+// user: Italian, code page 1252.
 class WaveRecordingFile {
  public:
   static constexpr int kHeaderSize = 44;
@@ -36,8 +39,9 @@ class WaveRecordingFile {
   // Creates path (replacing any file of that name) and writes the header with both
   // sizes 0. False with a text in Error() when the file cannot be made.
   bool Create(const std::string& path, int channels, int rate, int bits);
-  // Appends the buffer. False with a text in Error() when it cannot be written whole,
-  // or when it would take the file past what a WAV file can hold.
+  // Appends the buffer and writes the new sizes into the header. False with a text in
+  // Error() when it cannot be written whole, or when it would take the file past what a
+  // WAV file can hold.
   bool Append(const unsigned char* data, int size);
   // Writes the sizes into the header and closes the file. False with a text in Error()
   // when the header could not be written; the file is closed in any case.
@@ -54,6 +58,8 @@ class WaveRecordingFile {
 
  private:
   bool Fail(const std::string& what, int error_number);
+  // Writes the sizes of what the file holds now into the header.
+  bool WriteSizes();
 
   int fd_ = -1;
   std::string path_;

@@ -1,12 +1,11 @@
 #pragma once
 // The main window's voice list: what the bridge's voices look like in voce_cbx and which
-// one is chosen at start. TPri::FillVoiceList, TPri::voce_cbxSelect and
-// TPri::tb_velChange are defined in VoiceList.cpp on top of these.
+// one is chosen at start. The main window's list and speed bar are built on these.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 
 namespace orvane {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"
@@ -118,7 +118,8 @@ bool CheckForNewVersion(QWidget* owner, const VersionCheckTarget& target,
   QPointer<QWidget> guardedOwner(owner);
   platform::HttpGet(owner, VersionCheckRequest(target, SettingsStore()),
                     [mark, guardedOwner, done = std::move(done)](platform::HttpResult result) {
-                      const VersionReply reply = result.ok ? ReadVersionReply(result.body) : VersionReply{};
+                      const VersionReply reply = result.ok ? ReadVersionReply(result.body)
+                                                           : VersionReply{VersionReply::Kind::Failed, {}};
                       if (reply.kind == VersionReply::Kind::Instruction) ShowInstruction(guardedOwner, reply.text);
                       if (done) done(reply);
                     });
@@ -139,6 +140,10 @@ void Verificasedisponibileunanuovaversione1Click(QWidget* owner, const VersionCh
       case VersionReply::Kind::Nothing:
         dialogs.ShowMessage(guardedOwner.data(), platform::MessageKind::Information, GetMessageText(222),
                             GetMessageText(223), platform::MessageButtons::Ok);
+        break;
+      case VersionReply::Kind::Failed:
+        dialogs.ShowMessage(guardedOwner.data(), platform::MessageKind::Warning, kVersionCheckFailed,
+                            GetMessageText(13), platform::MessageButtons::Ok);
         break;
       case VersionReply::Kind::Instruction:
         break;  // already shown with its offer

@@ -24,9 +24,10 @@ class RegistryStore;
 // The server's answer, read by the reply grammar.
 struct VersionReply {
   enum class Kind {
-    Nothing,      // "no...", an empty or unusable reply, or a failed request
+    Nothing,      // "no...", or an empty or unusable reply
     Instruction,  // "aa<program>aa<message>" in any case: text is the message
     Text,         // any other reply: text is the whole reply
+    Failed,       // no reply: no connection, a time-out, an HTTP error status, a bad certificate
   };
   Kind kind = Kind::Nothing;
   std::string text;
@@ -62,10 +63,16 @@ platform::HttpRequest VersionCheckRequest(const VersionCheckTarget& target, plat
 bool CheckForNewVersion(QWidget* owner, const VersionCheckTarget& target,
                         std::function<void(const VersionReply&)> done);
 
+// What the menu command says when the server gave no reply.
+inline constexpr const char* kVersionCheckFailed =
+    "Non \xE8 stato possibile verificare se \xE8 disponibile una nuova versione.\r"
+    "Controllare la connessione a Internet e riprovare pi\xF9 tardi.";
+
 // TPri.Verificasedisponibileunanuovaversione1Click: the hourglass while the check runs;
 // then a Text reply is shown (caption 13, information icon) and the product's home page
-// opened, and Nothing shows text 222 with caption 223. A click while a check runs does
-// nothing.
+// opened, Nothing shows text 222 with caption 223, and Failed says that the check could
+// not be made (kVersionCheckFailed, caption 13, warning icon): a server that cannot be
+// reached is no answer that nothing is new. A click while a check runs does nothing.
 void Verificasedisponibileunanuovaversione1Click(QWidget* owner, const VersionCheckTarget& target);
 
 }  // namespace orvane

@@ -22,9 +22,9 @@
 
 #include "app/controls/MemoAdapter.h"
 #include "app/controls/WidgetText.h"
-#include "app/main/MainWindowLayout.h"
-#include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/services/MainWindowLayout.h"
+#include "app/services/MainFrame.h"
+#include "app/settings/Settings.h"
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
 #include "app/recorder/RecorderPanel.h"
@@ -270,7 +270,7 @@ void TWebBrw::showEvent(QShowEvent* event) {
   QMdiSubWindow::showEvent(event);
   // The memo takes the shared reading font once the window sits in the main window.
   if (fontTaken_) return;
-  if (auto* pri = qobject_cast<TPri*>(window())) {
+  if (auto* pri = qobject_cast<MainFrame*>(window())) {
     txt->setFont(pri->ReadingFont);
     fontTaken_ = true;
   }
@@ -537,7 +537,7 @@ void TWebBrw::closeEvent(QCloseEvent* event) {
 
 void AddWebBrowserServices(LifetimeServices& services) {
   if (services.createWebBrowser) return;
-  services.createWebBrowser = [](TPri& pri) -> QWidget* {
+  services.createWebBrowser = [](MainFrame& pri) -> QWidget* {
     const QSize size = pri.FormSize();
     const WindowBounds b = FreeTextWindowBounds(size.width(), size.height(), pri.Miopan1->height());
     TWebBrw* window = TWebBrw::Open(pri.MdiArea(), QSize(b.width, std::max(b.height, 300)));

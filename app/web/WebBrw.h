@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 #include "app/reading/ReaderButtonStrip.h"
 #include "platform/browser/BrowserView.h"
 

@@ -1,6 +1,6 @@
 #include "app/web/WebServices.h"
 
-#include "app/main/Pri.h"
+#include "app/services/MainFrame.h"
 #include "app/web/VersionCheck.h"
 #include "app/web/WebBrw.h"
 
@@ -9,12 +9,12 @@ namespace orvane {
 void AddWebServices(LifetimeServices& services) {
   AddWebBrowserServices(services);
   if (!services.checkForUpdate) {
-    services.checkForUpdate = [](TPri& pri) {
+    services.checkForUpdate = [](MainFrame& pri) {
       Verificasedisponibileunanuovaversione1Click(&pri, DefaultVersionCheckTarget());
     };
   }
   if (!services.checkForUpdateSilently) {
-    services.checkForUpdateSilently = [](TPri& pri) { CheckForNewVersion(&pri, DefaultVersionCheckTarget(), {}); };
+    services.checkForUpdateSilently = [](MainFrame& pri) { CheckForNewVersion(&pri, DefaultVersionCheckTarget(), {}); };
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The hooks of the voice web browser and the update check.
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 
 namespace orvane {
 

@@ -109,6 +109,7 @@ bool TPDFPintoro::PointUsable(double& x, double& y) const {
 }
 
 void TPDFPintoro::NewPath() {
+  pendingGlyphs_.clear();
   s_->pathOpen = mode_ != 0;
   s_->pointCount = 0;
   s_->figureOpen = false;
@@ -191,7 +192,79 @@ bool TPDFPintoro::PaintableArea(double box[4]) const {
 
 void TPDFPintoro::SetSmoothEdges(bool smooth) {
   if (mode_ != 2 || !s_->cr) return;
+  smoothEdges_ = smooth;
   cairo_set_antialias(s_->cr, smooth && settings_.HighQuality ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+bool TPDFPintoro::GlyphMasksUsable() const { return mode_ == 2 && s_->cr && settings_.HighQuality && smoothEdges_; }
+
+bool TPDFPintoro::AddGlyphMask(const void* font, std::string_view glyph, const double linear[4], double x, double y,
+                               const std::function<void(TPDFGenericCanvas&, double, double)>& outline) {
+  // Far-off glyphs take the path, whose points are bounded.
+  if (!GlyphMasksUsable() || !s_->pathOpen || !(std::fabs(x) < 1e6) || !(std::fabs(y) < 1e6)) return false;
+  // The origin snaps to the nearest quarter pixel, and on a level baseline to the nearest
+  // whole pixel row (a line's glyphs then share their masks); the mask is made with it there.
+  const bool level = linear[1] == 0;
+  double pixelX = std::floor(x), pixelY = level ? std::nearbyint(y) : std::floor(y);
+  int quarterX = static_cast<int>(std::nearbyint((x - pixelX) * 4));
+  int quarterY = level ? 0 : static_cast<int>(std::nearbyint((y - pixelY) * 4));
+  if (quarterX == 4) quarterX = 0, pixelX += 1;
+  if (quarterY == 4) quarterY = 0, pixelY += 1;
+  TGlyphMaskCache::Key key;
+  key.Font = font;
+  std::copy(linear, linear + 4, key.Linear);
+  key.Phase = static_cast<std::uint8_t>(quarterY * 4 + quarterX);
+  key.Glyph = glyph;
+  const TGlyphMask* mask = glyphMasks_.Find(key);
+  if (!mask) {
+    TGlyphOutlineRecorder recorder;
+    outline(recorder, quarterX / 4.0 - x, quarterY / 4.0 - y);
+    TGlyphMask made;
+    // Larger glyphs are few on a page and are filled as paths.
+    if (!recorder.Rasterize(made, 256)) made = TGlyphMask();
+    mask = glyphMasks_.Store(key, std::move(made));
+  }
+  if (mask->Width == 0) return false;
+  pendingGlyphs_.push_back({mask, static_cast<int>(pixelX), static_cast<int>(pixelY)});
+  return true;
+}
+
+void TPDFPintoro::PaintGlyphMasks() {
+  cairo_t* cr = s_->cr;
+  // Runs are painted in bands of at most this many pixels' mask, so that glyphs scattered far
+  // apart never ask for a huge one.
+  constexpr std::int64_t kMaxRunPixels = 1 << 22;
+  std::size_t first = 0;
+  while (first < pendingGlyphs_.size()) {
+    std::vector<TPlacedGlyphMask> run;
+    std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (; first < pendingGlyphs_.size(); ++first) {
+      const TPlacedGlyphMask& p = pendingGlyphs_[first];
+      const std::int64_t gx0 = p.X + p.Mask->Left, gy0 = p.Y + p.Mask->Top;
+      const std::int64_t gx1 = gx0 + p.Mask->Width, gy1 = gy0 + p.Mask->Height;
+      if (!run.empty()) {
+        const std::int64_t nx0 = std::min(x0, gx0), ny0 = std::min(y0, gy0);
+        const std::int64_t nx1 = std::max(x1, gx1), ny1 = std::max(y1, gy1);
+        if ((nx1 - nx0) * (ny1 - ny0) > kMaxRunPixels) break;
+        x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
+      } else {
+        x0 = gx0, y0 = gy0, x1 = gx1, y1 = gy1;
+      }
+      run.push_back(p);
+    }
+    const int left = static_cast<int>(x0), top = static_cast<int>(y0);
+    const int width = static_cast<int>(x1 - x0), height = static_cast<int>(y1 - y0);
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
+      cairo_surface_flush(mask);
+      AddGlyphMasks(run, left, top, cairo_image_surface_get_data(mask),
+                    static_cast<std::size_t>(cairo_image_surface_get_stride(mask)));
+      cairo_surface_mark_dirty(mask);
+      cairo_mask_surface(cr, mask, left, top);
+    }
+    cairo_surface_destroy(mask);
+  }
+  pendingGlyphs_.clear();
 }
 
 void TPDFPintoro::SetDash(const std::vector<float>& dashes, double offset) {
@@ -224,6 +297,7 @@ void TPDFPintoro::Paint(bool fill, bool stroke) {
   if (fill) {
     source(FillColor, FillOpacity);
     cairo_fill_preserve(cr);
+    if (!pendingGlyphs_.empty()) PaintGlyphMasks();
   }
   if (stroke) {
     source(StrokeColor, StrokeOpacity);
@@ -274,6 +348,7 @@ void TPDFPintoro::FinishPath() {
     currentClip_ = 0;
   }
   clipPending_ = false;
+  pendingGlyphs_.clear();
   if (cr) cairo_new_path(cr);
   s_->pathOpen = false;
   s_->pointCount = 0;

@@ -4,6 +4,7 @@
 // draws aliased at whole pixels with none of those and no encoded images; mode 0 draws
 // nothing. All coordinates are device pixels.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "pdflib/canvas/GdiPlusBinding.h"
 #include "pdflib/canvas/GenericCanvas.h"
+#include "pdflib/canvas/GlyphMasks.h"
 #include "pdflib/canvas/PageSurface.h"
 #include "pdflib/image/Bitmap.h"
 
@@ -67,6 +69,17 @@ class TPDFPintoro : public TPDFGenericCanvas {
   // Off: fills have hard edges on whole pixels, so that shapes laid edge to edge (the bands
   // of a shading) leave no faint seams between them. On again restores the settings' quality.
   void SetSmoothEdges(bool smooth);
+  // Glyph masks: in full-quality mode with smooth edges, text filled in one colour may go
+  // through a coverage mask per font, glyph, size and quarter-pixel position, made once, rather
+  // than through the path.
+  bool GlyphMasksUsable() const;
+  // Queues the glyph whose origin lies at device point (x, y) for the next Fill, which paints it
+  // in the fill colour; linear maps glyph space to device pixels (no translation) and tells
+  // sizes apart. outline(canvas, dx, dy) adds the glyph's outline moved by (dx, dy) pixels; it is
+  // called only while the mask is not yet made. False when the glyph cannot go through a mask
+  // (empty, very large, far off): the caller then adds its outline to the path.
+  bool AddGlyphMask(const void* font, std::string_view glyph, const double linear[4], double x, double y,
+                    const std::function<void(TPDFGenericCanvas&, double, double)>& outline);
   // Dash lengths in pen widths, and the offset into the pattern in pen widths. An empty, an
   // all-zero or a negative or non-finite pattern draws solid lines.
   void SetDash(const std::vector<float>& dashes, double offset);
@@ -106,10 +119,14 @@ class TPDFPintoro : public TPDFGenericCanvas {
   void FinishPath();
   bool PointUsable(double& x, double& y) const;
   void DrawSurface(void* image, double sourceWidth, double sourceHeight, const double points[6]);
+  void PaintGlyphMasks();
   std::unique_ptr<State> s_;
   TGDIPlusSettings settings_;
   std::uint8_t mode_ = 0;
   std::uint8_t fillRule_ = 2;
+  bool smoothEdges_ = true;
+  TGlyphMaskCache glyphMasks_;
+  std::vector<TPlacedGlyphMask> pendingGlyphs_;
   bool clipPending_ = false;
   bool clipChanged_ = true;
   std::uint32_t currentClip_ = 0;

@@ -915,10 +915,22 @@ void TPDFContentRun::ShowText() {
   const double rise = state_.Rise * verticalUnits / std::fabs(size);
   const bool textMode = r_.OutputKind == TPDFRenderer::kText;
   const bool draw = !textMode && visible_ && font->Rasterizer;
+  // Plainly filled text goes through the canvas's glyph masks.
+  const bool masks = draw && !type3 && state_.RenderMode == 0 &&
+                     state_.FillColorSpace.compare(0, 7, "Pattern") != 0 && canvas_.GlyphMasksUsable();
+  const double linear[4] = {matrix[0], matrix[1], matrix[2], matrix[3]};
   TPDFTextFunnel& funnel = r_.TextFunnel();
-  double x = 0, wordStart = 0;
+  // inkEnd: where the last glyph's own advance ended, before the spacing after it; a run's
+  // box ends there.
+  double x = 0, wordStart = 0, inkEnd = 0;
+  bool spacedFromLast = false;  // the last glyph of this string was set a word apart from the next
   WideString word;
   std::vector<double> offsets;
+  // Character spacing of at least half a blank sets every glyph a word apart, as some writers
+  // space their words; narrower spacing only spreads the letters of one word.
+  const double blank = font->Widths[32] > 0 && font->Widths[32] != kDefaultGlyphWidth ? font->Widths[32] : 280;
+  const bool spacedOut = funnel.WordMode && state_.CharSpacing * perUnit >= blank / 2 * units / 1000 &&
+                         state_.CharSpacing * perUnit > 0;
 
   auto handOver = [&] {
     if (word.empty()) return;
@@ -928,15 +940,30 @@ void TPDFContentRun::ShowText() {
     std::vector<double> scaled(offsets);
     for (double& o : scaled) o *= s;
     funnel.AddText(matrix, word, scaled, font->Ascent - font->Descent,
-                   (x - wordStart) * s, font->Descent + rise, wordStart * s, deviceSize, font->FontName, colour);
+                   (std::max(inkEnd, wordStart) - wordStart) * s, font->Descent + rise, wordStart * s, deviceSize,
+                   font->FontName, colour);
     word.clear();
     offsets.clear();
   };
-  auto glyph = [&](std::uint32_t code, const std::string& key, double w, bool droppedWhenTextless) {
+  // w: the glyph's advance with the spacing after it, spacing that spacing alone.
+  auto glyph = [&](std::uint32_t code, const std::string& key, double w, double spacing, bool droppedWhenTextless) {
     if (draw && type3) {
       DrawType3Glyph(*type3, matrix, key, x, rise);
     } else if (draw) {
-      font->Rasterizer->DrawGlyph(canvas_, matrix, key, x, rise / s);
+      TPDFFontRasterizer& rasterizer = *font->Rasterizer;
+      bool masked = false;
+      if (masks) {
+        double originX, originY;
+        TransformPoint(matrix, x * s, rise, originX, originY);
+        masked = canvas_.AddGlyphMask(&rasterizer, key, linear, originX, originY,
+                                      [&](TPDFGenericCanvas& outline, double dx, double dy) {
+                                        TPDFMatrix moved = matrix;
+                                        moved[4] += dx;
+                                        moved[5] += dy;
+                                        rasterizer.DrawGlyph(outline, moved, key, x, rise / s);
+                                      });
+      }
+      if (!masked) rasterizer.DrawGlyph(canvas_, matrix, key, x, rise / s);
     }
     if (textMode) {
       const WideString t = r_.FontCollection->CodeToUnicode(code);
@@ -945,17 +972,25 @@ void TPDFContentRun::ShowText() {
         funnel.SetJoinNext(false);
         wordStart = x + w;
       } else if (!(droppedWhenTextless && (t.empty() || t[0] < u' ')) && !t.empty()) {
+        if (spacedFromLast) {
+          handOver();
+          funnel.SetJoinNext(false);
+          wordStart = x;
+        }
         word += t;
         offsets.resize(word.size());
         offsets.back() = w;
+        spacedFromLast = spacedOut;
       }
     }
     x += w;
+    inkEnd = x - spacing;
   };
 
   for (std::size_t i = first; i < first + count; ++i) {
     const std::string_view operand = operands_[i];
     if (operand.empty()) continue;  // " with nothing on the stack pushes the empty string back
+    spacedFromLast = false;  // the gap after a string's last glyph is the next position's to judge
     if (operand[0] == '(' || operand[0] == '<') {
       const std::string bytes =
           operand[0] == '(' ? TPDFStructure::DecodeLiteralString(operand) : TPDFStructure::DecodeHexString(operand);
@@ -973,17 +1008,24 @@ void TPDFContentRun::ShowText() {
             const auto low = static_cast<unsigned char>(font->CIDToGIDMap[at + 1]);
             key = "GID:" + std::to_string(high << 8 | low);
           }
-          double w = units;
+          double w = units, after = 0;
           std::int32_t width;
-          if (font->CIDWidths && font->CIDWidthIndex.Find(code, width)) w = spacing + width;
-          glyph(code, key, w / s, true);
+          if (font->CIDWidths && font->CIDWidthIndex.Find(code, width)) {
+            w = spacing + width;
+            after = spacing;
+          }
+          glyph(code, key, w / s, after / s, true);
         }
       } else {
         for (const char c : bytes) {
           const auto v = static_cast<unsigned char>(c);
           double w = font->Widths[v] + spacing;
-          if (v == 32) w += state_.WordSpacing * perUnit;
-          glyph(v, font->GlyphNames[v], w / s, false);
+          double after = spacing;
+          if (v == 32) {
+            w += state_.WordSpacing * perUnit;
+            after += state_.WordSpacing * perUnit;
+          }
+          glyph(v, font->GlyphNames[v], w / s, after / s, false);
         }
       }
     } else {
@@ -992,7 +1034,7 @@ void TPDFContentRun::ShowText() {
         funnel.SetJoinNext(true);
       }
       x -= PDFStrToFloat(operand) * units / 1000 / s;
-      wordStart = x;
+      wordStart = inkEnd = x;
     }
   }
   if (textMode && !(funnel.WordMode && word == u" ")) handOver();

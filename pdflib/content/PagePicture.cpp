@@ -55,12 +55,11 @@ void RenderPagePicture(TPDFRenderer& renderer, std::int32_t option, std::int32_t
           stream.Write(eps.data(), eps.size());
       }
       break;
-    case 5: {
-      TPNGWriter png(renderer.Bitmap.ToBitmap());
-      png.SetDPI(static_cast<int>(std::nearbyint(resolution)));
-      png.SaveToStream(stream);
+    case 5:
+      // Straight from the drawn picture too, compressed row by row.
+      SaveXRGBWordsPNG(renderer.Bitmap.Pixels(), renderer.Bitmap.Width(), renderer.Bitmap.Height(),
+                       renderer.Bitmap.Stride(), static_cast<int>(std::nearbyint(resolution)), stream);
       break;
-    }
     default:
       break;
   }

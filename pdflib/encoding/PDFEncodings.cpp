@@ -43,6 +43,25 @@ const std::string& GlyphList() {
 
 constexpr std::size_t kGlyphListIndexSize = 58 * 3;
 
+// Ligature glyphs read as the letters they join: a listener hears "file", a search finds it,
+// and the code page of the program's text, which has no ligatures, loses nothing.
+struct LigatureName {
+  const char* Name;
+  const char16_t* Letters;
+};
+constexpr LigatureName kLigatureNames[] = {
+    {"f_f", u"ff"},   {"f_f_i", u"ffi"}, {"f_f_l", u"ffl"}, {"f_i", u"fi"},   {"f_l", u"fl"},
+    {"f_t", u"ft"},   {"ff", u"ff"},     {"ffi", u"ffi"},   {"ffl", u"ffl"},  {"fi", u"fi"},
+    {"fl", u"fl"},    {"ft", u"ft"},     {"longs_t", u"st"}, {"longst", u"st"}, {"s_t", u"st"},
+    {"st", u"st"},
+};
+
+const char16_t* LigatureLetters(std::string_view name) {
+  for (const LigatureName& l : kLigatureNames)
+    if (name == l.Name) return l.Letters;
+  return nullptr;
+}
+
 }  // namespace
 
 void StandardEncodingNames(int encoding, TPDFCharsetNames& names) {
@@ -102,9 +121,30 @@ void GlyphNamesToDisplay(const TPDFCharsetNames& names, TPDFCharsetDisplay& disp
 
 void GlyphNamesToWide(const TPDFCharsetNames& names, TPDFCharsetWide& wide) {
   for (std::size_t code = 0; code < 256; ++code) {
-    int i = LatinIndex(names[code]);
-    wide[code] = i < 0 ? WideString() : WideString(1, static_cast<char16_t>(LatinGlyphNames[i].Unicode));
+    const std::string& name = names[code];
+    if (const char16_t* letters = LigatureLetters(name)) {
+      wide[code] = letters;
+    } else if (const int i = LatinIndex(name); i >= 0) {
+      wide[code] = WideString(1, static_cast<char16_t>(LatinGlyphNames[i].Unicode));
+    } else if (const std::uint16_t unicode = GlyphNameToUnicode(name)) {
+      wide[code] = WideString(1, static_cast<char16_t>(unicode));
+    } else {
+      wide[code].clear();
+    }
   }
+}
+
+void SpellOutLigatures(WideString& text) {
+  static constexpr const char16_t* kLetters[] = {u"ff", u"fi", u"fl", u"ffi", u"ffl", u"st", u"st"};
+  const auto isLigature = [](char16_t c) { return c >= 0xFB00 && c <= 0xFB06; };
+  if (std::none_of(text.begin(), text.end(), isLigature)) return;
+  WideString spelt;
+  spelt.reserve(text.size() + 4);
+  for (const char16_t c : text) {
+    if (isLigature(c)) spelt += kLetters[c - 0xFB00];
+    else spelt += c;
+  }
+  text = std::move(spelt);
 }
 
 void StandardFontWidths(int fontNumber, const TPDFCharsetNames& names, std::array<double, 256>& widths) {

@@ -42,8 +42,14 @@ void ApplyDifferencesArray(TPDFCharsetNames& names, const TPDFArray* differences
 // WinAnsiEncoding code; "fi", "fl" and "-" for fi, fl and minus; empty otherwise.
 void GlyphNamesToDisplay(const TPDFCharsetNames& names, TPDFCharsetDisplay& display);
 
-// The Unicode text of each code: one character for a glyph of the Latin set, empty otherwise.
+// The Unicode text of each code: the letters of a ligature glyph (ff, fi, fl, ffi, ffl, ft, st
+// and their f_f_i forms), the character of a glyph of the Latin set, else the glyph list's
+// character for the name (Greek and mathematical glyphs of symbol fonts); empty for a name
+// none of these know.
 void GlyphNamesToWide(const TPDFCharsetNames& names, TPDFCharsetWide& wide);
+
+// Replaces each ligature character U+FB00..U+FB06 of text by the letters it joins.
+void SpellOutLigatures(WideString& text);
 
 // The widths (thousandths of the text size) of each code's glyph in standard font fontNumber:
 // 1..12 from the Latin widths, 13 (Symbol) from the Symbol widths; kDefaultGlyphWidth for a

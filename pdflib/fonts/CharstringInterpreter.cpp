@@ -719,10 +719,11 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& ma
     closeOpen();
     answer = cached.Complete;
   }
-  TPDFMatrix scaled = matrix;
-  if (Scale != 1.0) MultiplyMatrix(scaled, {Scale, 0, 0, Scale, 0, 0}, matrix);
+  // The outline goes through the whole font matrix; the offsets, in glyph units along the
+  // text's own axes, only through the scale, so that a slanted face is not shifted by its rise.
   TPDFMatrix placed;
-  MultiplyMatrix(placed, {1, 0, 0, 1, x, y}, scaled);
+  MultiplyMatrix(placed, {1, 0, 0, 1, x * Scale, y * Scale}, matrix);
+  MultiplyMatrix(placed, OutlineMatrix, placed);
   ReplayShape(canvas, cached.Shape, placed);
   return answer;
 }

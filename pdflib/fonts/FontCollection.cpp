@@ -17,6 +17,10 @@
 namespace orvane::pdf {
 namespace {
 
+// Ascent and descent (thousandths of the em) of a font that gives none.
+constexpr double kDefaultAscent = 800;
+constexpr double kDefaultDescent = -200;
+
 // The decoder of an installed font whose outlines are a "CFF " table.
 std::unique_ptr<TPDFFontRasterizer> InstalledCFFDecoder(const TPDFTrueTypeRasterizer2& installed) {
   auto decoder = std::make_unique<TPDFType1Decoder>();
@@ -195,6 +199,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
     } else if (PDFCast<TPDFStream>(enc)) {
       ParseToUnicode(l.Decode(dict->GetValue("Encoding", false)), cmapOneByte);
     }
+    // The Symbol font's own encoding is its Greek and mathematical one, not the Latin standard.
+    if (encodingName.empty() && StandardFontNumber(rec->FontName) == kSymbolFont) encoding = kSymbolEncoding;
     StandardEncodingNames(encoding, rec->GlyphNames);
     // 5. Rasterizer by subtype; 6. ascent and descent.
     subtype = l.Name(dict, "Subtype");
@@ -336,6 +342,19 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
         rec->Rasterizer = std::move(tt);
       }
     }
+    // Word boxes take their height from ascent and descent. Subset fonts of some writers
+    // (LibreOffice) give both as 0, and a font without a descriptor may give none: the box
+    // then spans the font's bounding box, or the em's usual share.
+    if (subtype != "Type3" && subtype != "Type0" && !(rec->Ascent > 0)) {
+      auto* descriptor = PDFCast<TPDFDictionary>(l.Value(dict, "FontDescriptor"));
+      const auto* box = PDFCast<TPDFArray>(l.Value(descriptor, "FontBBox"));
+      const auto corner = [&](int i) {
+        const auto* n = box && box->GetCount() == 4 ? PDFCast<TPDFNumeric>(l.Resolve(box->GetItem(i))) : nullptr;
+        return n && std::isfinite(n->Number) ? n->Number : 0.0;
+      };
+      rec->Ascent = corner(3) > 0 && corner(3) <= 2000 ? corner(3) : kDefaultAscent;
+      if (!(rec->Descent < 0)) rec->Descent = corner(1) < 0 && corner(1) >= -1000 ? corner(1) : kDefaultDescent;
+    }
     // 8. Differences and standard widths.
     if (!setAside) ApplyDifferencesArray(rec->GlyphNames, differences);
     if (standardNumber > 0 && standardNumber < kZapfDingbatsFont) {
@@ -422,8 +441,12 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
       GlyphNamesToWide(names, target->UnicodeTexts);
     }
   }
-  // 13. Codes without any text read as themselves.
-  if (std::all_of(target->CodeTexts.begin(), target->CodeTexts.end(), [](const std::string& t) { return t.empty(); }))
+  for (WideString& text : target->UnicodeTexts) SpellOutLigatures(text);
+  // 13. Codes without any text read as themselves. A font whose glyphs all lie outside the
+  // code page (a Greek symbol font) still has texts: its codes are no Latin letters.
+  const auto none = [](const auto& t) { return t.empty(); };
+  if (std::all_of(target->CodeTexts.begin(), target->CodeTexts.end(), none) &&
+      std::all_of(target->UnicodeTexts.begin(), target->UnicodeTexts.end(), none))
     for (int i = 0; i < 256; ++i) {
       target->CodeTexts[static_cast<std::size_t>(i)] = std::string(1, static_cast<char>(i));
       target->UnicodeTexts[static_cast<std::size_t>(i)] = WideString(1, static_cast<char16_t>(i));
@@ -490,10 +513,11 @@ WideString TPDFFontCollection::CodeToUnicode(std::uint32_t code) const {
   if (!CurrentFont) return {};
   if (CurrentFont->IsCIDFont) {
     WideString text;
-    if (ToUnicodeText(CurrentFont->ToUnicodeMap, code, text)) return text;
-    if (CurrentFont->ToUnicodeMap.empty() && !CurrentFont->CIDRegistry.empty())
-      return CIDCodeToUnicode(CurrentFont->CMapName, CurrentFont->CIDRegistry, code);
-    return {};
+    if (!ToUnicodeText(CurrentFont->ToUnicodeMap, code, text) && CurrentFont->ToUnicodeMap.empty() &&
+        !CurrentFont->CIDRegistry.empty())
+      text = CIDCodeToUnicode(CurrentFont->CMapName, CurrentFont->CIDRegistry, code);
+    SpellOutLigatures(text);
+    return text;
   }
   return code < 256 ? CurrentFont->UnicodeTexts[code] : WideString();
 }

@@ -169,16 +169,33 @@ std::string EexecBytes(std::string_view section) {
 
 }  // namespace
 
+void TPDFType1Decoder::SetFontMatrix(const double* m, std::size_t count) {
+  if (count == 0) return;
+  // The em's share of a glyph unit along x sets the advance units.
+  Scale = m[0] * 1000 != 0 && std::isfinite(m[0] * 1000) ? m[0] * 1000 : 1.0;
+  OutlineMatrix = {Scale, 0, 0, Scale, 0, 0};
+  if (count < 6) return;
+  TPDFMatrix full;
+  for (std::size_t i = 0; i < 6; ++i) full[i] = m[i] * 1000;
+  const double det = full[0] * full[3] - full[1] * full[2];
+  bool finite = std::isfinite(det);
+  for (double v : full) finite = finite && std::isfinite(v);
+  // A flat or broken matrix would draw nothing or garbage; the scale alone stays then.
+  if (finite && std::fabs(det) > 1e-12) OutlineMatrix = full;
+}
+
 void TPDFType1Decoder::ParseClearText() {
   StandardEncodingNames(kStandardEncoding, Encoding);
   Tokenizer tokens(ClearText);
   std::string_view t;
   while (tokens.Next(t)) {
     if (t == "/FontMatrix") {
-      // "[a b c d e f]" or "{...}": the first number is the em's share of a glyph unit.
-      double a = 0;
-      if (tokens.Next(t) && (t == "[" || t == "{") && tokens.Next(t) && ToDouble(t, a) && a * 1000 != 0)
-        Scale = a * 1000;
+      // "[a b c d e f]" or "{...}".
+      double m[6];
+      std::size_t count = 0;
+      if (tokens.Next(t) && (t == "[" || t == "{"))
+        while (count < 6 && tokens.Next(t) && ToDouble(t, m[count])) ++count;
+      SetFontMatrix(m, count);
     } else if (t == "/Encoding") {
       if (!tokens.Next(t)) break;
       if (t == "StandardEncoding") continue;
@@ -510,7 +527,7 @@ bool TPDFType1Decoder::LoadCFF(std::string_view data, std::size_t position) {
   const CFFDict top = ReadDict(topDicts[0]);
   IsCIDKeyed = top.count(1230) > 0;
   if (const auto matrix = top.find(1207); matrix != top.end() && !matrix->second.empty())
-    Scale = matrix->second[0] * 1000 != 0 ? matrix->second[0] * 1000 : 1.0;
+    SetFontMatrix(matrix->second.data(), matrix->second.size());
 
   std::vector<std::string_view> charStrings;
   const std::int64_t charStringsOffset = DictInt(top, 17);

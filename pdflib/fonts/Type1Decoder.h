@@ -83,6 +83,12 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   std::int32_t FontType = 1;  // 1 Type 1, 2 compact font format
   TPDFCharsetNames Encoding;
   double Scale = 1.0;  // thousandths of the em per glyph unit
+  // The whole font matrix in thousandths of the em: slanted, narrowed or widened faces keep
+  // their shape, while Scale alone sets the advance units.
+  TPDFMatrix OutlineMatrix = kIdentityMatrix;
+  // Takes the program's font matrix: the first count numbers of m (six make a full matrix;
+  // fewer set only the scale, as a lone first number does).
+  void SetFontMatrix(const double* m, std::size_t count);
   bool IsCIDKeyed = false;
   // Random bytes before each Type 1 charstring; -1: charstrings are not encrypted.
   std::int32_t LenIV = 0;

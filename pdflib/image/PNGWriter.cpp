@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+
+#include <zlib.h>
 
 #include "pdflib/filters/Flate.h"
 
@@ -41,6 +44,80 @@ void AppendChunk(std::string& out, std::string_view type, std::string_view data)
 std::size_t Sample(std::int64_t position, std::int64_t imageSize, std::int64_t size) {
   if (imageSize <= 1) return 0;
   return static_cast<std::size_t>((size - 1) * position / (imageSize - 1));
+}
+
+std::uint32_t Crc32Update(std::uint32_t c, std::string_view bytes) {
+  for (char ch : bytes) c = kCrcTable[(c ^ static_cast<std::uint8_t>(ch)) & 0xFF] ^ (c >> 8);
+  return c;
+}
+
+// Writes one chunk straight to the stream, without gathering type and data in one piece.
+bool WriteChunk(ByteStream& stream, std::string_view type, std::string_view data) {
+  std::string head;
+  PutBE32(head, static_cast<std::uint32_t>(data.size()));
+  head.append(type.substr(0, 4));
+  std::string tail;
+  PutBE32(tail, Crc32Update(Crc32Update(0xFFFFFFFFu, type.substr(0, 4)), data) ^ 0xFFFFFFFFu);
+  return stream.Write(head.data(), head.size()) == head.size() &&
+         stream.Write(data.data(), data.size()) == data.size() && stream.Write(tail.data(), tail.size()) == tail.size();
+}
+
+// An 8-bit RGB (or RGBA) PNG file: fillRow(y, out) puts row y's samples at out. Rows are
+// compressed as they are made, so that a page needs no second full-size copy of itself; the
+// compressed data still goes out as one IDAT chunk.
+template <class FillRow>
+bool WriteRGBPNG(int width, int height, bool alpha, int dpi, std::string_view compressedProfile, ByteStream& stream,
+                 FillRow&& fillRow) {
+  std::string header;
+  PutBE32(header, static_cast<std::uint32_t>(width));
+  PutBE32(header, static_cast<std::uint32_t>(height));
+  header += '\x08';
+  header += static_cast<char>(alpha ? 6 : 2);
+  header.append(3, '\0');
+  const std::int64_t perMetre = std::clamp<std::int64_t>(std::int64_t{dpi} * 10000 / 254 + 1, 0, 0x7FFFFFFF);
+  std::string physical;
+  PutBE32(physical, static_cast<std::uint32_t>(perMetre));
+  PutBE32(physical, static_cast<std::uint32_t>(perMetre));
+  physical += '\x01';
+
+  z_stream z{};
+  if (deflateInit(&z, Z_DEFAULT_COMPRESSION) != Z_OK) return false;
+  const std::size_t rowBytes = 1 + (alpha ? 4 : 3) * static_cast<std::size_t>(std::max(width, 0));
+  std::vector<std::uint8_t> row(rowBytes, 0);  // filter byte 0: no filter
+  std::string compressed;
+  unsigned char out[65536];
+  bool ok = true;
+  auto pump = [&](int flush) {
+    int r = Z_OK;
+    do {
+      z.next_out = out;
+      z.avail_out = sizeof out;
+      r = deflate(&z, flush);
+      compressed.append(reinterpret_cast<const char*>(out), sizeof out - z.avail_out);
+    } while (r == Z_OK && (z.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END)));
+    return r == Z_OK || r == Z_STREAM_END || r == Z_BUF_ERROR;
+  };
+  for (int y = 0; y < height && ok; ++y) {
+    fillRow(y, row.data() + 1);
+    z.next_in = row.data();
+    z.avail_in = static_cast<uInt>(rowBytes);
+    ok = pump(Z_NO_FLUSH);
+  }
+  ok = ok && pump(Z_FINISH);
+  deflateEnd(&z);
+  if (!ok) return false;
+
+  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (stream.Write(kSignature, 8) != 8) return false;
+  if (!WriteChunk(stream, "IHDR", header) || !WriteChunk(stream, "pHYs", physical)) return false;
+  if (!compressedProfile.empty()) {
+    std::string profile("ODRProfile");
+    profile += '\0';
+    profile += '\0';
+    profile += compressedProfile;
+    if (!WriteChunk(stream, "iCCP", profile)) return false;
+  }
+  return WriteChunk(stream, "IDAT", compressed) && WriteChunk(stream, "IEND", {});
 }
 
 }  // namespace
@@ -87,14 +164,8 @@ std::uint8_t TPNGWriter::AlphaAt(int x, int y) const {
 
 bool TPNGWriter::SaveToStream(ByteStream& stream) const {
   const int width = Image.Width();
-  const int height = Image.Height();
-  const std::size_t channels = HasAlpha ? 4 : 3;
-  const std::size_t rowBytes = 1 + channels * static_cast<std::size_t>(width);
-
-  std::string rows(rowBytes * static_cast<std::size_t>(height), '\0');
-  for (int y = 0; y < height; ++y) {
+  return WriteRGBPNG(width, Image.Height(), HasAlpha, DPI, ICCProfile, stream, [&](int y, std::uint8_t* out) {
     const std::uint8_t* in = Image.ScanLine(y);
-    auto* out = reinterpret_cast<std::uint8_t*>(rows.data()) + rowBytes * static_cast<std::size_t>(y) + 1;
     if (HasAlpha) {
       for (int x = 0; x < width; ++x, in += 3, out += 4) {
         out[0] = in[2];
@@ -109,34 +180,22 @@ bool TPNGWriter::SaveToStream(ByteStream& stream) const {
         out[2] = in[0];
       }
     }
-  }
+  });
+}
 
-  std::string file("\x89PNG\r\n\x1a\n", 8);
-  std::string header;
-  PutBE32(header, static_cast<std::uint32_t>(width));
-  PutBE32(header, static_cast<std::uint32_t>(height));
-  header += '\x08';
-  header += static_cast<char>(HasAlpha ? 6 : 2);
-  header.append(3, '\0');
-  AppendChunk(file, "IHDR", header);
-
-  const std::int64_t perMetre = std::clamp<std::int64_t>(std::int64_t{DPI} * 10000 / 254 + 1, 0, 0x7FFFFFFF);
-  std::string physical;
-  PutBE32(physical, static_cast<std::uint32_t>(perMetre));
-  PutBE32(physical, static_cast<std::uint32_t>(perMetre));
-  physical += '\x01';
-  AppendChunk(file, "pHYs", physical);
-
-  if (!ICCProfile.empty()) {
-    std::string profile("ODRProfile");
-    profile += '\0';
-    profile += '\0';
-    profile += ICCProfile;
-    AppendChunk(file, "iCCP", profile);
-  }
-  AppendChunk(file, "IDAT", DeflateString(rows));
-  AppendChunk(file, "IEND", {});
-  return stream.Write(file.data(), file.size()) == file.size();
+bool SaveXRGBWordsPNG(const std::uint8_t* pixels, int width, int height, std::size_t stride, int dpi,
+                      ByteStream& stream) {
+  if (!pixels || width <= 0 || height <= 0) return false;
+  return WriteRGBPNG(width, height, false, dpi, {}, stream, [&](int y, std::uint8_t* out) {
+    const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < width; ++x, out += 3) {
+      std::uint32_t word;
+      std::memcpy(&word, row + 4 * static_cast<std::size_t>(x), 4);
+      out[0] = static_cast<std::uint8_t>(word >> 16);
+      out[1] = static_cast<std::uint8_t>(word >> 8);
+      out[2] = static_cast<std::uint8_t>(word);
+    }
+  });
 }
 
 bool SaveTwoColorPNG(const TBitmap& bitmap, ByteStream& stream) {

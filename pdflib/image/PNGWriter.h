@@ -20,6 +20,11 @@ std::uint32_t PNGCrc32(std::string_view bytes);
 // Stencils are kept this way so that their palette can be patched for each fill colour.
 bool SaveTwoColorPNG(const TBitmap& bitmap, ByteStream& stream);
 
+// Writes a drawn page, width × height native 32-bit words 0x00RRGGBB with stride bytes from
+// one row to the next, as an 8-bit RGB PNG file with dpi in pHYs; false when a write failed.
+bool SaveXRGBWordsPNG(const std::uint8_t* pixels, int width, int height, std::size_t stride, int dpi,
+                      ByteStream& stream);
+
 class TPNGWriter {
  public:
   // Takes a 24-bit copy of bitmap; no alpha, no profile, DPI 0.

@@ -615,3 +615,126 @@ TEST(Canvas, PagePictureReadsBackAsBlueGreenRedRows) {
   ASSERT_TRUE(surface.SaveToPNG(png));
   EXPECT_EQ(rendertest::PngSize(png), std::make_pair(3, 2));
 }
+
+TEST(Canvas, GlyphMasksPaintWhatTheOutlinesFill) {
+  // Glyph-like outlines in glyph units: a ring whose hole winds the other way, a pentagram
+  // (non-zero fills its middle) and a curved drop; each drawn at several positions, once
+  // filled as a path and once through a mask, must look the same.
+  TPDFGenericShape ring;
+  ring.MoveTo(0, 0), ring.LineTo(12, 0), ring.LineTo(12, 12), ring.LineTo(0, 12), ring.ClosePath();
+  ring.MoveTo(3, 3), ring.LineTo(3, 9), ring.LineTo(9, 9), ring.LineTo(9, 3), ring.ClosePath();
+  TPDFGenericShape star;
+  for (int i = 0; i < 5; ++i) {
+    const double angle = M_PI / 2 + i * 4 * M_PI / 5;
+    if (i == 0) star.MoveTo(8 + 8 * std::cos(angle), 8 + 8 * std::sin(angle));
+    else star.LineTo(8 + 8 * std::cos(angle), 8 + 8 * std::sin(angle));
+  }
+  TPDFGenericShape drop;
+  drop.MoveTo(0, 0), drop.CurveTo(20, 0, 14, 14, 4, 16), drop.QuadCurveTo(-4, 8, 0, 0);
+  // A slanted face on a level baseline, whose origins snap to whole pixel rows, and a turned
+  // one, whose origins snap to quarter pixels both ways.
+  struct Placement {
+    double linear[4];
+    double x, y;
+  };
+  const std::vector<Placement> placements = {
+      {{1, 0, 0.2, 1}, 10.1, 20}, {{1, 0, 0.2, 1}, 40.5, 21}, {{1, 0, 0.2, 1}, 70.75, 22},
+      {{0.9, 0.3, -0.3, 0.9}, 100.3, 50.6}, {{0.9, 0.3, -0.3, 0.9}, 60.8, 50.1}};
+  for (const TPDFGenericShape* shape : {&ring, &star, &drop}) {
+    WhitePage path(130, 80), masked(130, 80);
+    path.canvas.SetFillMode(1);  // text is filled by the non-zero rule, as masks are
+    int outlines = 0;
+    for (const Placement& p : placements) {
+      const TPDFMatrix at{p.linear[0], p.linear[1], p.linear[2], p.linear[3], p.x, p.y};
+      path.canvas.NewPath();
+      ReplayShape(path.canvas, *shape, at);
+      path.canvas.Fill();
+      masked.canvas.NewPath();
+      ASSERT_TRUE(masked.canvas.AddGlyphMask(shape, "g", p.linear, p.x, p.y,
+                                             [&](TPDFGenericCanvas& c, double dx, double dy) {
+                                               ++outlines;
+                                               const TPDFMatrix moved{p.linear[0], p.linear[1], p.linear[2],
+                                                                      p.linear[3], p.x + dx, p.y + dy};
+                                               ReplayShape(c, *shape, moved);
+                                             }));
+      masked.canvas.Fill();
+    }
+    EXPECT_EQ(outlines, 5);
+    // The same quarter pixel across and any place within the pixel row share a mask.
+    masked.canvas.NewPath();
+    ASSERT_TRUE(masked.canvas.AddGlyphMask(shape, "g", placements[0].linear, 10.1 + 60, 30.4,
+                                           [&](TPDFGenericCanvas&, double, double) { ++outlines; }));
+    EXPECT_EQ(outlines, 5);
+    masked.canvas.EndPathNoPaint();
+    long total = 0;
+    int worst = 0;
+    for (int y = 0; y < 80; ++y) {
+      for (int x = 0; x < 130; ++x) {
+        const std::uint32_t a = path.surface.PixelColor(x, y), b = masked.surface.PixelColor(x, y);
+        const int d = std::abs(Red(a) - Red(b));
+        total += d;
+        worst = std::max(worst, d);
+      }
+    }
+    // Edges move by at most an eighth of a pixel, which at a sharp tip changes a pixel by
+    // about a third: differences along the edges only.
+    EXPECT_LE(worst, 100);
+    EXPECT_LT(total, 130 * 80);
+  }
+}
+
+TEST(Canvas, GlyphMaskCoverageIsTheCoveredArea) {
+  // Pixel coverage is the share of the pixel inside the outline, whatever way the edges run.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> points;
+    int left, top;
+    std::vector<std::vector<int>> coverage;  // rows, from (left, top)
+  } cases[] = {
+      {"rectangle on quarter pixels", {{0.25, 0.5}, {3.75, 0.5}, {3.75, 2.5}, {0.25, 2.5}}, 0, 0,
+       {{96, 128, 128, 96, 0, 0}, {191, 255, 255, 191, 0, 0}, {96, 128, 128, 96, 0, 0}}},
+      {"triangle, drawn the other way round", {{0, 0}, {0, 3}, {3, 0}}, 0, 0,
+       {{255, 255, 128, 0, 0}, {255, 128, 0, 0, 0}, {128, 0, 0, 0, 0}}},
+      {"bow tie: both halves count", {{-2, 0}, {2, 2}, {2, 0}, {-2, 2}}, -2, 0,
+       {{191, 64, 64, 191, 0, 0}, {191, 64, 64, 191, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TGlyphOutlineRecorder recorder;
+    recorder.MoveTo(c.points[0].first, c.points[0].second);
+    for (std::size_t i = 1; i < c.points.size(); ++i) recorder.LineTo(c.points[i].first, c.points[i].second);
+    TGlyphMask mask;
+    ASSERT_TRUE(recorder.Rasterize(mask, 100));
+    EXPECT_EQ(mask.Left, c.left);
+    EXPECT_EQ(mask.Top, c.top);
+    ASSERT_EQ(mask.Height, static_cast<int>(c.coverage.size()));
+    for (int y = 0; y < mask.Height; ++y) {
+      ASSERT_EQ(mask.Width, static_cast<int>(c.coverage[static_cast<std::size_t>(y)].size()));
+      for (int x = 0; x < mask.Width; ++x)
+        EXPECT_NEAR(mask.Coverage[static_cast<std::size_t>(y * mask.Width + x)],
+                    c.coverage[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)], 1)
+            << x << "," << y;
+    }
+  }
+}
+
+TEST(Canvas, GlyphsTheMasksCannotTakeAreLeftToThePath) {
+  TPDFGenericShape big;
+  big.MoveTo(0, 0), big.LineTo(300, 0), big.LineTo(300, 300), big.ClosePath();
+  const double linear[4] = {1, 0, 0, 1};
+  auto outline = [&](TPDFGenericCanvas& c, double dx, double dy) { ReplayShape(c, big, {1, 0, 0, 1, dx, dy}); };
+  WhitePage page(20, 20);
+  page.canvas.NewPath();
+  EXPECT_FALSE(page.canvas.AddGlyphMask(&big, "big", linear, 5, 5, outline));  // larger than a mask may be
+  EXPECT_FALSE(page.canvas.AddGlyphMask(&big, "far", linear, 1e9, 5, outline));
+  EXPECT_FALSE(page.canvas.AddGlyphMask(&big, "empty", linear, 5, 5, [](TPDFGenericCanvas&, double, double) {}));
+  page.canvas.EndPathNoPaint();
+  page.canvas.SetSmoothEdges(false);
+  EXPECT_FALSE(page.canvas.GlyphMasksUsable());
+
+  TPDFPageSurface surface;
+  ASSERT_TRUE(surface.SetSize(20, 20));
+  TPDFPintoro plain;
+  plain.AttachCanvas(surface);
+  EXPECT_FALSE(plain.GlyphMasksUsable());
+}

@@ -154,6 +154,45 @@ TEST(GlyphDrawing, CachedGlyphIsInterpretedOnceAndMissingGlyphsDrawNothing) {
   EXPECT_FALSE(answer);
 }
 
+TEST(GlyphDrawing, TheWholeFontMatrixShapesTheOutlineAndOnlyItsScaleTheOffsets) {
+  // A square 100 units wide drawn at offset (10, 50) glyph units: a slant leans the outline
+  // but leaves the offsets (advance and rise) on the text's axes; a narrowed face keeps its
+  // height; a matrix without area falls back to its scale.
+  struct Case {
+    const char* name;
+    std::vector<double> matrix;
+    const char* drawn;
+  } cases[] = {
+      {"upright", {0.001, 0, 0, 0.001, 0, 0}, "M 10 50 L 110 50 L 110 150 L 10 150 Z"},
+      {"slanted", {0.001, 0, 0.0002, 0.001, 0, 0}, "M 10 50 L 110 50 L 130 150 L 30 150 Z"},
+      {"narrowed", {0.0005, 0, 0, 0.001, 0, 0}, "M 5 25 L 55 25 L 55 125 L 5 125 Z"},
+      {"flat", {0.0005, 0, 0, 0, 0, 0}, "M 5 25 L 55 25 L 55 75 L 5 75 Z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text = "[";
+    for (double v : c.matrix) text += " " + std::to_string(v);
+    Type1Spec spec;
+    spec.FontMatrix = text + " ]";
+    spec.Glyphs = {{".notdef", kNotdef},
+                   {"A", T1().N(0).N(600).Op(13).N(100).Op(6).N(100).Op(7).N(-100).Op(6).Op(9).Op(14).Bytes}};
+    TPDFType1Decoder type1 = ReadType1(spec);
+    RecordingCanvas canvas;
+    type1.DrawGlyph(canvas, {1, 0, 0, 1, 0, 0}, "A", 10, 50);
+    EXPECT_EQ(canvas.Text(), c.drawn);
+
+    CFFSpec cff;
+    cff.FontMatrix = c.matrix;
+    cff.Glyphs = {{".notdef", T2().Op(14).Bytes},
+                  {"A", T2().N(0).N(0).Op(21).N(100).Op(6).N(100).Op(7).N(-100).Op(6).Op(14).Bytes}};
+    TPDFType1Decoder type2;
+    ASSERT_TRUE(type2.LoadCFF(BuildCFF(cff)));
+    RecordingCanvas canvas2;
+    type2.DrawGlyph(canvas2, {1, 0, 0, 1, 0, 0}, "A", 10, 50);
+    EXPECT_EQ(canvas2.Text(), c.drawn);
+  }
+}
+
 TEST(HostileCharstrings, NestingAndOperandsAreBounded) {
   // Type 1: a subroutine calling itself; a seac whose accent is the glyph itself (A is code 65).
   const std::string selfCall = T1().N(0).Op(10).Op(11).Bytes;

@@ -314,6 +314,31 @@ TEST(ContentInterpreter, TextAdvancesByWidthsSpacingAndScaling) {
   }
 }
 
+// Word boxes of text whose words are set apart by character spacing: a spacing of half a blank
+// or more parts the glyphs of a string, and the spacing after a string's last glyph is no gap.
+TEST(ContentInterpreter, CharacterSpacingPartsWordsOnlyWhereItIsWide) {
+  const struct {
+    const char* shown;
+    const char* words;  // block texts joined by '|'
+  } cases[] = {
+      {"(P) Tj 2.5 Tc 6.67 0 Td (.A) Tj 0 Tc 11.95 0 Td (llman) Tj", "P.|Allman"},
+      {"0.5 Tc (lines) Tj", "lines"},
+      {"3 Tc (ab) Tj", "a|b"},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = false;
+    page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    page.CollectWords(std::string("BT /F1 10 Tf 10 20 Td ") + c.shown + " ET", "<< /Font << /F1 5 0 R >> >>");
+    std::string words;
+    for (const auto& block : page.renderer.TextFunnel().Blocks) {
+      if (!words.empty()) words += '|';
+      for (char16_t ch : block.Text) words += static_cast<char>(ch);
+    }
+    EXPECT_EQ(words, c.words) << c.shown;
+  }
+}
+
 TEST(ContentInterpreter, TextRenderModesPaintOrClip) {
   const struct {
     const char* content;

@@ -89,23 +89,34 @@ TEST(Extractor, PlainTextSpacingAndLines) {
        "Hello"},
       {"TJ kerning between two-byte codes is a blank, not a byte among them",
        "BT /F3 12 Tf 72 700 Td [<00480069> -400 <005400680065007200650021>] TJ ET", "Hi There!"},
-      {"word spacing wider than a blank spreads a string without blanks",
-       "BT /F1 12 Tf 5 Tw 72 700 Td [(Wide)] TJ ET", "W i d e"},
+      {"word spacing moves blanks only: a string without blanks stays one word",
+       "BT /F1 12 Tf 5 Tw 72 700 Td [(Wide)] TJ ET", "Wide"},
       {"word spacing of a justified line widens its blanks only",
        "BT /F1 12 Tf 5 Tw 72 700 Td [(Two words)] TJ ET", "Two words"},
-      {"word spacing in a composite font spreads the decoded text",
-       "BT /F3 12 Tf 8 Tw 72 700 Td [<004F004B>] TJ ET", "O K"},
+      {"word spacing leaves the two-byte codes of a composite font together",
+       "BT /F3 12 Tf 8 Tw 72 700 Td [<004F004B>] TJ ET", "OK"},
+      {"character spacing of a word's width sets the glyphs a word apart",
+       "BT /F1 10 Tf 72 700 Td (Eric P) Tj 2.5 Tc 24.48 0 Td (.A) Tj 0 Tc 11.11 0 Td (llman) Tj ET",
+       "Eric P. Allman"},
+      {"narrow character spacing keeps a word whole, however many glyphs",
+       "BT /F1 10 Tf 0.6 Tc 72 700 Td (lines are) Tj ET", "lines are"},
+      {"the spacing after a string's last glyph is no gap before the next string",
+       "BT /F1 14 Tf 72 700 Td 3.5 Tc (cG) Tj 0 Tc 19.824 0 Td (RO) Tj ET", "c GRO"},
+      {"a move back by less than a line is a kern, not a blank",
+       "BT /F1 12 Tf 72 700 Td (T) Tj 5.8 -2.6 Td (E) Tj 6 2.6 Td (X) Tj ET", "TEX"},
+      {"a jump back along the line by more than a line's height is a blank",
+       "BT /F1 10 Tf 1 0 0 1 300 700 Tm (B) Tj 1 0 0 1 72 700 Tm (A) Tj ET", "B A"},
       {"Tm jumps: a blank along the line, two line breaks for a large drop",
        "BT /F1 10 Tf 1 0 0 1 72 700 Tm (A) Tj 1 0 0 1 100 700 Tm (B) Tj 1 0 0 1 72 680 Tm (C) Tj ET",
        "A B\r\n\r\nC"},
       {"the Tm scale multiplies moves and sizes",
-       "BT /F1 1 Tf 12 0 0 12 72 700 Tm (A) Tj 0 -1.2 Td (B) Tj 0.2 -0.1 Td (C) Tj ET", "A\r\nB C"},
+       "BT /F1 1 Tf 12 0 0 12 72 700 Tm (A) Tj 0 -1.2 Td (B) Tj 1 -0.1 Td (C) Tj ET", "A\r\nB C"},
       {"mirrored text has the same gaps",
        "BT /F1 1 Tf -12 0 0 -12 72 700 Tm (A) Tj 0 1.2 Td (B) Tj -0.2 0.01 Td (C) Tj ET", "A\r\nB C"},
       {"TD sets the leading that T* then uses",
        "BT /F1 10 Tf 72 700 Td (A) Tj 0 -12 TD (B) Tj T* (C) Tj ET", "A\r\nB\r\nC"},
       {"the quote operators go to the next line; the double quote sets the spacings",
-       "BT /F1 10 Tf 12 TL 72 700 Td (A) Tj (B) ' 9 0 (CD) \" [(EF)] TJ ET", "A\r\nB\r\nCDE F"},
+       "BT /F1 10 Tf 12 TL 72 700 Td (A) Tj (B) ' 0 5 (CD) \" [(EF)] TJ ET", "A\r\nB\r\nC D E F"},
       {"three line breaks in a row become one, four become two",
        "BT /F1 10 Tf (A) Tj T* T* T* (B) Tj T* T* T* T* (C) Tj ET", "A\r\nB\r\n\r\nC"},
       {"blanks at the ends go, a blank between line breaks goes",
@@ -127,6 +138,34 @@ TEST(Extractor, PlainTextSpacingAndLines) {
   for (const Case& c : cases) {
     Page page;
     EXPECT_EQ(page.Extract(c.content), c.text) << c.name;
+  }
+}
+
+// An accent drawn over a letter, before or after it, joins it into the accented letter; an
+// accent or letter merely next to another stays as it is.
+TEST(Extractor, AccentsDrawnOverLettersJoinThem) {
+  const struct {
+    const char* name;
+    const char* content;
+    std::u16string text;
+  } cases[] = {
+      {"TeX's accent, a move back and the letter", "BT /F1 10 Tf 72 700 Td [(N)-28(\250)528(urnberg)] TJ ET",
+       u"N\u00FCrnberg"},
+      {"a letter, a move back and the accent", "BT /F1 10 Tf 72 700 Td [(comp)] TJ [(a)400(\264s)] TJ ET",
+       u"comp\u00E1s"},
+      {"the accent set by a move of its own", "BT /F1 10 Tf 72 700 Td (f) Tj 3.4 0 Td (\250) Tj -0.3 0 Td (ur) Tj ET",
+       u"f\u00FCr"},
+      {"an accent the code page has no letter for stays", "BT /F1 10 Tf 72 700 Td [(\250)528(x)] TJ ET", u"\u00A8x"},
+      {"an accent beside a letter, not over it, stays", "BT /F1 10 Tf 72 700 Td [(\250)(u)] TJ ET", u"\u00A8u"},
+      {"letters drawn over one another stay", "BT /F1 10 Tf 72 700 Td [(a)300(b)] TJ ET", u"ab"},
+  };
+  for (const auto& c : cases) {
+    Page page;
+    TPDFExtractor extractor(page.resources, &page.fonts);
+    extractor.OnResolveObject = page.resolve;
+    WideString text;
+    extractor.ExtractText(c.content, TPDFExtractor::kPlainText, text);
+    EXPECT_EQ(text, c.text) << c.name;
   }
 }
 

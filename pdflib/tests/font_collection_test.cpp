@@ -110,11 +110,71 @@ TEST(FontCollection, StandardFontNamedByAlias) {
   EXPECT_TRUE(tt->Font().Bold);
 
   const TPDFFontCollectionData& trueType = d.Select(2);
-  EXPECT_EQ(trueType.Ascent, 0);
+  EXPECT_EQ(trueType.Ascent, 800);  // no descriptor: the em's usual share, not a flat box
   auto* installed = dynamic_cast<TPDFTrueTypeRasterizer2*>(trueType.Rasterizer.get());
   ASSERT_NE(installed, nullptr);
   EXPECT_EQ(installed->InstalledFamily, "Liberation Sans");
   EXPECT_EQ(trueType.Widths['A'], 722);  // from the installed font's metrics
+}
+
+// The text each font gives the codes a listener hears: ligatures as their letters, the Symbol
+// font's letters as Greek, never as the Latin letters of the same codes.
+TEST(FontCollection, CodeTextsAsAListenerHearsThem) {
+  const struct {
+    const char* font;
+    const char* toUnicode;  // ToUnicode stream, or nullptr
+    unsigned char code;
+    std::u16string text;
+  } cases[] = {
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Differences [11 /ff /fi /fl /ffi /ffl] >> >>",
+       nullptr, 11, u"ff"},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Differences [11 /ff /fi /fl /ffi /ffl] >> >>",
+       nullptr, 14, u"ffi"},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Differences [140 /fi] >> >>", nullptr, 140,
+       u"fi"},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /ToUnicode 9 0 R >>",
+       "1 begincodespacerange <00> <FF> endcodespacerange 2 beginbfchar <0B> <FB00> <0C> <0066FB01> endbfchar", 0x0C,
+       u"ffi"},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", nullptr, 'J', u"\u03D1"},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", nullptr, 'a', u"\u03B1"},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [65 /Upsilon /rho] >> >>", nullptr,
+       'A', u"\u03A5"},
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [65 /Upsilon /rho] >> >>", nullptr,
+       'C', u"\u03A7"},  // the Symbol encoding's Chi beneath the differences
+  };
+  for (const auto& c : cases) {
+    Document d;
+    d.fonts.CreateRasterizers = false;
+    d.Add(20, c.font);
+    if (c.toUnicode) d.AddStream(9, "<< >>", c.toUnicode);
+    d.Select(20);
+    EXPECT_EQ(d.fonts.CodeToUnicode(c.code), c.text) << c.font << " code " << int(c.code);
+  }
+}
+
+// Ascent and descent give word boxes their height: a descriptor's own, else (a subset font
+// with /Ascent 0 /Descent 0, or no descriptor) the bounding box, else the em's usual share.
+TEST(FontCollection, AscentAndDescentForWordBoxes) {
+  const struct {
+    const char* font;
+    double ascent, descent;
+  } cases[] = {
+      {"<< /Subtype /TrueType /BaseFont /A /FontDescriptor << /Ascent 891 /Descent -216 /FontBBox [0 -300 600 900] >> >>",
+       891, -216},
+      {"<< /Subtype /TrueType /BaseFont /A /FontDescriptor << /Ascent 0 /Descent 0 /FontBBox [-24 -300 607 832] >> >>",
+       832, -300},
+      {"<< /Subtype /TrueType /BaseFont /A /FontDescriptor << /Ascent 0 /Descent 0 >> >>", 800, -200},
+      {"<< /Subtype /TrueType /BaseFont /A /FontDescriptor << /Ascent 0 /Descent -250 >> >>", 800, -250},
+      {"<< /Subtype /Type1 /BaseFont /NotAStandardFont >>", 800, -200},
+  };
+  for (const auto& c : cases) {
+    Document d;
+    d.fonts.CreateRasterizers = false;
+    d.Add(20, c.font);
+    const TPDFFontCollectionData& f = d.Select(20);
+    EXPECT_EQ(f.Ascent, c.ascent) << c.font;
+    EXPECT_EQ(f.Descent, c.descent) << c.font;
+  }
 }
 
 TEST(FontCollection, ZapfDingbatsDrawsWithTheEmbeddedDingbatsFont) {
@@ -371,6 +431,23 @@ TEST(FontCollection, PostScriptProgramsDrawThroughTheirDecoder) {
   ASSERT_TRUE(symbol.Rasterizer);
   EXPECT_TRUE(symbol.Rasterizer->DrawGlyph(canvas, kIdentityMatrix, "alpha", 0, 0));
   EXPECT_GT(canvas.Commands.size(), 5u);
+}
+
+// A program whose own encoding holds only Greek glyphs: its codes read as Greek, and codes it
+// leaves empty read as nothing, not as the Latin letters of their numbers.
+TEST(FontCollection, GreekOnlyProgramGivesNoLatinLetters) {
+  Type1Spec type1;
+  type1.EncodingText = "256 array\n0 1 255 {1 index exch /.notdef put} for\ndup 97 /alpha put\nreadonly";
+  type1.Glyphs = {{".notdef", T1().N(0).N(250).Op(13).Op(14).Bytes}, {"alpha", T1().N(0).N(500).Op(13).Op(14).Bytes}};
+  const Type1Program program = BuildType1(type1);
+  Document d;
+  d.AddStream(6, "<< /Length1 " + std::to_string(program.Lengths[0]) + " /Length2 " +
+                     std::to_string(program.Lengths[1]) + " /Length3 " + std::to_string(program.Lengths[2]) + " >>",
+              program.Data);
+  d.Add(1, "<< /Subtype /Type1 /BaseFont /GreekLetters /FontDescriptor << /Flags 4 /FontFile 6 0 R >> >>");
+  d.Select(1);
+  EXPECT_EQ(d.fonts.CodeToUnicode(97), u"\u03B1");
+  EXPECT_EQ(d.fonts.CodeToUnicode(65), u"");
 }
 
 TEST(FontCollection, CIDFontWidthsComeFromTheWArray) {

@@ -252,6 +252,21 @@ TEST(JBIG2Stream, RegionsOutsideThePageWriteOnlyTheirInsidePart) {
   EXPECT_TRUE(Decode(data) == page);
 }
 
+// A region without width still has rows, each with its typical-prediction bit; none of them
+// may touch memory (the sanitized build stops on a copy through a row that does not exist).
+TEST(JBIG2Stream, RegionsWithoutWidthLeaveThePageAsItWas) {
+  for (const bool mmr : {false, true}) {
+    for (const int templ : {0, 1, 2, 3}) {
+      GenericOptions o;
+      o.templ = templ;
+      o.tpgdon = !mmr;
+      const std::string data =
+          Embedded({PageSegment(0, 8, 6, 1), MakeSegment(1, 38, GenericRegionData(Bits(0, 5), 2, 1, 0, o, mmr))});
+      EXPECT_TRUE(Decode(data) == Bits(8, 6, 1)) << "mmr " << mmr << " template " << templ;
+    }
+  }
+}
+
 TEST(JBIG2Stream, UnsupportedSegmentTypesAreSteppedOver) {
   const Bits r = RandomBits(16, 8, 5, 40, true);
   Bits page(16, 8);

@@ -123,12 +123,17 @@ TEST(GlyphNameTexts, DisplayAndWide) {
   } cases[] = {
       {"A", "A", u"A"},
       {"minus", "-", u"-"},
-      {"fi", "fi", u"\uFB01"},
-      {"fl", "fl", u"\uFB02"},
+      {"fi", "fi", u"fi"},  // ligatures read as their letters
+      {"fl", "fl", u"fl"},
+      {"ffi", "", u"ffi"},
+      {"f_f_l", "", u"ffl"},
+      {"ft", "", u"ft"},
       {"Euro", "\x80", u"\u20AC"},
       {"quotedblleft", "\x93", u"\u201C"},
       {"Lslash", "", u"\u0141"},  // no code page 1252 character
-      {"Alpha", "", u""},         // outside the Latin set
+      {"Alpha", "", u"\u0391"},   // outside the Latin set: the glyph list's character
+      {"theta1", "", u"\u03D1"},
+      {"nosuchglyph", "", u""},
       {".notdef", "", u""},
       {"", "", u""},
   };
@@ -143,6 +148,22 @@ TEST(GlyphNameTexts, DisplayAndWide) {
     EXPECT_EQ(wide[i + 10], cases[i].wide) << cases[i].name;
   }
   EXPECT_EQ(display[0], "");
+}
+
+TEST(GlyphNameTexts, LigatureCharactersAreSpeltOut) {
+  const struct {
+    std::u16string in, out;
+  } cases[] = {
+      {u"\uFB00\uFB01\uFB02\uFB03\uFB04\uFB05\uFB06", u"fffiflffifflstst"},
+      {u"in\uFB01nite", u"infinite"},
+      {u"\uFB07caf\u00E9", u"\uFB07caf\u00E9"},  // no ligature: unchanged
+      {u"", u""},
+  };
+  for (const auto& c : cases) {
+    std::u16string t = c.in;
+    SpellOutLigatures(t);
+    EXPECT_EQ(t, c.out);
+  }
 }
 
 TEST(StandardFontWidths, PublishedMetrics) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -223,4 +224,28 @@ TEST(PNGReader, DamagedStreamsStopTheScanWithoutFindings) {
     EXPECT_EQ(reader.PaletteDataPos, 0);
     EXPECT_EQ(reader.FirstImageChunkPos, 0);
   }
+}
+
+TEST(PNGWriter, DrawnPageWordsBecomeRedGreenBlueRows) {
+  // 3 x 2 words 0x00RRGGBB with padding after each row; the padding never reaches the file.
+  const std::size_t stride = 4 * 4;
+  std::vector<std::uint8_t> pixels(stride * 2, 0xEE);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) {
+      const std::uint32_t word = 0x102030u + static_cast<std::uint32_t>(x * 0x010000 + y * 0x000100);
+      std::memcpy(pixels.data() + y * stride + x * 4, &word, 4);
+    }
+  MemoryStream stream;
+  ASSERT_TRUE(SaveXRGBWordsPNG(pixels.data(), 3, 2, stride, 96, stream));
+  const std::string png = stream.Data();
+  ExpectPngcheckPasses(png);
+  const std::vector<Chunk> chunks = Chunks(png);
+  ASSERT_EQ(chunks.size(), 4u);
+  EXPECT_EQ(chunks[0].data[9], '\x02');
+  EXPECT_EQ(BigEndian32(chunks[1].data, 0), 3780u);  // 96 dpi in pixels per metre
+  EXPECT_EQ(InflateString(chunks[2].data),
+            std::string("\0\x10\x20\x30\x11\x20\x30\x12\x20\x30"
+                        "\0\x10\x21\x30\x11\x21\x30\x12\x21\x30", 20));
+  MemoryStream nothing;
+  EXPECT_FALSE(SaveXRGBWordsPNG(nullptr, 3, 2, stride, 96, nothing));
 }

@@ -95,6 +95,34 @@ TEST(TextFunnel, JoiningByDistanceInTextAndWordMode) {
   }
 }
 
+// A run drawn back over the block's end joins an accent and the letter beneath it into the
+// accented letter, in text and word mode; runs that only touch, or letters over letters, do not.
+TEST(TextFunnel, AnAccentDrawnOverALetterJoinsIt) {
+  const struct {
+    const char16_t* first;
+    double secondStart;  // the first run is 72 to 77
+    const char16_t* second;
+    std::u16string text;
+  } cases[] = {
+      {u"f\u00A8", 76.5, u"ur", u"f\u00FCr"},  // TeX: the accent, a move back, the letter
+      {u"compa", 76.8, u"\u00B4s", u"comp\u00E1s"},     // the accent over the letter before it
+      {u"f\u00A8", 77, u"ur", u"f\u00A8ur"},    // next to it, not over it
+      {u"ab", 76, u"cd", u"abcd"},
+  };
+  for (const auto& c : cases) {
+    for (bool wordMode : {false, true}) {
+      TPDFTextFunnel f;
+      f.WordMode = wordMode;
+      const std::u16string first = c.first, second = c.second;
+      f.AddText(kIdentity, first, std::vector<double>(first.size(), 2.5), 10, 5, 100, 72, 10, "F", "#000000");
+      f.AddText(kIdentity, second, std::vector<double>(second.size(), 3), 10, 6, 100, c.secondStart, 10, "F", "#000000");
+      ASSERT_EQ(f.Blocks.size(), 1u);
+      EXPECT_EQ(f.Blocks[0].Text, c.text) << "word mode " << wordMode;
+      EXPECT_EQ(f.Blocks[0].GlyphOffsets.size(), c.text.size());
+    }
+  }
+}
+
 TEST(TextFunnel, WordGapFactorScalesTheSmallGap) {
   TPDFTextFunnel f;
   f.WordGapFactor = 0.35;  // small gaps now end at 1.5 units

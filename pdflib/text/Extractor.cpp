@@ -9,6 +9,7 @@
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
+#include "pdflib/text/AccentJoining.h"
 #include "pdflib/text/TextFunnel.h"
 
 namespace orvane::pdf {
@@ -62,6 +63,12 @@ struct TPDFExtractor::State {
   double leading = 0;
   double wordSpacing = 0;  // already multiplied by scale
   double charSpacing = 0;  // already multiplied by scale
+  // Spacing that followed the last glyph shown (character spacing, and word spacing after a
+  // blank): the position has moved past it, but no ink lies there.
+  double trailing = 0;
+  // The position went back over the last glyph shown: the next glyph is drawn on it, as TeX
+  // draws an accent over a letter.
+  bool overprint = false;
   std::array<double, 256> widths{};
   std::array<WideString, 256> texts;
   bool cidFont = false;
@@ -82,6 +89,12 @@ struct TPDFExtractor::State {
   // (a negative scale or size) has the same gaps.
   double SpaceAdvance() const { return std::fabs(spaceWidth * scale * size) / 1000; }
   double LineHeight() const { return std::fabs(size * scale); }
+  // Whether the blank space from the last glyph shown to a position gap further on (negative:
+  // back) parts two words. Moves back by less than a line's height are kerns and overprints
+  // (the parts of a logo, an accent set over a letter), never word breaks.
+  bool WordGap(double gap) const { return gap >= SpaceAdvance() / 2 || gap <= -LineHeight(); }
+  // Character spacing wide enough to set every glyph a word apart.
+  bool SpacedOut() const { return charSpacing >= SpaceAdvance() / 2 && charSpacing > 0; }
 };
 
 TPDFExtractor::TPDFExtractor(TPDFDictionary* resources, TPDFFontCollection* fonts)
@@ -153,14 +166,26 @@ double TPDFExtractor::TextWidth(const State& s, std::string_view bytes) const {
 
 WideString TPDFExtractor::DecodeShownText(const State& s, std::string_view bytes) const {
   WideString text;
+  const bool spacedOut = s.SpacedOut();
+  // A blank between two glyphs that the character spacing sets a word apart.
+  auto append = [&](const WideString& glyph) {
+    if (spacedOut && !text.empty() && text.back() != u' ' && !glyph.empty() && glyph.front() != u' ') text += u' ';
+    text += glyph;
+  };
   if (s.cidFont && fonts_ && fonts_->CurrentFont) {
     TOndaraCodeList codes;
     fonts_->StringToCodes(bytes, codes);
-    for (const std::uint16_t code : codes) text += fonts_->CodeToUnicode(code);
+    for (const std::uint16_t code : codes) append(fonts_->CodeToUnicode(code));
     return text;
   }
-  for (const char c : bytes) text += s.texts[static_cast<unsigned char>(c)];
+  for (const char c : bytes) append(s.texts[static_cast<unsigned char>(c)]);
   return text;
+}
+
+double TPDFExtractor::TrailingSpacing(const State& s, std::string_view bytes) const {
+  if (bytes.empty()) return 0;
+  const bool blank = !s.cidFont && static_cast<unsigned char>(bytes.back()) == s.spaceCode;
+  return s.charSpacing + (blank ? s.wordSpacing : 0);
 }
 
 void TPDFExtractor::SelectFont(State& s, const std::string& resourceName) {
@@ -209,11 +234,25 @@ void TPDFExtractor::ExtractText(std::string_view content, int option, WideString
     AppendQuotedLineText(text, shown);
     text += u"\"\r\n";
   };
+  // A string shown right where the last one stopped still has that one's trailing spacing
+  // between their glyphs.
+  auto spacedFromLast = [&](const WideString& before, const WideString& shown) {
+    return s.trailing >= s.SpaceAdvance() / 2 && s.trailing > 0 && !before.empty() && before.back() != u' ' &&
+           !shown.empty() && shown.front() != u' ';
+  };
+  // Appends a shown string's text to before: joined to an accent or letter it is drawn over,
+  // or a word apart from the last string when that one's spacing set it so.
+  auto append = [&](WideString& before, WideString shown) {
+    if (!(s.overprint && JoinAccentAcross(before, shown)) && spacedFromLast(before, shown)) before += u' ';
+    before += shown;
+  };
   auto show = [&] {
     const WideString shown = DecodeShownText(s, s.pending);
-    if (plain) text += shown;
+    if (plain) append(text, shown);
     if (lines) writeLine(s.x, s.y, shown);
+    if (!s.pending.empty()) s.overprint = false;
     s.x += TextWidth(s, s.pending);
+    if (!s.pending.empty()) s.trailing = TrailingSpacing(s, s.pending);
     s.pending.clear();
   };
   // Line breaks and blanks never open the text.
@@ -251,34 +290,40 @@ void TPDFExtractor::ExtractText(std::string_view content, int option, WideString
       } else if (token == "[") {
         tjStartX = s.x;
         tjText.clear();
+        const double trailingBefore = s.trailing;
+        // Word spacing moves only blanks: letters that follow one another in a string stay
+        // one word however wide it is.
         for (;;) {
           const std::string_view item = NextToken(content, position);
           if (item.empty() || item == "]") break;
           if (IsStringToken(item)) {
             const std::string bytes = StringBytes(item);
-            WideString shown = DecodeShownText(s, bytes);
-            // Spacing wider than a blank with no blank in the string spreads its letters.
-            if (s.wordSpacing > s.SpaceAdvance() && shown.find(u' ') == WideString::npos && shown.size() > 1) {
-              WideString spread;
-              for (std::size_t i = 0; i < shown.size(); ++i) {
-                spread += shown[i];
-                const bool pairStart = shown[i] >= 0xD800 && shown[i] < 0xDC00;
-                if (i + 1 < shown.size() && !pairStart) spread += u' ';
-              }
-              shown = std::move(spread);
+            const WideString shown = DecodeShownText(s, bytes);
+            if (tjText.empty() && plain) {
+              // The array's first string continues the text so far.
+              WideString rest = shown;
+              if (!(s.overprint && JoinAccentAcross(text, rest)) && spacedFromLast(text, rest)) tjText += u' ';
+              tjText += rest;
+            } else {
+              append(tjText, shown);
             }
-            tjText += shown;
+            if (!bytes.empty()) s.overprint = false;
             s.x += TextWidth(s, bytes);
+            if (!bytes.empty()) s.trailing = TrailingSpacing(s, bytes);
           } else if (IsNumber(item)) {
             const double n = PDFStrToFloat(item);
             s.x -= n * s.scale * s.size / 1000;
-            if (-n > s.spaceWidth / 2) tjText += u' ';
+            const double gap = -n * std::fabs(s.scale * s.size) / 1000 + s.trailing;
+            if (gap >= s.SpaceAdvance() / 2) tjText += u' ';
+            if (gap < 0) s.overprint = true;
+            s.trailing = 0;
           }
         }
         // An array not shown by TJ (a dash pattern, say) moves nothing.
         std::size_t peek = position;
         if (NextToken(content, peek) != "TJ") {
           s.x = tjStartX;
+          s.trailing = trailingBefore;
           tjText.clear();
         }
       } else if (token == "TJ") {
@@ -320,7 +365,9 @@ void TPDFExtractor::ExtractText(std::string_view content, int option, WideString
         const std::string_view m1 = s.Operand(6);
         if (s.Operand(5) == "0" && s.Operand(4) == "0" && s.Operand(3) == m1) s.scale = NumberOr(m1, 1.0);
         const double m5 = NumberOr(s.Operand(2), 0), m6 = NumberOr(s.Operand(1), 0);
-        jump(m6 - s.y, std::fabs(m5 - s.x) >= s.SpaceAdvance() / 2);
+        jump(m6 - s.y, s.WordGap(m5 - s.x + s.trailing));
+        s.overprint = m5 - s.x + s.trailing < 0 && std::fabs(m6 - s.y) < 0.85 * s.LineHeight();
+        s.trailing = 0;
         s.x = m5;
         s.y = m6;
         s.lineX = s.x;
@@ -330,7 +377,9 @@ void TPDFExtractor::ExtractText(std::string_view content, int option, WideString
         s.y = s.lineY + NumberOr(s.Operand(1), 0) * s.scale;
         s.lineX = s.x;
         s.lineY = s.y;
-        jump(s.y - s.previousY, std::fabs(s.x - s.previousX) >= s.SpaceAdvance() / 2);
+        jump(s.y - s.previousY, s.WordGap(s.x - s.previousX + s.trailing));
+        s.overprint = s.x - s.previousX + s.trailing < 0 && std::fabs(s.y - s.previousY) < 0.85 * s.LineHeight();
+        s.trailing = 0;
       } else if (token == "TD") {
         s.leading = -NumberOr(s.Operand(1), 0) * s.scale;
         s.x = s.lineX + NumberOr(s.Operand(2), 0) * s.scale;
@@ -338,9 +387,11 @@ void TPDFExtractor::ExtractText(std::string_view content, int option, WideString
         s.lineX = s.x;
         s.lineY = s.y;
         const char space = static_cast<char>(s.spaceCode);
-        jump(s.y - s.previousY, TextWidth(s, std::string_view(&space, 1)) <= s.x - s.previousX);
+        jump(s.y - s.previousY, TextWidth(s, std::string_view(&space, 1)) <= s.x - s.previousX + s.trailing);
+        s.trailing = 0;
       } else if (token == "T*") {
         nextLine();
+        s.trailing = 0;
         lineBreak();
       } else if (token == "ID") {
         // Inline image data runs to an "EI" that stands as a token of its own.

@@ -49,8 +49,11 @@ class TPDFExtractor {
   static std::string_view NextToken(std::string_view content, std::size_t& position);
   // Advance of a shown string in user space, at the current size, scale and spacings.
   double TextWidth(const State& s, std::string_view bytes) const;
-  // The Unicode text of a shown string in the current font.
+  // The Unicode text of a shown string in the current font, with a blank between glyphs that
+  // a wide character spacing sets apart.
   WideString DecodeShownText(const State& s, std::string_view bytes) const;
+  // The spacing the position moved by after the last glyph of a shown string.
+  double TrailingSpacing(const State& s, std::string_view bytes) const;
   void SelectFont(State& s, const std::string& resourceName);
   // The fields of a string line up to the opening quote of its text.
   std::string FontLine(const State& s, double x, double y) const;

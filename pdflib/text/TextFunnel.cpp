@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pdflib/base/NumberText.h"
+#include "pdflib/text/AccentJoining.h"
 
 namespace orvane::pdf {
 
@@ -176,12 +177,22 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
       }
     }
     if (match && (firstPass || !WordMode)) {
-      if (!firstPass && !smallGap) {
-        match->Text += u' ';
-        match->GlyphOffsets.push_back(d);
+      // A run that starts back over the block's end is drawn on it: an accent over a letter
+      // joins it into the accented letter, whose advance is both glyphs'.
+      const bool over = (sx - match->X2) * m[0] + (sy - match->Y2) * m[1] < 0;
+      WideString rest = text;
+      if (over && JoinAccentAcross(match->Text, rest)) {
+        if (!glyphOffsets.empty() && !match->GlyphOffsets.empty()) match->GlyphOffsets.back() += glyphOffsets.front() * m[0];
+        match->Text += rest;
+        for (std::size_t i = 1; i < glyphOffsets.size(); ++i) match->GlyphOffsets.push_back(glyphOffsets[i] * m[0]);
+      } else {
+        if (!firstPass && !smallGap) {
+          match->Text += u' ';
+          match->GlyphOffsets.push_back(d);
+        }
+        match->Text += text;
+        appendOffsets(*match);
       }
-      match->Text += text;
-      appendOffsets(*match);
       UnindexEnd(matchIndex);
       match->X2 = ex;
       match->Y2 = ey;

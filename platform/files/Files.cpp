@@ -112,6 +112,11 @@ bool FileExists(const std::string& path) {
   return StatPath(path, st) && !S_ISDIR(st.st_mode);
 }
 
+bool IsProgramFile(const std::string& path) {
+  struct stat st;
+  return StatPath(path, st) && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
 bool DirectoryExists(const std::string& path) {
   struct stat st;
   return StatPath(path, st) && S_ISDIR(st.st_mode);

@@ -23,6 +23,8 @@ std::string DocumentsFolder();
 // True for an existing entry that is not a folder (symbolic links are followed).
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// True for a regular file (symbolic links are followed) that this user may run.
+bool IsProgramFile(const std::string& path);
 // True for any existing entry, file or folder.
 bool PathExists(const std::string& path);
 // Creates the folder and any missing parents; true when the folder exists afterwards.

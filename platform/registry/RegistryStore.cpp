@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace orvane::platform {
 namespace {
@@ -154,9 +156,11 @@ void FormatKey(std::string& out, const RegistryKey& key, std::string& path, bool
 
 enum class FileRead { Done, Missing, Failed };
 
+// Only a regular file is read. The open does not wait: a FIFO or a device under the
+// hive's name would otherwise hold the program until someone writes to it.
 FileRead ReadWholeFile(const std::string& file, std::string& text) {
   text.clear();
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
   struct stat st {};
   bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
@@ -224,7 +228,8 @@ const char* HiveFileStem(Hive hive) {
 class FileLock {
  public:
   explicit FileLock(const std::string& file) {
-    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Not waiting on a FIFO of that name; flock itself still waits for the lock.
+    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd_ < 0) return;
     while (::flock(fd_, LOCK_EX) != 0) {
       if (errno != EINTR) {
@@ -405,7 +410,7 @@ bool RegistryStore::FolderIsPrivate(const std::string& folder) {
 }
 
 // Creates the folder when missing (its last level private to the user) and answers
-// whether it may be used; says once why not.
+// whether it may be used; says once per process why not, however many stores look.
 bool RegistryStore::UsableFolder(bool create) {
   if (create && folder_.size() > 1) {
     const std::string path = folder_.substr(0, folder_.size() - 1);  // without the trailing '/'
@@ -414,12 +419,16 @@ bool RegistryStore::UsableFolder(bool create) {
     ::mkdir(path.c_str(), 0700);
   }
   if (FolderIsPrivate(folder_)) return true;
-  if (!refusalReported_) {
-    refusalReported_ = true;
+  static std::atomic<bool> refusalReported{false};
+  if (!refusalReported.exchange(true)) {
     std::fprintf(stderr, "orvane: settings folder '%s' is missing, not yours or writable by others; "
                  "settings are neither read from it nor saved\n", folder_.c_str());
   }
   return false;
+}
+
+bool RegistryStore::CanSave() {
+  return !folder_.empty() && UsableFolder(true) && ::access(folder_.c_str(), W_OK | X_OK) == 0;
 }
 
 std::string RegistryStore::HiveFile(Hive hive) const { return folder_ + HiveFileStem(hive) + ".txt"; }
@@ -428,10 +437,11 @@ RegistryStore::HiveState& RegistryStore::State(Hive hive) {
   HiveState& state = *hives_[static_cast<int>(hive)];
   if (!state.view) {
     std::string text;
-    if (UsableFolder(false) && ReadWholeFile(HiveFile(hive), text) == FileRead::Done)
-      state.view = ParseHiveText(text).root;
-    else
-      state.view = std::make_unique<RegistryKey>();
+    const FileRead read = UsableFolder(false) ? ReadWholeFile(HiveFile(hive), text) : FileRead::Missing;
+    ParsedHive parsed = read == FileRead::Done ? ParseHiveText(text) : ParsedHive{};
+    if (read == FileRead::Failed || (read == FileRead::Done && !text.empty() && !parsed.Whole()))
+      NoteDamaged(hive);
+    state.view = parsed.root ? std::move(parsed.root) : std::make_unique<RegistryKey>();
     for (const Change& c : state.pending) Apply(*state.view, c);
   }
   return state;
@@ -524,6 +534,7 @@ bool RegistryStore::Save() {
     if (!parsed.root) parsed.root = std::make_unique<RegistryKey>();
     // An empty file holds nothing worth a copy.
     const bool damaged = read == FileRead::Failed || (read == FileRead::Done && !text.empty() && !parsed.Whole());
+    if (damaged) NoteDamaged(hive);
     std::unique_ptr<RegistryKey> merged = std::move(parsed.root);
     for (const Change& c : state.pending) Apply(*merged, c);
     text = FormatHiveText(*merged);
@@ -546,6 +557,15 @@ bool RegistryStore::Save() {
   }
   return ok;
 }
+
+void RegistryStore::NoteDamaged(Hive hive) {
+  bool& noted = damagedNoted_[static_cast<int>(hive)];
+  if (noted) return;
+  noted = true;
+  damagedFiles_.push_back(HiveFile(hive));
+}
+
+std::vector<std::string> RegistryStore::TakeDamagedFiles() { return std::exchange(damagedFiles_, {}); }
 
 void RegistryStore::Reload() {
   for (auto& h : hives_) h->view.reset();

@@ -16,7 +16,9 @@
 // A damaged file loses only what is damaged: a line that cannot be understood is
 // skipped and every other line is read (CR LF line ends are understood). Before a save
 // writes over a file that could not be read whole, the file is kept beside it as
-// "<file>.damaged" (see Save()). A file that is missing reads as empty.
+// "<file>.damaged" (see Save()). Anything but a regular file under a hive's name (a
+// FIFO, a device, a folder) is a damaged hive that reads as empty; it is never waited
+// on. A file that is missing reads as empty.
 //
 // The folder must be private to the user: a folder of this user that no one else can
 // write to (it is created so). Settings planted in a folder someone else owns or can
@@ -82,6 +84,10 @@ class RegistryStore {
   // user and writable by no one else, or one that does not exist yet.
   static bool FolderIsPrivate(const std::string& folder);
   const std::string& Folder() const { return folder_; }
+  // Whether this store can keep what is written: its folder is made when missing, and
+  // it is then private (FolderIsPrivate) and open to writing. When it is not, the
+  // store works in memory only and every change is lost when the process ends.
+  bool CanSave();
   // The file that holds hive (for tests and diagnostics).
   std::string HiveFile(Hive hive) const;
 
@@ -119,6 +125,10 @@ class RegistryStore {
   // the only record of what a later repair dropped. When no copy can be kept, the file
   // is left alone and the save of that hive fails.
   bool Save();
+  // The hive files found damaged (see above) that were not named yet, each named once
+  // in this store's life, so the program can tell the user that what could not be read
+  // went back to its defaults and that the file will be kept aside.
+  std::vector<std::string> TakeDamagedFiles();
   // Drops the view of every hive so the next read sees the files as they are now.
   // Pending changes are kept and stay applied.
   void Reload();
@@ -143,9 +153,11 @@ class RegistryStore {
   HiveState& State(Hive hive);
   bool Changed(Hive hive);
   bool UsableFolder(bool create);
+  void NoteDamaged(Hive hive);
 
   std::string folder_;
-  bool refusalReported_ = false;
+  bool damagedNoted_[3] = {false, false, false};
+  std::vector<std::string> damagedFiles_;
   std::unique_ptr<HiveState> hives_[3];
   int batchDepth_ = 0;
 };

@@ -57,6 +57,9 @@ HRESULT TContextMenu::InvokeCommand(const CommandInfo& info) {
     folder = ReadProgramFolder();
   }
   if (!folder.empty() && folder.back() != '/') folder += '/';
+  // A folder that does not hold the program would start nothing and say nothing; an
+  // empty one leaves finding the program to PATH.
+  if (!folder.empty() && !platform::IsProgramFile(folder + kMainProgramFile)) return kProgramNotFound;
   for (const std::string& file : FileNames) {
     if (platform::PathExists(file)) StartMainProgram(folder, {file});
   }

@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <ostream>
 
 #include "platform/plugin-objects/InProcessServer.h"
+#include "platform/text/Cp1252.h"
+#include "plugins/common/HandOver.h"
 #include "plugins/contextmenu/DropList.h"
 #include "plugins/contextmenu/ShellInterfaces.h"
 
@@ -89,8 +92,16 @@ int OpenWith(platform::RegistryStore& store, const std::vector<std::string>& fil
     } else {
       menu->GetCommandString(0, GCS_HELPTEXTA, nullptr, help, sizeof help);
       status = menu->InvokeCommand(CommandInfo{0});
-      if (Failed(status)) errors << "orvane-open-with: the command failed\n";
-      else result = 0;
+      if (status == kProgramNotFound) {
+        std::string text = Cp1252ToUtf8(GetMessageText(226));
+        std::replace(text.begin(), text.end(), '\r', '\n');
+        errors << text << "\n";
+        result = kProgramMissingExit;
+      } else if (Failed(status)) {
+        errors << "orvane-open-with: the command failed\n";
+      } else {
+        result = 0;
+      }
     }
   }
   return result;

@@ -67,12 +67,17 @@ struct CommandInfo {
   std::uintptr_t verb = 0;
 };
 
+// The system's status for a file that is not found.
+inline constexpr HRESULT kProgramNotFound = static_cast<HRESULT>(0x80070002u);
+
 struct IContextMenu : IUnknown {
   static constexpr Guid kIid = MakeGuid("{000214E4-0000-0000-C000-000000000046}");
   // Adds the extension's items at index with ids from firstId; answers how many ids it
   // used (a status with that count as its code).
   virtual HRESULT QueryContextMenu(ShellMenu* menu, std::uint32_t index, std::uint32_t firstId,
                                    std::uint32_t lastId, std::uint32_t flags) = 0;
+  // The extension's item answers kProgramNotFound, starting nothing, when the folder of
+  // the program's App Paths entry does not hold the program.
   virtual HRESULT InvokeCommand(const CommandInfo& info) = 0;
   // Copies the text of kind for the item at offset id into buffer (size bytes with the
   // ending zero).

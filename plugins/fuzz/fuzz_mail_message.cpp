@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto mail = orvane::plugins::ParseMail(std::string(reinterpret_cast<const char*>(data), size));
   if (!mail) return 0;
   const std::string text = orvane::plugins::MailPlainText(*mail);
-  if (text.rfind("From:\t", 0) != 0) std::abort();
+  if (text.rfind("Da:\t", 0) != 0) std::abort();
   return 0;
 }

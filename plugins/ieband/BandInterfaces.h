@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/BrowserBandClass.h"
 #include "platform/plugin-objects/Unknown.h"
 // IContextMenu, which a band answers too.
 #include "plugins/contextmenu/ShellInterfaces.h"
@@ -26,7 +27,7 @@ inline constexpr std::uint32_t kKeyUp = 0x0101;
 inline constexpr std::uintptr_t kTabKey = 9;
 
 // The band's class, as it registers itself and as the host finds it.
-inline constexpr Guid CLSID_BrowserBand = MakeGuid("{A3844118-4BB0-4B77-ACAF-AADCEFF65112}");
+inline constexpr Guid CLSID_BrowserBand = MakeGuid(kBrowserBandClassId);
 
 // HKCU: whether the host shows its bands, as the main program keeps it: "Visible", the
 // string "1" (shown) or "0" (hidden), and the DWORD "Width", the strip's width in pixels

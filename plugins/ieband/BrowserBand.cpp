@@ -23,7 +23,6 @@ using platform::S_OK;
 
 // The desk-band category the browser lists its tool bands by.
 constexpr const char* kDeskBandCategory = "{00021492-0000-0000-C000-000000000046}";
-constexpr const char* kToolbarKey = "SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
 
 // The Qt key of a key code the host passes (letters, digits and the few keys a button
 // strip answers to); Key_unknown for the rest.
@@ -225,7 +224,7 @@ bool TBrowserBandFactory::RegisterBand(RegistryStore& store) {
   written = store.WriteString(Hive::ClassesRoot, classKey + "\\InProcServer32", "ThreadingModel", "Apartment") &&
             written;
   written = store.CreateKey(Hive::ClassesRoot, classKey + "\\Implemented Categories\\" + kDeskBandCategory) && written;
-  written = store.WriteString(Hive::LocalMachine, kToolbarKey, CLSID_BrowserBand.ToString(), "") && written;
+  written = store.WriteString(Hive::LocalMachine, kBrowserToolbarKey, CLSID_BrowserBand.ToString(), "") && written;
   return batch.Commit() && written;
 }
 
@@ -236,8 +235,8 @@ bool TBrowserBandFactory::UnregisterBand(RegistryStore& store) {
   store.DeleteKey(Hive::ClassesRoot, classKey + "\\Implemented Categories\\" + kDeskBandCategory);
   store.DeleteKey(Hive::ClassesRoot, classKey + "\\InProcServer32");
   store.DeleteKey(Hive::ClassesRoot, classKey);
-  if (store.KeyExists(Hive::LocalMachine, kToolbarKey))
-    store.DeleteValue(Hive::LocalMachine, kToolbarKey, CLSID_BrowserBand.ToString());
+  if (store.KeyExists(Hive::LocalMachine, kBrowserToolbarKey))
+    store.DeleteValue(Hive::LocalMachine, kBrowserToolbarKey, CLSID_BrowserBand.ToString());
   return batch.Commit();
 }
 

@@ -17,10 +17,10 @@
 #include <memory>
 
 #include "app/main/Lifetime.h"
-#include "app/main/PluginRegistration.h"
+#include "app/services/PluginRegistration.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
-#include "app/main/tests/support/PluginTestFolder.h"
+#include "app/settings/Settings.h"
+#include "app/services/tests/support/PluginTestFolder.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/ScriptedDialogs.h"
@@ -327,6 +327,29 @@ TEST_F(ImpostazioniGuiTest, BrowserBandIsShownOrHiddenOnlyWhenItsBoxChanged) {
   EXPECT_FALSE(AttivaOvForIE);
   EXPECT_EQ(RegistryStore(folder_.Registry()).ReadValue(Hive::CurrentUser, kBrowserBandKey, "Visible"),
             RegistryValue::String("0"));
+}
+
+// Turning the band on registers it when it is missing, so that the browser host finds
+// it; turning it off hides it and leaves it registered.
+TEST_F(ImpostazioniGuiTest, BrowserBandBoxRegistersTheBandWhenTurnedOn) {
+  folder_.Install("band", "libOVForIEBand.so");
+  AttivaOvForIE = false;
+  for (const bool on : {true, false}) {
+    SCOPED_TRACE(on ? "on" : "off");
+    {
+      TImpostazioni dialog(*pri_);
+      ASSERT_NE(dialog.CheckBox7->isChecked(), on);
+      dialog.CheckBox7->click();
+      EXPECT_EQ(IsIEBandRegistered(), !on);  // nothing happens before Apply
+      dialog.Button8->click();
+    }
+    EXPECT_EQ(AttivaOvForIE, on);
+    EXPECT_TRUE(IsIEBandRegistered());
+    EXPECT_EQ(folder_.Calls("band", kRegisterExport), 1);
+    EXPECT_EQ(folder_.Calls("band", kUnregisterExport), 0);
+    EXPECT_EQ(RegistryStore(folder_.Registry()).ReadValue(Hive::CurrentUser, kBrowserBandKey, "Visible"),
+              RegistryValue::String(on ? "1" : "0"));
+  }
 }
 
 TEST_F(ImpostazioniGuiTest, FontButtonChangesTheReadingFontAndApplyStoresIt) {

@@ -4,9 +4,21 @@
 // none raises to its caller. Converters run on the main thread, pump events while they
 // wait on other programs, and poll ConversionCancelled between their steps: a cancelled
 // converter returns with an empty error text and its caller deletes the partial file.
+#include <exception>
 #include <string>
 
 namespace orvane {
+
+// Said when a converter could not write the text because the disk is full.
+inline constexpr const char* kDiskFullText =
+    "Impossibile scrivere il testo del documento: il disco della cartella temporanea \xE8 pieno.\r"
+    "Liberare spazio sul disco e riprovare.";
+// Whether a system error number says that the disk, or the user's share of it, is full.
+bool IsDiskFull(int error);
+// The error text for a failure raised inside a converter: kDiskFullText when it is a
+// system error of a full disk, else texts 62 and 63 (the text of the second form).
+std::string ConverterFailureText(const std::exception& raised);
+std::string ConverterFailureText();
 
 // Set by the converting dialog's cancel button, cleared when a conversion starts.
 extern bool ConversionCancelled;

@@ -58,8 +58,10 @@ bool ReadBlocks(const std::string& source, Take take) {
 
 // Copies a text file over destination: a UTF-8 text is converted to the program's code
 // page on the way, anything else is copied byte for byte. A cancelled copy leaves a
-// partial destination, or none, for the caller to delete.
-bool CopyTextFile(const std::string& source, const std::string& destination) {
+// partial destination, or none, for the caller to delete. False when it failed;
+// writeError then holds the system's error number when writing failed.
+bool CopyTextFile(const std::string& source, const std::string& destination, int& writeError) {
+  writeError = 0;
   Utf8Detector detector;
   if (!ReadBlocks(source, [&](std::string_view bytes) {
         detector.Add(bytes);
@@ -70,18 +72,20 @@ bool CopyTextFile(const std::string& source, const std::string& destination) {
   const bool convert = detector.IsUtf8Text();
 
   platform::File out;
-  if (!out.Open(destination, platform::File::Mode::Create)) return false;
+  const auto failed = [&] {
+    writeError = out.Error();
+    return false;
+  };
+  if (!out.Open(destination, platform::File::Mode::Create)) return failed();
   const auto write = [&out](std::string_view bytes) {
     return bytes.empty() || out.Write(bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size());
   };
   Utf8ToCp1252Converter converter;
   if (!ReadBlocks(source, [&](std::string_view bytes) { return convert ? write(converter.Add(bytes)) : write(bytes); }))
-    return false;
-  if (convert && !write(converter.Finish())) return false;
-  return out.Close();
+    return out.Error() != 0 ? failed() : false;
+  if (convert && !write(converter.Finish())) return failed();
+  return out.Close() || failed();
 }
-
-std::string FailureInsideConverter() { return GetMessageText(62) + "\r" + GetMessageText(63) + "\r"; }
 
 // The characters the fallback keeps (code page 1252).
 constexpr std::array<bool, 256> MakeReadableTable() {
@@ -144,14 +148,19 @@ bool ConvertRecognised(Content content, const std::string& source, const std::st
 enum class Extraction { Copied, Recognised, Failed };
 
 // One pass over the source: recognition of the first block (when asked), else the
-// readable runs of every block.
+// readable runs of every block. writeError receives the system's error number when
+// writing destination failed.
 Extraction ExtractPass(const std::string& source, const std::string& destination, bool recognise,
-                       const ConverterSet& converters, bool& converterFailed) {
+                       const ConverterSet& converters, bool& converterFailed, int& writeError) {
   converterFailed = false;
+  writeError = 0;
   platform::File in;
   if (!in.Open(source, platform::File::Mode::Read)) return Extraction::Failed;
   platform::File out;
-  if (!out.Open(destination, platform::File::Mode::Create)) return Extraction::Failed;
+  if (!out.Open(destination, platform::File::Mode::Create)) {
+    writeError = out.Error();
+    return Extraction::Failed;
+  }
 
   std::vector<char> block(kExtractBlockSize);
   bool first = true;
@@ -178,14 +187,18 @@ Extraction ExtractPass(const std::string& source, const std::string& destination
     for (std::size_t i = 0; i <= n; ++i) {
       if (i < n && kReadable[static_cast<unsigned char>(block[i])]) continue;
       const std::size_t length = i - start;
-      if (length >= 3 && out.Write(block.data() + start, length) != static_cast<std::int64_t>(length))
+      if (length >= 3 && out.Write(block.data() + start, length) != static_cast<std::int64_t>(length)) {
+        writeError = out.Error();
         return Extraction::Failed;
+      }
       start = i + 1;
     }
     platform::Pump();
     if (ConversionCancelled) break;
   }
-  return out.Close() ? Extraction::Copied : Extraction::Failed;
+  if (out.Close()) return Extraction::Copied;
+  writeError = out.Error();
+  return Extraction::Failed;
 }
 
 }  // namespace
@@ -221,14 +234,17 @@ void FileToText(const std::string& source, const std::string& destination, std::
         if (converters.opf) converters.opf(source, destination, error); else unsupported();
         break;
       case Route::Copy:
-        if (!CopyTextFile(source, destination)) error = GetMessageText(7);
+        if (int writeError = 0; !CopyTextFile(source, destination, writeError))
+          error = IsDiskFull(writeError) ? kDiskFullText : GetMessageText(7);
         break;
       case Route::None:
         unsupported();
         break;
     }
+  } catch (const std::exception& raised) {
+    error = ConverterFailureText(raised);
   } catch (...) {
-    error = FailureInsideConverter();
+    error = ConverterFailureText();
   }
   if (ConversionCancelled && platform::FileExists(destination)) platform::DeleteFile(destination);
 }
@@ -238,12 +254,13 @@ void ExtractReadableText(const std::string& source, const std::string& destinati
   error.clear();
   try {
     bool converterFailed = false;
-    Extraction result = ExtractPass(source, destination, true, converters, converterFailed);
+    int writeError = 0;
+    Extraction result = ExtractPass(source, destination, true, converters, converterFailed, writeError);
     // A recognised document its converter could not read: take its readable runs.
-    if (converterFailed) result = ExtractPass(source, destination, false, converters, converterFailed);
+    if (converterFailed) result = ExtractPass(source, destination, false, converters, converterFailed, writeError);
     if (result == Extraction::Failed) {
       platform::DeleteFile(destination);
-      error = GetMessageText(platform::FileExists(source) ? 7 : 9);
+      error = IsDiskFull(writeError) ? kDiskFullText : GetMessageText(platform::FileExists(source) ? 7 : 9);
       return;
     }
   } catch (...) {

@@ -27,8 +27,9 @@ const ConverterSet& StandardConverters();
 // html, shtml, asp, php, php3, dhtml through the HTML converter, with the hidden browser
 // when useWebBrowser is set (the UsaWebBrowser setting); pdf; opf; txt copied, converted
 // to code page 1252 when it is UTF-8 text (Utf8Text.h). error is empty on success, else
-// text 9 (no such file), 2 (unsupported extension), 7 (the copy failed), the converter's
-// own text, or texts 62 and 63 when a converter raised. When ConversionCancelled is set
+// text 9 (no such file), 2 (unsupported extension), 7 (the copy failed), kDiskFullText
+// (the disk is full), the converter's own text, or texts 62 and 63 when a converter
+// raised. When ConversionCancelled is set
 // afterwards, destination is deleted.
 void FileToText(const std::string& source, const std::string& destination, std::string& error,
                 bool useWebBrowser, const ConverterSet& converters = StandardConverters());
@@ -42,8 +43,9 @@ inline constexpr std::size_t kExtractBlockSize = 64512;
 // D0 CF 11 E0) goes to its converter; when that converter fails, or for anything else,
 // every run of at least three readable characters (letters, digits, CR, LF, TAB and the
 // signs of " \!"£$%&/()=?^,.;:-_òàùèì+'*[]{}") is copied to destination. error is
-// empty, text 32 (fewer than three bytes came out; destination is deleted) or text 7
-// (the source could not be read or destination not written).
+// empty, text 32 (fewer than three bytes came out; destination is deleted), text 7
+// (the source could not be read or destination not written) or kDiskFullText (the disk
+// is full).
 void ExtractReadableText(const std::string& source, const std::string& destination, std::string& error,
                          const ConverterSet& converters = StandardConverters());
 

@@ -33,8 +33,6 @@ constexpr int kWaitSliceMs = 5;
 // converting dialog, rarely enough not to slow a large page down.
 constexpr int kReplacementsPerPump = 256;
 
-std::string FileErrorText() { return GetMessageText(62) + "\r" + GetMessageText(63) + "\r"; }
-
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::system_error(errno, std::generic_category(), "cannot open " + path);
@@ -279,8 +277,8 @@ void HtmlToText(const std::string& source, const std::string& destination, bool 
       ConvertThroughBrowser(*page, source, destination, error, titleLine);
     else
       ConvertByStripping(source, destination, titleLine);
-  } catch (const std::exception&) {
-    error = FileErrorText();
+  } catch (const std::exception& raised) {
+    error = ConverterFailureText(raised);
   }
 }
 

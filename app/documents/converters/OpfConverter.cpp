@@ -36,8 +36,6 @@ std::size_t FindNoCase(std::string_view hay, std::string_view needle, std::size_
   return npos;
 }
 
-std::string FileErrorText() { return GetMessageText(62) + "\r" + GetMessageText(63) + "\r"; }
-
 // The package's lines joined with nothing between them.
 std::string ReadPackage(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -253,8 +251,8 @@ void OpfToText(const std::string& source, const std::string& destination, std::s
   error.clear();
   try {
     Convert(source, destination, error);
-  } catch (const std::exception&) {
-    error = FileErrorText();
+  } catch (const std::exception& raised) {
+    error = ConverterFailureText(raised);
   }
 }
 

@@ -48,10 +48,10 @@ void PdfToText(const std::string& source, const std::string& destination, std::s
   } else {
     try {
       AppendTextFile(destination, intermediate, true);
-    } catch (...) {
+    } catch (const std::exception& raised) {
       // Converters never raise: answer what the dispatcher answers for a failure inside
       // a converter, and keep no half-written destination.
-      error = GetMessageText(62) + "\r" + GetMessageText(63) + "\r";
+      error = ConverterFailureText(raised);
       if (platform::FileExists(destination)) platform::DeleteFile(destination);
     }
   }

@@ -15,7 +15,7 @@
 
 #include "app/documents/ApriFile.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/documents/converters/Converters.h"
 #include "common/FileRoutines.h"
 #include "common/Globals.h"
@@ -256,7 +256,7 @@ class OpenCommandTest : public ApriFileGuiTest {
     ApriFileGuiTest::SetUp();
     // As the program has them: the converting and formatting dialogs, a watched reader.
     AddDocumentServices(services_);
-    services_.createTextReader = [this](TPri&, const std::string& file, const std::string& textFile, bool external) {
+    services_.createTextReader = [this](MainFrame&, const std::string& file, const std::string& textFile, bool external) {
       opened_.push_back({file, textFile, external ? "external" : "own"});
       return nullptr;
     };
@@ -312,11 +312,11 @@ TEST_F(OpenCommandTest, AFailedConversionOpensNoReader) {
 TEST_F(OpenCommandTest, GoesThroughTheSameHooksAsTheStartUp) {
   // The start-up work opens its document through these hooks; the command must too.
   std::vector<std::string> calls;
-  services_.convertDocument = [&](TPri&, const std::string& file) -> std::optional<std::string> {
+  services_.convertDocument = [&](MainFrame&, const std::string& file) -> std::optional<std::string> {
     calls.push_back("convert " + file);
     return file == Doc("nota.txt") ? std::optional<std::string>("converted.vtm") : std::nullopt;
   };
-  services_.formatDocument = [&](TPri&, const std::string& textFile) { calls.push_back("format " + textFile); };
+  services_.formatDocument = [&](MainFrame&, const std::string& textFile) { calls.push_back("format " + textFile); };
   FormattazioneAutomatica = true;
   for (const char* name : {"nota.txt", "altra.txt"}) WriteFile(Doc(name), "x");
   dialogs_.QueueFileName(Doc("altra.txt"));
@@ -331,7 +331,7 @@ TEST_F(OpenCommandTest, GoesThroughTheSameHooksAsTheStartUp) {
 TEST_F(OpenCommandTest, DocumentServicesFillOnlyTheEmptyHooks) {
   LifetimeServices services;
   bool called = false;
-  services.formatDocument = [&](TPri&, const std::string&) { called = true; };
+  services.formatDocument = [&](MainFrame&, const std::string&) { called = true; };
   AddDocumentServices(services);
   EXPECT_TRUE(services.convertDocument);
   ASSERT_TRUE(services.formatDocument);

@@ -21,14 +21,14 @@
 
 #include "app/main/Lifetime.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/reading/TestoLibero.h"
 #include "common/CommandLine.h"
 #include "common/FileRoutines.h"
 #include "common/MessageTable.h"
+#include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/pump/ManualClock.h"
-#include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/pump/Pump.h"
 #include "platform/registry/RegistryStore.h"
 
@@ -84,23 +84,23 @@ class LifetimeGuiTest : public ::testing::Test {
     LifetimeServices s;
     s.clearMixer = [this] { log_.push_back("clear mixer"); };
     s.registerPlugins = [this] { log_.push_back("register plug-ins"); };
-    s.createPdfPasswordPrompt = [this](TPri&) { log_.push_back("password prompt"); };
-    s.fillVoiceList = [this](TPri&) { log_.push_back("fill voices"); };
+    s.createPdfPasswordPrompt = [this](MainFrame&) { log_.push_back("password prompt"); };
+    s.fillVoiceList = [this](MainFrame&) { log_.push_back("fill voices"); };
     s.loadLame = [this](const std::string& lib) {
       log_.push_back("load lame " + lib);
       return true;
     };
     s.showBrowserBand = [this] { log_.push_back("show band"); };
-    s.refreshRecorder = [this](TPri&) { log_.push_back("refresh recorder"); };
+    s.refreshRecorder = [this](MainFrame&) { log_.push_back("refresh recorder"); };
     s.loadPdfEngine = [this] {
       log_.push_back("load pdf engine");
       return true;
     };
-    s.installVoices = [this](TPri&) { log_.push_back("install voices"); };
+    s.installVoices = [this](MainFrame&) { log_.push_back("install voices"); };
     s.conflictingProgramInstalled = [] { return true; };
-    s.warnConflictingPrograms = [this](TPri&) { log_.push_back("warn conflicting"); };
+    s.warnConflictingPrograms = [this](MainFrame&) { log_.push_back("warn conflicting"); };
     s.voiceCount = [] { return 0; };
-    s.offerVoiceInstallation = [this](TPri&) { log_.push_back("offer voices"); };
+    s.offerVoiceInstallation = [this](MainFrame&) { log_.push_back("offer voices"); };
     s.finaliseSpeech = [this] { log_.push_back("finalise speech"); };
     s.releasePdfEngine = [this] { log_.push_back("release pdf engine"); };
     s.freePdfEngine = [this] { log_.push_back("free pdf engine"); };
@@ -175,6 +175,49 @@ TEST_F(LifetimeGuiTest, NoParameterGivesOneFreeTextWindowAndArmsTheStartUpWork) 
   pri->FormActivate();
   EXPECT_FALSE(pri->CheckVoices->isActive());
   EXPECT_EQ(children[0]->geometry().topLeft(), QPoint(20, 30));
+}
+
+// A settings folder the program cannot keep anything in is told on screen, once, by the
+// start-up work; a usable one says nothing.
+TEST_F(LifetimeGuiTest, AnUnusableSettingsFolderIsToldOnceAtStart) {
+  platform::ScriptedDialogs dialogs;
+  platform::DialogsOverride use(dialogs);
+  const struct {
+    const char* what;
+    mode_t mode;
+    bool otherOwner;
+    bool told;
+  } cases[] = {
+      {"private", 0700, false, false},
+      {"writable by others", 0777, false, true},
+      {"another user's", 0700, true, true},
+      {"read-only", 0500, false, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = root_ + "settings" + std::to_string(++n);
+    fs::create_directory(folder);
+    if (c.otherOwner && ::chown(folder.c_str(), 65534, 65534) != 0) continue;  // root only
+    ASSERT_EQ(::chmod(folder.c_str(), c.mode), 0);
+    if (c.mode == 0500 && ::access(folder.c_str(), W_OK) == 0) continue;  // root writes anyway
+    RegistryStore store(folder);
+    UseSettingsStore(&store);
+    dialogs.ClearCalls();
+    LifetimeServices services = LoggingServices();
+    InitialiseModules(services);
+    std::unique_ptr<TPri> pri = CreateMainWindows(services);
+    pri->CheckVoicesTimer();
+    const auto shown = dialogs.CallsOf(platform::DialogKind::Message);
+    ASSERT_EQ(shown.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_EQ(shown[0].text, "Impossibile usare la cartella delle impostazioni:\r" + folder +
+                                   "/\rLe modifiche alle impostazioni non verranno salvate.");
+      EXPECT_EQ(shown[0].icon, platform::MessageKind::Warning);
+    }
+    pri.reset();
+    UseSettingsStore(store_.get());
+  }
 }
 
 TEST_F(LifetimeGuiTest, FormCreateRunsItsStepsInOrder) {
@@ -254,7 +297,7 @@ TEST_F(LifetimeGuiTest, StartUpWorkFollowsTheCommandLine) {
     SetCommandLine(params);
     LifetimeServices services = LoggingServices();
     QPointer<QWidget> pdfReader;
-    services.createPdfReader = [&](TPri&) -> QWidget* {
+    services.createPdfReader = [&](MainFrame&) -> QWidget* {
       log_.push_back("pdf reader");
       auto* w = new QWidget;
       w->setAttribute(Qt::WA_DeleteOnClose);
@@ -266,14 +309,14 @@ TEST_F(LifetimeGuiTest, StartUpWorkFollowsTheCommandLine) {
       log_.push_back("open pdf " + file);
       return false;
     };
-    services.convertDocument = [&](TPri&, const std::string& file) -> std::optional<std::string> {
+    services.convertDocument = [&](MainFrame&, const std::string& file) -> std::optional<std::string> {
       log_.push_back("convert " + file);
       if (!c.conversionWorks) return std::nullopt;
       return file + ".vtm";
     };
-    services.formatDocument = [this](TPri&, const std::string& t) { log_.push_back("format " + t); };
+    services.formatDocument = [this](MainFrame&, const std::string& t) { log_.push_back("format " + t); };
     QWidget textReader;
-    services.createTextReader = [&](TPri&, const std::string&, const std::string&, bool external) {
+    services.createTextReader = [&](MainFrame&, const std::string&, const std::string&, bool external) {
       log_.push_back(external ? "text reader external" : "text reader");
       return &textReader;
     };
@@ -294,6 +337,22 @@ TEST_F(LifetimeGuiTest, StartUpWorkFollowsTheCommandLine) {
     EXPECT_LE(messages.size(), 1u);
     EXPECT_EQ(pri->ControllaPulsantiTimer->isActive(), c.params != std::vector<std::string>{"install_voices"});
   }
+}
+
+// Settings that could not be read are not lost in silence: the start-up work says so,
+// naming the file, once.
+TEST_F(LifetimeGuiTest, ADamagedSettingsFileIsToldOnceAtStart) {
+  std::ofstream(root_ + "registry/HKCU.txt") << "OrvaneRegistry 1\n[Software\\Brenwick\\Orvane]\ns TmpDir=%G1\nend\n";
+  LoadSettings();
+  platform::ScriptedDialogs dialogs;
+  platform::DialogsOverride useDialogs(dialogs);
+  for (int start = 0; start < 2; ++start) {
+    std::unique_ptr<TPri> pri = CreateMainWindows(LoggingServices());
+    pri->CheckVoicesTimer();
+  }
+  ASSERT_EQ(dialogs.CallsOf(platform::DialogKind::Message).size(), 1u);
+  EXPECT_NE(dialogs.CallsOf(platform::DialogKind::Message)[0].text.find(root_ + "registry/HKCU.txt"), std::string::npos)
+      << dialogs.CallsOf(platform::DialogKind::Message)[0].text;
 }
 
 TEST_F(LifetimeGuiTest, ClosingStopsTheRecordingThenClosesChildrenThenEndsEverything) {

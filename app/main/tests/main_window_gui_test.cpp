@@ -32,8 +32,8 @@
 #include "app/controls/TAntiPan.h"
 #include "app/controls/WidgetText.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
 #include "app/main/WidgetReport.h"
+#include "app/settings/Settings.h"
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
 #include "app/reading/TestoLibero.h"
@@ -142,7 +142,7 @@ class MainWindowTest : public ::testing::Test {
 
   // The main window with the voice list filled from the fake bridge.
   TPri& Window() {
-    services_.fillVoiceList = [](TPri& pri) { pri.FillVoiceList(); };
+    services_.fillVoiceList = [](MainFrame& pri) { pri.FillVoiceList(); };
     pri_ = std::make_unique<TPri>(services_);
     pri_->resize(1000, 700);
     pri_->setWindowState(Qt::WindowNoState);
@@ -242,15 +242,15 @@ TEST_F(MainWindowTest, ACommandWhoseWindowIsMissingIsOffAndOneWithItRunsIt) {
     calls.clear();
     services_ = {};
     if (filled) {
-      services_.openSettings = [&](TPri&) { calls.push_back("settings"); };
-      services_.reinstallItalianVoices = [&](TPri&) { calls.push_back("reinstall"); };
-      services_.showOtherProducts = [&](TPri&) { calls.push_back("other products"); };
-      services_.createWebBrowser = [&](TPri&) -> QWidget* {
+      services_.openSettings = [&](MainFrame&) { calls.push_back("settings"); };
+      services_.reinstallItalianVoices = [&](MainFrame&) { calls.push_back("reinstall"); };
+      services_.showOtherProducts = [&](MainFrame&) { calls.push_back("other products"); };
+      services_.createWebBrowser = [&](MainFrame&) -> QWidget* {
         calls.push_back("browser");
         return nullptr;
       };
-      services_.checkForUpdate = [&](TPri&) { calls.push_back("update"); };
-      services_.createPdfReader = [&](TPri&) -> QWidget* { return nullptr; };
+      services_.checkForUpdate = [&](MainFrame&) { calls.push_back("update"); };
+      services_.createPdfReader = [&](MainFrame&) -> QWidget* { return nullptr; };
       services_.openPdfDocument = [&](QWidget*, const std::string&) { return false; };
     }
     TPri& pri = Window();
@@ -300,14 +300,14 @@ TEST_F(MainWindowTest, TheFirstOpenedBrowserStartsOneSilentUpdateCheck) {
   for (const Run& run : {Run{false, {false, true, true}, 1}, Run{true, {true}, 0}}) {
     int silentChecks = 0;
     services_ = {};
-    services_.checkForUpdate = [](TPri&) {};
-    services_.checkForUpdateSilently = [&](TPri& pri) {
-      EXPECT_FALSE(pri.VersionCheckerTimer->isActive());
+    services_.checkForUpdate = [](MainFrame&) {};
+    services_.checkForUpdateSilently = [&](MainFrame& main) {
+      EXPECT_FALSE(static_cast<TPri&>(main).VersionCheckerTimer->isActive());
       ++silentChecks;
     };
     QWidget browser;
     std::size_t opening = 0;
-    services_.createWebBrowser = [&](TPri&) -> QWidget* { return run.windowMade[opening] ? &browser : nullptr; };
+    services_.createWebBrowser = [&](MainFrame&) -> QWidget* { return run.windowMade[opening] ? &browser : nullptr; };
     TPri& pri = Window();
     if (run.menuCheckFirst) pri.Verificasedisponibileunanuovaversione1->trigger();
     for (opening = 0; opening < run.windowMade.size(); ++opening) {
@@ -329,7 +329,7 @@ TEST_F(MainWindowTest, EveryShortcutReachesItsHandler) {
   std::ofstream(pdf) << "%PDF-1.4\n";
   std::vector<std::string> calls;
   QPointer<QWidget> pdfReader;
-  services_.createPdfReader = [&](TPri& pri) -> QWidget* {
+  services_.createPdfReader = [&](MainFrame& pri) -> QWidget* {
     calls.push_back("pdf reader");
     pdfReader = pri.MdiArea()->addSubWindow(new QWidget);
     pdfReader->show();
@@ -339,15 +339,15 @@ TEST_F(MainWindowTest, EveryShortcutReachesItsHandler) {
     calls.push_back("open " + file);
     return false;
   };
-  services_.createWebBrowser = [&](TPri&) -> QWidget* {
+  services_.createWebBrowser = [&](MainFrame&) -> QWidget* {
     calls.push_back("browser");
     return nullptr;
   };
-  services_.convertDocument = [&](TPri&, const std::string& file) -> std::optional<std::string> {
+  services_.convertDocument = [&](MainFrame&, const std::string& file) -> std::optional<std::string> {
     calls.push_back("convert " + file);
     return std::nullopt;
   };
-  services_.createTextReader = [&](TPri&, const std::string&, const std::string&, bool) -> QWidget* {
+  services_.createTextReader = [&](MainFrame&, const std::string&, const std::string&, bool) -> QWidget* {
     return nullptr;
   };
   TPri& pri = Window();
@@ -396,7 +396,7 @@ TEST_F(MainWindowTest, AWindowThatOpensComesToTheFrontWithTheKeyboardInItsMainCo
   std::ofstream(text) << "Una riga da leggere.\r\n";
   // As the converting dialog does: a modal dialog takes the keyboard while the document
   // is converted, and the reader window is made as it closes.
-  services_.convertDocument = [&](TPri& pri, const std::string&) -> std::optional<std::string> {
+  services_.convertDocument = [&](MainFrame& pri, const std::string&) -> std::optional<std::string> {
     QDialog converting(&pri);
     QTimer::singleShot(50, &converting, &QDialog::accept);
     converting.exec();
@@ -491,7 +491,7 @@ TEST_F(MainWindowTest, TheMenusKeysWorkFromInsideAControlThatClaimsEveryKey) {
 TEST_F(MainWindowTest, TheCaptionNamesTheActiveMaximisedChildAndNothingElse) {
   const std::string text = root_ + "tmp/vuoto.txt";
   std::ofstream(text) << "Una riga.\r\n";
-  services_.convertDocument = [&](TPri& pri, const std::string&) -> std::optional<std::string> {
+  services_.convertDocument = [&](MainFrame& pri, const std::string&) -> std::optional<std::string> {
     QDialog converting(&pri);
     QTimer::singleShot(50, &converting, &QDialog::accept);
     converting.exec();

@@ -12,7 +12,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "platform/files/Files.h"
 #include "platform/registry/RegistryStore.h"
 

@@ -14,6 +14,7 @@
 
 #include "app/pdf/OndaraPdfLibrary.h"
 #include "app/pdf/PdfEngine.h"
+#include "app/pdf/PdfPassword.h"
 #include "pdflib/tests/page_documents.h"
 
 using namespace orvane;
@@ -255,6 +256,26 @@ TEST_F(DocumentoPdfTest, AnEncryptedFileAnswersTwoThenOpensWithItsPassword) {
     EXPECT_EQ(doc.Slot(1).Picture.size(), QSize(300, 200)) << *file;
     EXPECT_EQ(doc.Slot(1).Paragraphs, (std::vector<std::string>{"Page 2"})) << *file;
   }
+}
+
+// A password with accented letters, as qpdf writes it into a revision-3 file: typed text goes
+// to the document in the handler's own bytes and opens it; its UTF-8 bytes do not, and
+// characters PDFDocEncoding lacks become '?'.
+TEST_F(DocumentoPdfTest, AnAccentedPasswordOpensARevisionThreeFile) {
+  const pagedocs::Documents files(2);
+  const std::string file = (folder_ / "accented.pdf").string();
+  ASSERT_EQ(xreftest::RunProgram({"qpdf", "--allow-weak-crypto", "--encrypt", "Bärenstraße €5", "owner", "128",
+                                  "--use-aes=n", "--", files.plain.Path(), file})
+                .status,
+            0);
+  EXPECT_EQ(PdfPasswordBytes(u"Bärenstraße €5"), "B\xE4renstra\xDF" "e \xA0" "5");
+  EXPECT_EQ(PdfPasswordBytes(u"\u03B1\u4E00"), "??");
+  TDocumentoPDF& doc = *docs_.emplace_back(std::make_unique<TDocumentoPDF>(
+      (folder_ / "a.vtm").string(), (folder_ / "ai.vtm").string(), 1 << 20, 1 << 20, 80, 1, false, owner_.get(),
+      TDocumentoPDF::PageReadyHandler{}, MakeInProcessPdfLibrary()));
+  EXPECT_EQ(doc.OpenDocument(file, "Bärenstraße €5"), 2);  // UTF-8 as typed
+  ASSERT_EQ(doc.OpenDocument(file, PdfPasswordBytes(u"Bärenstraße €5")), 1);
+  EXPECT_EQ(doc.PageCount, 2);
 }
 
 TEST_F(DocumentoPdfTest, ZoomAndResolutionArithmetic) {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 #include "app/pdf/PdfEngineServices.h"
 #include "common/Globals.h"
 

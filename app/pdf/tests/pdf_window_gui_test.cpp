@@ -347,6 +347,28 @@ TEST_F(PdfWindowTest, PasswordPromptAsksAgainUntilRightOrCancelled) {
   EXPECT_TRUE(dialogs_.Calls().empty());
 }
 
+// A password typed with accented letters opens the file qpdf encrypted with it (revision 3):
+// the prompt hands the document the password's own bytes, not its UTF-8.
+TEST_F(PdfWindowTest, AnAccentedPasswordTypedInThePromptOpensTheDocument) {
+  pagedocs::Documents documents(1);
+  const std::string file = (folder_ / "accented.pdf").string();
+  ASSERT_EQ(xreftest::RunProgram({"qpdf", "--allow-weak-crypto", "--encrypt", "perché", "owner", "128",
+                                  "--use-aes=n", "--", documents.plain.Path(), file})
+                .status,
+            0);
+  TPDFReader* reader = NewWindow();
+  bool opened = false;
+  platform::testing::WithModal([&] { opened = reader->OpenDocument(file); },
+                               [&](QWidget* dialog) {
+                                 auto* prompt = qobject_cast<TChiediPwdPdf*>(dialog);
+                                 ASSERT_NE(prompt, nullptr);
+                                 prompt->Edit1->setText(QStringLiteral("perché"));
+                                 KeyClick(prompt->Edit1, Qt::Key_Return, QStringLiteral("\r"));
+                               });
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(reader->PageCount(), 1);
+}
+
 // Closing the window from inside any of the event pumps of opening and laying out: the
 // waiting handler returns without touching the freed document, and nothing crashes.
 TEST_F(PdfWindowTest, ClosingInsideAnyPumpIsSafe) {

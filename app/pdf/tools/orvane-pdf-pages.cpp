@@ -1,4 +1,5 @@
 // orvane-pdf-pages <in.pdf> <dpi> [password] [--no-engine] [--pictures <folder>]
+// (the password in UTF-8, taken as the window's password prompt takes what is typed)
 // Opens a PDF file the way the PDF window does (a TDocumentoPDF over the in-process library,
 // the engine library loaded from beside this program unless --no-engine is given), sets the
 // resolution to dpi, asks the document's worker for every page, a few at a time, and writes
@@ -34,6 +35,7 @@
 
 #include "app/pdf/DocumentoPDF.h"
 #include "app/pdf/OndaraPdfLibrary.h"
+#include "app/pdf/PdfPassword.h"
 #include "app/pdf/PdfEngine.h"
 #include "pdflib/tools/LoadExitStatus.h"
 #include "platform/text/Cp1252.h"
@@ -80,7 +82,9 @@ std::optional<Arguments> ParseArguments(int argc, char** argv) {
   a.file = plain[0];
   const auto [end, ec] = std::from_chars(plain[1].data(), plain[1].data() + plain[1].size(), a.dpi);
   if (ec != std::errc() || end != plain[1].data() + plain[1].size() || a.dpi < 1) return std::nullopt;
-  if (plain.size() == 3) a.password = plain[2];
+  // Typed as the window's prompt takes it: the argument's text, in the password's own bytes.
+  if (plain.size() == 3)
+    a.password = PdfPasswordBytes(QString::fromUtf8(plain[2].data(), static_cast<qsizetype>(plain[2].size())).toStdU16String());
   return a;
 }
 

@@ -12,7 +12,7 @@
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
 #include "app/recorder/RecorderPanel.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/speech/SpeechBinding.h"
 #include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/testing/FakeSpeechBridge.h"

@@ -24,7 +24,7 @@
 
 #include "app/controls/MemoAdapter.h"
 #include "app/controls/TAntiPan.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/reading/FreeTextFile.h"
 #include "common/MessageFormat.h"
 #include "app/reading/ReaderProtocol.h"

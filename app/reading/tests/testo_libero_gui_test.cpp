@@ -21,7 +21,7 @@
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
 #include "app/recorder/RecorderPanel.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/speech/SpeechBinding.h"
 #include "app/reading/TestoLibero.h"
 #include "app/controls/MemoAdapter.h"

@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 #include "app/main/Pri.h"
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/reading/TxtReader.h"
 #include "app/controls/TAutoMemo.h"
 #include "app/speech/SpeechBridgeLibrary.h"

@@ -2,7 +2,10 @@
 // settings offer, the sizes patched at the end, a write the disk refuses, the size limit,
 // the elapsed time and the check of a name chosen in the save dialog.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,6 +121,36 @@ TEST(WaveRecordingFile, SizesArePatchedWhenFinished) {
   }
 }
 
+// A process killed while it records (a crash, kill -9) never reaches Finish: what it
+// left must still be a WAV file naming the data it holds.
+TEST(WaveRecordingFile, ARecordingKilledMidwayPlaysUpToItsLastBuffer) {
+  Scratch dir;
+  const std::string path = dir / "killed.wav";
+  const Bytes data = Counted(50000);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    WaveRecordingFile f;
+    if (!f.Create(path, 2, 22050, 16)) ::_exit(1);
+    std::size_t at = 0;
+    for (std::size_t piece = 7; at < data.size(); piece = piece * 2 + 1) {
+      const std::size_t k = std::min(piece, data.size() - at);
+      if (!f.Append(data.data() + at, static_cast<int>(k))) ::_exit(1);
+      at += k;
+    }
+    ::raise(SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the recording itself failed";
+  const Bytes b = ReadAll(path);
+  ASSERT_EQ(b.size(), data.size() + 44);
+  EXPECT_EQ(U32(b, 4), data.size() + 36);
+  EXPECT_EQ(U32(b, 40), data.size());
+  EXPECT_EQ(Bytes(b.begin() + 44, b.end()), data);
+}
+
 TEST(WaveRecordingFile, CreateReplacesAnExistingFileAndReportsAFolderThatIsGone) {
   Scratch dir;
   {
@@ -154,12 +188,79 @@ TEST(WaveRecordingFile, ABufferTheDiskRefusesLeavesTheFileWhole) {
 
   EXPECT_FALSE(appended);
   EXPECT_NE(f.Error().find("full.wav"), std::string::npos) << f.Error();
+  EXPECT_NE(f.Error().find("Impossibile scrivere il file della registrazione"), std::string::npos) << f.Error();
   EXPECT_EQ(f.Size(), 3044);
   ASSERT_TRUE(f.Finish());
   const Bytes b = ReadAll(path);
   ASSERT_EQ(b.size(), 3044u) << "no part of the refused buffer stays";
   EXPECT_EQ(U32(b, 40), 3000u);
   EXPECT_EQ(Bytes(b.begin() + 44, b.end()), Counted(3000));
+}
+
+// Runs a recording into a folder on a 64 KB disk of its own (a tmpfs mounted in a
+// private mount namespace of a child process) until the disk refuses a buffer, and
+// answers the error text; nullopt where this system allows no such disk.
+std::optional<std::string> ErrorOfARecordingOnAFullDisk(const std::string& folder) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    const uid_t uid = ::geteuid();
+    const gid_t gid = ::getegid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+      // Without the right to mount: a user namespace of our own gives it.
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) ::_exit(2);
+      auto write_file = [](const char* file, const std::string& text) {
+        std::ofstream out(file);
+        out << text;
+        return static_cast<bool>(out.flush());
+      };
+      write_file("/proc/self/setgroups", "deny");
+      if (!write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+          !write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+        ::_exit(2);
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("orvane-test", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+      ::_exit(2);
+    WaveRecordingFile f;
+    std::string error = "the disk never filled";
+    if (!f.Create(folder + "/full.wav", 1, 8000, 16)) {
+      error = f.Error();
+    } else {
+      const Bytes buffer = Counted(4096);
+      for (int i = 0; i < 100; ++i) {
+        if (!f.Append(buffer.data(), static_cast<int>(buffer.size()))) {
+          error = f.Error();
+          break;
+        }
+      }
+    }
+    [[maybe_unused]] const ssize_t n = ::write(pipe_fds[1], error.data(), error.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string text;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipe_fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return text;
+}
+
+// The user reads why the recording stopped, in the program's language.
+TEST(WaveRecordingFile, AFullDiskIsToldInItalian) {
+  Scratch dir;
+  std::filesystem::create_directory(dir / "small");
+  const std::optional<std::string> error = ErrorOfARecordingOnAFullDisk(dir / "small");
+  if (!error) GTEST_SKIP() << "no private mount namespace for a small disk";
+  EXPECT_NE(error->find("Impossibile scrivere il file della registrazione"), std::string::npos) << *error;
+  EXPECT_NE(error->find("Il disco \xE8 pieno."), std::string::npos) << *error;
+  EXPECT_NE(error->find("small/full.wav"), std::string::npos) << *error;
 }
 
 TEST(WaveRecordingFile, AnUnfinishedFileIsFinishedWhenDropped) {

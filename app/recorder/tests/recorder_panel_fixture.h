@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/recorder/RecorderPanel.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "common/Globals.h"
 #include "platform/audio/FakeCapture.h"
 #include "platform/dialogs/ScriptedDialogs.h"

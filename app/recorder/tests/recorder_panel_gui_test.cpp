@@ -17,7 +17,7 @@
 #include <random>
 
 #include "app/recorder/ImpoRegistratore.h"
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 #include "app/main/Pri.h"
 #include "app/recorder/LameCoder.h"
 #include "app/recorder/LameDll.h"
@@ -260,6 +260,27 @@ TEST_F(RecorderPanelTest, AnMP3RecordingIsEncodedWhenItStops) {
   EXPECT_EQ(Le32(Bytes(log->config, log->config + 331), 12), 22050u);
   EXPECT_EQ(Le32(Bytes(log->config, log->config + 331), 20), 0u) << "stereo";
   EXPECT_TRUE(panel->BitBtn11->isEnabled());
+  FreeLameLibrary();
+}
+
+TEST_F(RecorderPanelTest, AFailedMP3ExportLeavesThePanelOnTheKeptWaveFile) {
+  ASSERT_TRUE(TLameCoder::LoadEncoderLibrary(std::string(FAKE_LAME_DIR) + "lame_enc.dll"));
+  const testing::FakeLameControls fake(FAKE_LAME_DIR);
+  ASSERT_NE(fake.script, nullptr);
+  fake.script(250, 16384, 0, 2);  // the encoder fails at its second chunk
+  LameLoaded = true;
+  WaveFormatoFile = "mp3";
+  RecordingFileName = "Orvane1.mp3";
+  Start();
+  Produce(3000);
+  panel->BitBtn13->click();
+  ASSERT_TRUE(testing::PumpUntil([] { return !RecordingActive; }, 20000));
+  DeliverEvents();
+
+  EXPECT_EQ(dir.Entries("rec"), (std::vector<std::string>{"Orvane1.wav"}));
+  EXPECT_TRUE(panel->Label9->text().endsWith(QStringLiteral("/Orvane1.wav"))) << panel->Label9->text().toStdString();
+  EXPECT_EQ(panel->Label10->text().toStdString(), FormatFileSize(false, 3044));
+  EXPECT_TRUE(panel->BitBtn14->isEnabled()) << "the kept recording can be played";
   FreeLameLibrary();
 }
 

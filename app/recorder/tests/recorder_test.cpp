@@ -14,10 +14,12 @@
 #include "app/recorder/Recorder.h"
 #include "app/recorder/tests/support/FakeLameControls.h"
 #include "app/recorder/tests/support/RecorderTestFiles.h"
+#include "common/FileRoutines.h"
 #include "common/Globals.h"
 #include "common/MessageTable.h"
 #include "platform/audio/FakeCapture.h"
 #include "platform/pump/MainThread.h"
+#include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {
@@ -224,6 +226,16 @@ TEST_F(RecorderTest, AnEncoderFailureKeepsTheRecordingAsWave) {
   EXPECT_FALSE(std::filesystem::exists(dir / "rec/Orvane1.mp3-tmp.mp3"));
   ASSERT_EQ(log.failures.size(), 1u);
   EXPECT_NE(log.failures[0].find("Orvane1.wav"), std::string::npos) << log.failures[0];
+  // The recording is the kept file from now on: its name and size are what is shown.
+  EXPECT_EQ(RecordingFileName, "Orvane1.wav");
+  EXPECT_EQ(recorder.Path(), dir / "rec/Orvane1.wav");
+  EXPECT_EQ(log.finished, (std::vector<std::int64_t>{3044}));
+
+  // The next MP3 recording goes under an MP3 name, never over the kept file.
+  Start();
+  Produce(1000);
+  EXPECT_EQ(LowerCase(ExtensionOf(RecordingFileName)), "mp3") << RecordingFileName;
+  EXPECT_EQ(testing::ReadBytes(dir / "rec/Orvane1.wav").size(), 3044u);
 }
 
 TEST_F(RecorderTest, MP3WithoutTheEncoderIsRecordedAsWaveUnderAWaveName) {

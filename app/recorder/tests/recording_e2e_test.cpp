@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/main/LifetimeServices.h"
+#include "app/services/LifetimeServices.h"
 #include "app/main/Pri.h"
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"

@@ -15,7 +15,7 @@
 #include "app/speech/Flags.h"
 #include "app/speech/LanguageNames.h"
 #include "app/main/Pri.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/VoiceList.h"
 #include "app/speech/testing/FakeSpeechBridge.h"

@@ -128,7 +128,6 @@ TEST_F(VersionCheckTest, MenuCommandShowsEachKindOfReply) {
       {"aa/bin/true", {{question, MessageKind::Question}}, true},
       {"", {{nothing, MessageKind::Information}}, false},
       {std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10), {{nothing, MessageKind::Information}}, false},
-      {std::string(1 << 20, 'x'), {{nothing, MessageKind::Information}}, false},
   };
   dialogs_.SetDefaultAnswer(DialogAnswer::Yes);
   for (const ReplyCase& c : cases) {
@@ -165,18 +164,45 @@ TEST_F(VersionCheckTest, InstructionAnsweredNoOpensNothing) {
   EXPECT_TRUE(shell_.Calls().empty());
 }
 
-TEST_F(VersionCheckTest, UntrustedOrCutOffServerGivesNothing) {
-  for (const auto& [mode, certificate] :
-       std::vector<std::pair<std::string, std::string>>{{"reply", "untrusted"}, {"cut", "trusted"}}) {
-    SCOPED_TRACE(mode + " " + certificate);
+// No reply is no answer that nothing is new: the menu command says that the check could
+// not be made, and the silent check shows nothing at all.
+TEST_F(VersionCheckTest, RequestWithoutReplyIsNotTakenForNothingNew) {
+  struct Case {
+    std::string mode;
+    std::string certificate;
+    std::string body;
+    bool serverGone;  // nothing listens any more: the connection is refused
+  };
+  const std::vector<Case> cases = {
+      {"reply", "untrusted", "Versione 5", false},
+      {"cut", "trusted", "Versione 5", false},
+      {"error", "trusted", "no", false},
+      {"reply", "trusted", std::string(1 << 20, 'x'), false},
+      {"reply", "trusted", "no", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode + " " + c.certificate + (c.serverGone ? " gone" : ""));
+    const VersionCheckTarget target = StartServer(c.mode, c.body, c.certificate);
+    if (c.serverGone) {
+      server_->kill();
+      server_->waitForFinished(5000);
+    }
     std::optional<VersionReply> reply;
     QWidget owner;
-    ASSERT_TRUE(CheckForNewVersion(&owner, StartServer(mode, "Versione 5", certificate),
-                                   [&](const VersionReply& r) { reply = r; }));
+    ASSERT_TRUE(CheckForNewVersion(&owner, target, [&](const VersionReply& r) { reply = r; }));
     RunUntil([&] { return reply.has_value(); });
     ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ(reply->kind, VersionReply::Kind::Nothing);
+    EXPECT_EQ(reply->kind, VersionReply::Kind::Failed);
     EXPECT_TRUE(dialogs_.Calls().empty());
+
+    RunMenuCommand(target, 1);
+    const auto shown = dialogs_.CallsOf(DialogKind::Message);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, kVersionCheckFailed);
+    EXPECT_EQ(shown[0].caption, GetMessageText(13));
+    EXPECT_EQ(shown[0].icon, MessageKind::Warning);
+    EXPECT_TRUE(shell_.Calls().empty());
+    dialogs_.ClearCalls();
     server_->kill();
     server_->waitForFinished(5000);
   }
@@ -196,7 +222,7 @@ TEST_F(VersionCheckTest, SilentServerTimesOutWhileEventsRun) {
   const int ticks = RunUntil([&] { return !dialogs_.Calls().empty(); });
   const qint64 elapsed = clock.elapsed();
   ASSERT_EQ(dialogs_.CallsOf(DialogKind::Message).size(), 1u);
-  EXPECT_EQ(dialogs_.Calls()[0].text, GetMessageText(222));
+  EXPECT_EQ(dialogs_.Calls()[0].text, kVersionCheckFailed);
   EXPECT_GE(elapsed, 1400);
   EXPECT_LT(elapsed, 15000);
   // Timer events kept coming while the server said nothing.

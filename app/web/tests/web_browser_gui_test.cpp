@@ -25,7 +25,7 @@
 
 #include "app/controls/MemoAdapter.h"
 #include "app/dialogs/tests/support/DialogTestRoom.h"
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
 #include "app/speech/SpeechBridgeLibrary.h"

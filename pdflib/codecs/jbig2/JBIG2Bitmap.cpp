@@ -25,6 +25,15 @@ void FillBits(std::uint8_t* row, std::int64_t from, std::int64_t to) {
   row[last] |= SpanMask(0, toBit);
 }
 
+// memcpy and memset want valid pointers even for no bytes, and the rows of a bitmap without
+// width have none.
+void CopyBytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+  if (count) std::memcpy(to, from, count);
+}
+void ClearBytes(std::uint8_t* to, std::size_t count) {
+  if (count) std::memset(to, 0, count);
+}
+
 // Eight bytes, one per pixel, for every value of a packed byte.
 struct TUnpackTable {
   std::uint8_t Pixels[256][8];
@@ -115,11 +124,11 @@ void TJBIG2Bitmap::GrowHeight(std::int64_t newHeight, int fill) {
 
 void TJBIG2Bitmap::CopyRowFromAbove(int y) {
   if (y <= 0 || y >= height_) return;
-  std::memcpy(Row(y), Row(y - 1), static_cast<std::size_t>(stride_));
+  CopyBytes(Row(y), Row(y - 1), static_cast<std::size_t>(stride_));
 }
 
 void TJBIG2Bitmap::LoadRow(int y, const std::uint8_t* packed) {
-  std::memcpy(Row(y), packed, static_cast<std::size_t>(stride_));
+  CopyBytes(Row(y), packed, static_cast<std::size_t>(stride_));
   ClearPadding(y);
 }
 
@@ -190,13 +199,13 @@ void TJBIG2Bitmap::DecodeGenericArithmetic(const TGenericRegionParams& p) {
     if (p.TPGDON) {
       ltp ^= ad.DecodeDecision(stats, kTypicalContext[Template]);
       if (ltp) {
-        if (y > 0) std::memcpy(row, Row(y - 1), stride);
-        else std::memset(row, 0, stride);
+        if (y > 0) CopyBytes(row, Row(y - 1), stride);
+        else ClearBytes(row, stride);
         continue;
       }
     }
     // Cleared first, so that adaptive pixels read from this row see only decoded pixels.
-    std::memset(row, 0, stride);
+    ClearBytes(row, stride);
     const std::uint8_t* skip = p.Skip ? p.Skip->Row(y) : nullptr;
     above1.MoveToRow(y - 1);
     above2.MoveToRow(y - 2);

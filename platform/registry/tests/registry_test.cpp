@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +168,10 @@ TEST_F(RegistryTest, ADamagedLineCostsOnlyItself) {
     expectSurvivors(again);
     EXPECT_EQ(again.ReadValue(Hive::CurrentUser, kKey, "Added"), RegistryValue::Dword(7));
     EXPECT_EQ(fs::exists(dir_ + "/HKCU.txt.damaged"), !row.whole);
+    // Named once, for the user to be told.
+    EXPECT_EQ(store.TakeDamagedFiles(), row.whole ? std::vector<std::string>{} : std::vector{store.HiveFile(Hive::CurrentUser)});
+    EXPECT_TRUE(store.TakeDamagedFiles().empty());
+    EXPECT_TRUE(again.TakeDamagedFiles().empty()) << "the file written is whole";
     if (!row.whole) {
       EXPECT_EQ(ReadFile(dir_ + "/HKCU.txt.damaged"), row.text);
     }
@@ -200,6 +205,35 @@ TEST_F(RegistryTest, EveryDamagedFileIsKeptAndAnEarlierCopyIsNeverReplaced) {
   EXPECT_TRUE(store.SubKeyNames(Hive::ClassesRoot, "").empty());
   EXPECT_FALSE(store.WriteString(Hive::ClassesRoot, "A", "B", "C"));
   EXPECT_TRUE(fs::is_directory(dir_ + "/HKCR.txt"));
+}
+
+// Something other than a regular file under a hive's name (a FIFO nobody writes to) is
+// a damaged hive: read as empty without waiting, and kept aside by the next save.
+TEST_F(RegistryTest, AFifoAsAHiveIsNeverWaitedOnAndIsKeptAside) {
+  ASSERT_EQ(::mkfifo((dir_ + "/HKCU.txt").c_str(), 0600), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    RegistryStore store(dir_);
+    const bool empty = !store.KeyExists(Hive::CurrentUser, kKey);
+    const bool told = store.TakeDamagedFiles() == std::vector{store.HiveFile(Hive::CurrentUser)};
+    const bool saved = store.WriteString(Hive::CurrentUser, kKey, "NomeFont", "Serif");
+    const bool toldOnce = store.TakeDamagedFiles().empty();
+    ::_exit(empty && told && saved && toldOnce ? 0 : 1);
+  }
+  int status = 0;
+  pid_t done = 0;
+  for (int waited_ms = 0; waited_ms < 10000 && (done = ::waitpid(child, &status, WNOHANG)) == 0; waited_ms += 10)
+    ::usleep(10000);
+  if (done == 0) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the store waits on the FIFO";
+  }
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(fs::is_fifo(dir_ + "/HKCU.txt.damaged"));
+  ASSERT_TRUE(fs::is_regular_file(dir_ + "/HKCU.txt"));
+  EXPECT_EQ(RegistryStore(dir_).ReadValue(Hive::CurrentUser, kKey, "NomeFont"), RegistryValue::String("Serif"));
 }
 
 TEST_F(RegistryTest, KeysNestedTooDeeplyAreRefused) {
@@ -311,6 +345,7 @@ TEST_F(RegistryTest, AFolderOthersCanWriteIsNeitherReadNorWritten) {
     RegistryStore store(RegistryStore::DefaultFolder(env));
     EXPECT_EQ(store.Folder(), folder + "/");
     EXPECT_EQ(RegistryStore::FolderIsPrivate(store.Folder()), row.usable);
+    EXPECT_EQ(store.CanSave(), row.usable);
     EXPECT_EQ(store.ValueExists(Hive::CurrentUser, kKey, "MP3PercorsoLame_Enc"), row.usable);
     // Without the folder the store still works, in memory only.
     EXPECT_EQ(store.WriteString(Hive::CurrentUser, kKey, "NomeFont", "Serif"), row.usable);

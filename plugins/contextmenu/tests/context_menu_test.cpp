@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "platform/shell/RecordingShell.h"
 #include "platform/shell/tests/support/TempFolder.h"
@@ -139,26 +140,36 @@ TEST_F(ContextMenuTest, InvokeCommandStartsTheProgramForEachFileStillThere) {
   const std::string a = Existing("a.txt"), c = Existing("c c.doc"), gone = folder.File("b.txt");
   std::filesystem::create_directory(folder.File("q\" "));
   const std::string quoted = Existing("q\" /cdl \"y.txt");
+  // The program's folder holds the program; the other folders do not.
+  const std::string program = folder.File("Orvane");
+  std::filesystem::create_directories(program);
+  WriteWholeFile(program + "/orvane", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod((program + "/orvane").c_str(), 0755), 0);
+  std::filesystem::create_directories(folder.File("plain"));
+  WriteWholeFile(folder.File("plain/orvane"), "not a program");
   const struct {
-    const char* programFolder;
+    std::optional<std::string> programFolder;
     std::uintptr_t verb;
     std::vector<std::string> files;
     HRESULT status;
     std::string program;
     std::vector<std::string> started;
   } cases[] = {
-      {"/opt/Orvane", 0, {a, gone, c}, S_OK, "/opt/Orvane/orvane", {a, c}},
-      {nullptr, 0, {a, gone, c}, S_OK, "orvane", {a, c}},
-      {"/opt/Orvane/", 0, {quoted}, S_OK, "/opt/Orvane/orvane", {quoted}},
-      {"/opt/Orvane", 1, {a}, S_OK, "", {}},
-      {"/opt/Orvane", 2, {a}, E_INVALIDARG, "", {}},
-      {"/opt/Orvane", 0x10000, {a}, E_FAIL, "", {}},
-      {"/opt/Orvane", 0, {gone}, S_OK, "", {}},
-      {"/opt/Orvane", 0, {}, E_INVALIDARG, "", {}},
+      {program, 0, {a, gone, c}, S_OK, program + "/orvane", {a, c}},
+      {std::nullopt, 0, {a, gone, c}, S_OK, "orvane", {a, c}},
+      {program + "/", 0, {quoted}, S_OK, program + "/orvane", {quoted}},
+      {program, 1, {a}, S_OK, "", {}},
+      {program, 2, {a}, E_INVALIDARG, "", {}},
+      {program, 0x10000, {a}, E_FAIL, "", {}},
+      {program, 0, {gone}, S_OK, "", {}},
+      {program, 0, {}, E_INVALIDARG, "", {}},
+      {folder.File("gone"), 0, {a}, kProgramNotFound, "", {}},
+      {folder.File("plain"), 0, {a, c}, kProgramNotFound, "", {}},
   };
   for (const auto& k : cases) {
-    SCOPED_TRACE(std::to_string(k.verb) + " " + std::to_string(k.files.size()));
-    if (k.programFolder) store.WriteString(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, k.programFolder);
+    SCOPED_TRACE(k.programFolder.value_or("(none)") + " " + std::to_string(k.verb) + " " +
+                 std::to_string(k.files.size()));
+    if (k.programFolder) store.WriteString(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, *k.programFolder);
     else store.DeleteKey(Hive::LocalMachine, kAppPathsKey);
     ComPtr<IShellExtInit> init = MakeMenu();
     InitializeWith(init, k.files);

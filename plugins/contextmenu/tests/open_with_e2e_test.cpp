@@ -74,6 +74,31 @@ TEST(OpenWith, WithoutTheProgramFolderInTheRegistryTheProgramIsFoundOnThePath) {
   ASSERT_EQ(CallExport(platform::kUnregisterServerExport), platform::S_OK);
 }
 
+// A program folder that does not hold the program is told as the band and the add-in
+// tell a missing program (message 226), and nothing is started.
+TEST(OpenWith, AProgramFolderWithoutTheProgramIsReportedAndStartsNothing) {
+  testing::FakeProgramFolder root;
+  ASSERT_EQ(CallExport(platform::kRegisterServerExport), platform::S_OK);
+  root.Set("DISPLAY", "");
+  root.Set("WAYLAND_DISPLAY", "");
+  const std::string a = root.File("files/a.txt");
+  WriteWholeFile(a, "testo");
+  std::filesystem::create_directory(root.File("plain"));
+  WriteWholeFile(root.File("plain/orvane"), "#!/bin/sh\n");  // not executable
+  platform::RegistryStore store;
+  for (const std::string& folder : {root.File("files"), root.File("gone"), root.File("plain")}) {
+    SCOPED_TRACE(folder);
+    store.WriteString(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, folder);
+    std::ostringstream errors;
+    EXPECT_EQ(OpenWith(store, {a}, errors), kProgramMissingExit);
+    EXPECT_EQ(errors.str().rfind("Impossibile trovare Orvane.\n", 0), 0u) << errors.str();
+    EXPECT_EQ(platform::StartAndWait(platform::ExeFolderPath() + "orvane-open-with", {a}, 60000),
+              kProgramMissingExit);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(root.File("starts")));
+  ASSERT_EQ(CallExport(platform::kUnregisterServerExport), platform::S_OK);
+}
+
 // The committed Word document of the converters' tests, and its text in UTF-8.
 std::string WordFixture() {
   return (std::filesystem::path(__FILE__).parent_path() /

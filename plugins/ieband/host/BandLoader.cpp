@@ -1,14 +1,12 @@
 #include "plugins/ieband/host/BandLoader.h"
 
-namespace orvane::plugins {
+#include "common/BrowserBandClass.h"
 
-namespace {
-constexpr const char* kToolbarKey = "SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
-}
+namespace orvane::plugins {
 
 std::vector<LoadedBand> LoadBrowserBands(platform::RegistryStore& store, std::vector<std::string>& problems) {
   std::vector<LoadedBand> bands;
-  for (const std::string& entry : store.ValueNames(platform::Hive::LocalMachine, kToolbarKey)) {
+  for (const std::string& entry : store.ValueNames(platform::Hive::LocalMachine, kBrowserToolbarKey)) {
     const auto clsid = Guid::Parse(entry);
     if (!clsid) {
       problems.push_back("browser band " + entry + ": not a class id");

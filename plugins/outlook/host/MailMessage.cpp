@@ -120,11 +120,12 @@ std::vector<MailMessage> ReadMailFolder(const std::string& folder) {
 }
 
 std::string MailPlainText(const MailMessage& mail) {
-  std::string text = "From:\t" + mail.from + "\n";
-  if (!mail.sent.empty()) text += "Sent:\t" + mail.sent + "\n";
-  text += "To:\t" + mail.to + "\n";
+  // The labels an Italian mail program writes, since they are read aloud with the mail.
+  std::string text = "Da:\t" + mail.from + "\n";
+  if (!mail.sent.empty()) text += "Inviato:\t" + mail.sent + "\n";
+  text += "A:\t" + mail.to + "\n";
   if (!mail.cc.empty()) text += "Cc:\t" + mail.cc + "\n";
-  text += "Subject:\t" + mail.subject + "\n\n" + mail.body;
+  text += "Oggetto:\t" + mail.subject + "\n\n" + mail.body;
   if (!mail.body.empty() && mail.body.back() != '\n') text += "\n";
   return orvane::Utf8ToCp1252(WithCrLf(text));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A mail read from an .eml file (MIME parsed with GMime), and the plain-text form the
-// mail program saves it in: the header lines, an empty line and the text body, in code
+// mail program saves it in: the header lines with an Italian mail program's labels
+// ("Da:", "Inviato:", "A:", "Cc:", "Oggetto:"), an empty line and the text body, in code
 // page 1252 with CR LF line ends.
 #include <optional>
 #include <string>

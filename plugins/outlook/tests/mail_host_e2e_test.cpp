@@ -68,7 +68,7 @@ TEST(MailHost, TheAddinsButtonHandsTheSelectedMailToTheProgram) {
     ASSERT_NE(start, starts.end());
     EXPECT_EQ(start->args, (std::vector<std::string>{file, "/cdl"}));
     EXPECT_NE(start->firstFile.find(cases[i].expectedText + "\r\n"), std::string::npos) << start->firstFile;
-    EXPECT_EQ(start->firstFile.rfind("From:\t", 0), 0u);
+    EXPECT_EQ(start->firstFile.rfind("Da:\t", 0), 0u);
   }
   host.UnloadAddins();
   ASSERT_EQ(CallExport(platform::kUnregisterServerExport), platform::S_OK);
@@ -88,10 +88,10 @@ TEST(MailHost, TheRealProgramReadsTheSelectedMailDeletesItAndEnds) {
     std::vector<std::string> read;  // UTF-8; the header lines are one paragraph
   } cases[] = {
       {0,
-       {"From:\tAnna <anna@example.it> To:\tbruno@example.it Subject:\tCaff\u00e8",
+       {"Da:\tAnna <anna@example.it> A:\tbruno@example.it Oggetto:\tCaff\u00e8",
         "Perch\u00e9 non leggi ad alta voce? Citt\u00e0 e virt\u00f9."}},
       {1,
-       {"From:\tcarla@example.it To:\tbruno@example.it Subject:\tRiunione",
+       {"Da:\tcarla@example.it A:\tbruno@example.it Oggetto:\tRiunione",
         "La riunione \u00e8 luned\u00ec alle dieci, in una sala che sta al piano terra."}},
   };
   MailHost host(root.File("mails"));

@@ -75,10 +75,10 @@ TEST(MailPlainText, IsTheHeaderLinesAndTheBodyInCodePage1252WithCrLf) {
   const auto mail = ParseMail(kUtf8Mail);
   ASSERT_TRUE(mail.has_value());
   EXPECT_EQ(MailPlainText(*mail),
-            "From:\tAnna Rossi <anna@example.it>\r\n"
-            "Sent:\t01/12/2026 10:30\r\n"
-            "To:\tbruno@example.it\r\n"
-            "Subject:\tPerch\xe9 no\r\n"
+            "Da:\tAnna Rossi <anna@example.it>\r\n"
+            "Inviato:\t01/12/2026 10:30\r\n"
+            "A:\tbruno@example.it\r\n"
+            "Oggetto:\tPerch\xe9 no\r\n"
             "\r\n"
             "Caff\xe8 alle cinque, pi\xf9 tardi.\r\n");
 }

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "common/CommandLine.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/dialogs/tests/support/GuiTestApp.h"

@@ -13,6 +13,7 @@
 
 #include "app/documents/converters/Converters.h"
 #include "app/documents/converters/FileToText.h"
+#include "app/documents/converters/tests/support/SmallDisk.h"
 #include "common/MessageTable.h"
 
 namespace orvane {
@@ -93,6 +94,7 @@ struct Route {
   const char* extension;
   const char* converter;
 };
+
 
 TEST_F(FileToTextTest, EveryExtensionOfTheTableReachesItsConverter) {
   const std::vector<Route> table = {
@@ -239,6 +241,33 @@ TEST_F(FileToTextTest, ARaisingConverterGivesTexts62And63) {
   std::string error;
   FileToText(Path("slide.ppt"), Path("out.vtm"), error, false, fakes_.Set());
   EXPECT_EQ(error, GetMessageText(62) + "\r" + GetMessageText(63) + "\r");
+}
+
+// A temporary folder whose disk fills up while the text is written: the user is told
+// that the disk is full, not that the file cannot be read or that Orvane should restart.
+TEST_F(FileToTextTest, AFullDiskIsToldAsSuch) {
+  testing::SmallDisk disk(Path("small"));
+  if (!disk.Ready()) GTEST_SKIP() << "no file system of its own can be mounted here";
+  std::string text;
+  for (int i = 0; text.size() < 512 * 1024; ++i) text += "Riga " + std::to_string(i) + " del documento.\r\n";
+  WriteFile(Path("a.txt"), text);
+  WriteFile(Path("a.htm"), "<html><body><p>" + text + "</p></body></html>");
+  WriteFile(Path("a.dat"), text);
+  const struct {
+    const char* source;
+    bool fallback;  // ExtractReadableText instead of FileToText
+  } cases[] = {{"a.txt", false}, {"a.htm", false}, {"a.dat", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string destination = Path("small/out.vtm");
+    std::string error;
+    if (c.fallback)
+      ExtractReadableText(Path(c.source), destination, error, StandardConverters());
+    else
+      FileToText(Path(c.source), destination, error, false);
+    EXPECT_EQ(error, kDiskFullText);
+    fs::remove(destination);
+  }
 }
 
 TEST_F(FileToTextTest, CancellingDeletesThePartialDestination) {

@@ -18,6 +18,7 @@
 
 #include "app/documents/converters/Converters.h"
 #include "app/documents/converters/PdfConverter.h"
+#include "app/documents/converters/tests/support/SmallDisk.h"
 #include "common/Globals.h"
 #include "common/MessageTable.h"
 #include "platform/files/Files.h"
@@ -309,6 +310,21 @@ TEST_F(PdfToTextTest, AFailingConverterIsAFailureEvenWhenItWroteText) {
   std::string error;
   PdfToText(Pdf("uno.pdf", 1), destination, error);
   EXPECT_EQ(error, kUnreadable);
+  EXPECT_FALSE(platform::FileExists(destination));
+  EXPECT_FALSE(platform::FileExists(destination + "_"));
+}
+
+// A disk that fills up while the raw text is joined into the destination: the user is
+// told that the disk is full.
+TEST_F(PdfToTextTest, AFullDiskIsToldAsSuch) {
+  testing::SmallDisk disk(folder + "small");
+  if (!disk.Ready()) GTEST_SKIP() << "no file system of its own can be mounted here";
+  // About 60 bytes of text a page: the raw text fits on the disk, but not together with
+  // the joined text.
+  const std::string destination = folder + "small/a.vtm";
+  std::string error;
+  PdfToText(Pdf("grande.pdf", 700), destination, error);
+  EXPECT_EQ(error, kDiskFullText);
   EXPECT_FALSE(platform::FileExists(destination));
   EXPECT_FALSE(platform::FileExists(destination + "_"));
 }

@@ -5,6 +5,7 @@ Prints the port it listens on (127.0.0.1), then answers every GET as --mode says
   reply   the bytes of --body-file, with their length
   silent  accepts the connection and never answers
   cut     announces twice the body's length, sends the body and closes
+  error   the bytes of --body-file with the status 500
 Each request line and its User-Agent header are appended to --log.
 """
 import argparse
@@ -21,7 +22,7 @@ def main():
     parser.add_argument("--cert", required=True)
     parser.add_argument("--key", required=True)
     parser.add_argument("--log", required=True)
-    parser.add_argument("--mode", choices=["reply", "silent", "cut"], default="reply")
+    parser.add_argument("--mode", choices=["reply", "silent", "cut", "error"], default="reply")
     parser.add_argument("--body-file", default=None)
     args = parser.parse_args()
     body = b""
@@ -39,7 +40,7 @@ def main():
             if args.mode == "silent":
                 time.sleep(3600)
                 return
-            self.send_response(200)
+            self.send_response(500 if args.mode == "error" else 200)
             self.send_header("Content-Type", "text/html")
             length = len(body) * 2 if args.mode == "cut" else len(body)
             self.send_header("Content-Length", str(length))

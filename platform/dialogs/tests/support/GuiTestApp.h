@@ -2,12 +2,33 @@
 // Helpers for GUI tests: the application object (header-only, so that tests of every
 // module can use it), and a hand that acts on the next modal dialog so that no test
 // ever waits on a box.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <functional>
 
 class QWidget;
 
 namespace orvane::platform::testing {
+
+// The application object EnsureApplication made, if it made one.
+inline QApplication*& MadeApplication() {
+  static QApplication* made = nullptr;
+  return made;
+}
+
+// Deletes that application when every test has run, while the process is still whole: the
+// threads it started (WebEngine's among them) stop in order with it, instead of running on
+// while exit() frees what they use.
+class MadeApplicationEnd final : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    delete MadeApplication();
+    MadeApplication() = nullptr;
+  }
+};
+inline ::testing::Environment* const kMadeApplicationEnd =
+    ::testing::AddGlobalTestEnvironment(new MadeApplicationEnd);
 
 // Creates the QApplication once (offscreen unless QT_QPA_PLATFORM says otherwise).
 inline void EnsureApplication() {
@@ -16,7 +37,7 @@ inline void EnsureApplication() {
   static int argc = 1;
   static char name[] = "orvane_gui_test";
   static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
+  MadeApplication() = new QApplication(argc, argv);
 }
 
 // Runs open(), which shows a modal dialog; act(dialog) is called once that dialog is on

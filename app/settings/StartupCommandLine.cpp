@@ -1,7 +1,8 @@
-#include "app/main/StartupCommandLine.h"
+#include "app/settings/StartupCommandLine.h"
 
 #include "common/CommandLine.h"
 #include "common/FileRoutines.h"
+#include "platform/files/Files.h"
 #include "platform/text/Strings.h"
 
 namespace orvane {
@@ -14,10 +15,13 @@ bool HasDaSwitch() { return ParamStr(2) == "/da"; }
 
 std::string StartupDocument() {
   if (ParamCount() < 1 || ParamStr(1) == "install_voices") return {};
-  std::string name;
-  for (char c : ParamStr(1))
-    if (c != '"') name += c;
-  return name;
+  // The argument is the file's name as it stands: a double quote is a character a name
+  // may hold. Only a pair enclosing the whole argument, written for a shell that did not
+  // take it off, is removed, and only when no file goes by the name as given.
+  const std::string given = ParamStr(1);
+  if (given.size() >= 2 && given.front() == '"' && given.back() == '"' && !platform::PathExists(given))
+    return given.substr(1, given.size() - 2);
+  return given;
 }
 
 bool IsPdfDocumentName(const std::string& name) {

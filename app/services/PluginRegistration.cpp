@@ -1,7 +1,8 @@
-#include "app/main/PluginRegistration.h"
+#include "app/services/PluginRegistration.h"
 
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "common/AppPaths.h"
+#include "common/BrowserBandClass.h"
 #include "common/Globals.h"
 #include "platform/loader/Loader.h"
 #include "platform/registry/RegistryStore.h"
@@ -12,15 +13,15 @@ namespace {
 using platform::Hive;
 using platform::ValueType;
 
-// Whether key of hive holds a string value name that is not empty. The plug-ins write
-// their entries from their own store, so the files are read again first.
-bool HasNonEmptyString(Hive hive, const char* key, const char* name) {
+// Whether key of hive holds a string value name, with text when withText is set. The
+// plug-ins write their entries from their own store, so the files are read again first.
+bool HasString(Hive hive, const std::string& key, const char* name, bool withText = true) {
   try {
     platform::RegistryStore& store = SettingsStore();
     store.Reload();
     if (!store.KeyExists(hive, key)) return false;
     const auto value = store.ReadValue(hive, key, name);
-    return value && value->type == ValueType::String && !value->text.empty();
+    return value && value->type == ValueType::String && (!withText || !value->text.empty());
   } catch (...) {
     return false;
   }
@@ -28,9 +29,15 @@ bool HasNonEmptyString(Hive hive, const char* key, const char* name) {
 
 }  // namespace
 
-bool IsShellExtensionRegistered() { return HasNonEmptyString(Hive::ClassesRoot, kShellExtensionKey, ""); }
+bool IsShellExtensionRegistered() { return HasString(Hive::ClassesRoot, kShellExtensionKey, ""); }
 
-bool IsOutlookAddinRegistered() { return HasNonEmptyString(Hive::LocalMachine, kOutlookAddinKey, "FriendlyName"); }
+bool IsOutlookAddinRegistered() { return HasString(Hive::LocalMachine, kOutlookAddinKey, "FriendlyName"); }
+
+bool IsIEBandRegistered() {
+  // The toolbar list's value has no text: its name is the entry.
+  return HasString(Hive::LocalMachine, kBrowserToolbarKey, kBrowserBandClassId, false) &&
+         HasString(Hive::ClassesRoot, std::string("CLSID\\") + kBrowserBandClassId + "\\InProcServer32", "");
+}
 
 bool CallRegistrationExport(const std::string& library, const char* exportName) {
   try {
@@ -50,6 +57,7 @@ bool CallRegistrationExport(const std::string& library, const char* exportName) 
 
 bool RegisterShellExtension() { return CallRegistrationExport(kShellExtensionLibrary, kRegisterExport); }
 bool RegisterOutlookAddin() { return CallRegistrationExport(kOutlookAddinLibrary, kRegisterExport); }
+bool RegisterIEBand() { return CallRegistrationExport(kIEBandLibrary, kRegisterExport); }
 bool UnregisterShellExtension() { return CallRegistrationExport(kShellExtensionLibrary, kUnregisterExport); }
 bool UnregisterOutlookAddin() { return CallRegistrationExport(kOutlookAddinLibrary, kUnregisterExport); }
 
@@ -84,6 +92,7 @@ void RegisterPluginsAtStart() {
   WriteAppPathsEntry();
   if (AttivaShell && !IsShellExtensionRegistered()) RegisterShellExtension();
   if (AttivaOvForOutlook && !IsOutlookAddinRegistered()) RegisterOutlookAddin();
+  if (AttivaOvForIE && !IsIEBandRegistered()) RegisterIEBand();
 }
 
 }  // namespace orvane

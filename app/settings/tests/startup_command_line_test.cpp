@@ -1,14 +1,15 @@
-#include "app/main/StartupCommandLine.h"
+#include "app/settings/StartupCommandLine.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "app/documents/HandOverFile.h"
-#include "app/main/MainWindowLayout.h"
+#include "app/services/MainWindowLayout.h"
 #include "common/CommandLine.h"
 
 namespace orvane {
@@ -51,6 +52,40 @@ TEST(StartupCommandLine, TableOfCommandLines) {
     EXPECT_EQ(HasDaSwitch(), c.daSwitch);
     EXPECT_EQ(StartupDocument(), c.document);
   }
+}
+
+// A double quote is part of a name: only quotes around the whole argument, naming no
+// file with them, are taken off.
+TEST(StartupCommandLine, QuotesAreRemovedOnlyAroundANameThatDoesNotExistWithThem) {
+  char tmpl[] = "/tmp/orvane-quotes-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  for (const char* name : {"citta\"zione.txt", "cittazione.txt", "\"both\"", "both"}) std::ofstream(dir + "/" + name) << "x";
+  const struct {
+    std::string param;
+    std::string document;
+  } table[] = {
+      {dir + "/citta\"zione.txt", dir + "/citta\"zione.txt"},  // even though the name without it exists
+      {dir + "/ghost\"d.txt", dir + "/ghost\"d.txt"},
+      {"\"" + dir + "/cittazione.txt\"", dir + "/cittazione.txt"},
+      {"\"" + dir + "/missing.txt\"", dir + "/missing.txt"},
+      {"\"" + dir + "/a\"b.txt\"", dir + "/a\"b.txt"},
+      {dir + "/\"both\"", dir + "/\"both\""},  // not enclosing the whole argument
+      {"\"x", "\"x"},
+      {"\"", "\""},
+  };
+  for (const auto& row : table) {
+    SetCommandLine({"orvane", row.param});
+    EXPECT_EQ(StartupDocument(), row.document) << row.param;
+  }
+  // A file whose name, quotes and all, is the argument.
+  const std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  SetCommandLine({"orvane", "\"both\""});
+  EXPECT_EQ(StartupDocument(), "\"both\"");
+  std::filesystem::current_path(saved);
+  SetCommandLine({"orvane"});
+  std::filesystem::remove_all(dir);
 }
 
 TEST(StartupCommandLine, ThousandsOfParametersAreLookedThrough) {

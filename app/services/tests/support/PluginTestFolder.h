@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "common/Globals.h"
 #include "platform/registry/RegistryStore.h"
 

@@ -1,4 +1,4 @@
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 
 #include <unistd.h>
 

@@ -1,16 +1,18 @@
-#include "app/main/PluginRegistration.h"
+#include "app/services/PluginRegistration.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "app/main/Settings.h"
+#include "app/settings/Settings.h"
 #include "common/AppPaths.h"
-#include "app/main/tests/support/PluginTestFolder.h"
+#include "app/services/tests/support/PluginTestFolder.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/registry/RegistryStore.h"
 
@@ -35,6 +37,16 @@ const Plugin kShell{"shell", "libOrvane3.so", "shell", IsShellExtensionRegistere
                     UnregisterShellExtension};
 const Plugin kOutlook{"outlook", "libOVForOutlook.so", "outlook", IsOutlookAddinRegistered, RegisterOutlookAddin,
                       UnregisterOutlookAddin};
+// The program never removes the band itself; the test does, through the band's export.
+const Plugin kBand{"band", "libOVForIEBand.so", "band", IsIEBandRegistered, RegisterIEBand,
+                   [] { return CallRegistrationExport(kIEBandLibrary, kUnregisterExport); }};
+const Plugin kAllPlugins[] = {kShell, kOutlook, kBand};
+
+// The setting that keeps each plug-in registered.
+const char* SettingOf(const Plugin& p) {
+  const std::string kind = p.kind;
+  return kind == "shell" ? "AttivaShell" : kind == "outlook" ? "AttivaOvForOutlook" : "AttivaOvForIE";
+}
 
 class PluginRegistrationTest : public ::testing::Test {
  protected:
@@ -49,8 +61,8 @@ class PluginRegistrationTest : public ::testing::Test {
   testing::PluginTestFolder folder_;
 };
 
-TEST_F(PluginRegistrationTest, RegisterThenUnregisterRoundTripsForBothPlugins) {
-  for (const Plugin& p : {kShell, kOutlook}) {
+TEST_F(PluginRegistrationTest, RegisterThenUnregisterRoundTripsForEachPlugin) {
+  for (const Plugin& p : kAllPlugins) {
     SCOPED_TRACE(p.linuxFile);
     folder_.Install(p.variant, p.linuxFile);
     EXPECT_FALSE(p.isRegistered());
@@ -142,7 +154,7 @@ TEST(PluginRegistrationStartTest, RegistersOnlyWhatIsOnAndMissing) {
       {"0", false, 0, false},  // off: nothing is touched ...
       {"0", true, 0, true},    // ... not even an entry that is there
   };
-  for (const Plugin& p : {kShell, kOutlook}) {
+  for (const Plugin& p : kAllPlugins) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(p.linuxFile) + " setting " + c.setting + (c.registeredBefore ? " registered" : ""));
       testing::PluginTestFolder folder;
@@ -151,8 +163,7 @@ TEST(PluginRegistrationStartTest, RegistersOnlyWhatIsOnAndMissing) {
         ASSERT_TRUE(p.doRegister());
       }
       const int before = folder.Calls(p.kind, kRegisterExport);
-      const char* name = p.variant == std::string("shell") ? "AttivaShell" : "AttivaOvForOutlook";
-      ASSERT_TRUE(folder.Store().WriteString(Hive::CurrentUser, kSettingsKey, name, c.setting));
+      ASSERT_TRUE(folder.Store().WriteString(Hive::CurrentUser, kSettingsKey, SettingOf(p), c.setting));
       LoadSettings();
       RegisterPluginsAtStart();
       EXPECT_EQ(folder.Calls(p.kind, kRegisterExport) - before, c.registerCalls);
@@ -168,10 +179,26 @@ TEST_F(PluginRegistrationTest, StartGoesOnWithoutThePluginLibraries) {
   LoadSettings();
   ASSERT_TRUE(AttivaShell);
   ASSERT_TRUE(AttivaOvForOutlook);
+  ASSERT_TRUE(AttivaOvForIE);
   RegisterPluginsAtStart();
   EXPECT_FALSE(IsShellExtensionRegistered());
   EXPECT_FALSE(IsOutlookAddinRegistered());
+  EXPECT_FALSE(IsIEBandRegistered());
   EXPECT_TRUE(dialogs.Calls().empty());
+}
+
+// The band itself: a first start registers it where the browser host looks for its bands.
+TEST_F(PluginRegistrationTest, FirstStartRegistersTheRealBandForTheBrowserHost) {
+  std::filesystem::copy_file(REAL_BAND_LIBRARY, folder_.Exe() + "libOVForIEBand.so");
+  LoadSettings();
+  ASSERT_FALSE(IsIEBandRegistered());
+  RegisterPluginsAtStart();
+  EXPECT_TRUE(IsIEBandRegistered());
+  RegistryStore host(folder_.Registry());
+  EXPECT_EQ(host.ValueNames(Hive::LocalMachine, "SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar"),
+            std::vector<std::string>{"{A3844118-4BB0-4B77-ACAF-AADCEFF65112}"});
+  EXPECT_EQ(host.ReadValue(Hive::ClassesRoot, "CLSID\\{A3844118-4BB0-4B77-ACAF-AADCEFF65112}\\InProcServer32", ""),
+            RegistryValue::String(folder_.Exe() + "libOVForIEBand.so"));
 }
 
 TEST_F(PluginRegistrationTest, StartWritesTheAppPathsEntryOnlyWhenMissingOrDifferent) {

@@ -15,7 +15,7 @@ class QWidget;
 
 namespace orvane {
 
-class TPri;
+class MainFrame;
 
 struct LifetimeServices {
   // Module initialisation, before the main window exists.
@@ -28,44 +28,44 @@ struct LifetimeServices {
   std::function<void()> warmUpSpeech;
 
   // Program block, after the main window is made.
-  std::function<void(TPri&)> createPdfPasswordPrompt;
+  std::function<void(MainFrame&)> createPdfPasswordPrompt;
 
   // TPri::FormCreate, in this order.
-  std::function<void(TPri&)> fillVoiceList;  // loads the speech bridge and fills the list
+  std::function<void(MainFrame&)> fillVoiceList;             // loads the speech bridge and fills the list
   std::function<bool(const std::string& library)> loadLame;  // true when loaded
   std::function<void()> showBrowserBand;
-  std::function<void(TPri&)> refreshRecorder;  // panel refresh and source choice
-  std::function<bool()> loadPdfEngine;         // loads it and calls its set-up once
+  std::function<void(MainFrame&)> refreshRecorder;           // panel refresh and source choice
+  std::function<bool()> loadPdfEngine;                       // loads it and calls its set-up once
 
   // TPri::CheckVoicesTimer, the start-up work.
-  std::function<void(TPri&)> installVoices;
+  std::function<void(MainFrame&)> installVoices;
   std::function<bool()> conflictingProgramInstalled;
-  std::function<void(TPri&)> warnConflictingPrograms;
+  std::function<void(MainFrame&)> warnConflictingPrograms;
   std::function<int()> voiceCount;
-  std::function<void(TPri&)> offerVoiceInstallation;
+  std::function<void(MainFrame&)> offerVoiceInstallation;
   // A PDF reader window in the MDI area, and opening a document in it (false: failed,
   // already reported by the reader).
-  std::function<QWidget*(TPri&)> createPdfReader;
+  std::function<QWidget*(MainFrame&)> createPdfReader;
   std::function<bool(QWidget* reader, const std::string& file)> openPdfDocument;
   // Converting a document into a new temporary text file: its name, or nothing when the
   // conversion failed (already reported) or was cancelled.
-  std::function<std::optional<std::string>(TPri&, const std::string& file)> convertDocument;
-  std::function<void(TPri&, const std::string& textFile)> formatDocument;
+  std::function<std::optional<std::string>(MainFrame&, const std::string& file)> convertDocument;
+  std::function<void(MainFrame&, const std::string& textFile)> formatDocument;
   // A text reader window on a converted document; external marks one a plug-in opened.
-  std::function<QWidget*(TPri&, const std::string& file, const std::string& textFile, bool external)>
+  std::function<QWidget*(MainFrame&, const std::string& file, const std::string& textFile, bool external)>
       createTextReader;
   std::function<void(QWidget* reader)> pressRead;
 
   // Main window commands that open windows built elsewhere. A command whose hook is empty
   // has its menu item shown disabled.
-  std::function<void(TPri&)> openSettings;            // the general settings dialog, modal
-  std::function<void(TPri&)> reinstallItalianVoices;  // asks, then restarts to install voices
-  std::function<void(TPri&)> showOtherProducts;       // the other-products dialog
+  std::function<void(MainFrame&)> openSettings;            // the general settings dialog, modal
+  std::function<void(MainFrame&)> reinstallItalianVoices;  // asks, then restarts to install voices
+  std::function<void(MainFrame&)> showOtherProducts;       // the other-products dialog
   // A voice web browser window navigating to the home page; nullptr when none opened.
-  std::function<QWidget*(TPri&)> createWebBrowser;
-  std::function<void(TPri&)> checkForUpdate;          // the menu's update check
+  std::function<QWidget*(MainFrame&)> createWebBrowser;
+  std::function<void(MainFrame&)> checkForUpdate;          // the menu's update check
   // The check of TPri::VersionCheckerTimer, whose answer is dropped.
-  std::function<void(TPri&)> checkForUpdateSilently;
+  std::function<void(MainFrame&)> checkForUpdateSilently;
 
   // TPri::FormClose.
   std::function<bool()> recordingActive;

@@ -1,17 +1,18 @@
 #pragma once
-// Plug-in registration: the program keeps the file-manager extension (Orvane3) and the
-// mail add-in (OVForOutlook) registered as its settings ask, and shows or hides the
-// browser band (OVForIEBand).
+// Plug-in registration: the program keeps the file-manager extension (Orvane3), the
+// mail add-in (OVForOutlook) and the browser band (OVForIEBand) registered as its
+// settings ask, and shows or hides the browser band.
 //
-// The two plug-ins register themselves: each library exports
+// The plug-ins register themselves: each library exports
 //   extern "C" std::int32_t DllRegisterServer();    // 0 for success
 //   extern "C" std::int32_t DllUnregisterServer();  // 0 for success
 // which write or remove their entries in the registry layer. The program calls them by
 // loading the library from ExeFolder by its full path (never from a library search
 // path), and finds out whether a plug-in is registered by looking for its entry.
 //
-// The browser band is registered by the installer; the program only keeps it shown or
-// hidden. The browser host that loads the band reads, when it starts, the values of
+// Nothing else installs the browser band here, so the program registers it as it does
+// the other two, and never removes it: turning the band off only hides it. The browser
+// host that loads the band reads, when it starts, the values of
 // kBrowserBandKey (HKCU): "Visible", the string "1" (shown) or "0" (hidden), and
 // "Width", a DWORD: the band's width in pixels when shown (220), 0 when hidden.
 //
@@ -27,6 +28,7 @@ namespace orvane {
 // its Linux file in ExeFolder ("Orvane3.dll" -> "libOrvane3.so").
 inline constexpr const char* kShellExtensionLibrary = "Orvane3.dll";
 inline constexpr const char* kOutlookAddinLibrary = "OVForOutlook.dll";
+inline constexpr const char* kIEBandLibrary = "OVForIEBand.dll";
 
 // The entries the checks look for. HKCR: the extension is registered when this key has
 // a non-empty default value (the value named "").
@@ -47,12 +49,16 @@ inline constexpr const char* kUnregisterExport = "DllUnregisterServer";
 // read counts as not registered.
 bool IsShellExtensionRegistered();
 bool IsOutlookAddinRegistered();
+// The band is registered when the browser's toolbar list (common/BrowserBandClass.h)
+// holds its class id and the class names the library that serves it.
+bool IsIEBandRegistered();
 
 // Load the plug-in library from ExeFolder, call its register or unregister export and
 // free the library. True only when the export was found and answered 0; a library that
 // is missing, lacks the export or answers anything else gives false.
 bool RegisterShellExtension();
 bool RegisterOutlookAddin();
+bool RegisterIEBand();
 bool UnregisterShellExtension();
 bool UnregisterOutlookAddin();
 
@@ -69,9 +75,11 @@ bool ShowIEBand(bool show);
 // not written again. True when the entry is right afterwards.
 bool WriteAppPathsEntry();
 
-// The start-up rule: the App Paths entry is written (WriteAppPathsEntry); the extension is registered when AttivaShell is on and it is not
-// registered, the add-in when AttivaOvForOutlook is on and it is not registered. A
-// setting that is off touches nothing. Settings must be loaded.
+// The start-up rule: the App Paths entry is written (WriteAppPathsEntry); the extension
+// is registered when AttivaShell is on and it is not registered, the add-in when
+// AttivaOvForOutlook is on and it is not registered, the band when AttivaOvForIE is on
+// and it is not registered. A setting that is off touches nothing. Settings must be
+// loaded.
 void RegisterPluginsAtStart();
 
 }  // namespace orvane

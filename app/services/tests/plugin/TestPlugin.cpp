@@ -1,7 +1,7 @@
 // A stand-in plug-in library for the registration tests. Built in several variants (see
-// app/CMakeLists.txt): a file-manager extension and a mail add-in that write and remove
-// the entries the program looks for, one that writes its entry but answers 1, and one
-// without the registration exports. Every call is counted in HKCU
+// app/CMakeLists.txt): a file-manager extension, a mail add-in and a browser band that
+// write and remove the entries the program looks for, one that writes its entry but
+// answers 1, and one without the registration exports. Every call is counted in HKCU
 // "Software\OrvaneTestPlugin\<kind>", value "<export>", so that a test can tell whether
 // the program called at all.
 #include <cstdint>
@@ -21,6 +21,14 @@ constexpr Hive kHive = Hive::LocalMachine;
 constexpr const char* kKey = "Software\\Microsoft\\Office\\Outlook\\Addins\\OVForOutlook.OrvaneOutlook";
 constexpr const char* kValueName = "FriendlyName";
 constexpr const char* kValue = "Orvane";
+#elif defined(TEST_PLUGIN_BAND)
+// The band's entry in the browser's toolbar list; its class key is written beside it.
+constexpr const char* kKind = "band";
+constexpr Hive kHive = Hive::LocalMachine;
+constexpr const char* kKey = "Software\\Microsoft\\Internet Explorer\\Toolbar";
+constexpr const char* kValueName = "{a3844118-4bb0-4b77-acaf-aadceff65112}";
+constexpr const char* kValue = "";
+constexpr const char* kClassKey = "CLSID\\{A3844118-4BB0-4B77-ACAF-AADCEFF65112}\\InProcServer32";
 #else
 constexpr const char* kKind = "shell";
 constexpr Hive kHive = Hive::ClassesRoot;
@@ -46,13 +54,20 @@ extern "C" __attribute__((visibility("default"))) std::int32_t DllRegisterServer
   RegistryStore store;
   Count(store, "DllRegisterServer");
   if (!store.WriteString(kHive, kKey, kValueName, kValue)) return 2;
+#if defined(TEST_PLUGIN_BAND)
+  if (!store.WriteString(Hive::ClassesRoot, kClassKey, "", "libOVForIEBand.so")) return 2;
+#endif
   return TEST_PLUGIN_STATUS;
 }
 
 extern "C" __attribute__((visibility("default"))) std::int32_t DllUnregisterServer() {
   RegistryStore store;
   Count(store, "DllUnregisterServer");
+#if defined(TEST_PLUGIN_BAND)
+  if (!store.DeleteValue(kHive, kKey, kValueName) || !store.DeleteKey(Hive::ClassesRoot, kClassKey)) return 2;
+#else
   if (!store.DeleteKey(kHive, kKey)) return 2;
+#endif
   return TEST_PLUGIN_STATUS;
 }
 #else

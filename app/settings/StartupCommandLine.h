@@ -13,8 +13,10 @@ bool HasPluginSwitch();
 // Parameter 2 is exactly "/da": the formatting step also splits at every capital and
 // speaks e-mail addresses.
 bool HasDaSwitch();
-// Parameter 1 with every double quote removed, when there is a parameter and it is not
-// "install_voices"; otherwise empty. Whether the file exists is the caller's question.
+// Parameter 1, when there is a parameter and it is not "install_voices"; otherwise
+// empty. Double quotes around the whole parameter are taken off when no file has the
+// name with them; quotes inside a name are kept. Whether the file exists is the
+// caller's question.
 std::string StartupDocument();
 // A name whose last three characters, in any case, are "pdf" opens in the PDF reader.
 bool IsPdfDocumentName(const std::string& name);

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Times whole documents drawn at 96 dpi into PNG files by orvane-pdf-render and by mutool draw,
+# the two tools alternating, best of three runs each, and prints a table: wall seconds, CPU
+# seconds (user + system) and peak memory of each, and ours ÷ mutool (goal: at most 1.0 for
+# time, 1.5 for memory). On a busy machine the CPU column is the steadier one.
+#
+#   pdf-speed-vs-mutool.sh [--build DIR] [--runs N] [--debian-docs] [file.pdf[:first-last] ...]
+#
+# --debian-docs fetches the R manuals (r-doc-pdf) and the gnuplot manual (gnuplot-doc) with
+# apt-get download into a temporary folder and times R-intro, the gnuplot manual and pages
+# 1-200 of the R reference manual. Without any file a text document made by groff is timed.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="$here/../build"
+runs=3
+debian=0
+inputs=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build) build="$2"; shift 2 ;;
+    --runs) runs="$2"; shift 2 ;;
+    --debian-docs) debian=1; shift ;;
+    *) inputs+=("$1"); shift ;;
+  esac
+done
+tool="$build/bin/orvane-pdf-render"
+[ -x "$tool" ] || { echo "missing $tool" >&2; exit 2; }
+for program in mutool pdfinfo; do
+  command -v $program >/dev/null || { echo "$program is not installed (apt-get install mupdf-tools poppler-utils)" >&2; exit 2; }
+done
+[ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed (apt-get install time)" >&2; exit 2; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+if [ "$debian" = 1 ]; then
+  (cd "$work" && apt-get download r-doc-pdf gnuplot-doc >/dev/null 2>&1) || { echo "apt-get download failed" >&2; exit 2; }
+  for deb in "$work"/*.deb; do dpkg-deb -x "$deb" "$work/docs"; done
+  manual="$(dirname "$(find "$work/docs" -name R-intro.pdf -type f | head -1)")"
+  inputs+=("$manual/R-intro.pdf" "$(find "$work/docs" -name gnuplot.pdf -type f | head -1)" "$manual/refman.pdf:1-200")
+fi
+if [ ${#inputs[@]} -eq 0 ]; then
+  command -v groff >/dev/null || { echo "groff is not installed (apt-get install groff)" >&2; exit 2; }
+  {
+    echo ".TL"; echo "Timing text"; echo ".PP"
+    for section in $(seq 1 60); do
+      echo ".NH"; echo "Section $section"
+      for paragraph in 1 2 3 4 5; do
+        echo ".PP"
+        echo "The quick brown fox jumps over the lazy dog; \\fIpack my box with five dozen liquor jugs\\fP."
+        echo "Sphinx of black quartz, judge my vow: \\fBhow vexingly quick daft zebras jump\\fP, 0123456789."
+        echo "Waltz, bad nymph, for quick jigs vex; \\f(CWglib jocks quiz nymph to vex dwarf\\fP."
+      done
+    done
+  } | groff -Tpdf -ms > "$work/groff.pdf"
+  inputs+=("$work/groff.pdf")
+fi
+
+# measure <out-folder> <command...>: "wall cpu kilobytes" of one run; the pictures are removed.
+measure() {
+  local out="$1"; shift
+  mkdir -p "$out"
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  rm -rf "$out"
+  awk '{ printf "%.3f %.3f %d\n", $1, $2 + $3, $4 }' "$work/time"
+}
+best() { sort -g | head -1; }
+
+printf '%-28s %6s | %8s %8s %8s | %8s %8s %8s | %6s %6s %6s\n' document pages "ours s" "cpu s" "MB" \
+  "mutool s" "cpu s" "MB" "wall÷" "cpu÷" "mem÷"
+for input in "${inputs[@]}"; do
+  file="${input%%:*}"
+  [ -f "$file" ] || { echo "missing $file" >&2; exit 2; }
+  if [ "$input" != "$file" ]; then range="${input#*:}"; else range="1-$(pdfinfo "$file" | awk '/^Pages:/ { print $2 }')"; fi
+  pages=$(( ${range#*-} - ${range%-*} + 1 ))
+  : > "$work/ours"
+  : > "$work/theirs"
+  for run in $(seq 1 "$runs"); do
+    measure "$work/o" "$tool" "$file" "$range" 96 "$work/o/p-%d.png" >> "$work/ours"
+    measure "$work/m" mutool draw -q -r 96 -o "$work/m/p-%d.png" "$file" "$range" >> "$work/theirs"
+  done
+  ow=$(awk '{print $1}' "$work/ours" | best); oc=$(awk '{print $2}' "$work/ours" | best)
+  om=$(awk '{print $3}' "$work/ours" | best)
+  tw=$(awk '{print $1}' "$work/theirs" | best); tc=$(awk '{print $2}' "$work/theirs" | best)
+  tm=$(awk '{print $3}' "$work/theirs" | best)
+  awk -v name="$(basename "$input")" -v pages="$pages" -v ow="$ow" -v oc="$oc" -v om="$om" -v tw="$tw" -v tc="$tc" \
+      -v tm="$tm" 'BEGIN { printf "%-28s %6d | %8.2f %8.2f %8.1f | %8.2f %8.2f %8.1f | %6.2f %6.2f %6.2f\n",
+        name, pages, ow, oc, om / 1024, tw, tc, tm / 1024, ow / tw, oc / tc, om / tm }'
+done
