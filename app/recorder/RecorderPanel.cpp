@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +38,8 @@ bool RecordingPaused = false;
 namespace {
 
 RecorderPanel* attachedPanel = nullptr;
+// How many average letters the recording's name may take on the panel.
+constexpr int kShownNameWidth = 26;
 
 
 QPushButton* AddButton(QWidget* panel, QHBoxLayout* row, const char* name, const QString& caption) {
@@ -172,7 +175,10 @@ void RecorderPanel::UpdateRecorderPanel() {
     Label10->setText(QStringLiteral("0 KB"));
   }
   const char* home = std::getenv("HOME");
-  Label9->setText(QString::fromStdString(ShownRecordingName(WaveNomeDir, RecordingFileName, home ? home : "")));
+  const QString shown = QString::fromStdString(ShownRecordingName(WaveNomeDir, RecordingFileName, home ? home : ""));
+  // A long folder is shortened in its middle: a wider panel would be pushed off the tool bar.
+  const QFontMetrics metrics = Label9->fontMetrics();
+  Label9->setText(metrics.elidedText(shown, Qt::ElideMiddle, metrics.horizontalAdvance(QString(kShownNameWidth, u'n'))));
   BitBtn14->setEnabled(attached_ && exists && !RecordingActive);
 }
 

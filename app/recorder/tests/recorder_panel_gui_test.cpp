@@ -135,7 +135,11 @@ TEST_F(RecorderPanelTest, TimeAndSizeFollowTheFile) {
   EXPECT_EQ(panel->Label8->text(), "00:00:02");
   EXPECT_EQ(panel->Label10->text(), QString::fromStdString(FormatFileSize(false, 16000 * 2 + 1000 + 44)));
   Stop();
-  EXPECT_EQ(panel->Label9->text().toStdString(), dir / "rec/Orvane1.wav");
+  // The folder, shortened in its middle when it is long (the test's own is).
+  const QString shown = panel->Label9->text();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("Orvane1.wav")) && !shown.startsWith(QStringLiteral("/.."))) << shown.toStdString();
+  EXPECT_TRUE(QString::fromStdString(dir / "rec/Orvane1.wav").startsWith(shown.section(QChar(0x2026), 0, 0)))
+      << shown.toStdString();
 }
 
 TEST(RecordingName, ThePanelNamesTheRealFile) {
@@ -412,7 +416,7 @@ TEST_F(RecorderPanelTest, TheNameChosenInTheSaveDialog) {
   EXPECT_EQ(WaveNomeDir, dir / "rec/");
   EXPECT_EQ(RecordingFileName, "voce.mp3");
   EXPECT_EQ(WaveFormatoFile, "mp3");
-  EXPECT_EQ(panel->Label9->text().toStdString(), dir / "rec/voce.mp3");
+  EXPECT_TRUE(panel->Label9->text().endsWith(QStringLiteral("/voce.mp3"))) << panel->Label9->text().toStdString();
 
   // Another extension: told, and asked again (now proposing MP3).
   dialogs.ClearCalls();
