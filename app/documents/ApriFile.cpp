@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include "app/documents/FormattaTxt.h"
 #include "app/services/MainFrame.h"
@@ -71,6 +72,18 @@ void DrawFrame(QPainter& p, int left, double progress) {
 
   p.setPen(QPen(cover.darker(130), 1.2));
   p.drawLine(QPointF(spine, top - 1), QPointF(spine, bottom + 2));
+}
+
+// The file holds more than blanks and line ends: the office suite writes a line end for a
+// document without text.
+bool HoldsReadableText(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  char block[4096];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    if (std::any_of(block, block + in.gcount(), [](char c) { return static_cast<unsigned char>(c) > ' '; }))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -165,7 +178,10 @@ void TApriFile::AvviaAperturaTimerTimer() {
   ConversionCancelled = false;
   tag_ = 1;
   std::string error;
-  FileToText(SourceFileName, TextFileName, error, UsaWebBrowser, Converters);
+  // An empty file holds no text whatever its kind: the office suite is not started for it
+  // (it takes many seconds to say so), and the missing text is reported below.
+  if (platform::FileSize64(SourceFileName) != 0)
+    FileToText(SourceFileName, TextFileName, error, UsaWebBrowser, Converters);
   if (error.empty() || ConversionCancelled) {
     tag_ = 13;
   } else {
@@ -189,7 +205,7 @@ void TApriFile::AvviaAperturaTimerTimer() {
     }
   }
   if (ConversionCancelled) tag_ = 17;
-  if (tag_ == 13 && platform::FileSize64(TextFileName) <= 0) {
+  if (tag_ == 13 && !HoldsReadableText(TextFileName)) {
     dialogs.ShowMessage(this, MessageKind::Warning, GetMessageText(32), GetMessageText(13), MessageButtons::Ok);
     tag_ = 17;
   }

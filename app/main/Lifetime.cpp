@@ -2,15 +2,12 @@
 
 #include <QApplication>
 #include <QLibraryInfo>
-#include <QMdiArea>
-#include <QToolBar>
 #include <QTranslator>
 
 #include "app/dialogs/InstallServices.h"
 #include "app/documents/ApriFile.h"
 #include "app/documents/converters/OpfConverter.h"
 #include "app/dialogs/Impostazioni.h"
-#include "app/services/MainWindowLayout.h"
 #include "app/main/Pri.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/settings/Settings.h"
@@ -18,7 +15,6 @@
 #include "app/main/WidgetReport.h"
 #include "app/pdf/PdfEngineServices.h"
 #include "app/pdf/PdfReaderServices.h"
-#include "app/reading/TestoLibero.h"
 #include "app/reading/TxtReader.h"
 #include "app/speech/VoiceList.h"
 #include "app/web/WebServices.h"
@@ -52,14 +48,7 @@ void InitialiseModules(const LifetimeServices& services) {
 std::unique_ptr<TPri> CreateMainWindows(const LifetimeServices& services) {
   auto pri = std::make_unique<TPri>(services);
   if (services.createPdfPasswordPrompt) services.createPdfPasswordPrompt(*pri);
-  if (ParamCount() == 0) {
-    auto* freeText = new TTestoLibero;
-    pri->MdiArea()->addSubWindow(freeText);
-    const QSize size = pri->FormSize();
-    const WindowBounds b = FreeTextWindowBounds(size.width(), size.height(), pri->Miopan1->height());
-    freeText->setGeometry(b.left, b.top, b.width, b.height);
-    freeText->show();
-  }
+  if (ParamCount() == 0) pri->CreateStartFreeText();
   return pri;
 }
 

@@ -52,6 +52,35 @@ QAction* AddItem(QMenu* menu, const char* name, const QKeySequence& shortcut = {
   return action;
 }
 
+const QColor kLogoBlue(40, 80, 150);
+
+// The logo's three sound waves, spreading to the right of (x, y); scale 1 is the logo's
+// own size, 54 pixels from the centre to the outer wave.
+void DrawWaves(QPainter& p, double x, double y, double scale) {
+  p.setPen(QPen(kLogoBlue, 5 * scale, Qt::SolidLine, Qt::RoundCap));
+  for (int i = 0; i < 3; ++i) {
+    const double r = (18 + 16 * i) * scale;
+    p.drawArc(QRectF(x - r, y - r, 2 * r, 2 * r), -45 * 16, 90 * 16);
+  }
+}
+
+// The icon of the program's windows: the logo's waves alone.
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int side : {16, 32, 64}) {
+    QPixmap picture(side, side);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The outer wave spans 0.7 of its radius up and down: it just fits.
+    const double scale = side / 72.0;
+    DrawWaves(p, 8 * scale, side / 2.0, scale);
+    p.end();
+    icon.addPixmap(picture);
+  }
+  return icon;
+}
+
 // The program's logo: its name over three sound waves, painted once at start.
 QPixmap LogoPicture() {
   QFont font(QStringLiteral("Sans Serif"));
@@ -64,16 +93,11 @@ QPixmap LogoPicture() {
   picture.fill(Qt::transparent);
   QPainter p(&picture);
   p.setRenderHint(QPainter::Antialiasing);
-  const QColor blue(40, 80, 150);
-  p.setPen(QPen(blue, 5, Qt::SolidLine, Qt::RoundCap));
-  for (int i = 0; i < 3; ++i) {
-    const int r = 18 + 16 * i;
-    p.drawArc(QRect(40 - r, 55 - r, 2 * r, 2 * r), -45 * 16, 90 * 16);
-  }
+  DrawWaves(p, 40, 55, 1.0);
   p.setFont(font);
   QLinearGradient fill(0, 20, 0, 90);
-  fill.setColorAt(0, blue.lighter(150));
-  fill.setColorAt(1, blue);
+  fill.setColorAt(0, kLogoBlue.lighter(150));
+  fill.setColorAt(1, kLogoBlue);
   p.setPen(QPen(fill, 1));
   p.drawText(QRect(textLeft, 0, size.width() - textLeft, size.height()), Qt::AlignVCenter | Qt::AlignLeft, name);
   return picture;
@@ -323,6 +347,8 @@ void TPri::CreateLogo() {
   Image2 = new QLabel(mdiArea_->viewport());
   Image2->setObjectName(QStringLiteral("Image2"));
   Image2->setPixmap(LogoPicture());
+  // The children show it too: a window without an icon of its own takes its parent's.
+  setWindowIcon(ProgramIcon());
   Image2->setAttribute(Qt::WA_TransparentForMouseEvents);
   Image2->lower();
   mdiArea_->viewport()->installEventFilter(this);

@@ -21,6 +21,7 @@
 
 #include "app/services/MainWindowLayout.h"
 #include "app/recorder/RecorderPanel.h"
+#include "app/reading/TestoLibero.h"
 #include "app/settings/Settings.h"
 #include "app/settings/StartupCommandLine.h"
 #include "common/FileRoutines.h"
@@ -85,6 +86,7 @@ TPri::TPri(const LifetimeServices& services, QWidget* parent) : MainFrame(parent
   CreateVolumePanel();
   CreateMenus();
   CreateLogo();
+  WatchChildWindows();
 
   CheckVoices = new QTimer(this);
   CheckVoices->setInterval(250);
@@ -161,6 +163,7 @@ void TPri::showEvent(QShowEvent* event) {
 
 void TPri::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowTitleChange) ScheduleTitle();
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
@@ -200,17 +203,41 @@ void TPri::TellDamagedSettings() {
 
 void TPri::OpenStartupDocument() {
   const std::string file = StartupDocument();
-  if (file.empty() || !platform::FileExists(file)) return;
+  if (file.empty()) return;
+  // A folder is handed over as readily as a file: it holds no text to read, the user is
+  // told so and gets the window to type into that a start without a document gives.
+  if (platform::DirectoryExists(file)) {
+    platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Warning, GetMessageText(4),
+                                           GetMessageText(13), platform::MessageButtons::Ok);
+    CreateStartFreeText();
+    return;
+  }
+  if (!platform::FileExists(file)) return;
   if (IsPdfDocumentName(file)) {
     OpenPdfDocument(file);
     return;
   }
   QPointer<QWidget> reader = OpenDocument(file, HasPluginSwitch());
+  if (!reader) {
+    // The converting dialog has said why; the main window is not left empty.
+    CreateStartFreeText();
+    return;
+  }
   platform::Pump();
   platform::PumpFor(100);
   platform::Pump();
   // The user may have closed the reader while events were handled.
   if (reader) Call(services_.pressRead, reader.data());
+}
+
+TTestoLibero* TPri::CreateStartFreeText() {
+  auto* freeText = new TTestoLibero;
+  mdiArea_->addSubWindow(freeText);
+  const QSize size = FormSize();
+  const WindowBounds b = FreeTextWindowBounds(size.width(), size.height(), Miopan1->height());
+  freeText->setGeometry(b.left, b.top, b.width, b.height);
+  freeText->show();
+  return freeText;
 }
 
 QWidget* TPri::OpenDocument(const std::string& file, bool external) {
@@ -250,6 +277,7 @@ bool TPri::FormClose() {
 
 bool TPri::eventFilter(QObject* watched, QEvent* event) {
   if (watched == mdiArea_->viewport() && event->type() == QEvent::Resize) FormResize();
+  if (ChildWindowEvent(watched, event)) return true;
   return QMainWindow::eventFilter(watched, event);
 }
 

@@ -8,6 +8,8 @@
 class QAction;
 class QComboBox;
 class QGroupBox;
+class QKeyEvent;
+class QMdiSubWindow;
 class QLabel;
 class QMdiArea;
 class QMenu;
@@ -17,6 +19,10 @@ class QToolButton;
 class QPushButton;
 
 namespace orvane {
+
+// The main window's caption: the program's name, and the active child's caption in
+// brackets while that child is shown maximised.
+QString MainWindowTitle(const QString& program, const QMdiSubWindow* active);
 
 class TAntiPan;
 class TTestoLibero;
@@ -87,6 +93,8 @@ class TPri : public MainFrame {
   void Apridocumentoditesto1Click();
   // An empty free-text window.
   TTestoLibero* estolibero1Click();
+  // The empty free-text window of a start without a document, placed below the tool bar.
+  TTestoLibero* CreateStartFreeText();
   void EseguiilBrowserVocale1Click();
   void Altrisoftware1Click();
   void Esci1Click();
@@ -205,11 +213,22 @@ class TPri : public MainFrame {
   void CreateVolumePanel();    // VolumePanels.cpp
   // Places a panel under the tool bar, left-aligned with the button that shows it.
   void PlacePanel(QWidget* panel, QWidget* button);
+  // The children of the multiple-document area (ChildWindows.cpp).
+  void WatchChildWindows();
+  // A child's or a control's event, seen before it is handled; true when it was taken.
+  bool ChildWindowEvent(QObject* watched, QEvent* event);
+  // A child shown for the first time: active, on top, its main control with the keyboard.
+  void BringForward(QMdiSubWindow* child);
+  // The key is a shortcut of an enabled menu item.
+  bool MenuOwnsKey(const QKeyEvent& key) const;
+  void ScheduleTitle();
+  void UpdateTitle();
 
   const LifetimeServices& services_;
   QMdiArea* mdiArea_ = nullptr;
   int tag_ = 0;  // 1 after the first activation
   bool shown_ = false;
+  bool titlePending_ = false;
 };
 
 }  // namespace orvane

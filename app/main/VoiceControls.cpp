@@ -106,7 +106,8 @@ void TPri::FillVoiceList() {
   QAbstractItemView* dropped = voce_cbx->view();
   dropped->setMinimumWidth(dropped->sizeHintForColumn(0) + dropped->verticalScrollBar()->sizeHint().width());
   voce_cbx->setCurrentIndex(
-      InitialVoiceItem(IDVoceAttuale, voce_cbx->count(), SpeechEngine.EngineGetDefaultVoice()));
+      InitialVoiceItem(IDVoceAttuale, voce_cbx->count(), ItalianVoiceFound ? ItalianVoiceIndex : -1,
+                       SpeechEngine.EngineGetDefaultVoice()));
   voce_cbxSelect();
 }
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -63,6 +64,7 @@ QString TextOf(const QWidget* w) {
   if (auto* label = qobject_cast<const QLabel*>(w)) return label->text();
   if (auto* group = qobject_cast<const QGroupBox*>(w)) return group->title();
   if (auto* edit = qobject_cast<const QLineEdit*>(w)) return edit->text();
+  if (auto* combo = qobject_cast<const QComboBox*>(w)) return combo->currentText();
   return {};
 }
 
@@ -103,8 +105,9 @@ void WriteReport(const std::string& path) {
   else ::unlink(partial.c_str());
 }
 
-// Watches every window, MDI child and dialog being shown or closed, and moved or resized
-// (a window manager places and maximises windows after they are shown); the report is
+// Watches every window, MDI child and dialog being shown or closed, moved or resized (a
+// window manager places and maximises windows after they are shown), or given a new
+// caption (a page's title, a document's name); the report is
 // written once the events of the moment are handled, so that it shows the settled layout.
 class WidgetReportFilter : public QObject {
  public:
@@ -113,7 +116,7 @@ class WidgetReportFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Close || type == QEvent::Move ||
-        type == QEvent::Resize) {
+        type == QEvent::Resize || type == QEvent::WindowTitleChange) {
       auto* w = qobject_cast<QWidget*>(watched);
       if (w && (w->isWindow() || qobject_cast<QMdiSubWindow*>(w)) && !pending_) {
         pending_ = true;

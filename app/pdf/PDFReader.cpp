@@ -191,6 +191,8 @@ TPDFReader::TPDFReader(QWidget* parent) : QMdiSubWindow(parent) {
 
   CreateReading();
   FormCreate();
+  // The keyboard pages through the document from the start.
+  sbver->setFocus();
 }
 
 

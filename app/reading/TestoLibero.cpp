@@ -178,6 +178,8 @@ TTestoLibero::TTestoLibero(QWidget* parent) : QMdiSubWindow(parent) {
   };
 
   FormCreate();
+  // The typed text goes into the memo from the start, not to a button of the strips.
+  txt->setFocus();
 }
 
 TTestoLibero::~TTestoLibero() {

@@ -301,6 +301,8 @@ TTxtReader::TTxtReader(QWidget* parent) : QMdiSubWindow(parent) {
   }
 
   FormCreate();
+  // The keyboard pages through the book from the start.
+  sbver->setFocus();
 }
 
 TTxtReader::~TTxtReader() {

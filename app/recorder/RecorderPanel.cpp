@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
+#include <cstdlib>
 
 #include "app/recorder/ImpoRegistratore.h"
 #include "app/services/LifetimeServices.h"
@@ -36,6 +38,8 @@ bool RecordingPaused = false;
 namespace {
 
 RecorderPanel* attachedPanel = nullptr;
+// How many average letters the recording's name may take on the panel.
+constexpr int kShownNameWidth = 26;
 
 
 QPushButton* AddButton(QWidget* panel, QHBoxLayout* row, const char* name, const QString& caption) {
@@ -155,6 +159,14 @@ void RecorderPanel::AttachRecorder() {
   BitBtn14->setEnabled(false);
 }
 
+std::string ShownRecordingName(const std::string& folder, const std::string& name, std::string home) {
+  if (!home.empty() && home.back() != '/') home += '/';
+  // The root as home would turn every path into "~/".
+  if (home.size() > 1 && folder.compare(0, home.size(), home) == 0) return "~/" + folder.substr(home.size()) + name;
+  if (!folder.empty() && folder.back() != '/') return folder + '/' + name;
+  return folder + name;
+}
+
 void RecorderPanel::UpdateRecorderPanel() {
   const std::string path = WaveNomeDir + RecordingFileName;
   const bool exists = platform::FileExists(path);
@@ -162,9 +174,11 @@ void RecorderPanel::UpdateRecorderPanel() {
     Label8->setText(QStringLiteral("00:00:00"));
     Label10->setText(QStringLiteral("0 KB"));
   }
-  // The folder shortened to its first character, as a hint that the name is a path.
-  const std::string shown = (WaveNomeDir.empty() ? std::string() : WaveNomeDir.substr(0, 1) + "../") + RecordingFileName;
-  Label9->setText(QString::fromStdString(shown));
+  const char* home = std::getenv("HOME");
+  const QString shown = QString::fromStdString(ShownRecordingName(WaveNomeDir, RecordingFileName, home ? home : ""));
+  // A long folder is shortened in its middle: a wider panel would be pushed off the tool bar.
+  const QFontMetrics metrics = Label9->fontMetrics();
+  Label9->setText(metrics.elidedText(shown, Qt::ElideMiddle, metrics.horizontalAdvance(QString(kShownNameWidth, u'n'))));
   BitBtn14->setEnabled(attached_ && exists && !RecordingActive);
 }
 

@@ -137,4 +137,8 @@ class RecorderPanel : public TAntiPan, private RecorderListener {
 // running recording when the main window closes.
 void AddRecorderServices(LifetimeServices& services);
 
+// How the panel names the recording: its folder (folder ends with '/' or is empty) and
+// name, the home folder written as "~/".
+std::string ShownRecordingName(const std::string& folder, const std::string& name, std::string home);
+
 }  // namespace orvane

@@ -38,8 +38,9 @@ std::vector<VoiceItem> ReadVoices() {
   return voices;
 }
 
-int InitialVoiceItem(int savedVoice, int itemCount, int engineVoice) {
+int InitialVoiceItem(int savedVoice, int itemCount, int italianItem, int engineVoice) {
   if (savedVoice >= 1 && savedVoice <= itemCount) return savedVoice - 1;
+  if (italianItem >= 0 && italianItem < itemCount) return italianItem;
   if (engineVoice >= 1 && engineVoice <= itemCount) return engineVoice - 1;
   return -1;
 }

@@ -29,8 +29,11 @@ std::string VoiceCaption(std::int32_t languageId, const std::string& voiceName);
 std::vector<VoiceItem> ReadVoices();
 
 // The 0-based item the list starts on: the saved 1-based IDVoceAttuale when it names an
-// item, else the engine's current voice (1-based); -1 when neither names one.
-int InitialVoiceItem(int savedVoice, int itemCount, int engineVoice);
+// item, else the Italian voice's item (italianItem, -1 when there is none), else the
+// engine's current voice (1-based); -1 when none of them names one. The program speaks
+// Italian: an engine whose own choice follows the desktop's language (English under a
+// C locale) must not decide a first start.
+int InitialVoiceItem(int savedVoice, int itemCount, int italianItem, int engineVoice);
 
 // Fills the speech hooks of services that are still empty: the voice list, the voice
 // count of the start-up work, the bridge's finalisation and its release.

@@ -232,6 +232,8 @@ TWebBrw::TWebBrw(std::unique_ptr<platform::BrowserView> view, QWidget* parent)
   };
 
   FormCreate();
+  // The keyboard goes to the page from the start.
+  wb1->Widget()->setFocus();
 }
 
 TWebBrw::~TWebBrw() {

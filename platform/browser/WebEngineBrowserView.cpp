@@ -39,6 +39,12 @@ std::string Utf8(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 
+std::string LinkStatusText(const QUrl& link) {
+  const QString scheme = link.scheme().toLower();
+  if (scheme == QLatin1String("chrome-error") || scheme == QLatin1String("chrome")) return {};
+  return Utf8(link.toString());
+}
+
 // Hands the page's requests to the window through the view's events.
 class WebEngineBrowserView::Page final : public QWebEnginePage {
  public:
@@ -79,7 +85,7 @@ WebEngineBrowserView::WebEngineBrowserView() : events_(std::make_shared<BrowserV
     if (const auto f = events->titleChanged) f(Utf8(title));
   });
   QObject::connect(page_, &QWebEnginePage::linkHovered, page_, [events](const QString& url) {
-    if (const auto f = events->statusTextChanged) f(Utf8(url));
+    if (const auto f = events->statusTextChanged) f(url.isEmpty() ? std::string() : LinkStatusText(QUrl(url)));
   });
   QObject::connect(page_, &QWebEnginePage::loadStarted, page_, [events] {
     if (const auto f = events->progressChanged) f(0, 100);

@@ -9,10 +9,16 @@
 
 #include "platform/browser/BrowserView.h"
 
+class QUrl;
 class QWebEngineProfile;
 class QWebEngineView;
 
 namespace orvane::platform {
+
+// The status line's text for the link under the mouse: its address, or nothing for a
+// link of the engine's own pages (its error page holds "chrome-error://chromewebdata/#..."),
+// which names no place the user could go.
+std::string LinkStatusText(const QUrl& link);
 
 class WebEngineBrowserView final : public BrowserView {
  public:

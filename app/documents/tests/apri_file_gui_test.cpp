@@ -135,13 +135,37 @@ TEST_F(ApriFileGuiTest, NoReadableTextIsReportedAndLeavesNoFile) {
   EXPECT_FALSE(fs::exists(Text()));
 }
 
-TEST_F(ApriFileGuiTest, AnEmptyTextFileIsNotReadable) {
-  WriteFile(Doc("vuoto.txt"), "");
-  EXPECT_EQ(Convert(Doc("vuoto.txt")), 17);
-  ASSERT_EQ(dialogs_.Calls().size(), 1u);
-  EXPECT_EQ(dialogs_.Calls()[0].text, GetMessageText(32));
-  EXPECT_EQ(dialogs_.Calls()[0].icon, MessageKind::Warning);
-  EXPECT_FALSE(fs::exists(Text()));
+TEST_F(ApriFileGuiTest, ADocumentWithoutTextIsNotReadable) {
+  struct Case {
+    const char* name;
+    std::string bytes;      // the document
+    std::string converted;  // what the office suite makes of it
+    bool converterRuns;  // the Word-document converter is asked
+  } cases[] = {
+      {"vuoto.txt", "", "", false},  // copied, not converted
+      {"vuoto.doc", "", "\r\n", false},  // an empty file: no office suite to wait for
+      {"bianco.doc", std::string("\xD0\xCF\x11\xE0", 4), "\r\n\r\n \t\r\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs_.ClearCalls();
+    WriteFile(Doc(c.name), c.bytes);
+    bool ran = false;
+    EXPECT_EQ(Convert(Doc(c.name),
+                      [&](ConverterSet& set, TApriFile&) {
+                        set.document = [&](const std::string&, const std::string& destination, std::string& error) {
+                          ran = true;
+                          WriteFile(destination, c.converted);
+                          error.clear();
+                        };
+                      }),
+              17);
+    EXPECT_EQ(ran, c.converterRuns);
+    ASSERT_EQ(dialogs_.Calls().size(), 1u);
+    EXPECT_EQ(dialogs_.Calls()[0].text, GetMessageText(32));
+    EXPECT_EQ(dialogs_.Calls()[0].icon, MessageKind::Warning);
+    EXPECT_FALSE(fs::exists(Text()));
+  }
 }
 
 // The user cancels while a converter works: the dialog will not close meanwhile, no

@@ -25,6 +25,7 @@
 #include "app/reading/TestoLibero.h"
 #include "common/CommandLine.h"
 #include "common/FileRoutines.h"
+#include "common/MessageTable.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/pump/ManualClock.h"
@@ -120,6 +121,8 @@ class LifetimeGuiTest : public ::testing::Test {
   }
 
   std::string root_;
+  platform::ScriptedDialogs dialogs_;
+  platform::DialogsOverride useDialogs_{dialogs_};
   std::unique_ptr<RegistryStore> store_;
   std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
   Log log_;
@@ -269,6 +272,8 @@ TEST_F(LifetimeGuiTest, StartUpWorkFollowsTheCommandLine) {
     std::vector<std::string> params;
     bool conversionWorks;
     Log expected;
+    bool freeText = false;  // the free-text window of a start without a document opens
+    std::string message;    // the one message box shown, or none
   } table[] = {
       {{"install_voices"}, true, {"install voices"}},
       {{"install_voices", text}, true, {"warn conflicting", "offer voices"}},
@@ -281,7 +286,9 @@ TEST_F(LifetimeGuiTest, StartUpWorkFollowsTheCommandLine) {
       {{text}, true,
        {"warn conflicting", "offer voices", "convert " + text, "format " + text + ".vtm", "text reader",
         "press read"}},
-      {{text}, false, {"warn conflicting", "offer voices", "convert " + text}},
+      // The converting dialog has reported the failure.
+      {{text}, false, {"warn conflicting", "offer voices", "convert " + text}, true},
+      {{root_ + "docs"}, true, {"warn conflicting", "offer voices"}, true, GetMessageText(4)},
   };
   for (const Case& c : table) {
     SCOPED_TRACE(testing::PrintToString(c.params));
@@ -319,9 +326,15 @@ TEST_F(LifetimeGuiTest, StartUpWorkFollowsTheCommandLine) {
     };
     std::unique_ptr<TPri> pri = CreateMainWindows(services);
     log_.clear();
+    dialogs_.ClearCalls();
     pri->CheckVoicesTimer();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(log_, c.expected);
+    const QList<QMdiSubWindow*> children = pri->MdiArea()->subWindowList();
+    EXPECT_EQ(children.size() == 1 && qobject_cast<TTestoLibero*>(children[0]), c.freeText);
+    const auto messages = dialogs_.CallsOf(platform::DialogKind::Message);
+    EXPECT_EQ(messages.empty() ? std::string() : messages[0].text, c.message);
+    EXPECT_LE(messages.size(), 1u);
     EXPECT_EQ(pri->ControllaPulsantiTimer->isActive(), c.params != std::vector<std::string>{"install_voices"});
   }
 }

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -30,10 +32,12 @@
 #include "app/controls/TAntiPan.h"
 #include "app/controls/WidgetText.h"
 #include "app/main/Pri.h"
+#include "app/main/WidgetReport.h"
 #include "app/settings/Settings.h"
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
 #include "app/reading/TestoLibero.h"
+#include "app/reading/TxtReader.h"
 #include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/VoiceList.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
@@ -385,6 +389,174 @@ TEST_F(MainWindowTest, EveryShortcutReachesItsHandler) {
 
   press(Qt::Key_F1);
   EXPECT_EQ(StandInArgs("xdg-open"), ExeFolder + "help/introduzione.htm\n");
+}
+
+TEST_F(MainWindowTest, AWindowThatOpensComesToTheFrontWithTheKeyboardInItsMainControl) {
+  const std::string text = root_ + "tmp/documento.txt";
+  std::ofstream(text) << "Una riga da leggere.\r\n";
+  // As the converting dialog does: a modal dialog takes the keyboard while the document
+  // is converted, and the reader window is made as it closes.
+  services_.convertDocument = [&](MainFrame& pri, const std::string&) -> std::optional<std::string> {
+    QDialog converting(&pri);
+    QTimer::singleShot(50, &converting, &QDialog::accept);
+    converting.exec();
+    return text;
+  };
+  AddTextReaderServices(services_);
+  TPri& pri = Window();
+  pri.activateWindow();
+  QApplication::setActiveWindow(&pri);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
+
+  struct Opening {
+    const char* what;
+    std::function<QMdiSubWindow*()> open;
+    std::function<QWidget*(QMdiSubWindow*)> control;
+  } openings[] = {
+      {"new text document", [&] { return pri.estolibero1Click(); },
+       [](QMdiSubWindow* w) -> QWidget* { return static_cast<TTestoLibero*>(w)->Memo(); }},
+      {"open text document", [&] {
+         pri.Apridocumentoditesto1Click();  // its open dialog is cancelled
+         return FreeTextWindows().back();
+       },
+       [](QMdiSubWindow* w) -> QWidget* { return static_cast<TTestoLibero*>(w)->Memo(); }},
+      {"open document", [&] { return qobject_cast<QMdiSubWindow*>(pri.OpenDocument(text, false)); },
+       [](QMdiSubWindow* w) -> QWidget* { return static_cast<TTxtReader*>(w)->sbver; }},
+      {"open document over a maximised one", [&] { return qobject_cast<QMdiSubWindow*>(pri.OpenDocument(text, false)); },
+       [](QMdiSubWindow* w) -> QWidget* { return static_cast<TTxtReader*>(w)->sbver; }},
+  };
+  for (const Opening& o : openings) {
+    SCOPED_TRACE(o.what);
+    QPointer<QMdiSubWindow> opened = o.open();
+    ASSERT_TRUE(opened);
+    QWidget* control = o.control(opened);
+    EXPECT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == opened && control->hasFocus(); }))
+        << "active: " << (pri.MdiArea()->activeSubWindow() ? pri.MdiArea()->activeSubWindow()->windowTitle().toStdString() : "none")
+        << ", focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+    EXPECT_EQ(pri.MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), opened) << "it is not on top";
+    // The next window opens over a maximised one, as a user's reader often is.
+    opened->showMaximized();
+    Deliver();
+  }
+}
+
+// Claims every key before any shortcut can take it, as a web page does.
+class GreedyControl : public QWidget {
+ public:
+  std::vector<int> keysPressed;  // modifier keys left out
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::ShortcutOverride) {
+      e->accept();
+      return true;
+    }
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() != Qt::Key_Control)
+      keysPressed.push_back(static_cast<QKeyEvent*>(e)->key());
+    return QWidget::event(e);
+  }
+};
+
+TEST_F(MainWindowTest, TheMenusKeysWorkFromInsideAControlThatClaimsEveryKey) {
+  TPri& pri = Window();
+  pri.activateWindow();
+  QApplication::setActiveWindow(&pri);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
+  auto* child = new QMdiSubWindow;
+  auto* page = new GreedyControl;
+  page->setFocusPolicy(Qt::StrongFocus);
+  child->setWidget(page);
+  pri.MdiArea()->addSubWindow(child);
+  child->show();
+  Deliver();
+  page->setFocus();
+  ASSERT_TRUE(PumpUntil([&] { return page->hasFocus(); }));
+
+  const std::size_t before = FreeTextWindows().size();
+  QTest::keyClick(page, Qt::Key_F5);
+  Deliver();
+  EXPECT_EQ(FreeTextWindows().size(), before + 1) << "F5 pressed inside the control opened no free-text window";
+  EXPECT_TRUE(page->keysPressed.empty());
+
+  // Keys that no menu item has stay the control's own.
+  page->setFocus();
+  ASSERT_TRUE(PumpUntil([&] { return page->hasFocus(); }));
+  for (Qt::Key key : {Qt::Key_A, Qt::Key_F9}) QTest::keyClick(page, key);
+  QTest::keyClick(page, Qt::Key_F5, Qt::ControlModifier);
+  Deliver();
+  EXPECT_EQ(page->keysPressed, (std::vector<int>{Qt::Key_A, Qt::Key_F9, Qt::Key_F5}));
+  EXPECT_EQ(FreeTextWindows().size(), before + 1);
+}
+
+TEST_F(MainWindowTest, TheCaptionNamesTheActiveMaximisedChildAndNothingElse) {
+  const std::string text = root_ + "tmp/vuoto.txt";
+  std::ofstream(text) << "Una riga.\r\n";
+  services_.convertDocument = [&](MainFrame& pri, const std::string&) -> std::optional<std::string> {
+    QDialog converting(&pri);
+    QTimer::singleShot(50, &converting, &QDialog::accept);
+    converting.exec();
+    return text;
+  };
+  AddTextReaderServices(services_);
+  TPri& pri = Window();
+  pri.activateWindow();
+  QApplication::setActiveWindow(&pri);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
+  const QString program = WidgetMessage(1);
+  const auto caption = [&] {
+    Deliver();
+    return pri.windowTitle();
+  };
+  // Captions change after the windows are shown, as a page's title or a document's name
+  // arrives.
+  QPointer<TTestoLibero> first = pri.estolibero1Click();
+  first->setWindowTitle(QStringLiteral("Primo"));
+  EXPECT_EQ(caption(), program) << "a child that is not maximised shows its own caption";
+  first->showMaximized();
+  EXPECT_EQ(caption(), program + QStringLiteral(" - [Primo]"));
+  first->setWindowTitle(QStringLiteral("Primo - pagina"));
+  EXPECT_EQ(caption(), program + QStringLiteral(" - [Primo - pagina]"));
+
+  QPointer<QWidget> second = pri.OpenDocument(text, false);
+  ASSERT_TRUE(second);
+  Deliver();
+  EXPECT_TRUE(second->isMaximized());
+  EXPECT_EQ(caption(), program + QStringLiteral(" - [") + second->windowTitle() + QStringLiteral("]"));
+  // As a page's address and then its title arrive.
+  second->setWindowTitle(QStringLiteral("Secondo - p.html"));
+  EXPECT_EQ(caption(), program + QStringLiteral(" - [Secondo - p.html]"));
+  second->setWindowTitle(QStringLiteral("Secondo - Pagina di prova"));
+  EXPECT_EQ(caption(), program + QStringLiteral(" - [Secondo - Pagina di prova]"));
+  const QString secondCaption = second->windowTitle();
+
+  first->close();
+  ASSERT_TRUE(PumpUntil([&] { return !first || !first->isVisible(); }));
+  EXPECT_EQ(caption(), program + QStringLiteral(" - [") + secondCaption + QStringLiteral("]"));
+  second->showNormal();
+  EXPECT_EQ(caption(), program);
+  second->showMaximized();
+  second->close();
+  ASSERT_TRUE(PumpUntil([&] { return !second || !second->isVisible(); }));
+  EXPECT_EQ(caption(), program);
+}
+
+TEST_F(MainWindowTest, ChildrenShowTheProgramsIcon) {
+  TPri& pri = Window();
+  TTestoLibero* child = pri.estolibero1Click();
+  ASSERT_FALSE(pri.windowIcon().isNull());
+  EXPECT_EQ(child->windowIcon().cacheKey(), pri.windowIcon().cacheKey()) << "the toolkit's own logo is shown";
+}
+
+TEST_F(MainWindowTest, TheWidgetReportGivesTheChosenVoice) {
+  bridge_.voices = {{2057, "Daniel"}, {1040, "Paola"}};
+  bridge_.defaultVoice = 1;
+  IDVoceAttuale = 0;
+  Window();
+  const std::string report = WidgetReportText();
+  const std::size_t line = report.find("QComboBox voce_cbx ");
+  ASSERT_NE(line, std::string::npos) << report;
+  const std::string voiceLine = report.substr(line, report.find('\n', line) - line);
+  EXPECT_TRUE(voiceLine.ends_with(" \"Italiano (Italia), Paola\"")) << voiceLine;
 }
 
 TEST_F(MainWindowTest, OpenTextDocumentShowsTheOpenDialogAndLeavesAMaximisedFreeTextWindow) {

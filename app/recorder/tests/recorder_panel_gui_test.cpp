@@ -135,7 +135,27 @@ TEST_F(RecorderPanelTest, TimeAndSizeFollowTheFile) {
   EXPECT_EQ(panel->Label8->text(), "00:00:02");
   EXPECT_EQ(panel->Label10->text(), QString::fromStdString(FormatFileSize(false, 16000 * 2 + 1000 + 44)));
   Stop();
-  EXPECT_EQ(panel->Label9->text(), QString::fromStdString("/../Orvane1.wav"));
+  // The folder, shortened in its middle when it is long (the test's own is).
+  const QString shown = panel->Label9->text();
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("Orvane1.wav")) && !shown.startsWith(QStringLiteral("/.."))) << shown.toStdString();
+  EXPECT_TRUE(QString::fromStdString(dir / "rec/Orvane1.wav").startsWith(shown.section(QChar(0x2026), 0, 0)))
+      << shown.toStdString();
+}
+
+TEST(RecordingName, ThePanelNamesTheRealFile) {
+  const struct {
+    const char *folder, *home, *shown;
+  } cases[] = {
+      {"/home/ada/", "/home/ada", "~/Orvane1.wav"},
+      {"/home/ada/Musica/", "/home/ada/", "~/Musica/Orvane1.wav"},
+      {"/home/adamo/", "/home/ada", "/home/adamo/Orvane1.wav"},  // only a whole folder name is home
+      {"/srv/voci/", "/home/ada", "/srv/voci/Orvane1.wav"},
+      {"/srv/voci/", "", "/srv/voci/Orvane1.wav"},
+      {"/srv/voci/", "/", "/srv/voci/Orvane1.wav"},
+      {"/", "/home/ada", "/Orvane1.wav"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ShownRecordingName(c.folder, "Orvane1.wav", c.home), c.shown) << c.folder << " home " << c.home;
 }
 
 TEST_F(RecorderPanelTest, TheSizeLimitStopsTheRecordingAfterTheBufferThatPassesIt) {
@@ -396,7 +416,7 @@ TEST_F(RecorderPanelTest, TheNameChosenInTheSaveDialog) {
   EXPECT_EQ(WaveNomeDir, dir / "rec/");
   EXPECT_EQ(RecordingFileName, "voce.mp3");
   EXPECT_EQ(WaveFormatoFile, "mp3");
-  EXPECT_EQ(panel->Label9->text().toStdString(), "/../voce.mp3");
+  EXPECT_TRUE(panel->Label9->text().endsWith(QStringLiteral("/voce.mp3"))) << panel->Label9->text().toStdString();
 
   // Another extension: told, and asked again (now proposing MP3).
   dialogs.ClearCalls();

@@ -133,21 +133,30 @@ TEST_F(VoiceListTest, TheLastItalianVoiceIsTheOneRemembered) {
   EXPECT_EQ(pri_->voce_cbx->count(), 1);
 }
 
-TEST_F(VoiceListTest, TheSavedVoiceOrElseTheEnginesOwnIsSelected) {
+TEST_F(VoiceListTest, TheSavedVoiceOrElseTheItalianOrElseTheEnginesOwnIsSelected) {
+  const std::vector<FakeVoice> withItalian = {{2057, "Daniel"}, {1040, "Lucia"}, {1033, "Anna"}};
+  const std::vector<FakeVoice> withoutItalian = {{2057, "Daniel"}, {1033, "Anna"}, {1031, "Petra"}};
   struct Case {
+    bool italian;  // the voices hold an Italian one (item 1)
     int saved, engineVoice;
     int item;  // -1: none selected
   } cases[] = {
-      {2, 3, 1},   // the saved voice exists
-      {5, 3, 2},   // saved beyond the three voices: the engine's voice
-      {0, 1, 0},   // nothing saved
-      {-4, 2, 1},  // damaged setting
-      {5, 0, -1},  // neither names a voice: nothing is selected, nothing asked
-      {0, 9, -1},
+      {true, 3, 1, 2},    // the saved voice exists, even when it is not Italian
+      {true, 0, 1, 1},    // nothing saved: the Italian voice, not the engine's English one
+      {true, 5, 3, 1},    // saved beyond the three voices
+      {true, -4, 1, 1},   // damaged setting
+      {true, 0, 0, 1},    // the engine names none
+      {false, 2, 3, 1},   // the saved voice exists
+      {false, 0, 3, 2},   // no Italian voice: the engine's
+      {false, 5, 1, 0},
+      {false, -4, 2, 1},
+      {false, 5, 0, -1},  // nothing names a voice: nothing is selected, nothing asked
+      {false, 0, 9, -1},
   };
-  bridge_.voices = {{1040, "Lucia"}, {1040, "Paola"}, {2057, "Daniel"}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "saved " << c.saved << ", engine " << c.engineVoice);
+    SCOPED_TRACE(::testing::Message() << "italian " << c.italian << ", saved " << c.saved << ", engine "
+                                      << c.engineVoice);
+    bridge_.voices = c.italian ? withItalian : withoutItalian;
     IDVoceAttuale = c.saved;
     bridge_.defaultVoice = c.engineVoice;
     bridge_.selected.clear();

@@ -1,0 +1,108 @@
+// How the main window treats its reader windows: a window that opens comes to the front,
+// active and with the keyboard; the caption names the active child only while it is
+// maximised; and the menus' keys work from inside every child, a web page included.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/controls/WidgetText.h"
+#include "app/main/Pri.h"
+
+namespace orvane {
+namespace {
+
+// Set on a child once it has been brought to the front for its first showing.
+constexpr char kBroughtForward[] = "orvaneBroughtForward";
+
+}  // namespace
+
+QString MainWindowTitle(const QString& program, const QMdiSubWindow* active) {
+  if (!active || !active->isVisible() || !(active->windowState() & Qt::WindowMaximized) ||
+      active->windowTitle().isEmpty())
+    return program;
+  return program + QStringLiteral(" - [") + active->windowTitle() + QStringLiteral("]");
+}
+
+void TPri::WatchChildWindows() {
+  connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { ScheduleTitle(); });
+  // The keys of a web page reach no widget of ours before the page claims them.
+  qApp->installEventFilter(this);
+}
+
+bool TPri::ChildWindowEvent(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::ShortcutOverride) {
+    // A control (a web page above all) that claims every key would keep the menus' keys
+    // from their commands: they are the main window's wherever the keyboard is.
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (widget && widget->window() == this && MenuOwnsKey(*static_cast<QKeyEvent*>(event))) {
+      event->ignore();
+      return true;
+    }
+    return false;
+  }
+  switch (type) {
+    case QEvent::Show:
+    case QEvent::WindowTitleChange:
+    case QEvent::WindowStateChange:
+    case QEvent::Hide:
+    case QEvent::Close:
+      break;
+    default:
+      return false;
+  }
+  auto* child = qobject_cast<QMdiSubWindow*>(watched);
+  if (!child || child->mdiArea() != mdiArea_) return false;
+  if (type == QEvent::Show && !child->property(kBroughtForward).toBool()) {
+    child->setProperty(kBroughtForward, true);
+    // Once whoever shows it has placed it (and a dialog it was opened from is gone).
+    QTimer::singleShot(0, this, [this, alive = QPointer<QMdiSubWindow>(child)] {
+      if (alive) BringForward(alive.data());
+    });
+  }
+  ScheduleTitle();
+  return false;
+}
+
+void TPri::BringForward(QMdiSubWindow* child) {
+  if (!child->isVisible()) return;
+  mdiArea_->setActiveSubWindow(child);
+  child->raise();
+  // Each window names its main control by giving it the focus as it is made; a window
+  // activated before it was placed may have handed the focus elsewhere since.
+  if (QWidget* control = child->widget() ? child->widget()->focusWidget() : nullptr) control->setFocus();
+}
+
+bool TPri::MenuOwnsKey(const QKeyEvent& key) const {
+  const Qt::KeyboardModifiers held =
+      key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  const QKeySequence pressed(QKeyCombination(held, static_cast<Qt::Key>(key.key())));
+  for (const QMenu* menu : {File1, Impostazioni2, N3}) {
+    for (const QAction* item : menu->actions())
+      if (item->isEnabled() && !item->shortcut().isEmpty() && item->shortcut() == pressed) return true;
+  }
+  return false;
+}
+
+void TPri::ScheduleTitle() {
+  if (titlePending_) return;
+  titlePending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    titlePending_ = false;
+    UpdateTitle();
+  });
+}
+
+void TPri::UpdateTitle() {
+  // The multiple-document area adds a maximised child's caption to ours by itself, and
+  // leaves it there when that child is closed while another is maximised: the caption
+  // is made again from the active child alone.
+  const QString title = MainWindowTitle(WidgetMessage(1), mdiArea_->activeSubWindow());
+  if (windowTitle() != title) setWindowTitle(title);
+}
+
+}  // namespace orvane
