@@ -7,7 +7,8 @@
 // in points from the top-left corner of the crop box, UTF-8 (encrypted files are then opened
 // with the empty user password). <page> is a number or a range "a-b"; for a range the output
 // name holds "%d", which takes each page's number. Exit status 0, or 1 with the reason on
-// stderr (for word boxes, damaged content is reported there too and the part read is kept).
+// stderr (for word boxes, damaged content is reported there too and the part read is kept),
+// or 4 when a password is needed.
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -30,6 +31,7 @@
 #include "pdflib/file/SmartPDFReader.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFObject.h"
+#include "pdflib/tools/LoadExitStatus.h"
 
 using namespace orvane::pdf;
 
@@ -122,6 +124,8 @@ bool EndsWith(std::string name, std::string_view tail) {
 // The word boxes of pages first..last, read in this process through the text collector.
 int WriteWordBoxes(const char* input, int first, int last, const std::string& output) {
   try {
+    bool opens = false;
+    if (const std::string problem = OpenProblemOf(input, "", opens); !opens) return OpenProblemStatus(problem);
     TOndaraWideFileStream file(input, 0);
     TSmartPDFReader reader(file);
     std::string error;
@@ -209,7 +213,9 @@ int DrawPictures(const char* input, int first, int last, int dpi, const std::str
     const Orvane4Picture* picture = nullptr;
     const std::string name = OutputName(output, number);
     if (!engine.P2(input, password, dpi, number, option, &picture) || !picture || picture->size == 0) {
-      status = Fail("no picture of page " + std::to_string(number) + " of " + input);
+      bool opens = false;
+      const std::string problem = OpenProblemOf(input, password, opens);
+      status = opens ? Fail("no picture of page " + std::to_string(number) + " of " + input) : OpenProblemStatus(problem);
     } else if (!WriteFile(name, std::string(reinterpret_cast<const char*>(picture->data), picture->size))) {
       status = Fail("cannot write " + name);
     }

@@ -4,7 +4,7 @@
 // text taken with the option (0 plain text, 1 and 2 one line per shown string, 3 text runs and
 // 4 words with their boxes). Exit status 0 when the page was found (its text may be empty),
 // 1 when the file did not open (the reason on standard error), 2 when there is no such page,
-// 3 for bad usage.
+// 3 for bad usage, 4 when a password is needed.
 //
 // orvane-pdf-text --loaded <in.pdf> <page> <option> [password]
 // The same through the whole-file loader the PDF window uses: the document loaded into memory
@@ -46,7 +46,8 @@ int WriteOut(const std::string& utf8) {
 int LoadedPageText(const std::string& file, int page, int option, const char* password) {
   TOndara0726 api;
   if (password) api.SetLoadPassword(password);
-  if (const int status = LoadExitStatus(api.LoadDocumentFile(file)); status != 0) return status;
+  if (const int status = LoadExitStatus(api.LoadDocumentFile(file), file, password ? password : ""); status != 0)
+    return status;
   if (api.SetCurrentPage(page) != 1) {
     std::fprintf(stderr, "no such page: %d\n", page);
     return 2;
@@ -81,11 +82,7 @@ int main(int argc, char** argv) {
   }
   try {
     TSmartPDFLink link(argv[1], true, argc == 5 ? argv[4] : "");
-    if (!link.IsOkay()) {
-      std::fprintf(stderr, "%s\n",
-                   link.OpenProblem().empty() ? "the file's encryption is not supported" : link.OpenProblem().c_str());
-      return 1;
-    }
+    if (!link.IsOkay()) return OpenProblemStatus(link.OpenProblem());
     TPDFIndRef* pageRef = link.Document()->FindPage(page);
     if (!pageRef) {
       std::fprintf(stderr, "no such page: %d\n", page);
