@@ -7,6 +7,7 @@
 Each page draws a blue square first, so a renderer that stops early still shows something,
 then holds the given amount (default 1024 MiB) of blanks. Both files are a few kilobytes.
 """
+import struct
 import sys
 import zlib
 
@@ -14,17 +15,20 @@ SQUARE = b"0 0 1 rg 100 500 200 200 re f\n"
 
 
 def blanks_flated_twice(size):
-    """size blank bytes Flate-compressed, a piece at a time, and the result compressed again."""
-    packer = zlib.compressobj(9)
+    """size blank bytes Flate-compressed, and the result compressed again. After a full flush
+    a compressor starts afresh, so every mebibyte of blanks compresses to the same bytes: the
+    stream is made of copies of one piece, without compressing the whole size."""
     piece = b" " * (1 << 20)
-    parts = []
-    left = size
-    while left > 0:
-        take = min(left, len(piece))
-        parts.append(packer.compress(piece[:take]))
-        left -= take
-    parts.append(packer.flush())
-    return zlib.compress(b"".join(parts), 9)
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    block = packer.compress(piece) + packer.flush(zlib.Z_FULL_FLUSH)
+    pieces, rest = divmod(size, len(piece))
+    checksum = 1
+    for _ in range(pieces):
+        checksum = zlib.adler32(piece, checksum)
+    checksum = zlib.adler32(piece[:rest], checksum)
+    once = (b"\x78\xda" + block * pieces + packer.compress(piece[:rest]) + packer.flush(zlib.Z_FINISH)
+            + struct.pack(">I", checksum))
+    return zlib.compress(once, 9)
 
 
 def lzw_filled_table(size):

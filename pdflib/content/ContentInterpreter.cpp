@@ -14,7 +14,7 @@
 #include "pdflib/content/ContentTokenizer.h"
 #include "pdflib/content/Shading.h"
 #include "pdflib/content/Renderer.h"
-#include "pdflib/filters/StreamDecoder.h"
+#include "pdflib/content/ContentReader.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/fonts/Type3Rasterizer.h"
 #include "pdflib/image/ImageDecoder.h"
@@ -38,12 +38,6 @@ constexpr std::size_t kMaxOperands = 65536;
 constexpr std::size_t kMaxSaveDepth = 4096;
 constexpr std::size_t kMaxMarkedContent = 65536;
 
-// Content is decoded and read a piece at a time: a stream that inflates to gigabytes never
-// has to be held whole. One page's or form's content may decode to at most kMaxContentBytes;
-// interpretation stops with an error past that, so that a few kilobytes of file cannot keep
-// the renderer busy for minutes.
-constexpr std::size_t kContentPiece = 65536;
-constexpr std::size_t kMaxContentBytes = kDefaultMaxDecodedSize;
 // An inline image's data is looked for this far ahead of BI, and no further.
 constexpr std::size_t kInlineLookahead = std::size_t{1} << 20;
 constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
@@ -51,7 +45,6 @@ constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
 // Token characters outside this range are never operators.
 bool MayBeOperator(std::string_view token) { return !token.empty() && token[0] >= '"' && token[0] <= 'y'; }
 
-bool IsSpaceByte(char c) { return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 double Distance(const TPDFMatrix& m, double length) {
   double x0, y0, x1, y1;
@@ -76,86 +69,28 @@ constexpr std::uint64_t kMaxImageCacheBytes = 100'000'000;
 // A number of a PDF object, or nullptr.
 TPDFNumeric* AsNumber(TPDFObject* object) { return PDFCast<TPDFNumeric>(object); }
 
-// The decoded text of a page's or form's content streams, read a piece at a time; streams are
-// joined by a newline, as one may end in the middle of a line ("...Tj") and the next begin
-// with an operator ("ET"). Each stream is decrypted through the renderer's events when it is
-// reached and its stored bytes restored at once.
-class TContentPieces {
- public:
-  TContentPieces(TPDFRenderer& renderer, std::vector<std::pair<TPDFStream*, TPDFIndRef*>> streams)
-      : r_(renderer), streams_(std::move(streams)) {}
-
-  // Appends the next decoded bytes, at most want of them, to text; answers false, and is at its end, when none are
-  // left. Throws when the content grows past kMaxContentBytes.
-  bool Read(std::string& text, std::size_t want) {
-    while (!AtEnd()) {
-      if (!decoder_) {
-        auto [stream, reference] = streams_[next_];
-        if (next_++ > 0) {
-          text += '\n';
-          Count(1);
-          OpenDecoder(stream, reference);
-          return true;
-        }
-        OpenDecoder(stream, reference);
-      }
-      const std::size_t got = decoder_->Read(text, want);
-      if (got > 0) {
-        Count(got);
-        return true;
-      }
-      decoder_.reset();
-    }
-    return false;
-  }
-  bool AtEnd() const { return !decoder_ && next_ >= streams_.size(); }
-
- private:
-  void OpenDecoder(TPDFStream* stream, TPDFIndRef* reference) {
-    if (reference && r_.OnDecryptStream) r_.OnDecryptStream(stream, reference);
-    std::string raw = stream->RawData;
-    if (reference && r_.OnRestoreStream) r_.OnRestoreStream(stream, reference);
-    decoder_ = std::make_unique<TPDFStreamDecoder>(stream->GetDictionary(), std::move(raw));
-  }
-  void Count(std::size_t bytes) {
-    total_ += bytes;
-    if (total_ > kMaxContentBytes)
-      throw std::runtime_error("Content decodes to more than " + std::to_string(kMaxContentBytes) + " bytes");
-  }
-
-  TPDFRenderer& r_;
-  std::vector<std::pair<TPDFStream*, TPDFIndRef*>> streams_;
-  std::size_t next_ = 0;
-  std::unique_ptr<TPDFStreamDecoder> decoder_;
-  std::size_t total_ = 0;
-};
-
 }  // namespace
 
 // One interpretation: its own operand stack, save stack, marked-content list and flags.
 class TPDFContentRun {
  public:
-  TPDFContentRun(TPDFRenderer& renderer, TPDFPintoro& canvas) : r_(renderer), canvas_(canvas) {}
+  TPDFContentRun(TPDFRenderer& renderer, TPDFPintoro& canvas) : r_(renderer), canvas_(canvas) {
+    reader_.KeepValid(&operands_);
+  }
 
   void Run(TPDFObject* pageOrForm, std::string_view content, TPDFIndRef* reference);
   // Draws the appearances of page's annotations that are shown.
   void DrawAnnotations(TPDFDictionary* page);
   // The tokenizer position in the whole content, counted from 1.
-  std::size_t Position() const { return base_ + position_ + 1; }
+  std::size_t Position() const { return reader_.Offset() + reader_.Position() + 1; }
 
  private:
   // Content text and resources.
   // A stream's whole text, empty when it decodes to more than maxOutput bytes.
   std::string StreamText(TPDFStream* stream, TPDFIndRef* reference, std::size_t maxOutput);
-  std::unique_ptr<TContentPieces> PageContent(TPDFDictionary* page);
-  // The next token; with content read in pieces, one that reaches the end of what is read so
-  // far is read again once more is there.
-  std::string_view NextToken();
-  // Reads the next piece of content after the text, first dropping what no operand and no
-  // token still needs. Operands stay valid.
-  void ReadMore();
-  // Reads until at least count bytes follow the position or the content ends.
-  void ReadAhead(std::size_t count);
+  // A reader of the page's /Contents streams, decrypted through the renderer's events.
+  TContentReader PageContent(TPDFDictionary* page);
+  TContentReader StreamContent(std::vector<std::pair<TPDFStream*, TPDFIndRef*>> streams);
   TPDFObject* Resolve(TPDFObject* object) { return r_.Resolve(object); }
   TPDFDictionary* ResourceDictionary(std::string_view kind);
   TPDFObject* Resource(std::string_view kind, std::string_view name);
@@ -228,10 +163,7 @@ class TPDFContentRun {
 
   TPDFRenderer& r_;
   TPDFPintoro& canvas_;
-  std::string text_;
-  std::size_t position_ = 0;
-  std::size_t base_ = 0;  // bytes of the content dropped before text_
-  std::unique_ptr<TContentPieces> pieces_;  // nullptr when text_ holds the whole content
+  TContentReader reader_;  // keeps operands_ valid
   TPDFDictionary* resources_ = nullptr;
   TPDFGraphicsState state_;
   std::vector<TPDFGraphicsState> saved_;
@@ -261,7 +193,13 @@ std::string TPDFContentRun::StreamText(TPDFStream* stream, TPDFIndRef* reference
   return data;
 }
 
-std::unique_ptr<TContentPieces> TPDFContentRun::PageContent(TPDFDictionary* page) {
+TContentReader TPDFContentRun::StreamContent(std::vector<std::pair<TPDFStream*, TPDFIndRef*>> streams) {
+  TContentReader reader(std::move(streams), r_.OnDecryptStream, r_.OnRestoreStream);
+  reader.KeepValid(&operands_);
+  return reader;
+}
+
+TContentReader TPDFContentRun::PageContent(TPDFDictionary* page) {
   TPDFObject* contents = page->GetValue("Contents", false);
   std::vector<std::pair<TPDFStream*, TPDFIndRef*>> streams;
   auto add = [&](TPDFObject* object) {
@@ -273,44 +211,7 @@ std::unique_ptr<TContentPieces> TPDFContentRun::PageContent(TPDFDictionary* page
   } else {
     add(contents);
   }
-  return std::make_unique<TContentPieces>(r_, std::move(streams));
-}
-
-std::string_view TPDFContentRun::NextToken() {
-  for (;;) {
-    std::size_t end = position_;
-    const std::string_view token = NextContentToken(text_, end);
-    if (!pieces_ || pieces_->AtEnd() || end < text_.size()) {
-      position_ = end;
-      return token;
-    }
-    // The blanks before the token are used up whatever follows.
-    position_ = token.empty() ? end : static_cast<std::size_t>(token.data() - text_.data());
-    ReadMore();
-  }
-}
-
-void TPDFContentRun::ReadMore() {
-  const char* old = text_.data();
-  std::size_t keep = position_;
-  for (std::string_view operand : operands_)
-    if (operand.data() >= old && operand.data() <= old + text_.size())
-      keep = std::min(keep, static_cast<std::size_t>(operand.data() - old));
-  std::vector<std::size_t> offsets(operands_.size(), std::string::npos);
-  for (std::size_t i = 0; i < operands_.size(); ++i)
-    if (operands_[i].data() >= old && operands_[i].data() <= old + text_.size())
-      offsets[i] = static_cast<std::size_t>(operands_[i].data() - old) - keep;
-  text_.erase(0, keep);
-  base_ += keep;
-  position_ -= keep;
-  // A token longer than a piece doubles what is read, so reading it again costs little.
-  pieces_->Read(text_, std::max(kContentPiece, text_.size() - position_));
-  for (std::size_t i = 0; i < operands_.size(); ++i)
-    if (offsets[i] != std::string::npos) operands_[i] = std::string_view(text_.data() + offsets[i], operands_[i].size());
-}
-
-void TPDFContentRun::ReadAhead(std::size_t count) {
-  while (pieces_ && !pieces_->AtEnd() && text_.size() - position_ < count) ReadMore();
+  return StreamContent(std::move(streams));
 }
 
 TPDFDictionary* TPDFContentRun::ResourceDictionary(std::string_view kind) {
@@ -866,30 +767,8 @@ void TPDFContentRun::DrawAnnotations(TPDFDictionary* page) {
 
 void TPDFContentRun::SkipInlineImage() {
   // The image data runs to the first "EI" with white space before it and white space or the
-  // end of the content after it. Content read in pieces is searched piece by piece.
-  std::size_t from = position_;
-  for (;;) {
-    const std::size_t size = text_.size();
-    const bool whole = !pieces_ || pieces_->AtEnd();
-    // A match needs the byte after "EI" unless the content ends there.
-    const std::size_t end = whole ? size : (size > 2 ? size - 2 : 0);
-    for (std::size_t i = from; i + 1 < end || (whole && i + 1 < size); ++i) {
-      if (text_[i] != 'E' || text_[i + 1] != 'I' || i == 0 || !IsSpaceByte(text_[i - 1])) continue;
-      if (i + 2 == size || IsSpaceByte(text_[i + 2])) {
-        position_ = i + 2;
-        return;
-      }
-    }
-    if (whole) {
-      position_ = size;
-      return;
-    }
-    // The byte before the next candidate stays for its test.
-    const std::size_t next = base_ + std::max(from, end);
-    position_ = std::max(from, end) - 1;
-    ReadMore();
-    from = next - base_;
-  }
+  // end of the content after it.
+  if (reader_.FindInlineImageEnd()) reader_.SetPosition(reader_.Position() + 2);
 }
 
 TPDFImageDecoder* TPDFContentRun::ImageDecoder(TPDFStream* stream, TPDFIndRef* reference,
@@ -933,20 +812,20 @@ void TPDFContentRun::DrawInlineImage() {
   operands_.clear();
   arrayCount_ = 0;
   TPDFInlineImage image;
-  std::size_t end = position_;
+  std::size_t end = reader_.Position();
   // The image must lie in what is read: read ahead until it is found or the content ends.
   bool found = false;
   for (std::size_t ahead = kInlineLookahead; !found; ahead *= 2) {
-    ReadAhead(ahead);
-    end = position_;
-    found = ParseInlineImage(text_, end, image, r_.OnResolveObject, resources_);
-    if (!pieces_ || pieces_->AtEnd() || ahead >= kMaxInlineImageBytes) break;
+    reader_.ReadAhead(ahead);
+    end = reader_.Position();
+    found = ParseInlineImage(reader_.Text(), end, image, r_.OnResolveObject, resources_);
+    if (reader_.Whole() || ahead >= kMaxInlineImageBytes) break;
   }
   if (!found) {
     SkipInlineImage();
     return;
   }
-  position_ = end;
+  reader_.SetPosition(end);
   if (r_.OutputKind == TPDFRenderer::kText) return;
   TPDFImageDecoder decoder;
   decoder.SetColorManager(&r_.ColorManager);
@@ -1379,18 +1258,18 @@ void TPDFContentRun::Run(TPDFObject* pageOrForm, std::string_view content, TPDFI
   auto* stream = PDFCast<TPDFStream>(pageOrForm);
   if (page) {
     if (!content.empty()) {
-      text_ = std::string(content);
+      reader_ = TContentReader(std::string(content));
       resources_ = PDFCast<TPDFDictionary>(Resolve(page->GetValue("Resources", false)));
       if (!resources_) resources_ = r_.FallbackResources;
     } else {
-      pieces_ = PageContent(page);
+      reader_ = PageContent(page);
       resources_ = PDFCast<TPDFDictionary>(r_.InheritedAttribute(page, "Resources"));
     }
   } else if (stream) {
     if (!content.empty()) {
-      text_ = std::string(content);
+      reader_ = TContentReader(std::string(content));
     } else if (reference) {
-      pieces_ = std::make_unique<TContentPieces>(r_, std::vector<std::pair<TPDFStream*, TPDFIndRef*>>{{stream, reference}});
+      reader_ = StreamContent({{stream, reference}});
     }
     TPDFDictionary* dictionary = stream->GetDictionary();
     resources_ = PDFCast<TPDFDictionary>(Resolve(dictionary->GetValue("Resources", false)));
@@ -1412,13 +1291,13 @@ void TPDFContentRun::Run(TPDFObject* pageOrForm, std::string_view content, TPDFI
   Save();
 
   for (;;) {
-    const std::string_view token = NextToken();
+    const std::string_view token = reader_.Next();
     if (token.empty()) break;
     if (token == "[" || !MayBeOperator(token)) {
       if (token == "[") {
         std::size_t count = 0;
         for (;;) {
-          const std::string_view item = NextToken();
+          const std::string_view item = reader_.Next();
           if (item.empty() || item == "]") break;
           Push(item);
           ++count;
