@@ -8,7 +8,7 @@
 // for each decode. Images are decoded by the library's image decoder.
 // Encrypted files are opened with the empty user password. Exit status 0; 1 with the reasons
 // on stderr when the file cannot be read or an image could not be decoded or written (the
-// other images are still written); 4 when the file needs a password.
+// other images are still written).
 #include <algorithm>
 #include <charconv>
 #include <cmath>

@@ -7,8 +7,7 @@
 // in points from the top-left corner of the crop box, UTF-8 (encrypted files are then opened
 // with the empty user password). <page> is a number or a range "a-b"; for a range the output
 // name holds "%d", which takes each page's number. Exit status 0, or 1 with the reason on
-// stderr (for word boxes, damaged content is reported there too and the part read is kept),
-// or 4 when a password is needed.
+// stderr (for word boxes, damaged content is reported there too and the part read is kept).
 #include <algorithm>
 #include <cctype>
 #include <charconv>

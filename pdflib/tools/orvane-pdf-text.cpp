@@ -4,7 +4,7 @@
 // text taken with the option (0 plain text, 1 and 2 one line per shown string, 3 text runs and
 // 4 words with their boxes). Exit status 0 when the page was found (its text may be empty),
 // 1 when the file did not open (the reason on standard error), 2 when there is no such page,
-// 3 for bad usage, 4 when a password is needed.
+// 3 for bad usage.
 //
 // orvane-pdf-text --loaded <in.pdf> <page> <option> [password]
 // The same through the whole-file loader the PDF window uses: the document loaded into memory

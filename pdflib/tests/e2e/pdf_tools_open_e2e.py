@@ -3,8 +3,9 @@
 page, encrypted with an empty user password, with a user password, and with a damaged encryption
 dictionary (no /O, no /U, no document ID), go through orvane-pdf-render (picture and word boxes),
 orvane-pdf-text (direct access and whole-file load) and orvane-pdf-images. Every tool opens the
-file with the empty user password, asks for a password for the locked one and calls the damaged
-ones damaged files, with the same message and exit status.
+file with the empty user password and gives the same reason for the others: "BadPassword" for the
+locked one, "BadStructure" for the damaged ones (exit status 1; 4 from the whole-file load when a
+password is needed).
 
 usage: pdf_tools_open_e2e.py <orvane-pdf-render> <orvane-pdf-text> <orvane-pdf-images>
 """
@@ -78,16 +79,17 @@ class ToolsAnswerAlike(unittest.TestCase):
         locked = self.encrypted("locked.pdf", "user")
         with open(opened, "rb") as f:
             bytes_ = f.read()
-        cases = [(opened, (0, "")), (locked, (4, "a password is needed"))]
+        cases = [(opened, ""), (locked, "BadPassword")]
         for old, new in ((b"/O <", b"/X <"), (b"/U <", b"/X <"), (b"/ID [", b"/XX [")):
             self.assertIn(old, bytes_)
             damaged = os.path.join(self.dir, "damaged-%s.pdf" % old[1:3].decode().strip())
             with open(damaged, "wb") as f:
                 f.write(bytes_.replace(old, new, 1))
-            cases.append((damaged, (1, "damaged file")))
-        for path, want in cases:
+            cases.append((damaged, "BadStructure"))
+        for path, reason in cases:
             for tool, answer in self.answers(path).items():
-                self.assertEqual(answer, want, "%s on %s" % (tool, os.path.basename(path)))
+                status = 0 if not reason else 4 if reason == "BadPassword" and tool == "text --loaded" else 1
+                self.assertEqual(answer, (status, reason), "%s on %s" % (tool, os.path.basename(path)))
 
 
 if __name__ == "__main__":
