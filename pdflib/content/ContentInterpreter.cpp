@@ -3,18 +3,15 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "pdflib/base/NumberText.h"
 #include "pdflib/canvas/Pintoro.h"
 #include "pdflib/canvas/GenericShape.h"
-#include "pdflib/content/ContentTokenizer.h"
+#include "pdflib/content/ContentReader.h"
 #include "pdflib/content/Shading.h"
 #include "pdflib/content/Renderer.h"
-#include "pdflib/content/ContentReader.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/fonts/Type3Rasterizer.h"
 #include "pdflib/image/ImageDecoder.h"
@@ -44,7 +41,6 @@ constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
 
 // Token characters outside this range are never operators.
 bool MayBeOperator(std::string_view token) { return !token.empty() && token[0] >= '"' && token[0] <= 'y'; }
-
 
 double Distance(const TPDFMatrix& m, double length) {
   double x0, y0, x1, y1;
@@ -666,7 +662,8 @@ void TPDFContentRun::PaintTiling(TPDFStream* pattern, TPDFIndRef* reference, con
   if ((i1 - i0 + 1) * (j1 - j0 + 1) > kMaxPatternCells) return;
 
   // Each cell runs the whole cell content: all of them together run at most what one page may.
-  const std::string content = StreamText(pattern, reference, kMaxContentBytes / static_cast<std::size_t>((i1 - i0 + 1) * (j1 - j0 + 1)));
+  const auto cells = static_cast<std::size_t>((i1 - i0 + 1) * (j1 - j0 + 1));
+  const std::string content = StreamText(pattern, reference, kMaxContentBytes / cells);
   if (content.empty()) return;
   TPDFGraphicsState cellState = state_;
   if (uncoloured) {

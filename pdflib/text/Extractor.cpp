@@ -37,7 +37,6 @@ bool EndsWithLineBreak(const WideString& text) {
   return text.size() >= 2 && text[text.size() - 2] == u'\r' && text.back() == u'\n';
 }
 
-
 // Two hex digits of a colour component given as 0..1.
 void AppendComponent(std::string& out, std::string_view token) {
   double v = std::nearbyint(NumberOr(token, 0) * 255);
@@ -95,7 +94,6 @@ TPDFObject* TPDFExtractor::ResolveObject(TPDFObject* object) {
   }
   return PDFCast<TPDFIndRef>(object) ? nullptr : object;
 }
-
 
 void TPDFExtractor::ResolveFontDictionary() {
   fontDictionary_ = nullptr;
