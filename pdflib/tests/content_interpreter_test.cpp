@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pdflib/content/ContentReader.h"
 #include "pdflib/content/ContentTokenizer.h"
 #include "pdflib/content/Renderer.h"
 #include "pdflib/filters/Flate.h"
@@ -648,4 +649,25 @@ TEST(ContentInterpreter, ContentDecodingPastTheBoundStopsWithAnError) {
   EXPECT_EQ(page.renderer.ErrorText.rfind("Rendering exception: Content decodes to more than 268435456 bytes\r\n", 0), 0u)
       << page.renderer.ErrorText;
   EXPECT_EQ(page.At(20, 20), kRed);
+}
+
+// Content read a piece at a time finds the end of inline image data wherever "EI" falls
+// against the pieces, and only where white space stands on both sides of it.
+TEST(ContentReader, InlineImageEndIsFoundAcrossPieces) {
+  for (const std::size_t at : {std::size_t{65533}, std::size_t{65534}, std::size_t{65535}, std::size_t{65536},
+                               std::size_t{65537}, std::size_t{131070}, std::size_t{200000}}) {
+    std::string content(at, 'x');
+    content[at / 2] = '\n';
+    content.replace(at / 2 + 1, 3, "EIx");  // no white space after it: image data
+    content += "\nEI\nQ";
+    TPDFStructure pool;
+    auto* stream = pool.NewStreamFromDict(content, PDFCast<TPDFDictionary>(pool.StrToObject("<< >>")));
+    stream->RawData = content;
+    TContentReader reader({{stream, nullptr}});
+    ASSERT_TRUE(reader.FindInlineImageEnd()) << at;
+    EXPECT_EQ(reader.Offset() + reader.Position(), at + 1) << at;
+    EXPECT_EQ(reader.Next(), "EI") << at;
+    EXPECT_EQ(reader.Next(), "Q") << at;
+    EXPECT_EQ(reader.Next(), "") << at;
+  }
 }
