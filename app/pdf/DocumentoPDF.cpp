@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/pdf/PdfEngine.h"
+#include "pdflib/base/WorkCancellation.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Strings.h"
 
@@ -60,6 +61,7 @@ TDocumentoPDF::~TDocumentoPDF() {
 }
 
 void TDocumentoPDF::EndWorker() {
+  stopWork_ = true;
   worker_.request_stop();
   {
     std::lock_guard lock(RequestLock);
@@ -491,6 +493,7 @@ void TDocumentoPDF::HandleRequest(const VettoreNumeriPagina& request, const std:
 }
 
 void TDocumentoPDF::Execute(std::stop_token stop) {
+  const pdf::TWorkCancellation cancellation(&stopWork_);
   while (!stop.stop_requested()) {
     VettoreNumeriPagina request;
     {

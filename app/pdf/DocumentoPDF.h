@@ -92,8 +92,9 @@ class TDocumentoPDF {
   bool SetZoom(int zoom, int minHeight, int maxHeight, int page);
   void DiscardImageCache();
 
-  // Ends and joins the worker; no page is rendered or announced after it. The main-thread
-  // calls (opening, zoom, LoadPageNow, the search) still work.
+  // Ends and joins the worker, calling off the page it is making; no page is rendered or
+  // announced after it. The main-thread calls (opening, zoom, LoadPageNow, the search) still
+  // work.
   void EndWorker();
 
   // The request protocol. A new request replaces one in progress at its next page.
@@ -195,6 +196,8 @@ class TDocumentoPDF {
   VettoreNumeriPagina Request;
   std::atomic<int> state_{kIdle};
   std::atomic<bool> running_{false};
+  // Set when the worker ends: the page it is making is called off at its next piece of content.
+  std::atomic<bool> stopWork_{false};
   std::jthread worker_;
 };
 

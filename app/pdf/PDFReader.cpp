@@ -272,7 +272,14 @@ bool TPDFReader::OpenDocument(const std::string& fileName) {
     ShowZoom();
     ContentWidth = Document->PageWidthPx;
     Edit2->setText(QStringLiteral("1") + WidgetMessage(236) + QString::number(PageCount()));
-    Document->LoadPageNow(1, 1);
+    // The worker makes the first page while the window keeps answering: a page that takes
+    // long to make never keeps the window from closing, which calls the page off.
+    Document->RequestPages({{1, 0}});
+    while (alive && !Closing && Document->IsBusy()) {
+      platform::Pump();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!alive || Closing) return false;
   }
   const bool several = PageCount() > 1;
   for (QWidget* w : std::initializer_list<QWidget*>{BitBtn4, BitBtn3, BitBtn7, BitBtn8, Edit2}) w->setEnabled(several);

@@ -7,6 +7,7 @@
 #include "pdflib/access/SmartPDFInfo.h"
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/codecs/dct/PDFJPEGImage.h"
+#include "pdflib/content/ContentReader.h"
 #include "pdflib/content/PagePicture.h"
 #include "pdflib/content/Renderer.h"
 #include "pdflib/file/PageTree.h"
@@ -210,21 +211,13 @@ TPDFObject* TSmartPDFDocument::FindInheritedKey(TPDFDictionary* page, std::strin
   return InheritedPageValue(page, key);
 }
 
-std::string TSmartPDFDocument::GetPageContent(TPDFIndRef* pageRef, TPDFStructure& pool) {
+std::vector<std::pair<TPDFStream*, TPDFIndRef*>> TSmartPDFDocument::PageStreams(TPDFIndRef* pageRef,
+                                                                                 TPDFStructure& pool) {
+  std::vector<std::pair<TPDFStream*, TPDFIndRef*>> streams;
   TPDFDictionary* page = GetPageDict(pageRef);
-  if (!page) return std::string();
-  std::string content;
-  bool first = true;
+  if (!page) return streams;
   auto append = [&](TPDFIndRef* ref, TPDFObject* object) {
-    auto* stream = PDFCast<TPDFStream>(object);
-    if (!stream) return;
-    const bool decrypt = Encrypted() && !reader_.IsCompressed(ref->RefObjNumber);
-    if (decrypt) DecryptStreamData(stream, ref);
-    const std::string decoded = stream->Decode();
-    if (decrypt) EncryptStreamData(stream, ref);
-    if (!first) content += ' ';
-    content += decoded;
-    first = false;
+    if (auto* stream = PDFCast<TPDFStream>(object)) streams.emplace_back(stream, ref);
   };
   auto appendArray = [&](TPDFArray* array) {
     for (int i = 0; i < array->GetCount(); ++i)
@@ -239,6 +232,20 @@ std::string TSmartPDFDocument::GetPageContent(TPDFIndRef* pageRef, TPDFStructure
       append(ref, target);
   } else if (auto* array = PDFCast<TPDFArray>(contents)) {
     appendArray(array);
+  }
+  return streams;
+}
+
+std::string TSmartPDFDocument::GetPageContent(TPDFIndRef* pageRef, TPDFStructure& pool) {
+  std::string content;
+  bool first = true;
+  for (auto [stream, ref] : PageStreams(pageRef, pool)) {
+    DecryptStreamData(stream, ref);
+    const std::string decoded = stream->Decode();
+    EncryptStreamData(stream, ref);
+    if (!first) content += ' ';
+    content += decoded;
+    first = false;
   }
   return content;
 }
@@ -280,8 +287,16 @@ void TSmartPDFDocument::GetPageText(TPDFIndRef* pageRef, std::int32_t option, do
   text.clear();
   CallPool call(*this);
   TPDFDictionary* page = GetPageDict(pageRef);
-  const std::string content = page ? GetPageContent(pageRef, call.pool) : std::string();
-  if (!page || content.empty()) return;
+  if (!page) return;
+  // The content is read a piece at a time: only whether it is empty is known before it is read.
+  TContentReader content(
+      PageStreams(pageRef, call.pool), [this](TPDFStream* stream, TPDFIndRef* ref) { DecryptStreamData(stream, ref); },
+      [this](TPDFStream* stream, TPDFIndRef* ref) { EncryptStreamData(stream, ref); });
+  try {
+    if (content.Empty()) return;
+  } catch (const std::exception&) {
+    return;
+  }
   if (option == 1) option = 2;
 
   if (option == 3 || option == 4) {

@@ -48,6 +48,9 @@ class TSmartPDFDocument {
   // The page's /Contents streams read into pool, decrypted and decoded, joined by a space so
   // that an operator at the end of one stream never runs into the first of the next.
   std::string GetPageContent(TPDFIndRef* pageRef, TPDFStructure& pool);
+  // The page's /Contents streams read into pool, with the references they were reached
+  // through, in order; not decrypted.
+  std::vector<std::pair<TPDFStream*, TPDFIndRef*>> PageStreams(TPDFIndRef* pageRef, TPDFStructure& pool);
   // The value of key in page or in the nearest /Parent node that has it, resolved; nullptr
   // when none has it. Cycles in /Parent end the search.
   TPDFObject* FindInheritedKey(TPDFDictionary* page, std::string_view key);

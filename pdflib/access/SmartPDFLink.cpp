@@ -86,7 +86,7 @@ void TSmartPDFLink::OpenOver(ByteStream& stream, std::string_view password) {
       break;
     case 1:
       okay_ = info_->CheckPassword(password);
-      if (!okay_) openProblem_ = kBadPassword;
+      if (!okay_) openProblem_ = info_->Crypt().DictionaryDamaged() ? kBadStructure : kBadPassword;
       break;
     default:
       break;

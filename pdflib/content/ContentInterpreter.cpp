@@ -9,7 +9,7 @@
 #include "pdflib/base/NumberText.h"
 #include "pdflib/canvas/Pintoro.h"
 #include "pdflib/canvas/GenericShape.h"
-#include "pdflib/content/ContentTokenizer.h"
+#include "pdflib/content/ContentReader.h"
 #include "pdflib/content/Shading.h"
 #include "pdflib/content/Renderer.h"
 #include "pdflib/fonts/FontCollection.h"
@@ -35,10 +35,12 @@ constexpr std::size_t kMaxOperands = 65536;
 constexpr std::size_t kMaxSaveDepth = 4096;
 constexpr std::size_t kMaxMarkedContent = 65536;
 
+// An inline image's data is looked for this far ahead of BI, and no further.
+constexpr std::size_t kInlineLookahead = std::size_t{1} << 20;
+constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
+
 // Token characters outside this range are never operators.
 bool MayBeOperator(std::string_view token) { return !token.empty() && token[0] >= '"' && token[0] <= 'y'; }
-
-bool IsSpaceByte(char c) { return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 double Distance(const TPDFMatrix& m, double length) {
   double x0, y0, x1, y1;
@@ -68,18 +70,23 @@ TPDFNumeric* AsNumber(TPDFObject* object) { return PDFCast<TPDFNumeric>(object);
 // One interpretation: its own operand stack, save stack, marked-content list and flags.
 class TPDFContentRun {
  public:
-  TPDFContentRun(TPDFRenderer& renderer, TPDFPintoro& canvas) : r_(renderer), canvas_(canvas) {}
+  TPDFContentRun(TPDFRenderer& renderer, TPDFPintoro& canvas) : r_(renderer), canvas_(canvas) {
+    reader_.KeepValid(&operands_);
+  }
 
   void Run(TPDFObject* pageOrForm, std::string_view content, TPDFIndRef* reference);
   // Draws the appearances of page's annotations that are shown.
   void DrawAnnotations(TPDFDictionary* page);
-  // The tokenizer position, counted from 1.
-  std::size_t Position() const { return position_ + 1; }
+  // The tokenizer position in the whole content, counted from 1.
+  std::size_t Position() const { return reader_.Offset() + reader_.Position() + 1; }
 
  private:
   // Content text and resources.
-  std::string StreamText(TPDFStream* stream, TPDFIndRef* reference);
-  std::string PageText(TPDFDictionary* page);
+  // A stream's whole text, empty when it decodes to more than maxOutput bytes.
+  std::string StreamText(TPDFStream* stream, TPDFIndRef* reference, std::size_t maxOutput);
+  // A reader of the page's /Contents streams, decrypted through the renderer's events.
+  TContentReader PageContent(TPDFDictionary* page);
+  TContentReader StreamContent(std::vector<std::pair<TPDFStream*, TPDFIndRef*>> streams);
   TPDFObject* Resolve(TPDFObject* object) { return r_.Resolve(object); }
   TPDFDictionary* ResourceDictionary(std::string_view kind);
   TPDFObject* Resource(std::string_view kind, std::string_view name);
@@ -152,8 +159,7 @@ class TPDFContentRun {
 
   TPDFRenderer& r_;
   TPDFPintoro& canvas_;
-  std::string text_;
-  std::size_t position_ = 0;
+  TContentReader reader_;  // keeps operands_ valid
   TPDFDictionary* resources_ = nullptr;
   TPDFGraphicsState state_;
   std::vector<TPDFGraphicsState> saved_;
@@ -170,11 +176,11 @@ class TPDFContentRun {
   bool glyphWithoutColor_ = false;
 };
 
-std::string TPDFContentRun::StreamText(TPDFStream* stream, TPDFIndRef* reference) {
+std::string TPDFContentRun::StreamText(TPDFStream* stream, TPDFIndRef* reference, std::size_t maxOutput) {
   if (reference && r_.OnDecryptStream) r_.OnDecryptStream(stream, reference);
   std::string data;
   try {
-    data = stream->Decode();
+    data = stream->Decode(maxOutput);
   } catch (...) {
     if (reference && r_.OnRestoreStream) r_.OnRestoreStream(stream, reference);
     throw;
@@ -183,7 +189,13 @@ std::string TPDFContentRun::StreamText(TPDFStream* stream, TPDFIndRef* reference
   return data;
 }
 
-std::string TPDFContentRun::PageText(TPDFDictionary* page) {
+TContentReader TPDFContentRun::StreamContent(std::vector<std::pair<TPDFStream*, TPDFIndRef*>> streams) {
+  TContentReader reader(std::move(streams), r_.OnDecryptStream, r_.OnRestoreStream);
+  reader.KeepValid(&operands_);
+  return reader;
+}
+
+TContentReader TPDFContentRun::PageContent(TPDFDictionary* page) {
   TPDFObject* contents = page->GetValue("Contents", false);
   std::vector<std::pair<TPDFStream*, TPDFIndRef*>> streams;
   auto add = [&](TPDFObject* object) {
@@ -195,14 +207,7 @@ std::string TPDFContentRun::PageText(TPDFDictionary* page) {
   } else {
     add(contents);
   }
-  // A newline between streams: one may end in the middle of a line ("...Tj") and the next
-  // begin with an operator ("ET").
-  std::string text;
-  for (std::size_t i = 0; i < streams.size(); ++i) {
-    if (i > 0) text += '\n';
-    text += StreamText(streams[i].first, streams[i].second);
-  }
-  return text;
+  return StreamContent(std::move(streams));
 }
 
 TPDFDictionary* TPDFContentRun::ResourceDictionary(std::string_view kind) {
@@ -673,7 +678,9 @@ void TPDFContentRun::PaintTiling(TPDFStream* pattern, TPDFIndRef* reference, con
   // unpainted rather than flooded with a guessed colour.
   if ((i1 - i0 + 1) * (j1 - j0 + 1) > kMaxPatternCells) return;
 
-  const std::string content = StreamText(pattern, reference);
+  // Each cell runs the whole cell content: all of them together run at most what one page may.
+  const auto cells = static_cast<std::size_t>((i1 - i0 + 1) * (j1 - j0 + 1));
+  const std::string content = StreamText(pattern, reference, kMaxContentBytes / cells);
   if (content.empty()) return;
   TPDFGraphicsState cellState = state_;
   if (uncoloured) {
@@ -774,16 +781,8 @@ void TPDFContentRun::DrawAnnotations(TPDFDictionary* page) {
 
 void TPDFContentRun::SkipInlineImage() {
   // The image data runs to the first "EI" with white space before it and white space or the
-  // end of the text after it.
-  const std::size_t size = text_.size();
-  for (std::size_t i = position_; i + 1 < size; ++i) {
-    if (text_[i] != 'E' || text_[i + 1] != 'I' || i == 0 || !IsSpaceByte(text_[i - 1])) continue;
-    if (i + 2 == size || IsSpaceByte(text_[i + 2])) {
-      position_ = i + 2;
-      return;
-    }
-  }
-  position_ = size;
+  // end of the content after it.
+  if (reader_.FindInlineImageEnd()) reader_.SetPosition(reader_.Position() + 2);
 }
 
 TPDFImageDecoder* TPDFContentRun::ImageDecoder(TPDFStream* stream, TPDFIndRef* reference,
@@ -823,13 +822,24 @@ TPDFImageDecoder* TPDFContentRun::ImageDecoder(TPDFStream* stream, TPDFIndRef* r
 }
 
 void TPDFContentRun::DrawInlineImage() {
+  // BI takes no operands; what is left on the stack would only hold content in memory.
+  operands_.clear();
+  arrayCount_ = 0;
   TPDFInlineImage image;
-  std::size_t end = position_;
-  if (!ParseInlineImage(text_, end, image, r_.OnResolveObject, resources_)) {
+  std::size_t end = reader_.Position();
+  // The image must lie in what is read: read ahead until it is found or the content ends.
+  bool found = false;
+  for (std::size_t ahead = kInlineLookahead; !found; ahead *= 2) {
+    reader_.ReadAhead(ahead);
+    end = reader_.Position();
+    found = ParseInlineImage(reader_.Text(), end, image, r_.OnResolveObject, resources_);
+    if (reader_.Whole() || ahead >= kMaxInlineImageBytes) break;
+  }
+  if (!found) {
     SkipInlineImage();
     return;
   }
-  position_ = end;
+  reader_.SetPosition(end);
   if (r_.OutputKind == TPDFRenderer::kText) return;
   TPDFImageDecoder decoder;
   decoder.SetColorManager(&r_.ColorManager);
@@ -1304,18 +1314,18 @@ void TPDFContentRun::Run(TPDFObject* pageOrForm, std::string_view content, TPDFI
   auto* stream = PDFCast<TPDFStream>(pageOrForm);
   if (page) {
     if (!content.empty()) {
-      text_ = std::string(content);
+      reader_ = TContentReader(std::string(content));
       resources_ = PDFCast<TPDFDictionary>(Resolve(page->GetValue("Resources", false)));
       if (!resources_) resources_ = r_.FallbackResources;
     } else {
-      text_ = PageText(page);
+      reader_ = PageContent(page);
       resources_ = PDFCast<TPDFDictionary>(r_.InheritedAttribute(page, "Resources"));
     }
   } else if (stream) {
     if (!content.empty()) {
-      text_ = std::string(content);
+      reader_ = TContentReader(std::string(content));
     } else if (reference) {
-      text_ = StreamText(stream, reference);
+      reader_ = StreamContent({{stream, reference}});
     }
     TPDFDictionary* dictionary = stream->GetDictionary();
     resources_ = PDFCast<TPDFDictionary>(Resolve(dictionary->GetValue("Resources", false)));
@@ -1337,13 +1347,13 @@ void TPDFContentRun::Run(TPDFObject* pageOrForm, std::string_view content, TPDFI
   Save();
 
   for (;;) {
-    const std::string_view token = NextContentToken(text_, position_);
+    const std::string_view token = reader_.Next();
     if (token.empty()) break;
     if (token == "[" || !MayBeOperator(token)) {
       if (token == "[") {
         std::size_t count = 0;
         for (;;) {
-          const std::string_view item = NextContentToken(text_, position_);
+          const std::string_view item = reader_.Next();
           if (item.empty() || item == "]") break;
           Push(item);
           ++count;

@@ -130,6 +130,10 @@ TSmartPDFCrypt::TSmartPDFCrypt(const TSmartPDFEncryption& record, std::string do
     mode_ = record_.Revision == 2 ? kModeRevision2 : kModeRevision3;
 }
 
+bool TSmartPDFCrypt::DictionaryDamaged() const {
+  return record_.KeyLength > 0 && (record_.Owner.size() < 32 || record_.User.size() < 32 || documentId_.empty());
+}
+
 std::size_t TSmartPDFCrypt::KeySize() const {
   if (mode_ == kModeAES) return 16;
   if (mode_ == kModeRevision2) return 5;

@@ -79,6 +79,11 @@ class TSmartPDFCrypt {
   std::string DecryptBytes(std::string_view key, std::string_view data) const;
   std::string EncryptBytes(std::string_view key, std::string_view data) const;
 
+  // True for a supported dictionary that lacks what every password check needs: an /O or /U
+  // string shorter than 32 bytes, or no document ID. When no password passes on such a
+  // dictionary, the file is damaged rather than locked: no password could open it.
+  bool DictionaryDamaged() const;
+
   // "!" followed by the accepted password; empty when none passed.
   const std::string& AcceptedPasswordMark() const { return acceptedMark_; }
   bool PasswordAccepted() const { return !acceptedMark_.empty(); }

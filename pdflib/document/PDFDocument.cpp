@@ -561,7 +561,8 @@ bool TPDFDocument::LoadWholeFile() {
     const bool given = LoadPassword != kNoPassword;
     SetPassword(given ? std::string_view(LoadPassword) : std::string_view());
     if (!PasswordAccepted()) {
-      passwordNeeded_ = true;
+      // A damaged dictionary fails every password: asking for one would never end.
+      passwordNeeded_ = !crypt_->DictionaryDamaged();
       return false;
     }
     // With the empty password objects are decrypted as they are read.

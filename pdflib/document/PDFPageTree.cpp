@@ -130,7 +130,7 @@ void TPDFPageTree::SetCurrentPage(int n) {
   painter_.OnChange = nullptr;
   painter_.Reset();
   painter_.Decimals = pool_->NumberDecimals;
-  painter_.SetContent(contents_.back()->Decode());
+  painter_.SetContentSource([stream = contents_.back()] { return stream->Decode(); });
   painter_.OnChange = std::move(onChange);
   pageReady_ = true;
   if (OnPageChanged) OnPageChanged(page);

@@ -1,6 +1,7 @@
 // The page tree's text and picture output: the current page through the text extractor or
 // the renderer's text collector, and any page drawn into a stream.
 #include "pdflib/base/ByteStream.h"
+#include "pdflib/content/ContentReader.h"
 #include "pdflib/content/PagePicture.h"
 #include "pdflib/content/Renderer.h"
 #include "pdflib/document/PDFPageTree.h"
@@ -13,8 +14,6 @@ namespace orvane::pdf {
 void TPDFPageTree::ExtractText(int option, TPDFTextFunnel* funnel, WideString& text) {
   text.clear();
   if (!currentPage_) return;
-  std::string content;
-  if (option >= 0 && option <= 2) content = ContentStreamText();
   if (option == 1) option = 0;
   // References resolve through the document's pool, which decrypts what it loads.
   TPDFFontCollection fonts;
@@ -28,6 +27,11 @@ void TPDFPageTree::ExtractText(int option, TPDFTextFunnel* funnel, WideString& t
     text = renderer.TextFunnel().GetText();
     return;
   }
+  // The document's streams are decrypted already; their content is read a piece at a time.
+  std::vector<std::pair<TPDFStream*, TPDFIndRef*>> streams;
+  if (option == 0 || option == 2)
+    for (TPDFStream* stream : contents_) streams.emplace_back(stream, nullptr);
+  TContentReader content(std::move(streams));
   TPDFExtractor extractor(GetPageResources(), &fonts);
   extractor.ExtractText(content, option, text);
 }

@@ -63,59 +63,65 @@ struct Table {
   }
 };
 
-class Output {
- public:
-  explicit Output(std::size_t max) : max_(max) { out_.reserve(4096); }
-  // Appends the entry code; false when the output would pass its limit.
-  bool Put(const Table& table, unsigned code) {
-    std::size_t length = table.length[code];
-    if (length == 0) return true;
-    if (out_.size() + length > max_) return false;
-    std::size_t end = out_.size() + length;
-    out_.resize(end);
-    char* p = out_.data() + end;
-    for (unsigned c = code; length > 0 && c < kTableSize; --length, c = table.prefix[c])
-      *--p = static_cast<char>(table.suffix[c]);
-    return true;
-  }
-  // Appends the entry of code followed by one more byte.
-  bool PutPlus(const Table& table, unsigned code, std::uint8_t byte) {
-    if (!Put(table, code)) return false;
-    if (out_.size() + 1 > max_) return false;
-    out_ += static_cast<char>(byte);
-    return true;
-  }
-  std::string Take() { return std::move(out_); }
-
- private:
-  std::string out_;
-  std::size_t max_;
-};
+// Appends an entry's string to out; false when out would pass max bytes.
+bool PutEntry(const Table& table, unsigned code, std::string& out, std::size_t max) {
+  std::size_t length = table.length[code];
+  if (length == 0) return true;
+  if (out.size() + length > max) return false;
+  const std::size_t end = out.size() + length;
+  // Grown by doubling so that a long output is not copied for every code.
+  if (end > out.capacity()) out.reserve(std::max(end, 2 * out.capacity()));
+  out.resize(end);
+  char* p = out.data() + end;
+  for (unsigned c = code; length > 0 && c < kTableSize; --length, c = table.prefix[c])
+    *--p = static_cast<char>(table.suffix[c]);
+  return true;
+}
 
 }  // namespace
 
-std::string TPDFLZWDecompressor::Decode(std::string_view data, std::size_t maxOutput) const {
-  auto table = std::make_unique<Table>();
-  Output out(maxOutput);
-  BitReader reader(data);
-  const unsigned early = EarlyChange ? 1 : 0;
+// The table, the code reader and the width of one LZW stream between two pieces of output.
+struct TPDFLZWPieces::State {
+  State(std::string codes, bool earlyChange)
+      : data(std::move(codes)), reader(data), early(earlyChange ? 1 : 0), growAt(511 - early) {}
+
+  // Decodes codes, appending their strings to out, until out has grown by want bytes or the
+  // data ends (answering false); false too when out would pass max bytes.
+  bool DecodeSome(std::string& out, std::size_t want, std::size_t max);
+
+  std::string data;
+  Table table;
+  BitReader reader;
+  unsigned early;
   unsigned width = 9;
-  unsigned growAt = 511 - early;
+  unsigned growAt;
   unsigned next = 258;
+  unsigned previous = 0;
+  bool started = false;
+  bool ended = false;
+  bool tooLong = false;
+};
 
-  unsigned code = reader.Read(width);
-  if (code == kClearCode) code = reader.Read(width);
-  if (code == kEndCode) return {};
-  if (!out.Put(*table, code)) return {};
-  unsigned previous = code;
-
-  while (true) {
-    code = reader.Read(width);
-    if (code == kEndCode) break;
+bool TPDFLZWPieces::State::DecodeSome(std::string& out, std::size_t want, std::size_t max) {
+  const std::size_t until = out.size() + want;
+  if (!started) {
+    started = true;
+    unsigned code = reader.Read(width);
+    if (code == kClearCode) code = reader.Read(width);
+    if (code == kEndCode) return !(ended = true);
+    if (!PutEntry(table, code, out, max)) return !(ended = tooLong = true);
+    previous = code;
+  }
+  while (!ended && out.size() < until) {
+    const unsigned code = reader.Read(width);
+    if (code == kEndCode) {
+      ended = true;
+      break;
+    }
     if (code == kClearCode) {
       // Entries of the old table are forgotten: a new entry may otherwise be built on a slot
       // that is overwritten later, and its prefix chain would no longer match its length.
-      for (unsigned i = 258; i < next && i < kTableSize; ++i) table->length[i] = 0;
+      for (unsigned i = 258; i < next && i < kTableSize; ++i) table.length[i] = 0;
       width = 9;
       growAt = 511 - early;
       next = 257;
@@ -124,26 +130,27 @@ std::string TPDFLZWDecompressor::Decode(std::string_view data, std::size_t maxOu
     bool store = false;
     std::uint8_t byte = 0;
     if (code < next) {
-      if (!out.Put(*table, code)) return {};
-      if (table->length[code] > 0) {
+      if (!PutEntry(table, code, out, max)) return !(ended = tooLong = true);
+      if (table.length[code] > 0) {
         store = true;
-        byte = table->first[code];
+        byte = table.first[code];
       }
     } else {
       // The code names the entry being made: the previous string plus its own first byte.
-      if (table->length[previous] > 0) {
-        byte = table->first[previous];
-        if (!out.PutPlus(*table, previous, byte)) return {};
+      if (table.length[previous] > 0) {
+        byte = table.first[previous];
+        if (!PutEntry(table, previous, out, max) || out.size() + 1 > max) return !(ended = tooLong = true);
+        out += static_cast<char>(byte);
       }
       store = true;
     }
     // Once the table is full no entry is added or overwritten, so no entry can grow longer
     // than the table and a short input cannot ask for an unbounded output.
     if (store && next < kTableSize) {
-      if (code >= next && table->length[previous] == 0) {
-        table->length[next] = 0;
+      if (code >= next && table.length[previous] == 0) {
+        table.length[next] = 0;
       } else {
-        table->Store(next, previous, byte);
+        table.Store(next, previous, byte);
       }
       if (next == growAt && width < 12) {
         ++width;
@@ -153,7 +160,28 @@ std::string TPDFLZWDecompressor::Decode(std::string_view data, std::size_t maxOu
     }
     previous = code;
   }
-  return out.Take();
+  return !ended;
+}
+
+TPDFLZWPieces::TPDFLZWPieces(std::string data, bool earlyChange)
+    : state_(std::make_unique<State>(std::move(data), earlyChange)) {}
+
+TPDFLZWPieces::~TPDFLZWPieces() = default;
+
+std::size_t TPDFLZWPieces::Read(std::string& out, std::size_t want) {
+  const std::size_t old = out.size();
+  if (!state_->ended) state_->DecodeSome(out, want, std::string::npos);
+  return out.size() - old;
+}
+
+std::string TPDFLZWDecompressor::Decode(std::string_view data, std::size_t maxOutput) const {
+  auto state = std::make_unique<TPDFLZWPieces::State>(std::string(data), EarlyChange);
+  std::string out;
+  out.reserve(4096);
+  while (state->DecodeSome(out, std::string::npos, maxOutput)) {
+  }
+  if (state->tooLong) return {};
+  return out;
 }
 
 std::string TPDFLZWDecompressor::DecodeWithParms(std::string_view data, const TPDFLZWParms& parms,

@@ -1,5 +1,6 @@
 #pragma once
 // LZW decoding (most significant bit first, 9 to 12 bit codes, the EarlyChange variant).
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,22 @@ class TPDFLZWDecompressor {
   // Returns a new string.
   std::string DecodeWithParms(std::string_view data, const TPDFLZWParms& parms,
                               std::size_t maxOutput = kDefaultMaxDecodedSize) const;
+};
+
+// LZW decoding (EarlyChange as given, no predictor) a piece at a time, for data whose whole
+// output need not be held at once.
+class TPDFLZWPieces {
+ public:
+  TPDFLZWPieces(std::string data, bool earlyChange);
+  ~TPDFLZWPieces();
+  // Appends the strings of the next codes to out: about want bytes (the last code's string
+  // may run past them); 0 once the data is used up.
+  std::size_t Read(std::string& out, std::size_t want);
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace orvane::pdf

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pdflib/filters/Ascii85.h"
+#include "pdflib/filters/FilterChain.h"
 #include "pdflib/filters/Flate.h"
 #include "pdflib/filters/PDFLZWDecompressor.h"
 #include "pdflib/objects/PDFStructure.h"
@@ -25,53 +26,74 @@ TPDFFlateParms ReadParms(const TPDFDictionary* dict) {
   return parms;
 }
 
+bool IsFlate(std::string_view name) { return name == "FlateDecode" || name == "Fl"; }
+
 }  // namespace
 
-std::string TPDFStream::Decode(std::size_t maxOutput) const {
-  std::vector<std::string_view> filters;
-  TPDFObject* filter = dict_->GetValue("Filter", true);
+std::vector<TPDFFilterStep> FilterChain(const TPDFDictionary* dict) {
+  std::vector<TPDFFilterStep> steps;
+  TPDFObject* filter = dict->GetValue("Filter", true);
   if (auto* name = PDFCast<TPDFName>(filter)) {
-    filters.push_back(name->NameValue);
+    steps.push_back({name->NameValue});
   } else if (auto* array = PDFCast<TPDFArray>(filter)) {
     for (int i = 0; i < array->GetCount(); ++i)
-      if (auto* element = PDFCast<TPDFName>(array->GetItem(i))) filters.push_back(element->NameValue);
+      if (auto* element = PDFCast<TPDFName>(array->GetItem(i))) steps.push_back({element->NameValue});
   }
-  if (filters.empty()) return RawData;
-
-  std::vector<const TPDFDictionary*> parms(filters.size(), nullptr);
+  if (steps.empty()) return steps;
   TPDFObject* parmsObject =
-      dict_->IndexOfKey("DecodeParms") >= 0 ? dict_->GetValue("DecodeParms", true) : dict_->GetValue("DP", true);
+      dict->IndexOfKey("DecodeParms") >= 0 ? dict->GetValue("DecodeParms", true) : dict->GetValue("DP", true);
   if (auto* single = PDFCast<TPDFDictionary>(parmsObject)) {
-    parms[0] = single;
+    steps[0].Parms = single;
   } else if (auto* list = PDFCast<TPDFArray>(parmsObject)) {
-    for (int i = 0; i < list->GetCount() && static_cast<std::size_t>(i) < parms.size(); ++i)
-      parms[static_cast<std::size_t>(i)] = PDFCast<TPDFDictionary>(list->GetItem(i));
+    for (int i = 0; i < list->GetCount() && static_cast<std::size_t>(i) < steps.size(); ++i)
+      steps[static_cast<std::size_t>(i)].Parms = PDFCast<TPDFDictionary>(list->GetItem(i));
   }
+  return steps;
+}
 
-  std::string data = RawData;
-  for (std::size_t i = 0; i < filters.size(); ++i) {
-    const std::string_view f = filters[i];
-    const TPDFDictionary* p = parms[i];
-    if (f == "FlateDecode" || f == "Fl") {
-      TPDFFlateParms values;
-      if (p) values = ReadParms(p);
-      data = values.Predictor < 2 ? InflateString(data, maxOutput) : InflateWithPredictor(data, values, maxOutput);
-    } else if (f == "ASCII85Decode" || f == "A85") {
-      data = Ascii85DecodeString(data);
-      if (data.size() > maxOutput) data.clear();
-    } else if (f == "LZWDecode") {
-      TPDFLZWDecompressor lzw;
-      lzw.EarlyChange = true;
-      TPDFLZWParms values;
-      if (p) {
-        if (auto* early = PDFCast<TPDFNumeric>(p->GetValue("EarlyChange", true)); early && early->GetValue() != 1)
-          lzw.EarlyChange = false;
-        values = ReadParms(p);
-      }
-      data = lzw.DecodeWithParms(data, values, maxOutput);
-    }
-    // Other filters (the image codecs among them) are left to their callers: the data passes.
+TPDFStepKind StepKindOf(const TPDFFilterStep& step) {
+  const std::int32_t predictor = step.Parms ? ReadParms(step.Parms).Predictor : 1;
+  if (IsFlate(step.Name)) return predictor < 2 ? TPDFStepKind::kFlatePieces : TPDFStepKind::kWhole;
+  // LZW undoes TIFF predictor 2 only.
+  if (step.Name == "LZWDecode") return predictor == 2 ? TPDFStepKind::kWhole : TPDFStepKind::kLZWPieces;
+  if (step.Name == "ASCII85Decode" || step.Name == "A85") return TPDFStepKind::kWhole;
+  return TPDFStepKind::kPass;
+}
+
+bool LZWEarlyChange(const TPDFFilterStep& step) {
+  auto* early = step.Parms ? PDFCast<TPDFNumeric>(step.Parms->GetValue("EarlyChange", true)) : nullptr;
+  return !early || early->GetValue() == 1;
+}
+
+std::string DecodeFilterStep(const TPDFFilterStep& step, std::string_view data, std::size_t maxOutput) {
+  const TPDFDictionary* p = step.Parms;
+  if (IsFlate(step.Name)) {
+    TPDFFlateParms values;
+    if (p) values = ReadParms(p);
+    return values.Predictor < 2 ? InflateString(data, maxOutput) : InflateWithPredictor(data, values, maxOutput);
   }
+  if (step.Name == "ASCII85Decode" || step.Name == "A85") {
+    std::string decoded = Ascii85DecodeString(data);
+    if (decoded.size() > maxOutput) decoded.clear();
+    return decoded;
+  }
+  if (step.Name == "LZWDecode") {
+    TPDFLZWDecompressor lzw;
+    lzw.EarlyChange = LZWEarlyChange(step);
+    TPDFLZWParms values;
+    if (p) values = ReadParms(p);
+    return lzw.DecodeWithParms(data, values, maxOutput);
+  }
+  // Other filters (the image codecs among them) are left to their callers: the data passes.
+  return std::string(data);
+}
+
+std::string TPDFStream::Decode(std::size_t maxOutput) const {
+  const std::vector<TPDFFilterStep> steps = FilterChain(dict_);
+  if (steps.empty()) return RawData;
+  std::string data = RawData;
+  for (const TPDFFilterStep& step : steps)
+    if (StepKindOf(step) != TPDFStepKind::kPass) data = DecodeFilterStep(step, data, maxOutput);
   return data;
 }
 

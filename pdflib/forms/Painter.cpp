@@ -14,22 +14,43 @@ void TPDFPainter::Reset() {
   FontSize = 0;
   FontOperator.clear();
   content_.clear();
+  source_ = nullptr;
   Dirty.fill(true);
   if (UpdateCount <= 0 && OnChange) OnChange();
 }
 
+void TPDFPainter::LoadContent() const {
+  if (!source_) return;
+  const auto load = std::move(source_);
+  source_ = nullptr;
+  content_ = load();
+  if (content_.empty() || content_.back() != ' ') content_ += ' ';
+}
+
 void TPDFPainter::Append(std::string_view text, char endCharacter) {
+  LoadContent();
   content_ += text;
   if (endCharacter != 0) content_ += endCharacter;
 }
 
+void TPDFPainter::SetContentSource(std::function<std::string()> load) {
+  content_.clear();
+  source_ = std::move(load);
+}
+
+const std::string& TPDFPainter::Text() const {
+  LoadContent();
+  return content_;
+}
+
 void TPDFPainter::SetContent(std::string_view text) {
+  source_ = nullptr;
   content_.assign(text);
   if (content_.empty() || content_.back() != ' ') content_ += ' ';
 }
 
 std::string TPDFPainter::GetContent() const {
-  std::string content = content_;
+  std::string content = Text();
   if (content.empty() || content.back() != '\n') content += '\n';
   return content;
 }

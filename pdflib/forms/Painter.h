@@ -40,10 +40,13 @@ class TPDFPainter {
   void Append(std::string_view text, char endCharacter);
   // Replaces the content by text, with a blank added when it does not end with one.
   void SetContent(std::string_view text);
+  // As SetContent with the text load gives, called only once the content is first used:
+  // selecting a page that is never drawn on does not decode its content.
+  void SetContentSource(std::function<std::string()> load);
   // The content, ending with a line feed (one is added when missing).
   std::string GetContent() const;
   // The content as written, without the line feed GetContent adds.
-  const std::string& Text() const { return content_; }
+  const std::string& Text() const;
   // x with at most Decimals decimals, then a blank.
   std::string FormatNumber(double x) const;
   // Makes font (not owned) the current font at size (1 when size is 0 or less), builds its Tf
@@ -62,7 +65,11 @@ class TPDFPainter {
   std::array<bool, kStateGroupCount> Dirty{};
 
  private:
-  std::string content_;
+  // Runs a pending content source.
+  void LoadContent() const;
+
+  mutable std::string content_;
+  mutable std::function<std::string()> source_;
 };
 
 }  // namespace orvane::pdf

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "pdflib/content/ContentReader.h"
 #include "pdflib/content/ContentTokenizer.h"
 #include "pdflib/content/Renderer.h"
+#include "pdflib/filters/Flate.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFStructure.h"
 
@@ -642,5 +646,125 @@ TEST(ContentInterpreter, ImagesAndInlineImagesDrawThroughTheMatrix) {
     EXPECT_EQ(page.renderer.ErrorText, "") << c.content;
     EXPECT_EQ(page.At(c.x, c.y), c.want) << c.content << " at " << c.x << "," << c.y;
     EXPECT_LE(page.renderer.ImageCache.size(), 1u) << c.content;
+  }
+}
+
+namespace {
+
+// size blank bytes Flate-compressed twice: a few kilobytes for hundreds of megabytes.
+std::string BlanksFlatedTwice(std::size_t size) {
+  z_stream z{};
+  deflateInit(&z, 1);
+  const std::string blanks(1 << 20, ' ');
+  std::string once;
+  char out[65536];
+  for (std::size_t left = size; left > 0 || z.avail_in > 0;) {
+    if (z.avail_in == 0) {
+      const std::size_t take = std::min(left, blanks.size());
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(blanks.data()));
+      z.avail_in = static_cast<uInt>(take);
+      left -= take;
+    }
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = sizeof out;
+    deflate(&z, Z_NO_FLUSH);
+    once.append(out, sizeof out - z.avail_out);
+  }
+  int r;
+  do {
+    z.next_out = reinterpret_cast<Bytef*>(out);
+    z.avail_out = sizeof out;
+    r = deflate(&z, Z_FINISH);
+    once.append(out, sizeof out - z.avail_out);
+  } while (r == Z_OK);
+  deflateEnd(&z);
+  return DeflateString(once);
+}
+
+// The words of the page's word boxes in order.
+std::vector<std::u16string> BoxWords(TPDFRenderer& renderer) {
+  std::vector<std::u16string> words;
+  for (const auto& block : renderer.TextFunnel().Blocks) words.push_back(block.Text);
+  return words;
+}
+
+}  // namespace
+
+// Content is read a piece at a time: tokens, strings longer than a piece and inline images
+// that run over the end of a piece read as if the content were whole, through every filter
+// chain that decodes in pieces.
+TEST(ContentInterpreter, ContentReadInPiecesReadsAsWhole) {
+  std::string content;
+  std::vector<std::u16string> want;
+  const auto show = [&](const std::string& word) {
+    content += "BT /F1 10 Tf 1 0 0 1 10 " + std::to_string(10 + want.size() % 80) + " Tm (" + word + ") Tj ET\n";
+    want.emplace_back(word.begin(), word.end());
+  };
+  for (int i = 0; i < 3000; ++i) show("w" + std::to_string(i));
+  show(std::string(150000, 'L'));  // a string longer than any piece
+  content += "q 20 0 0 10 10 50 cm BI /W 200 /H 200 /BPC 8 /CS /G ID\n" + std::string(40000, '\x7F') + "\nEI Q\n";
+  for (int i = 3000; i < 6000; ++i) show("w" + std::to_string(i));
+  content += "0 1 0 rg 80 80 5 5 re f";
+
+  const struct {
+    const char* name;
+    std::string entries, data;
+  } chains[] = {
+      {"plain", "", content},
+      {"Flate", "/Filter /FlateDecode", DeflateString(content)},
+      {"Flate twice", "/Filter [/FlateDecode /FlateDecode]", DeflateString(DeflateString(content))},
+  };
+  for (const auto& chain : chains) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = false;
+    page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    page.AddStream(90, chain.entries, chain.data);
+    page.renderer.OutputKind = TPDFRenderer::kText;
+    page.renderer.TextFunnel().WordMode = true;
+    page.Render("90 0 R", "<< /Font << /F1 5 0 R >> >>");
+    EXPECT_EQ(page.renderer.ErrorText, "") << chain.name;
+    EXPECT_TRUE(BoxWords(page.renderer) == want) << chain.name << ": " << BoxWords(page.renderer).size() << " words";
+
+    PageFixture drawn;
+    drawn.AddStream(90, chain.entries, chain.data);
+    drawn.Render("90 0 R");
+    EXPECT_EQ(drawn.renderer.ErrorText, "") << chain.name;
+    EXPECT_EQ(drawn.At(25, 55), 0x7F7F7Fu) << chain.name;  // the inline image
+    EXPECT_EQ(drawn.At(82, 82), 0x00FF00u) << chain.name;  // drawn after it
+  }
+}
+
+// A page whose few kilobytes of content decode to more than the renderer reads stops with an
+// error past the bound, keeping what it drew before.
+TEST(ContentInterpreter, ContentDecodingPastTheBoundStopsWithAnError) {
+  PageFixture page;
+  page.AddStream(5, "", "1 0 0 rg 0 0 50 50 re f");
+  const std::string bomb = BlanksFlatedTwice((std::size_t{256} << 20) + 4096);
+  ASSERT_LT(bomb.size(), 4096u);
+  page.AddStream(6, "/Filter [/FlateDecode /FlateDecode]", bomb);
+  page.Render("[5 0 R 6 0 R]");
+  EXPECT_EQ(page.renderer.ErrorText.rfind("Rendering exception: Content decodes to more than 268435456 bytes\r\n", 0), 0u)
+      << page.renderer.ErrorText;
+  EXPECT_EQ(page.At(20, 20), kRed);
+}
+
+// Content read a piece at a time finds the end of inline image data wherever "EI" falls
+// against the pieces, and only where white space stands on both sides of it.
+TEST(ContentReader, InlineImageEndIsFoundAcrossPieces) {
+  for (const std::size_t at : {std::size_t{65533}, std::size_t{65534}, std::size_t{65535}, std::size_t{65536},
+                               std::size_t{65537}, std::size_t{131070}, std::size_t{200000}}) {
+    std::string content(at, 'x');
+    content[at / 2] = '\n';
+    content.replace(at / 2 + 1, 3, "EIx");  // no white space after it: image data
+    content += "\nEI\nQ";
+    TPDFStructure pool;
+    auto* stream = pool.NewStreamFromDict(content, PDFCast<TPDFDictionary>(pool.StrToObject("<< >>")));
+    stream->RawData = content;
+    TContentReader reader({{stream, nullptr}});
+    ASSERT_TRUE(reader.FindInlineImageEnd()) << at;
+    EXPECT_EQ(reader.Offset() + reader.Position(), at + 1) << at;
+    EXPECT_EQ(reader.Next(), "EI") << at;
+    EXPECT_EQ(reader.Next(), "Q") << at;
+    EXPECT_EQ(reader.Next(), "") << at;
   }
 }

@@ -10,6 +10,7 @@
 #include "pdflib/filters/Ascii85.h"
 #include "pdflib/filters/Flate.h"
 #include "pdflib/filters/PDFLZWDecompressor.h"
+#include "pdflib/filters/StreamDecoder.h"
 #include "pdflib/objects/PDFStructure.h"
 
 using namespace orvane::pdf;
@@ -370,6 +371,40 @@ TEST(StreamDecode, EachStepIsBoundedByTheLimit) {
   TPDFStream* lzw = StreamOf(pool, "<</Filter/LZWDecode>>", LzwEncode(big, true));
   EXPECT_EQ(lzw->Decode(1'000'000), "");
   EXPECT_EQ(lzw->Decode(), big);
+}
+
+// Read a piece at a time, in pieces of any size, a stream gives what it decodes to whole.
+TEST(StreamDecoder, PiecesJoinToTheWholeDecode) {
+  TPDFStructure pool;
+  const std::string text = RandomBytes(300'000, 7, 40);
+  const std::string rows = RandomBytes(4 * 1000, 8);  // 1000 rows of Up and Sub filtered bytes
+  std::string filtered;
+  for (std::size_t r = 0; r < 1000; ++r) filtered += static_cast<char>(1 + r % 2) + rows.substr(r * 4, 4);
+  const struct {
+    std::string dict, raw;
+  } cases[] = {
+      {"<<>>", text},
+      {"<</Filter/FlateDecode>>", DeflateString(text)},
+      {"<</Filter[/FlateDecode/Fl]>>", DeflateString(DeflateString(text))},
+      {"<</Filter[/ASCII85Decode/FlateDecode]>>", Ascii85EncodeString(DeflateString(text))},
+      {"<</Filter[/FlateDecode/LZWDecode]>>", DeflateString(LzwEncode(text, true))},
+      {"<</Filter/LZWDecode/DecodeParms<</EarlyChange 0>>>>", LzwEncode(text, false)},
+      {"<</Filter/FlateDecode/DecodeParms<</Predictor 12/Columns 4>>>>", DeflateString(filtered)},
+      {"<</Filter[/DCTDecode 5 /FlateDecode]>>", DeflateString(text)},
+  };
+  for (const auto& c : cases) {
+    TPDFStream* stream = StreamOf(pool, c.dict, c.raw);
+    const std::string whole = stream->Decode();
+    ASSERT_FALSE(whole.empty()) << c.dict;
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, std::size_t{1} << 20}) {
+      TPDFStreamDecoder decoder(stream->GetDictionary(), stream->RawData);
+      std::string joined;
+      while (decoder.Read(joined, piece) > 0) {
+      }
+      EXPECT_TRUE(joined == whole) << c.dict << " in pieces of " << piece << ": " << joined.size() << " bytes of "
+                                   << whole.size();
+    }
+  }
 }
 
 }  // namespace

@@ -273,6 +273,20 @@ TEST(Painter, ContentTexts) {
     painter.Append(c.append, c.end);
     EXPECT_EQ(painter.GetContent(), c.content) << c.set << "|" << c.append;
   }
+  // A content source is read once, when the content is first used, and not for a font.
+  for (const Case& c : cases) {
+    int loads = 0;
+    TPDFPainter painter(nullptr);
+    painter.SetContentSource([&] {
+      ++loads;
+      return std::string(c.set);
+    });
+    painter.SetFont(nullptr, 12);
+    EXPECT_EQ(loads, 0) << c.set;
+    painter.Append(c.append, c.end);
+    EXPECT_EQ(painter.GetContent(), c.content) << c.set << "|" << c.append;
+    EXPECT_EQ(loads, 1) << c.set;
+  }
   TPDFPainter painter(nullptr);
   painter.Append("q", 0);
   EXPECT_EQ(painter.GetContent(), "q\n");

@@ -9,6 +9,7 @@
 #include "pdflib/access/SmartPDFDocument.h"
 #include "pdflib/access/SmartPDFInfo.h"
 #include "pdflib/access/SmartPDFLink.h"
+#include "pdflib/api/Ondara.h"
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/encoding/UnicodeConversion.h"
 #include "pdflib/image/Bitmap.h"
@@ -501,6 +502,58 @@ TEST(SmartAccessEncrypted, WrongPasswordsAreRefused) {
     EXPECT_EQ(link.OpenProblem(), "BadPassword") << password;
     EXPECT_EQ(link.Document(), nullptr) << password;
   }
+}
+
+// An encryption dictionary without /O or /U, or a file without the document ID the keys are
+// made from, fails every password: both readers call it a damaged file instead of asking for
+// a password that can never open it. An intact locked file still asks.
+TEST(SmartAccessEncrypted, DamagedDictionariesAreDamagedFiles) {
+  ASSERT_TRUE(xreftest::QpdfAvailable());
+  const TempPdf clear(SecretDocument());
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+  } copies[] = {
+      {"empty user password", {"--encrypt", "", "owner", "128", "--use-aes=y", "--"}},
+      {"user password", {"--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--"}},
+  };
+  // Each edit keeps the file's length, so that its cross-reference offsets stay right.
+  const struct {
+    const char* from;
+    const char* to;
+  } edits[] = {{"/O <", "/X <"}, {"/U <", "/X <"}, {"/ID [", "/XX ["}};
+  for (const auto& copy : copies) {
+    const TempPdf encrypted("");
+    std::vector<std::string> args = {"qpdf", "--object-streams=disable"};
+    args.insert(args.end(), copy.options.begin(), copy.options.end());
+    args.push_back(clear.Path());
+    args.push_back(encrypted.Path());
+    ASSERT_EQ(xreftest::RunProgram(args).status, 0) << copy.name;
+    const std::string bytes = xreftest::ReadFile(encrypted.Path());
+    for (const auto& edit : edits) {
+      std::string damaged = bytes;
+      const std::size_t at = damaged.find(edit.from);
+      ASSERT_NE(at, std::string::npos) << copy.name << ": " << edit.from;
+      damaged.replace(at, std::string_view(edit.from).size(), edit.to);
+      const TempPdf file(damaged);
+      for (const std::string password : {"", "user", "owner"}) {
+        const TSmartPDFLink link(file.Path(), true, password);
+        EXPECT_FALSE(link.IsOkay()) << copy.name << ", " << edit.from << ", " << password;
+        EXPECT_EQ(link.OpenProblem(), "BadStructure") << copy.name << ", " << edit.from << ", " << password;
+        TOndara0726 api;
+        api.SetLoadPassword(password);
+        EXPECT_EQ(api.LoadDocumentFile(file.Path()), 0) << copy.name << ", " << edit.from << ", " << password;
+      }
+    }
+  }
+  const TempPdf locked("");
+  ASSERT_EQ(xreftest::RunProgram({"qpdf", "--encrypt", "user", "owner", "128", "--use-aes=y", "--", clear.Path(),
+                                  locked.Path()})
+                .status,
+            0);
+  EXPECT_EQ(TSmartPDFLink(locked.Path(), true, "").OpenProblem(), "BadPassword");
+  TOndara0726 api;
+  EXPECT_EQ(api.LoadDocumentFile(locked.Path()), 2);
 }
 
 // Plain text and string lines read through the extractor, with the resources a page inherits

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "pdflib/base/NumberText.h"
-#include "pdflib/content/ContentTokenizer.h"
+#include "pdflib/content/ContentReader.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
@@ -37,8 +37,6 @@ std::string StringBytes(std::string_view token) {
 bool EndsWithLineBreak(const WideString& text) {
   return text.size() >= 2 && text[text.size() - 2] == u'\r' && text.back() == u'\n';
 }
-
-bool IsWhiteSpace(char c) { return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 // Two hex digits of a colour component given as 0..1.
 void AppendComponent(std::string& out, std::string_view token) {
@@ -76,12 +74,13 @@ struct TPDFExtractor::State {
   double spaceWidth = kDefaultSpaceWidth;
   std::string pending;
   std::string baseFont;
-  // The last six operand tokens, the nearest last.
-  std::array<std::string_view, 6> window;
+  // The last six operand tokens, the nearest last; copies, so that no old operand keeps
+  // content that is read a piece at a time in memory.
+  std::array<std::string, 6> window;
 
   void Push(std::string_view token) {
-    std::move(window.begin() + 1, window.end(), window.begin());
-    window.back() = token;
+    std::rotate(window.begin(), window.begin() + 1, window.end());
+    window.back().assign(token);
   }
   // The operand nearest-th from the operator, 1 being the last.
   std::string_view Operand(int nearest) const { return window[window.size() - static_cast<std::size_t>(nearest)]; }
@@ -107,10 +106,6 @@ TPDFObject* TPDFExtractor::ResolveObject(TPDFObject* object) {
     object = OnResolveObject ? OnResolveObject(ref) : ref->Resolve();
   }
   return PDFCast<TPDFIndRef>(object) ? nullptr : object;
-}
-
-std::string_view TPDFExtractor::NextToken(std::string_view content, std::size_t& position) {
-  return NextContentToken(content, position);
 }
 
 void TPDFExtractor::ResolveFontDictionary() {
@@ -219,6 +214,11 @@ std::string TPDFExtractor::FontLine(const State& s, double x, double y) const {
 }
 
 void TPDFExtractor::ExtractText(std::string_view content, int option, WideString& text) {
+  TContentReader reader{std::string(content)};
+  ExtractText(reader, option, text);
+}
+
+void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& text) {
   text.clear();
   colourText_ = "#000000";
   ResolveFontDictionary();
@@ -278,11 +278,15 @@ void TPDFExtractor::ExtractText(std::string_view content, int option, WideString
     }
   };
 
-  std::size_t position = 0;
   WideString tjText;
   double tjStartX = 0;
   for (;;) {
-    const std::string_view token = NextToken(content, position);
+    std::string_view token;
+    try {
+      token = reader.Next();
+    } catch (...) {
+      break;  // content past the bound: the text read so far stays
+    }
     if (token.empty()) break;
     try {
       if (IsStringToken(token)) {
@@ -294,7 +298,7 @@ void TPDFExtractor::ExtractText(std::string_view content, int option, WideString
         // Word spacing moves only blanks: letters that follow one another in a string stay
         // one word however wide it is.
         for (;;) {
-          const std::string_view item = NextToken(content, position);
+          const std::string_view item = reader.Next();
           if (item.empty() || item == "]") break;
           if (IsStringToken(item)) {
             const std::string bytes = StringBytes(item);
@@ -320,8 +324,7 @@ void TPDFExtractor::ExtractText(std::string_view content, int option, WideString
           }
         }
         // An array not shown by TJ (a dash pattern, say) moves nothing.
-        std::size_t peek = position;
-        if (NextToken(content, peek) != "TJ") {
+        if (reader.Peek() != "TJ") {
           s.x = tjStartX;
           s.trailing = trailingBefore;
           tjText.clear();
@@ -395,21 +398,7 @@ void TPDFExtractor::ExtractText(std::string_view content, int option, WideString
         lineBreak();
       } else if (token == "ID") {
         // Inline image data runs to an "EI" that stands as a token of its own.
-        std::size_t at = position;
-        for (;;) {
-          at = content.find("EI", at);
-          if (at == std::string_view::npos) {
-            position = content.size();
-            break;
-          }
-          const bool before = at > 0 && IsWhiteSpace(content[at - 1]);
-          const bool after = at + 2 >= content.size() || IsWhiteSpace(content[at + 2]);
-          if (before && after) {
-            position = at;
-            break;
-          }
-          ++at;
-        }
+        reader.FindInlineImageEnd();
       } else {
         s.Push(token);
       }

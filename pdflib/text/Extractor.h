@@ -15,6 +15,7 @@
 
 namespace orvane::pdf {
 
+class TContentReader;
 class TPDFDictionary;
 class TPDFFontCollection;
 class TPDFObject;
@@ -35,6 +36,8 @@ class TPDFExtractor {
   // with x and y in the page's user space; any other option only runs the operators. Never
   // throws: a token that fails is skipped.
   void ExtractText(std::string_view content, int option, WideString& text);
+  // The same over content read a piece at a time; content past the reader's bound is left out.
+  void ExtractText(TContentReader& reader, int option, WideString& text);
   // The /BaseFont name of the page's font resource resourceName (no "/"), or empty; cached.
   std::string GetBaseFontName(const std::string& resourceName);
 
@@ -45,8 +48,6 @@ class TPDFExtractor {
   struct State;
   TPDFObject* ResolveObject(TPDFObject* object);
   void ResolveFontDictionary();
-  // The next token from position, moving past it; empty at the end of the content.
-  static std::string_view NextToken(std::string_view content, std::size_t& position);
   // Advance of a shown string in user space, at the current size, scale and spacings.
   double TextWidth(const State& s, std::string_view bytes) const;
   // The Unicode text of a shown string in the current font, with a blank between glyphs that

@@ -6,8 +6,9 @@
 // written as its two-colour picture, white where it paints. --jpeg Q writes the images (not their masks) as
 // baseline JPEG files of quality Q (1..100) instead; --time prints "p<page>-<n> <microseconds>"
 // for each decode. Images are decoded by the library's image decoder.
-// Exit status 0; 1 with the reasons on stderr when the file cannot be read or an image could
-// not be decoded or written (the other images are still written).
+// Encrypted files are opened with the empty user password. Exit status 0; 1 with the reasons
+// on stderr when the file cannot be read or an image could not be decoded or written (the
+// other images are still written).
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -24,18 +25,18 @@
 #include <string_view>
 #include <vector>
 
+#include "pdflib/access/SmartPDFDocument.h"
 #include "pdflib/base/ByteStream.h"
-#include "pdflib/base/OndaraWideFileStream.h"
 #include "pdflib/canvas/PageSurface.h"
 #include "pdflib/canvas/Pintoro.h"
 #include "pdflib/codecs/dct/PDFJPEGImage.h"
 #include "pdflib/file/PageTree.h"
-#include "pdflib/file/SmartPDFReader.h"
 #include "pdflib/image/Bitmap.h"
 #include "pdflib/image/ImageDecoder.h"
 #include "pdflib/image/InlineImage.h"
 #include "pdflib/image/PNGWriter.h"
 #include "pdflib/objects/PDFObject.h"
+#include "pdflib/tools/LoadExitStatus.h"
 
 using namespace orvane::pdf;
 
@@ -160,7 +161,8 @@ constexpr int kMaxFormDepth = 8;
 
 class ImageExtractor {
  public:
-  explicit ImageExtractor(const Options& options) : options_(options) {}
+  // The streams of an encrypted document are decrypted through document (not owned).
+  ImageExtractor(const Options& options, TSmartPDFDocument& document) : options_(options), document_(document) {}
 
   void ExtractPage(TPDFDictionary* page, int pageNumber) {
     page_ = pageNumber;
@@ -177,30 +179,45 @@ class ImageExtractor {
  private:
   void ScanPage(TPDFDictionary* page) {
     std::string content;
-    TPDFObject* contents = page->GetValue("Contents", true);
-    if (auto* array = PDFCast<TPDFArray>(contents)) {
-      for (int i = 0; i < array->GetCount(); ++i) AppendContent(content, Resolved(array->GetItem(i)));
+    TPDFObject* contents = page->GetValue("Contents", false);
+    if (auto* array = PDFCast<TPDFArray>(Resolved(contents))) {
+      for (int i = 0; i < array->GetCount(); ++i) AppendContent(content, array->GetItem(i));
     } else {
       AppendContent(content, contents);
     }
     ScanContent(content, PDFCast<TPDFDictionary>(InheritedPageValue(page, "Resources")), 0);
   }
 
-  static void AppendContent(std::string& content, TPDFObject* object) {
-    if (auto* stream = PDFCast<TPDFStream>(object)) content += stream->Decode() + "\n";
+  void AppendContent(std::string& content, TPDFObject* object) {
+    if (auto* stream = PDFCast<TPDFStream>(Resolved(object))) content += Decoded(stream, object) + "\n";
+  }
+
+  // A stream's data decoded, decrypted first with the key of reference (when it is one).
+  std::string Decoded(TPDFStream* stream, TPDFObject* reference) {
+    auto* ref = PDFCast<TPDFIndRef>(reference);
+    document_.DecryptStreamData(stream, ref);
+    std::string data = stream->Decode();
+    document_.EncryptStreamData(stream, ref);
+    return data;
   }
 
   void ScanContent(const std::string& content, TPDFDictionary* resources, int formDepth) {
     const auto onDo = [&](const std::string& name) {
       auto* xobjects = resources ? PDFCast<TPDFDictionary>(resources->GetValue("XObject", true)) : nullptr;
-      auto* stream = xobjects ? PDFCast<TPDFStream>(xobjects->GetValue(name, true)) : nullptr;
+      TPDFObject* reference = xobjects ? xobjects->GetValue(name, false) : nullptr;
+      auto* stream = PDFCast<TPDFStream>(Resolved(reference));
       if (!stream) return Report("p" + std::to_string(page_) + ": no XObject /" + name);
       auto* subtype = PDFCast<TPDFName>(stream->GetDictionary()->GetValue("Subtype", true));
       if (subtype && subtype->NameValue == "Image")
-        return WriteImage([stream](TPDFImageDecoder& decoder) { decoder.LoadImageStream(stream); });
+        return WriteImage([&](TPDFImageDecoder& decoder) {
+          auto* ref = PDFCast<TPDFIndRef>(reference);
+          document_.DecryptStreamData(stream, ref);
+          decoder.LoadImageStream(stream);
+          document_.EncryptStreamData(stream, ref);
+        });
       if (subtype && subtype->NameValue == "Form" && formDepth < kMaxFormDepth) {
         auto* own = PDFCast<TPDFDictionary>(stream->GetDictionary()->GetValue("Resources", true));
-        ScanContent(stream->Decode(), own ? own : resources, formDepth + 1);
+        ScanContent(Decoded(stream, reference), own ? own : resources, formDepth + 1);
       }
     };
     const auto onInline = [&](std::size_t position) {
@@ -219,6 +236,8 @@ class ImageExtractor {
   void WriteImage(const std::function<void(TPDFImageDecoder&)>& load) {
     const std::string stem = "p" + std::to_string(page_) + "-" + std::to_string(next_++);
     TPDFImageDecoder decoder;
+    decoder.OnDecryptStream = [this](TPDFStream* stream, TPDFIndRef* ref) { document_.DecryptStreamData(stream, ref); };
+    decoder.OnRestoreStream = [this](TPDFStream* stream, TPDFIndRef* ref) { document_.EncryptStreamData(stream, ref); };
     const auto start = std::chrono::steady_clock::now();
     load(decoder);
     const auto elapsed = std::chrono::steady_clock::now() - start;
@@ -288,6 +307,7 @@ class ImageExtractor {
   }
 
   const Options& options_;
+  TSmartPDFDocument& document_;
   int page_ = 0;
   int next_ = 0;
   bool failed_ = false;
@@ -321,15 +341,17 @@ int main(int argc, char** argv) {
   if (paths.size() != 2) return Fail(kUsage);
   options.outdir = paths[1];
   try {
-    TOndaraWideFileStream file(paths[0], 0);
-    TSmartPDFReader reader(file);
-    std::string error;
-    TPDFObject* pages = PageTreeRoot(reader, error);
-    if (!pages) return Fail(error);
+    // Opened as the engine library opens files: an encrypted one with the empty user password.
+    const TSmartPDFLink link(paths[0], true, "");
+    if (!link.IsOkay()) return OpenProblemStatus(link.OpenProblem());
+    TPDFDictionary* catalog = link.Document()->Catalog();
+    if (!catalog) return Fail("damaged file: no document catalog");
+    TPDFObject* pages = catalog->GetValue("Pages", false);
+    if (!pages) return Fail("damaged file: no page tree");
     std::error_code made;
     std::filesystem::create_directories(options.outdir, made);
     if (made) return Fail("cannot make " + paths[1] + ": " + made.message());
-    ImageExtractor extractor(options);
+    ImageExtractor extractor(options, *link.Document());
     int pageNumber = 0;
     ForEachPage(pages, [&](TPDFDictionary* page) {
       extractor.ExtractPage(page, ++pageNumber);
@@ -338,8 +360,6 @@ int main(int argc, char** argv) {
     if (pageNumber == 0) return Fail("damaged file: no pages");
     std::fflush(stdout);
     return extractor.Failed() ? 1 : 0;
-  } catch (const EFCreateError&) {
-    return Fail("cannot open " + paths[0]);
   } catch (const std::exception& e) {
     return Fail(e.what());
   }

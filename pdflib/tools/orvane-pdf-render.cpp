@@ -30,6 +30,7 @@
 #include "pdflib/file/SmartPDFReader.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFObject.h"
+#include "pdflib/tools/LoadExitStatus.h"
 
 using namespace orvane::pdf;
 
@@ -122,6 +123,8 @@ bool EndsWith(std::string name, std::string_view tail) {
 // The word boxes of pages first..last, read in this process through the text collector.
 int WriteWordBoxes(const char* input, int first, int last, const std::string& output) {
   try {
+    bool opens = false;
+    if (const std::string problem = OpenProblemOf(input, "", opens); !opens) return OpenProblemStatus(problem);
     TOndaraWideFileStream file(input, 0);
     TSmartPDFReader reader(file);
     std::string error;
@@ -209,7 +212,9 @@ int DrawPictures(const char* input, int first, int last, int dpi, const std::str
     const Orvane4Picture* picture = nullptr;
     const std::string name = OutputName(output, number);
     if (!engine.P2(input, password, dpi, number, option, &picture) || !picture || picture->size == 0) {
-      status = Fail("no picture of page " + std::to_string(number) + " of " + input);
+      bool opens = false;
+      const std::string problem = OpenProblemOf(input, password, opens);
+      status = opens ? Fail("no picture of page " + std::to_string(number) + " of " + input) : OpenProblemStatus(problem);
     } else if (!WriteFile(name, std::string(reinterpret_cast<const char*>(picture->data), picture->size))) {
       status = Fail("cannot write " + name);
     }

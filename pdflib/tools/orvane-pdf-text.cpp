@@ -46,7 +46,8 @@ int WriteOut(const std::string& utf8) {
 int LoadedPageText(const std::string& file, int page, int option, const char* password) {
   TOndara0726 api;
   if (password) api.SetLoadPassword(password);
-  if (const int status = LoadExitStatus(api.LoadDocumentFile(file)); status != 0) return status;
+  if (const int status = LoadExitStatus(api.LoadDocumentFile(file), file, password ? password : ""); status != 0)
+    return status;
   if (api.SetCurrentPage(page) != 1) {
     std::fprintf(stderr, "no such page: %d\n", page);
     return 2;
@@ -81,11 +82,7 @@ int main(int argc, char** argv) {
   }
   try {
     TSmartPDFLink link(argv[1], true, argc == 5 ? argv[4] : "");
-    if (!link.IsOkay()) {
-      std::fprintf(stderr, "%s\n",
-                   link.OpenProblem().empty() ? "the file's encryption is not supported" : link.OpenProblem().c_str());
-      return 1;
-    }
+    if (!link.IsOkay()) return OpenProblemStatus(link.OpenProblem());
     TPDFIndRef* pageRef = link.Document()->FindPage(page);
     if (!pageRef) {
       std::fprintf(stderr, "no such page: %d\n", page);

@@ -157,7 +157,9 @@ int Run(const Arguments& args) {
       MakeInProcessPdfLibrary());
   document = doc.get();
 
-  if (const int status = pdf::LoadExitStatus(doc->OpenDocument(args.file, args.password)); status != 0) return status;
+  if (const int status = pdf::LoadExitStatus(doc->OpenDocument(args.file, args.password), args.file, args.password);
+      status != 0)
+    return status;
   doc->SetResolution(-args.dpi);
   int missing = 0;
   for (int first = 1; first <= doc->PageCount; first += kPagesPerRequest)

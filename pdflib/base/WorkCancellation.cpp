@@ -1,0 +1,19 @@
+#include "pdflib/base/WorkCancellation.h"
+
+#include <stdexcept>
+
+namespace orvane::pdf {
+
+namespace {
+thread_local const std::atomic<bool>* currentFlag = nullptr;
+}  // namespace
+
+TWorkCancellation::TWorkCancellation(const std::atomic<bool>* flag) : previous_(currentFlag) { currentFlag = flag; }
+
+TWorkCancellation::~TWorkCancellation() { currentFlag = previous_; }
+
+void TWorkCancellation::Check() {
+  if (currentFlag && currentFlag->load(std::memory_order_relaxed)) throw std::runtime_error("Work called off");
+}
+
+}  // namespace orvane::pdf

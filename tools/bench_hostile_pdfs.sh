@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Peak memory and time of orvane-pdf-render, of its word boxes and of orvane-pdf-pages (the PDF
+# window's own page work) on pages whose content decodes to far more than the file holds,
+# beside mutool draw on the same files, in one run (goal: render peak under 64 MB, time at
+# most 1.5 x mutool's).
+#   bench_hostile_pdfs.sh [build folder]   (default: build next to the sources)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-$here/../build}"
+for tool in orvane-pdf-render orvane-pdf-pages; do
+  [ -x "$build/bin/$tool" ] || { echo "missing $build/bin/$tool" >&2; exit 2; }
+done
+command -v mutool >/dev/null || { echo "mutool is not installed" >&2; exit 2; }
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+python3 "$here/make_hostile_pdfs.py" flate "$work/flate.pdf" 1024
+python3 "$here/make_hostile_pdfs.py" lzw "$work/lzw.pdf" 240
+
+# "<seconds> s <peak KiB> KiB" of one run of the command.
+measure() {
+  /usr/bin/time -f "%e s %M KiB" -o "$work/time" "$@" >/dev/null 2>&1 || true
+  cat "$work/time"
+}
+for name in flate lzw; do
+  file="$work/$name.pdf"
+  echo "$name.pdf ($(stat -c %s "$file") bytes):"
+  printf '  %-28s %s\n' "orvane-pdf-render 72 dpi" "$(measure "$build/bin/orvane-pdf-render" "$file" 1 72 "$work/o.png")"
+  printf '  %-28s %s\n' "orvane-pdf-render --words" "$(measure "$build/bin/orvane-pdf-render" --words "$file" 1 "$work/o.txt")"
+  printf '  %-28s %s\n' "orvane-pdf-pages 96 dpi" "$(measure "$build/bin/orvane-pdf-pages" "$file" 96)"
+  printf '  %-28s %s\n' "mutool draw 72 dpi" "$(measure mutool draw -q -r 72 -o "$work/m.png" "$file" 1)"
+done

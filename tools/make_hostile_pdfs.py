@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""Writes small PDF files whose one page's content decodes to far more than the file holds.
+
+  make_hostile_pdfs.py flate <out.pdf> [megabytes]   content Flate-compressed twice
+  make_hostile_pdfs.py lzw <out.pdf> [megabytes]     LZW whose table fills up, then Flate
+
+Each page draws a blue square first, so a renderer that stops early still shows something,
+then holds the given amount (default 1024 MiB) of blanks. Both files are a few kilobytes.
+"""
+import struct
+import sys
+import zlib
+
+SQUARE = b"0 0 1 rg 100 500 200 200 re f\n"
+
+
+def blanks_flated_twice(size):
+    """size blank bytes Flate-compressed, and the result compressed again. After a full flush
+    a compressor starts afresh, so every mebibyte of blanks compresses to the same bytes: the
+    stream is made of copies of one piece, without compressing the whole size."""
+    piece = b" " * (1 << 20)
+    packer = zlib.compressobj(9, zlib.DEFLATED, -15)
+    block = packer.compress(piece) + packer.flush(zlib.Z_FULL_FLUSH)
+    pieces, rest = divmod(size, len(piece))
+    checksum = 1
+    for _ in range(pieces):
+        checksum = zlib.adler32(piece, checksum)
+    checksum = zlib.adler32(piece[:rest], checksum)
+    once = (b"\x78\xda" + block * pieces + packer.compress(piece[:rest]) + packer.flush(zlib.Z_FINISH)
+            + struct.pack(">I", checksum))
+    return zlib.compress(once, 9)
+
+
+def lzw_filled_table(size):
+    """LZW codes (EarlyChange) that build ever longer runs of blanks until the table is full,
+    then repeat the longest entry until about size bytes come out."""
+    codes = [256, ord(" ")]
+    next_code, longest, out = 258, 1, 1
+    while next_code < 4095:
+        # A code naming the entry being made: the previous run plus one more blank.
+        codes.append(next_code)
+        longest += 1
+        out += longest
+        next_code += 1
+    longest_code = next_code - 1
+    while out < size:
+        codes.append(longest_code)
+        out += longest
+    codes.append(257)
+    # Pack most significant bit first; the width grows one code early.
+    bits, count, packed = 0, 0, bytearray()
+    width, made = 9, 258
+    for i, code in enumerate(codes):
+        bits = (bits << width) | code
+        count += width
+        while count >= 8:
+            count -= 8
+            packed.append((bits >> count) & 0xFF)
+        bits &= (1 << count) - 1
+        # Every code after the first stores one entry until the table is full.
+        if i >= 2 and code != 257 and made < 4096:
+            made += 1
+            if made + 1 >= (1 << width) and width < 12:
+                width += 1
+    if count:
+        packed.append((bits << (8 - count)) & 0xFF)
+    return bytes(packed)
+
+
+def write_pdf(path, filters, data):
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [4 0 R 5 0 R] >>",
+        b"<< /Length %d >>\nstream\n" % len(SQUARE) + SQUARE + b"\nendstream",
+        b"<< /Length %d /Filter [%s] >>\nstream\n" % (len(data), filters) + data + b"\nendstream",
+    ]
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def main():
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("flate", "lzw"):
+        sys.exit(__doc__)
+    size = int(sys.argv[3]) << 20 if len(sys.argv) == 4 else 1 << 30
+    if sys.argv[1] == "flate":
+        write_pdf(sys.argv[2], b"/FlateDecode /FlateDecode", blanks_flated_twice(size))
+    else:
+        write_pdf(sys.argv[2], b"/FlateDecode /LZWDecode", zlib.compress(lzw_filled_table(size), 9))
+
+
+if __name__ == "__main__":
+    main()
