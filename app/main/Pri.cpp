@@ -102,7 +102,12 @@ TPri::TPri(const LifetimeServices& services, QWidget* parent) : MainFrame(parent
   FormCreate();
 }
 
-TPri::~TPri() = default;
+TPri::~TPri() {
+  // The children go with the QMainWindow part, after this part is gone: nothing they do then
+  // may reach the watch over them.
+  qApp->removeEventFilter(this);
+  if (mdiArea_) mdiArea_->disconnect(this);
+}
 
 void TPri::FormCreate() {
   Localize();

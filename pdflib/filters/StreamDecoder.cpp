@@ -177,13 +177,17 @@ TPDFStreamDecoder::TPDFStreamDecoder(const TPDFDictionary* dictionary, std::stri
 TPDFStreamDecoder::~TPDFStreamDecoder() = default;
 
 std::size_t TPDFStreamDecoder::Read(std::string& out, std::size_t want) {
+  // The room grows as bytes come, from a small first step, so that a short stream read many
+  // times over (a form drawn again and again) costs no large cleared buffer each time.
   const std::size_t old = out.size();
-  out.resize(old + want);
   std::size_t filled = 0;
+  std::size_t room = std::min<std::size_t>(want, 4096);
   while (filled < want) {
-    const std::size_t got = last_->Pull(out.data() + old + filled, want - filled);
+    out.resize(old + room);
+    const std::size_t got = last_->Pull(out.data() + old + filled, room - filled);
     if (got == 0) break;
     filled += got;
+    if (filled == room) room = std::min(want, 2 * room);
   }
   out.resize(old + filled);
   return filled;

@@ -346,8 +346,9 @@ TEST_F(LifetimeGuiTest, ADamagedSettingsFileIsToldOnceAtStart) {
   LoadSettings();
   platform::ScriptedDialogs dialogs;
   platform::DialogsOverride useDialogs(dialogs);
+  const LifetimeServices services = LoggingServices();  // the windows keep a reference
   for (int start = 0; start < 2; ++start) {
-    std::unique_ptr<TPri> pri = CreateMainWindows(LoggingServices());
+    std::unique_ptr<TPri> pri = CreateMainWindows(services);
     pri->CheckVoicesTimer();
   }
   ASSERT_EQ(dialogs.CallsOf(platform::DialogKind::Message).size(), 1u);

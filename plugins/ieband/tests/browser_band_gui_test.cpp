@@ -135,10 +135,11 @@ TEST_F(BrowserBandTest, SiteLackingAnInterfaceIsRefused) {
       {"service provider", IServiceProvider::kIid, true},
       {"browser service", IUnknown::kIid, false},
   };
+  // The band may keep a refused site until the fixture ends: the flags outlive the test.
+  static bool gone[std::size(cases)];
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    bool gone = false;
-    auto* partial = new FakeSite(&host, &gone);
+    auto* partial = new FakeSite(&host, &gone[&c - cases]);
     ComPtr<FakeSite> keep(partial);
     if (c.offersBrowser) partial->refused.insert(c.refused);
     partial->offersBrowser = c.offersBrowser;
