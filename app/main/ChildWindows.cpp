@@ -33,13 +33,14 @@ void TPri::WatchChildWindows() {
   qApp->installEventFilter(this);
 }
 
+// Every object of the program passes through here, WebEngine's own among them, which are
+// built without type information: the receiver is only compared, never called.
 bool TPri::ChildWindowEvent(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::ShortcutOverride) {
     // A control (a web page above all) that claims every key would keep the menus' keys
-    // from their commands: they are the main window's wherever the keyboard is.
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (widget && widget->window() == this && MenuOwnsKey(*static_cast<QKeyEvent*>(event))) {
+    // from their commands: they are the main window's wherever the keyboard is in it.
+    if (QApplication::activeWindow() == this && MenuOwnsKey(*static_cast<QKeyEvent*>(event))) {
       event->ignore();
       return true;
     }
@@ -55,8 +56,10 @@ bool TPri::ChildWindowEvent(QObject* watched, QEvent* event) {
     default:
       return false;
   }
-  auto* child = qobject_cast<QMdiSubWindow*>(watched);
-  if (!child || child->mdiArea() != mdiArea_) return false;
+  QMdiSubWindow* child = nullptr;
+  for (QMdiSubWindow* window : mdiArea_->subWindowList())
+    if (window == watched) child = window;
+  if (!child) return false;
   if (type == QEvent::Show && !child->property(kBroughtForward).toBool()) {
     child->setProperty(kBroughtForward, true);
     // Once whoever shows it has placed it (and a dialog it was opened from is gone).

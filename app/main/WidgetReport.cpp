@@ -117,8 +117,10 @@ class WidgetReportFilter : public QObject {
     const QEvent::Type type = event->type();
     if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Close || type == QEvent::Move ||
         type == QEvent::Resize || type == QEvent::WindowTitleChange) {
-      auto* w = qobject_cast<QWidget*>(watched);
-      if (w && (w->isWindow() || qobject_cast<QMdiSubWindow*>(w)) && !pending_) {
+      // Any receiver counts, and none is called: WebEngine's own objects pass through here
+      // too, built without the type information a cast would need.
+      (void)watched;
+      if (!pending_) {
         pending_ = true;
         QTimer::singleShot(0, this, [this] {
           pending_ = false;

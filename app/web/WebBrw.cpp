@@ -506,9 +506,14 @@ bool TWebBrw::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Panel2 && type == QEvent::Resize) {
     Panel2Resize();
   } else if (type == QEvent::ShortcutOverride || type == QEvent::KeyPress) {
-    auto* widget = qobject_cast<QWidget*>(watched);
+    // The receiver is only compared with this window's widgets, never called: WebEngine's
+    // own items get key events too, built without the type information a cast would need.
+    QWidget* widget = watched == this ? this : nullptr;
+    if (!widget)
+      for (QWidget* child : findChildren<QWidget*>())
+        if (child == watched && isAncestorOf(child)) widget = child;
     auto* key = static_cast<QKeyEvent*>(event);
-    if (widget && (widget == this || isAncestorOf(widget))) {
+    if (widget) {
       // The box is its edit line's focus proxy: keys come to either.
       if (type == QEvent::KeyPress && (watched == url_cb || watched == url_cb->lineEdit()) &&
           (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
