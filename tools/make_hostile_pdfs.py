@@ -75,6 +75,12 @@ def write_pdf(path, filters, data):
         b"<< /Length %d >>\nstream\n" % len(SQUARE) + SQUARE + b"\nendstream",
         b"<< /Length %d /Filter [%s] >>\nstream\n" % (len(data), filters) + data + b"\nendstream",
     ]
+    with open(path, "wb") as f:
+        f.write(pdf_file(objects))
+
+
+def pdf_file(objects):
+    """A whole PDF file of the given object bodies, numbered from 1 (object 1 the catalog)."""
     out = bytearray(b"%PDF-1.4\n")
     offsets = []
     for number, body in enumerate(objects, 1):
@@ -85,8 +91,7 @@ def write_pdf(path, filters, data):
     for offset in offsets:
         out += b"%010d 00000 n \n" % offset
     out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    with open(path, "wb") as f:
-        f.write(out)
+    return bytes(out)
 
 
 def main():
