@@ -33,6 +33,10 @@ enabled() {
 wait_for 60 enabled || fail "the recorder's Record button was never shown enabled"
 click_on QPushButton BitBtn11
 wait_for 10 test -s "$work/rec/Orvane1.wav" || fail "no recording file appeared"
+# Counted from the first sound written, not from the click: on a busy machine the capture
+# can start a second or more after the button is pressed.
+has_sound() { [ "$(stat -c %s "$work/rec/Orvane1.wav" 2>/dev/null || echo 0)" -gt 44 ]; }
+wait_for 30 has_sound || fail "the recording never held sound"
 sleep 5
 kill -9 "$orvane_pid"
 wait "$orvane_pid" 2>/dev/null || true
