@@ -1,23 +1,3 @@
-# orvane_add_test(<name> LABELS <labels...> SOURCES <files...> LIBS <targets...>)
-# Builds a GoogleTest program into build/bin and registers each of its tests with CTest
-# under the given labels (unit, gui, e2e, slow).
-function(orvane_add_test name)
-  cmake_parse_arguments(T "" "TIMEOUT" "LABELS;SOURCES;LIBS;ENV" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  if(NOT T_LABELS)
-    set(T_LABELS unit)
-  endif()
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
-  endif()
-  set(props LABELS "${T_LABELS}" TIMEOUT ${T_TIMEOUT})
-  if(T_ENV)
-    list(APPEND props ENVIRONMENT "${T_ENV}")
-  endif()
-  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
-endfunction()
-
 # orvane_shared_library(<name> [HIDDEN] VERSION_SCRIPT <file> SOURCES <files...> LIBS <targets...>)
 # A run-time-loaded library that exports only the C entry points named in its version script.
 # HIDDEN compiles its own sources with hidden visibility, so that only what is marked
@@ -37,39 +17,111 @@ function(orvane_shared_library name)
 endfunction()
 
 # orvane_tests_from(<dir> PREFIX <prefix> LIBS <targets...>)
-# One test program per <dir>/*_test.cpp, named <prefix>_<file stem>. The file name gives
-# the label (one each: gtest_discover_tests cannot carry a list): *_gui_test.cpp -> gui,
-# *_e2e_test.cpp -> e2e, *_slow_test.cpp -> slow, otherwise unit. Helper sources shared
-# by the tests of a folder go in <dir>/support/*.cpp.
+# The tests in <dir>/*_test.cpp. The file name gives the label: *_gui_test.cpp -> gui,
+# *_e2e_test.cpp -> e2e, *_slow_test.cpp -> slow, otherwise unit. The files of one label
+# are built together into one program, <folder>_<label>_tests, in unity batches, so that
+# GoogleTest, Qt and the project's headers are compiled once a batch rather than once a
+# file; each file's tests are still registered as <prefix>_<file stem>.<suite>.<test>.
+# orvane_test_target() answers the program that holds a file's tests. Helper sources
+# shared by the tests of a folder go in <dir>/support/*.cpp.
+#
+# Test files of one folder therefore share a translation unit: their helpers live in
+# anonymous namespaces with names of their own, and their suite names differ.
 function(orvane_tests_from dir)
   cmake_parse_arguments(T "" "PREFIX" "LIBS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${dir}/support/*.cpp)
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
+  string(REGEX REPLACE "/tests$" "" folder_name "${folder}")
+  string(MAKE_C_IDENTIFIER "${folder_name}" group)
   if(support AND tests)
     # The helpers are compiled once for the folder, not once for every test program.
-    file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${dir})
     string(MAKE_C_IDENTIFIER "${folder}_support" support_target)
     add_library(${support_target} OBJECT ${support})
     target_link_libraries(${support_target} PUBLIC ${T_LIBS} GTest::gtest GTest::gmock)
     set(support $<TARGET_OBJECTS:${support_target}>)
   endif()
-  foreach(test ${tests})
-    get_filename_component(stem ${test} NAME_WE)
-    if(stem MATCHES "_gui_test$")
-      set(labels gui)
-    elseif(stem MATCHES "_e2e_test$")
-      set(labels e2e)
-    elseif(stem MATCHES "_slow_test$")
-      set(labels slow)
-    else()
-      set(labels unit)
+  foreach(label unit gui e2e slow)
+    set(files)
+    foreach(test ${tests})
+      get_filename_component(stem ${test} NAME_WE)
+      if(stem MATCHES "_(gui|e2e|slow)_test$")
+        set(file_label ${CMAKE_MATCH_1})
+      else()
+        set(file_label unit)
+      endif()
+      if(file_label STREQUAL label)
+        list(APPEND files ${test})
+      endif()
+    endforeach()
+    if(NOT files)
+      continue()
     endif()
-    orvane_add_test(${T_PREFIX}_${stem} LABELS ${labels} SOURCES ${test} ${support}
-                    LIBS ${T_LIBS})
-    if(stem MATCHES "_gui_test$")
-      target_compile_definitions(${T_PREFIX}_${stem} PRIVATE ORVANE_GUI_TEST=1)
+    set(target ${group}_${label}_tests)
+    orvane_add_test_program(${target} LABEL ${label} PREFIX ${T_PREFIX} FILES ${files} SOURCES ${support}
+                            LIBS ${T_LIBS})
+    if(label STREQUAL "gui")
+      target_compile_definitions(${target} PRIVATE ORVANE_GUI_TEST=1)
     endif()
   endforeach()
+endfunction()
+
+# orvane_add_test_program(<target> LABEL <label> PREFIX <prefix> FILES <test files...>
+#                         SOURCES <more sources...> LIBS <targets...>)
+# One GoogleTest program of several test files, registered with CTest file by file: the
+# tests of <stem>_test.cpp are named <prefix>_<stem>_test.<suite>.<test>. A file's tests are
+# told apart by their suite names, which no other file of the program may use; a test that
+# no file's suites claim is still registered, under <target>.
+function(orvane_add_test_program target)
+  cmake_parse_arguments(T "" "LABEL;PREFIX" "FILES;SOURCES;LIBS" ${ARGN})
+  add_executable(${target} ${T_FILES} ${T_SOURCES})
+  target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVANE_TEST_UNITY_BATCH})
+  set(props LABELS ${T_LABEL} TIMEOUT 120)
+  set(claimed)
+  foreach(file ${T_FILES})
+    get_filename_component(stem ${file} NAME_WE)
+    set_property(GLOBAL PROPERTY ORVANE_TEST_PROGRAM_${T_PREFIX}_${stem} ${target})
+    file(STRINGS ${file} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST|TYPED_TEST_P)\\([ \t]*[A-Za-z_0-9]+")
+    set(suites)
+    foreach(line IN LISTS lines)
+      string(REGEX MATCH "\\([ \t]*([A-Za-z_0-9]+)" ignored "${line}")
+      list(APPEND suites ${CMAKE_MATCH_1})
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    if(NOT suites)
+      continue()
+    endif()
+    set(filter)
+    foreach(suite ${suites})
+      if(suite IN_LIST claimed)
+        message(FATAL_ERROR "${file}: the test suite ${suite} is also used by another test file of ${target}; "
+                            "give it a name of its own")
+      endif()
+      list(APPEND claimed ${suite})
+      list(APPEND filter "${suite}.*" "${suite}/*" "*/${suite}.*" "*/${suite}/*")
+    endforeach()
+    list(JOIN filter ":" filter)
+    gtest_discover_tests(${target} TEST_PREFIX "${T_PREFIX}_${stem}." TEST_FILTER "${filter}"
+                         DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  endforeach()
+  set(unclaimed)
+  foreach(suite ${claimed})
+    list(APPEND unclaimed "${suite}.*" "${suite}/*" "*/${suite}.*" "*/${suite}/*")
+  endforeach()
+  list(JOIN unclaimed ":" unclaimed)
+  gtest_discover_tests(${target} TEST_PREFIX "${target}." TEST_FILTER "-${unclaimed}"
+                       DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+endfunction()
+
+# orvane_test_target(<variable> <prefix>_<file stem>)
+# Sets <variable> to the program that holds the tests of that test file.
+function(orvane_test_target variable name)
+  get_property(target GLOBAL PROPERTY ORVANE_TEST_PROGRAM_${name})
+  if(NOT target)
+    message(FATAL_ERROR "no test program holds ${name}")
+  endif()
+  set(${variable} ${target} PARENT_SCOPE)
 endfunction()
 
 # orvane_benchmarks_from(<dir> PREFIX <prefix> LIBS <targets...>)

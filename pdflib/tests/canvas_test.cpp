@@ -24,7 +24,7 @@ int Green(std::uint32_t c) { return c >> 8 & 0xFF; }
 int Blue(std::uint32_t c) { return c >> 16 & 0xFF; }
 
 // Records what reaches the canvas slots.
-class RecordingCanvas : public TPDFPintoro {
+class PathRecordingPintoro : public TPDFPintoro {
  public:
   void MoveTo(double x, double y) override { calls.push_back({1, x, y}); }
   void LineTo(double x, double y) override { calls.push_back({2, x, y}); }
@@ -254,14 +254,14 @@ TEST(Canvas, ReplayedShapeGoesThroughTheMatrix) {
   shape.LineTo(3, 4);
   shape.CurveTo(0, 0, 1, 1, 2, 2);
   shape.ClosePath();
-  RecordingCanvas canvas;
+  PathRecordingPintoro canvas;
   ReplayShape(canvas, shape, {2, 0, 0, 2, 10, 10});
   const std::vector<std::vector<double>> want = {{1, 12, 14}, {2, 16, 18}, {3, 10, 10, 12, 12, 14, 14}, {5}};
   EXPECT_EQ(canvas.calls, want);
 }
 
 TEST(Canvas, QuadraticBecomesCubicAtTwoThirds) {
-  RecordingCanvas canvas;
+  PathRecordingPintoro canvas;
   canvas.TPDFPintoro::MoveTo(0, 0);
   canvas.QuadCurveTo(3, 3, 6, 0);
   ASSERT_EQ(canvas.calls.size(), 1u);

@@ -8,7 +8,7 @@
 using namespace orvane::pdf;
 
 namespace {
-TPDFColorValue Rgb(int r, int g, int b) { return static_cast<TPDFColorValue>(r | g << 8 | b << 16); }
+TPDFColorValue RgbColor(int r, int g, int b) { return static_cast<TPDFColorValue>(r | g << 8 | b << 16); }
 }  // namespace
 
 TEST(ColorManager, CmykPolynomialCorners) {
@@ -48,10 +48,10 @@ TEST(ColorManager, RgbToColorClampsAndRoundsHalvesToEven) {
     double r, g, b;
     TPDFColorValue want;
   } cases[] = {
-      {1.2, 0.5, -0.1, Rgb(255, 128, 0)},  // 127.5 goes to 128
-      {0, 0, 1, Rgb(0, 0, 255)},
-      {nan, 0.1, 2.5 / 255, Rgb(0, 26, 2)},  // NaN counts as 0; 2.5 goes to 2
-      {1e300, -1e300, 0.2, Rgb(255, 0, 51)},
+      {1.2, 0.5, -0.1, RgbColor(255, 128, 0)},  // 127.5 goes to 128
+      {0, 0, 1, RgbColor(0, 0, 255)},
+      {nan, 0.1, 2.5 / 255, RgbColor(0, 26, 2)},  // NaN counts as 0; 2.5 goes to 2
+      {1e300, -1e300, 0.2, RgbColor(255, 0, 51)},
   };
   for (const auto& c : cases) EXPECT_EQ(cm.RGBToColor(c.r, c.g, c.b), c.want) << c.r << ' ' << c.g << ' ' << c.b;
 }

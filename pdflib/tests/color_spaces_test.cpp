@@ -9,7 +9,7 @@ using namespace orvane::pdf;
 
 namespace {
 
-TPDFColorValue Rgb(int r, int g, int b) { return static_cast<TPDFColorValue>(r | g << 8 | b << 16); }
+TPDFColorValue RgbValue(int r, int g, int b) { return static_cast<TPDFColorValue>(r | g << 8 | b << 16); }
 
 TPDFArray* Array(TPDFStructure& pool, const std::string& text) { return PDFCast<TPDFArray>(pool.StrToObject(text)); }
 
@@ -34,15 +34,15 @@ TEST(ColorSpaces, SeparationAlternates) {
     TPDFColorValue want;
     bool converted = true;
   } cases[] = {
-      {"/DeviceCMYK", "{ 0 exch 0 exch 0 exch }", 4, 1, Rgb(35, 31, 32)},  // the polynomial's black
-      {"/DeviceGray", "{ pop 0.5 }", 1, 1, Rgb(128, 128, 128)},
-      {"/DeviceRGB", "{ dup 0 exch }", 3, 0.2, Rgb(51, 0, 51)},
+      {"/DeviceCMYK", "{ 0 exch 0 exch 0 exch }", 4, 1, RgbValue(35, 31, 32)},  // the polynomial's black
+      {"/DeviceGray", "{ pop 0.5 }", 1, 1, RgbValue(128, 128, 128)},
+      {"/DeviceRGB", "{ dup 0 exch }", 3, 0.2, RgbValue(51, 0, 51)},
       // Outputs outside 0..1 stay in their own byte.
-      {"/DeviceRGB", "{ pop 2 -1 1.5 }", 3, 1, Rgb(255, 0, 255)},
-      {"/DeviceGray", "{ pop 3 }", 1, 1, Rgb(255, 255, 255)},
-      {"/DeviceGray", "{ pop -1 sqrt }", 1, 1, Rgb(0, 0, 0)},  // NaN
-      {"[/ICCBased 8 0 R]", "{ pop 0 0 1 }", 3, 1, Rgb(0, 0, 255)},
-      {"/Lab", "{ pop 100 0 0 }", 3, 1, Rgb(255, 255, 255)},
+      {"/DeviceRGB", "{ pop 2 -1 1.5 }", 3, 1, RgbValue(255, 0, 255)},
+      {"/DeviceGray", "{ pop 3 }", 1, 1, RgbValue(255, 255, 255)},
+      {"/DeviceGray", "{ pop -1 sqrt }", 1, 1, RgbValue(0, 0, 0)},  // NaN
+      {"[/ICCBased 8 0 R]", "{ pop 0 0 1 }", 3, 1, RgbValue(0, 0, 255)},
+      {"/Lab", "{ pop 100 0 0 }", 3, 1, RgbValue(255, 255, 255)},
       {"/DeviceRGB", "{ pop 1 }", 1, 1, 0, false},  // wrong output count: black
       {"/Indexed", "{ pop 1 1 1 }", 3, 1, 0, false},
   };
@@ -104,10 +104,10 @@ TEST(ColorSpaces, DeviceNConversions) {
       // The same transform as a Separation's polynomial black gives pure black here.
       {"[/DeviceN [/A] /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0 0 1] >>]", {1}, 0},
       {"[/DeviceN [/A] /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0.5 0 0 0.5] >>]", {1},
-       Rgb(64, 128, 128)},
-      {"[/DeviceN [/A] /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] >>]", {0.5}, Rgb(128, 128, 128)},
+       RgbValue(64, 128, 128)},
+      {"[/DeviceN [/A] /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] >>]", {0.5}, RgbValue(128, 128, 128)},
       {"[/DeviceN [/A] /DeviceRGB << /FunctionType 2 /Domain [0 1] /C0 [0 0 0] /C1 [4 -4 0.2] >>]", {1},
-       Rgb(255, 0, 51)},
+       RgbValue(255, 0, 51)},
       // A transform with another input count than the colorants: black.
       {"[/DeviceN [/A /B] /DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] >>]", {0.5, 0.5}, 0},
   };
@@ -152,7 +152,7 @@ TEST(ColorSpaces, LabSpaceAndLabToColor) {
 
   TPDFSimpleColorManager manager;
   SetWhitePoint(manager, 0.9642, 1, 0.8249);
-  EXPECT_EQ(LabToColor(lab, 100, 0, 0, manager), Rgb(255, 255, 255));
+  EXPECT_EQ(LabToColor(lab, 100, 0, 0, manager), RgbValue(255, 255, 255));
   EXPECT_EQ(manager.Xw, 0.9505);  // the default white point is kept afterwards
   EXPECT_EQ(manager.AMax, 50);
   // a* 127 is cut to the space's 50.

@@ -15,12 +15,6 @@
 
 using namespace orvane::pdf;
 
-// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced; the installed
-// fonts the text tests draw with load through it.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 constexpr std::uint32_t kWhite = 0xFFFFFF, kBlack = 0, kRed = 0x0000FF;

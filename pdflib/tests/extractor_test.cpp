@@ -22,9 +22,9 @@ std::string Narrow(const WideString& w) {
 // A page whose resources name three fonts: F1 Times-Roman (blank 250), F2 a Helvetica whose
 // name needs escaping, F3 a composite font with two-byte codes that map to the same Unicode
 // value, each 500 wide. F4 names an object that is not there.
-class Page {
+class ExtractorPage {
  public:
-  Page() {
+  ExtractorPage() {
     resolve = [this](TPDFObject* r) -> TPDFObject* {
       ++resolved;
       auto* ref = PDFCast<TPDFIndRef>(r);
@@ -136,7 +136,7 @@ TEST(Extractor, PlainTextSpacingAndLines) {
        "A"},
   };
   for (const Case& c : cases) {
-    Page page;
+    ExtractorPage page;
     EXPECT_EQ(page.Extract(c.content), c.text) << c.name;
   }
 }
@@ -160,7 +160,7 @@ TEST(Extractor, AccentsDrawnOverLettersJoinThem) {
       {"letters drawn over one another stay", "BT /F1 10 Tf 72 700 Td [(a)300(b)] TJ ET", u"ab"},
   };
   for (const auto& c : cases) {
-    Page page;
+    ExtractorPage page;
     TPDFExtractor extractor(page.resources, &page.fonts);
     extractor.OnResolveObject = page.resolve;
     WideString text;
@@ -182,14 +182,14 @@ TEST(Extractor, StringLines) {
        "BT /F2 9 Tf (say \"hi\") Tj ET", "0,0,#000000,9,\"Odd#2CName#22\",\"say \\\"hi\\\"\"\r\n"},
   };
   for (const Case& c : cases) {
-    Page page;
+    ExtractorPage page;
     EXPECT_EQ(page.Extract(c.content, TPDFExtractor::kStringLines), c.text) << c.name;
   }
 }
 
 TEST(Extractor, OtherOptionsWriteNothing) {
   for (const int option : {1, 3, -1}) {
-    Page page;
+    ExtractorPage page;
     EXPECT_EQ(page.Extract("BT /F1 12 Tf (Hello) Tj T* [(A)] TJ ET", option), "") << option;
     ASSERT_NE(page.fonts.CurrentFont, nullptr) << option;
     EXPECT_EQ(page.fonts.CurrentFont->ObjectNumber, 1) << option;
@@ -197,7 +197,7 @@ TEST(Extractor, OtherOptionsWriteNothing) {
 }
 
 TEST(Extractor, WithoutResolverReferencesResolveThroughTheirPool) {
-  Page page;
+  ExtractorPage page;
   page.pool.OnResolveRef = [&](TPDFIndRef* ref, std::int32_t, std::int32_t, TPDFObject*& result) {
     result = page.resolve(ref);
   };
@@ -208,7 +208,7 @@ TEST(Extractor, WithoutResolverReferencesResolveThroughTheirPool) {
 }
 
 TEST(Extractor, BaseFontNames) {
-  Page page;
+  ExtractorPage page;
   TPDFExtractor extractor(page.resources, &page.fonts);
   extractor.OnResolveObject = page.resolve;
   EXPECT_EQ(extractor.GetBaseFontName("F1"), "Times-Roman");
@@ -221,7 +221,7 @@ TEST(Extractor, BaseFontNames) {
 }
 
 TEST(Extractor, ResourcesOrFontsMissing) {
-  Page page;
+  ExtractorPage page;
   WideString text;
   TPDFExtractor noResources(nullptr, &page.fonts);
   noResources.ExtractText("BT /F1 12 Tf 72 700 Td (Hi) Tj 0 -14 Td (there) Tj ET", 0, text);

@@ -15,12 +15,6 @@
 using namespace orvane::pdf;
 using namespace orvane::pdf::test;
 
-// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced; installed fonts
-// load through it.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 std::string EmbeddedFont() {

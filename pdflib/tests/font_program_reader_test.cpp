@@ -34,7 +34,7 @@ std::string Drawn(TPDFType1Decoder& d, const std::string& glyph) {
   return canvas.Text();
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFontFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();
@@ -111,7 +111,7 @@ TEST(Type1Program, HsbwWidthsOfInstalledFontsEqualTheirMetrics) {
   const std::string folder = "/usr/share/fonts/type1/urw-base35/";
   for (const char* font : {"NimbusSans-Regular", "NimbusRoman-Italic", "C059-Bold"}) {
     SCOPED_TRACE(font);
-    const std::string file = ReadFile(folder + font + ".t1");
+    const std::string file = ReadFontFile(folder + font + ".t1");
     std::string data;
     std::int64_t lengths[3];
     ASSERT_TRUE(SplitType1File(file, data, lengths));
@@ -119,7 +119,7 @@ TEST(Type1Program, HsbwWidthsOfInstalledFontsEqualTheirMetrics) {
     d.LoadType1(data, lengths[0], lengths[1], lengths[2]);
     d.ParseClearText();
     d.ParseEncryptedPart();
-    std::istringstream afm(ReadFile(folder + font + ".afm"));
+    std::istringstream afm(ReadFontFile(folder + font + ".afm"));
     std::string line;
     int checked = 0;
     while (std::getline(afm, line)) {
@@ -194,7 +194,7 @@ TEST(CFFProgram, CIDKeyedOpenTypeFontMadeByFontTools) {
   const std::string otf = folder + "/cid-keyed.otf", log = folder + "/ttx.log";
   const std::string command = "/usr/bin/python3 -m fontTools.ttx -q -o '" + otf + "' '" + ttx.string() + "' >'" + log + "' 2>&1";
   const int status = std::system(command.c_str());
-  const std::string program = ReadFile(otf), output = ReadFile(log);
+  const std::string program = ReadFontFile(otf), output = ReadFontFile(log);
   std::filesystem::remove_all(folder);
   ASSERT_EQ(status, 0) << command << "\n" << output;
 
@@ -212,7 +212,7 @@ TEST(CFFProgram, CIDKeyedOpenTypeFontMadeByFontTools) {
 
 TEST(CFFProgram, OpenTypeWrapperAndDamagedPrograms) {
   // The installed OpenType file reads like the CFF table cut out of it.
-  const std::string otf = ReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+  const std::string otf = ReadFontFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
   TPDFType1Decoder wrapped;
   ASSERT_TRUE(wrapped.LoadCFF(otf));
   EXPECT_GT(wrapped.GlyphNames.size(), 300u);
@@ -236,7 +236,7 @@ TEST(CFFProgram, OpenTypeWrapperAndDamagedPrograms) {
 
   // An OpenType font without a "CFF " table.
   TPDFType1Decoder trueType;
-  EXPECT_FALSE(trueType.LoadCFF(ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").replace(0, 4, "OTTO")));
+  EXPECT_FALSE(trueType.LoadCFF(ReadFontFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf").replace(0, 4, "OTTO")));
   EXPECT_TRUE(trueType.GlyphNames.empty());
 
   CFFSpec spec;

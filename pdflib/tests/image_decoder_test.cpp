@@ -16,7 +16,7 @@
 #include "pdflib/tests/support/DecodedImagePixels.h"
 
 using namespace orvane::pdf;
-using orvane::pdf::testing::BigEndian32;
+using orvane::pdf::codec_test::BigEndian32;
 
 namespace {
 
@@ -43,7 +43,7 @@ struct Images {
 };
 
 std::vector<std::uint32_t> Render(TPDFImageDecoder& decoder, int width, int height, std::uint32_t fill = kBlack) {
-  return orvane::pdf::testing::DecodedImagePixels(decoder, width, height, fill);
+  return orvane::pdf::codec_test::DecodedImagePixels(decoder, width, height, fill);
 }
 
 struct PngChunk {
@@ -405,10 +405,10 @@ TEST(ImageDecoderTest, MaskStreamsAndTheirDecryptionBrackets) {
 
 // A JP2 file made by the reference encoder from a netpbm file.
 std::string CompressJP2(const std::string& netpbm, const std::string& extension) {
-  orvane::pdf::testing::ScratchFolder folder;
+  orvane::pdf::codec_test::ScratchFolder folder;
   const std::string in = folder.Write("in." + extension, netpbm);
   int status = 0;
-  orvane::pdf::testing::RunCommand("opj_compress -i " + in + " -n 1 -o " + folder.Path("out.jp2").string() + " >/dev/null 2>&1", &status);
+  orvane::pdf::codec_test::RunCommand("opj_compress -i " + in + " -n 1 -o " + folder.Path("out.jp2").string() + " >/dev/null 2>&1", &status);
   EXPECT_EQ(status, 0);
   return folder.Read("out.jp2");
 }
@@ -454,9 +454,9 @@ TEST(ImageDecoderTest, JpxWhoseHeaderSaysCmykIsConverted) {
 }
 
 TEST(ImageDecoderTest, DctDataAfterALineFeedDecodes) {
-  orvane::pdf::testing::ScratchFolder folder;
+  orvane::pdf::codec_test::ScratchFolder folder;
   const std::string ppm = folder.Write("in.ppm", "P6 8 8 255\n" + std::string(8 * 8 * 3, '\xFF'));
-  const std::string jpeg = orvane::pdf::testing::RunCommand("cjpeg -quality 95 " + ppm);
+  const std::string jpeg = orvane::pdf::codec_test::RunCommand("cjpeg -quality 95 " + ppm);
   ASSERT_EQ(jpeg.substr(0, 2), "\xFF\xD8");
   for (const std::string& prefix : {std::string(), std::string("\n")}) {
     Images images;

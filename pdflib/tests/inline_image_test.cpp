@@ -17,12 +17,12 @@ using namespace orvane::pdf;
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFF;
-constexpr std::uint32_t kBlack = 0;
-constexpr std::uint32_t kRed = 0x0000FF;
+constexpr std::uint32_t kInlineWhite = 0xFFFFFF;
+constexpr std::uint32_t kInlineBlack = 0;
+constexpr std::uint32_t kInlineRed = 0x0000FF;
 
-std::vector<std::uint32_t> Render(TPDFImageDecoder& decoder, int width, int height, std::uint32_t fill = kBlack) {
-  return orvane::pdf::testing::DecodedImagePixels(decoder, width, height, fill);
+std::vector<std::uint32_t> RenderInline(TPDFImageDecoder& decoder, int width, int height, std::uint32_t fill = kInlineBlack) {
+  return orvane::pdf::codec_test::DecodedImagePixels(decoder, width, height, fill);
 }
 
 // A zlib stream of one stored (uncompressed) block, so the data appear in it as they are.
@@ -202,20 +202,20 @@ TEST(InlineImageTest, DecodesThroughTheDecoder) {
     std::vector<std::uint32_t> pixels;  // 2 x 1; empty when undecoded
   };
   const std::vector<Case> cases = {
-      {"gray", "/W 2 /H 1 /BPC 8 /CS /G", std::string("\x00\xFF", 2), {kBlack, kWhite}},
+      {"gray", "/W 2 /H 1 /BPC 8 /CS /G", std::string("\x00\xFF", 2), {kInlineBlack, kInlineWhite}},
       {"ICCBased by resource name", "/W 2 /H 1 /BPC 8 /CS /CS0", std::string("\xFF\x00\x00\xFF\xFF\xFF", 6),
-       {kRed, kWhite}},
-      {"Indexed by resource name", "/W 2 /H 1 /BPC 8 /CS /CS1", std::string("\x01\x00", 2), {0x00FF00, kRed}},
+       {kInlineRed, kInlineWhite}},
+      {"Indexed by resource name", "/W 2 /H 1 /BPC 8 /CS /CS1", std::string("\x01\x00", 2), {0x00FF00, kInlineRed}},
       {"CalRGB by resource name", "/W 2 /H 1 /BPC 8 /CS /CS2", std::string("\x00\x00\xFF\x00\x00\x00", 6),
-       {0xFF0000, kBlack}},
+       {0xFF0000, kInlineBlack}},
       {"literal palette holding /G", "/W 2 /H 1 /BPC 8 /CS [/I /RGB 1 (/G\\000\\000\\377\\000)]",
        std::string("\x00\x01", 2), {0x00472F, 0x00FF00}},
       {"hex palette", "/W 2 /H 1 /BPC 1 /CS [/I /G 1 <2080>]", std::string("\x40", 1), {0x202020, 0x808080}},
-      {"LZW", "/W 2 /H 1 /BPC 8 /CS /G /F /LZW", LiteralLZW(std::string("\x00\xFF", 2)), {kBlack, kWhite}},
-      {"LZWDecode", "/W 2 /H 1 /BPC 8 /CS /G /F /LZWDecode", LiteralLZW(std::string("\x00\xFF", 2)), {kBlack, kWhite}},
-      {"Flate", "/W 2 /H 1 /BPC 8 /CS /G /F /Fl", DeflateString(std::string("\xFF\x00", 2)), {kWhite, kBlack}},
+      {"LZW", "/W 2 /H 1 /BPC 8 /CS /G /F /LZW", LiteralLZW(std::string("\x00\xFF", 2)), {kInlineBlack, kInlineWhite}},
+      {"LZWDecode", "/W 2 /H 1 /BPC 8 /CS /G /F /LZWDecode", LiteralLZW(std::string("\x00\xFF", 2)), {kInlineBlack, kInlineWhite}},
+      {"Flate", "/W 2 /H 1 /BPC 8 /CS /G /F /Fl", DeflateString(std::string("\xFF\x00", 2)), {kInlineWhite, kInlineBlack}},
       {"missing resource read as RGB", "/W 2 /H 1 /BPC 8 /CS /CS9", std::string("\xFF\x00\x00\xFF\xFF\xFF", 6),
-       {kRed, kWhite}},
+       {kInlineRed, kInlineWhite}},
       {"Separation without its space", "/W 2 /H 1 /BPC 8 /CS /Separation", std::string("\x00\x00", 2), {}},
   };
   for (const Case& c : cases) {
@@ -227,7 +227,7 @@ TEST(InlineImageTest, DecodesThroughTheDecoder) {
     TPDFImageDecoder decoder;
     decoder.LoadInlineImage(image, &resources.pool);
     EXPECT_EQ(decoder.Decoded, !c.pixels.empty());
-    if (!c.pixels.empty()) EXPECT_EQ(Render(decoder, 2, 1), c.pixels);
+    if (!c.pixels.empty()) EXPECT_EQ(RenderInline(decoder, 2, 1), c.pixels);
   }
   // The record keeps the name, so the lookup through the one shared helper still works.
   std::size_t position = 0;
@@ -253,18 +253,18 @@ TEST(InlineImageTest, StencilsWithAndWithoutBitsPerComponent) {
     TPDFImageDecoder decoder;
     decoder.LoadInlineImage(image, nullptr);
     ASSERT_TRUE(decoder.Decoded);
-    EXPECT_EQ(Render(decoder, 4, 1, kRed), (std::vector<std::uint32_t>{kRed, kWhite, kRed, kWhite}));
+    EXPECT_EQ(RenderInline(decoder, 4, 1, kInlineRed), (std::vector<std::uint32_t>{kInlineRed, kInlineWhite, kInlineRed, kInlineWhite}));
   }
 }
 
 TEST(InlineImageTest, CcittParametersReachTheDecoder) {
   // 8 x 2, left half black, coded as Group 4 by the system's TIFF tools.
-  orvane::pdf::testing::ScratchFolder folder;
-  const std::string pbm = folder.Write("in.pbm", orvane::pdf::testing::RawPbm(8, 2, std::string("\xF0\xF0", 2)));
+  orvane::pdf::codec_test::ScratchFolder folder;
+  const std::string pbm = folder.Write("in.pbm", orvane::pdf::codec_test::RawPbm(8, 2, std::string("\xF0\xF0", 2)));
   int status = 0;
-  orvane::pdf::testing::RunCommand("pnmtotiff -g4 " + pbm + " > " + folder.Path("out.tif").string() + " 2>/dev/null", &status);
+  orvane::pdf::codec_test::RunCommand("pnmtotiff -g4 " + pbm + " > " + folder.Path("out.tif").string() + " 2>/dev/null", &status);
   ASSERT_EQ(status, 0);
-  const std::string g4 = orvane::pdf::testing::TiffStripData(folder.Read("out.tif"));
+  const std::string g4 = orvane::pdf::codec_test::TiffStripData(folder.Read("out.tif"));
   ASSERT_FALSE(g4.empty());
   const std::string text = "/W 8 /H 2 /BPC 1 /CS /G /F /CCF /DP << /K -1 /Columns 8 >> ID " + g4 + " EI";
   std::size_t position = 0;
@@ -274,8 +274,8 @@ TEST(InlineImageTest, CcittParametersReachTheDecoder) {
   decoder.LoadInlineImage(image, nullptr);
   ASSERT_TRUE(decoder.Decoded);
   std::vector<std::uint32_t> expected;
-  for (int i = 0; i < 16; ++i) expected.push_back(i % 8 < 4 ? kBlack : kWhite);
-  EXPECT_EQ(Render(decoder, 8, 2), expected);
+  for (int i = 0; i < 16; ++i) expected.push_back(i % 8 < 4 ? kInlineBlack : kInlineWhite);
+  EXPECT_EQ(RenderInline(decoder, 8, 2), expected);
 }
 
 }  // namespace

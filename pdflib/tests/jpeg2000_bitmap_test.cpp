@@ -10,7 +10,7 @@
 #include "pdflib/tests/support/CodecTools.h"
 
 using namespace orvane::pdf;
-namespace t = orvane::pdf::testing;
+namespace t = orvane::pdf::codec_test;
 
 namespace {
 

@@ -15,12 +15,6 @@
 #include "pdflib/objects/PDFObject.h"
 #include "page_documents.h"
 
-// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced; pages in the
-// standard fonts find installed ones through it, so that allocation is not this test's leak.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 using namespace orvane::pdf;
 using xreftest::TempPdf;
 

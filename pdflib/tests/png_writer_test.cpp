@@ -11,7 +11,7 @@
 #include "pdflib/tests/support/CodecTools.h"
 
 using namespace orvane::pdf;
-using orvane::pdf::testing::BigEndian32;
+using orvane::pdf::codec_test::BigEndian32;
 
 namespace {
 
@@ -45,10 +45,10 @@ std::string Save(const TPNGWriter& writer) {
 
 // Checks the file with pngcheck, the reference PNG checker.
 void ExpectPngcheckPasses(const std::string& png) {
-  orvane::pdf::testing::ScratchFolder folder;
+  orvane::pdf::codec_test::ScratchFolder folder;
   const std::string path = folder.Write("out.png", png);
   int exitCode = 0;
-  const std::string report = orvane::pdf::testing::RunCommand("pngcheck -q " + path + " 2>&1", &exitCode);
+  const std::string report = orvane::pdf::codec_test::RunCommand("pngcheck -q " + path + " 2>&1", &exitCode);
   EXPECT_EQ(exitCode, 0) << report;
 }
 

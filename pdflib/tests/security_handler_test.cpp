@@ -13,7 +13,7 @@ using namespace orvane::pdf;
 
 namespace {
 
-std::string ToHex(std::string_view bytes) {
+std::string KeyHex(std::string_view bytes) {
   static const char digits[] = "0123456789abcdef";
   std::string out;
   for (unsigned char c : bytes) {
@@ -111,7 +111,7 @@ TEST(StandardSecurity, FileKeysEqualQpdfs) {
     const std::size_t at = run.output.find("Encryption key = ");
     ASSERT_NE(at, std::string::npos) << run.output;
     const std::string expected = run.output.substr(at + 17, run.output.find('\n', at) - at - 17);
-    EXPECT_EQ(ToHex(s.crypt->AcceptedFileKey()), expected);
+    EXPECT_EQ(KeyHex(s.crypt->AcceptedFileKey()), expected);
   }
 }
 

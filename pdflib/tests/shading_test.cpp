@@ -13,12 +13,6 @@
 
 using namespace orvane::pdf;
 
-// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced; the installed
-// fonts the text case draws with load through it.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 namespace {
 
 constexpr int kSide = 120;  // the page is kSide points square, drawn at 72 dpi: a point a pixel

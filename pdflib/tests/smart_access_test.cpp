@@ -17,12 +17,6 @@
 #include "pdflib/objects/PDFObject.h"
 #include "xref_test_files.h"
 
-// fontconfig keeps a few hundred bytes of its start-up for good, unreferenced; pages in the
-// standard fonts find installed ones through it, so that allocation is not this test's leak.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
-
 using namespace orvane::pdf;
 using xreftest::PdfWriter;
 using xreftest::TempPdf;

@@ -28,11 +28,11 @@ using platform::DialogAnswer;
 using platform::MessageButtons;
 using platform::MessageKind;
 
-void WriteFile(const std::string& path, const std::string& bytes) {
+void WriteSource(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadFormatted(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -104,9 +104,9 @@ class FormattaTxtGuiTest : public ::testing::Test {
 };
 
 TEST_F(FormattaTxtGuiTest, ReflowsTheFileInPlace) {
-  WriteFile(root_ + "0.vtm", kBroken);
+  WriteSource(root_ + "0.vtm", kBroken);
   EXPECT_EQ(Format(root_ + "0.vtm"), 1);
-  EXPECT_EQ(ReadFile(root_ + "0.vtm"), kReflowed);
+  EXPECT_EQ(ReadFormatted(root_ + "0.vtm"), kReflowed);
   EXPECT_TRUE(OthersThan("0.vtm").empty());
   EXPECT_TRUE(dialogs_.Calls().empty());
 }
@@ -123,9 +123,9 @@ TEST_F(FormattaTxtGuiTest, EmailRulesOnlyWithDaAsTheSecondParameter) {
                         Case {{"orvane", "/da"}, kReflowed}, Case {{"orvane", "f.txt", "/da "}, kReflowed}}) {
     SCOPED_TRACE(c.commandLine.back());
     SetCommandLine(c.commandLine);
-    WriteFile(root_ + "0.vtm", kBroken);
+    WriteSource(root_ + "0.vtm", kBroken);
     EXPECT_EQ(Format(root_ + "0.vtm"), 1);
-    EXPECT_EQ(ReadFile(root_ + "0.vtm"), c.expected);
+    EXPECT_EQ(ReadFormatted(root_ + "0.vtm"), c.expected);
   }
 }
 
@@ -133,7 +133,7 @@ TEST_F(FormattaTxtGuiTest, CancelAsksAndYesKeepsTheOldText) {
   for (DialogAnswer answer : {DialogAnswer::Yes, DialogAnswer::No}) {
     SCOPED_TRACE(answer == DialogAnswer::Yes ? "yes" : "no");
     dialogs_.ClearCalls();
-    WriteFile(root_ + "0.vtm", kBroken);
+    WriteSource(root_ + "0.vtm", kBroken);
     bool stayedOpen = false;
     bool pressed = false;
     onPump_ = [&] {
@@ -153,7 +153,7 @@ TEST_F(FormattaTxtGuiTest, CancelAsksAndYesKeepsTheOldText) {
     EXPECT_EQ(dialogs_.Calls()[0].icon, MessageKind::Question);
     EXPECT_EQ(dialogs_.Calls()[0].buttons, MessageButtons::YesNo);
     EXPECT_EQ(tag, answer == DialogAnswer::Yes ? 0 : 1);
-    EXPECT_EQ(ReadFile(root_ + "0.vtm"), answer == DialogAnswer::Yes ? kBroken : kReflowed);
+    EXPECT_EQ(ReadFormatted(root_ + "0.vtm"), answer == DialogAnswer::Yes ? kBroken : kReflowed);
     EXPECT_TRUE(OthersThan("0.vtm").empty());
   }
 }
@@ -195,12 +195,12 @@ TEST_F(FormattaTxtGuiTest, AFailedReplacementKeepsTheOldText) {
     const std::string folder = setup.prepare();
     if (folder.empty()) continue;
     const std::string textFile = folder + "0.vtm";
-    WriteFile(textFile, kBroken);
+    WriteSource(textFile, kBroken);
     if (std::string(setup.name) == "read-only folder") {
       ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
     }
     EXPECT_EQ(Format(textFile), 0);
-    EXPECT_EQ(ReadFile(textFile), kBroken);
+    EXPECT_EQ(ReadFormatted(textFile), kBroken);
     ASSERT_EQ(dialogs_.Calls().size(), 1u);
     EXPECT_EQ(dialogs_.Calls()[0].text, GetMessageText(132));
     EXPECT_EQ(dialogs_.Calls()[0].caption, GetMessageText(133));

@@ -1,5 +1,6 @@
 # Included from app/CMakeLists.txt after the room's tests are made.
-target_link_libraries(app_word_positions_test PRIVATE orvane_pdflib)
+orvane_test_target(word_positions_tests app_word_positions_test)
+target_link_libraries(${word_positions_tests} PRIVATE orvane_pdflib)
 
 # The stand-in engine, under the name the program loads, in a folder of its own.
 find_library(JPEG_LIBRARY jpeg REQUIRED)
@@ -9,7 +10,8 @@ orvane_shared_library(app_fake_orvane4
                       LIBS ${JPEG_LIBRARY})
 set_target_properties(app_fake_orvane4 PROPERTIES OUTPUT_NAME Orvane4
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/test-libs/fake_orvane4)
-foreach(test app_pdf_engine_test app_documento_pdf_test)
+foreach(name app_pdf_engine_test app_documento_pdf_test)
+  orvane_test_target(test ${name})
   add_dependencies(${test} app_fake_orvane4)
   target_compile_definitions(${test} PRIVATE FAKE_ENGINE_DIR="${CMAKE_BINARY_DIR}/bin/test-libs/fake_orvane4/")
 endforeach()
@@ -29,7 +31,8 @@ if(TARGET app_documento_pdf_bench)
 endif()
 
 # The reading's end-to-end test runs the built program, which loads the speech bridge beside it.
-add_dependencies(app_pdf_reader_e2e_test orvane Orvane2)
+orvane_test_target(reader_tests app_pdf_reader_e2e_test)
+add_dependencies(${reader_tests} orvane Orvane2)
 # The word mark's benchmark speaks through the stand-in speech bridge.
 if(TARGET app_pdf_word_mark_bench)
   target_link_libraries(app_pdf_word_mark_bench PRIVATE orvane_app_testing)

@@ -44,14 +44,14 @@ void EnsureApplication() {
   ::orvane::platform::testing::EnsureApplication();
 }
 
-void Deliver() {
+void DeliverTyped() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
 }
 
 // Deletes what deleteLater() left, as the event loop would.
 void RunDeferredDeletes() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  Deliver();
+  DeliverTyped();
 }
 
 struct Selection {
@@ -105,11 +105,11 @@ class TestoLiberoTest : public ::testing::Test {
 
   void Word(std::int32_t offset) {
     bridge_.FireWord(offset);
-    Deliver();
+    DeliverTyped();
   }
   void ParagraphEnd() {
     bridge_.FireParagraphEnd();
-    Deliver();
+    DeliverTyped();
   }
 
   FakeSpeechBridge bridge_;
@@ -184,7 +184,7 @@ TEST_F(TestoLiberoTest, ClosingAReadingWindowWithEventsPendingNeverReachesIt) {
   // Late events of the stopped paragraph, after the window is gone.
   bridge_.FireWord(8);
   bridge_.FireParagraphEnd();
-  Deliver();
+  DeliverTyped();
   EXPECT_EQ(bridge_.spoken.size(), 1u);
   EXPECT_EQ(ReadingState, kReadingIdle);
 }
@@ -198,7 +198,7 @@ TEST_F(TestoLiberoTest, AWindowFreedWithoutClosingLetsTheOthersRead) {
   bridge_.FireWord(4);
   bridge_.FireParagraphEnd();
   delete reading;  // as its main window's destruction would
-  Deliver();
+  DeliverTyped();
   EXPECT_EQ(ReadingState, kReadingIdle);
   EXPECT_EQ(bridge_.spoken.size(), 1u);
   other->UpdateButtons();
@@ -325,7 +325,7 @@ TEST(TestoLiberoRealBridge, ReadsThreeTypedParagraphsWordByWord) {
   const bool finished = PumpUntil([] { return ReadingState == kReadingIdle; }, 60000);
   EXPECT_TRUE(finished) << "the reading did not end";
   if (!finished) w->TalButton3->click();
-  Deliver();
+  DeliverTyped();
 
   EXPECT_EQ(selected, WordsOf(text));
   EXPECT_EQ(ReadingState, kReadingIdle);

@@ -44,7 +44,7 @@ namespace fs = std::filesystem;
 using platform::DialogKind;
 using testing::FakeSpeechBridge;
 
-void Deliver() {
+void DeliverToReader() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   // Closed windows are freed.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -90,12 +90,12 @@ class TxtReaderTest : public ::testing::Test {
     pri_->setWindowState(Qt::WindowNoState);
     pri_->setGeometry(0, 0, 900, 700);
     pri_->show();
-    Deliver();
+    DeliverToReader();
   }
 
   void TearDown() override {
     pri_.reset();
-    Deliver();
+    DeliverToReader();
     platform::SetPumpHandler(nullptr);
     ReadingState = kReadingIdle;
     if (oldTmp_.empty())
@@ -121,19 +121,19 @@ class TxtReaderTest : public ::testing::Test {
     reader->External = external;
     reader->setGeometry(0, 0, 800, tall ? 3000 : 260);
     reader->show();
-    Deliver();
+    DeliverToReader();
     reader->LoadDocument();
-    Deliver();
+    DeliverToReader();
     return reader;
   }
 
   void ParagraphEnd() {
     bridge_.FireParagraphEnd();
-    Deliver();
+    DeliverToReader();
   }
   void Word(std::int32_t offset) {
     bridge_.FireWord(offset);
-    Deliver();
+    DeliverToReader();
   }
   // Reads on until the reading ends (at most limit paragraphs).
   void ReadToTheEnd(int limit = 1000) {
@@ -186,7 +186,7 @@ TEST_F(TxtReaderTest, PagesAndTheBarsFollowTheFileSize) {
     for (auto& sheet : reader->Sheets) shown += sheet.memo->isVisible() ? 1 : 0;
     EXPECT_EQ(shown, c.pages == 0 ? 0 : 1);
     reader->close();
-    Deliver();
+    DeliverToReader();
   }
 }
 
@@ -247,7 +247,7 @@ TEST_F(TxtReaderTest, ReadBeginsOnThePageOfTheTrackBar) {
   const std::string text = Lines(200);
   TTxtReader* reader = Open(text);
   reader->TrackBar1->setValue(3);
-  Deliver();
+  DeliverToReader();
   reader->TalButton1Click();
   ASSERT_EQ(bridge_.spoken.size(), 1u);
   std::int64_t start = 0, end = reader->Paging().PageFirst(2) - 1;
@@ -335,7 +335,7 @@ TEST_F(TxtReaderTest, TheSpokenWordIsSelectedOnItsPageWhichIsScrolledIntoTheBook
 
   // The user scrolls elsewhere; the next word brings its page back.
   reader->sbver->setValue(0);
-  Deliver();
+  DeliverToReader();
   Word(20);
   s = SelectionOf(*reader);
   EXPECT_EQ(s.page, page);
@@ -355,7 +355,7 @@ TEST_F(TxtReaderTest, AWordSplitBetweenTwoPagesIsFoundOnItsFirstPage) {
   ParagraphEnd();
   ASSERT_EQ(bridge_.spoken.back().substr(0, 5), "yyyyy");
   reader->sbver->setValue(5000);
-  Deliver();
+  DeliverToReader();
   Word(0);
   const Selection s = SelectionOf(*reader);
   EXPECT_EQ(s.page, 0);
@@ -438,13 +438,13 @@ TEST_F(TxtReaderTest, TheEndOfAReadingDeletesTheFilesAndEndsTheProgramOnlyAsItsS
     ASSERT_TRUE(pri_->isVisible());
     reader->TalButton1Click();
     ReadToTheEnd();
-    Deliver();
+    DeliverToReader();
     EXPECT_EQ(ReadingState, kReadingIdle);
     EXPECT_EQ(!fs::exists(document), c.documentDeletedAtEnd);
     EXPECT_EQ(!fs::exists(textFile), c.textDeletedAtEnd);
     EXPECT_EQ(!pri_->isVisible(), c.programEnds);
     if (reader) reader->close();
-    Deliver();
+    DeliverToReader();
     EXPECT_FALSE(reader) << "closed and freed";
     EXPECT_EQ(!fs::exists(document), c.documentDeletedAtEnd || c.documentDeletedOnClose);
     EXPECT_FALSE(fs::exists(textFile)) << "the converted text goes with its window";
@@ -453,7 +453,7 @@ TEST_F(TxtReaderTest, TheEndOfAReadingDeletesTheFilesAndEndsTheProgramOnlyAsItsS
     pri_->setWindowState(Qt::WindowNoState);
     pri_->setGeometry(0, 0, 900, 700);
     pri_->show();
-    Deliver();
+    DeliverToReader();
     fs::remove(document);
   }
 }
@@ -468,7 +468,7 @@ TEST_F(TxtReaderTest, StopEndsAReadingWithTheSameCloseAfterReadingEffects) {
   ParagraphEnd();
   ASSERT_EQ(ReadingState, kReadingSpeaking);
   reader->TalButton3Click();
-  Deliver();
+  DeliverToReader();
   EXPECT_FALSE(fs::exists(document));
   EXPECT_FALSE(fs::exists(textFile));
   EXPECT_FALSE(pri_->isVisible());
@@ -481,18 +481,18 @@ TEST_F(TxtReaderTest, AWindowOpenedForAPlugInFillsTheMainWindow) {
   AddTextReaderServices(services);
   pri_->resize(1000, 700);
   pri_->show();
-  Deliver();
+  DeliverToReader();
   for (const bool handedOver : {false, true}) {
     SetCommandLine(handedOver ? std::vector<std::string>{"orvane", "doc", "/cdi"}
                               : std::vector<std::string>{"orvane", "doc"});
     const fs::path textFile = Write(folder_ / "tmp" / (handedOver ? "ov4ie9.txt" : "9.vtm"), Lines(20));
     QWidget* reader = services.createTextReader(*pri_, textFile.string(), textFile.string(), handedOver);
-    Deliver();
+    DeliverToReader();
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->isMaximized(), handedOver);
     if (handedOver) EXPECT_EQ(reader->size(), pri_->MdiArea()->viewport()->size());
     reader->close();
-    Deliver();
+    DeliverToReader();
   }
   SetCommandLine(std::vector<std::string>{"orvane"});
 }
@@ -501,10 +501,10 @@ TEST_F(TxtReaderTest, FormattingThatSucceedsReloadsTheTextFromItsFirstPage) {
   // Two lines of one paragraph: formatting joins them.
   TTxtReader* reader = Open("Una riga\r\nspezzata.\r\n" + Lines(100));
   reader->TrackBar1->setValue(2);
-  Deliver();
+  DeliverToReader();
   const std::int64_t before = reader->Paging().Size();
   reader->BitBtn2Click();
-  Deliver();
+  DeliverToReader();
   EXPECT_NE(reader->Paging().Size(), before) << "the reformatted file is read again";
   EXPECT_EQ(reader->TrackBar1->value(), 1);
 }

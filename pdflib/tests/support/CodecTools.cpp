@@ -8,7 +8,7 @@
 #include <iterator>
 #include <sys/wait.h>
 
-namespace orvane::pdf::testing {
+namespace orvane::pdf::codec_test {
 
 ScratchFolder::ScratchFolder() {
   static std::atomic<int> counter{0};
@@ -57,9 +57,9 @@ std::uint32_t BigEndian32(const std::string& bytes, std::size_t offset) {
   return (static_cast<std::uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
 }
 
-}  // namespace orvane::pdf::testing
+}  // namespace orvane::pdf::codec_test
 
-namespace orvane::pdf::testing {
+namespace orvane::pdf::codec_test {
 
 std::string TiffStripData(const std::string& tiff) {
   if (tiff.size() < 8) return {};
@@ -91,4 +91,4 @@ std::string RawPbm(int width, int height, const std::string& rows) {
   return "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n" + rows;
 }
 
-}  // namespace orvane::pdf::testing
+}  // namespace orvane::pdf::codec_test

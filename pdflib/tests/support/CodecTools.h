@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-namespace orvane::pdf::testing {
+namespace orvane::pdf::codec_test {
 
 // A folder of its own under the temporary folder, removed with the object.
 class ScratchFolder {
@@ -31,9 +31,9 @@ std::string ReadFileBytes(const std::filesystem::path& path);
 // Big-endian 32-bit value at bytes[offset].
 std::uint32_t BigEndian32(const std::string& bytes, std::size_t offset);
 
-}  // namespace orvane::pdf::testing
+}  // namespace orvane::pdf::codec_test
 
-namespace orvane::pdf::testing {
+namespace orvane::pdf::codec_test {
 
 // The image data of a single-strip TIFF file (the first strip of its first directory); empty
 // when the file is not such a TIFF.
@@ -42,4 +42,4 @@ std::string TiffStripData(const std::string& tiff);
 // A raw PBM (P4) file of a 1-bit picture in rows of (width + 7) / 8 bytes, 1 black.
 std::string RawPbm(int width, int height, const std::string& rows);
 
-}  // namespace orvane::pdf::testing
+}  // namespace orvane::pdf::codec_test

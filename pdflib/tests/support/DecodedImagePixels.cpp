@@ -3,7 +3,7 @@
 #include "pdflib/canvas/PageSurface.h"
 #include "pdflib/canvas/Pintoro.h"
 
-namespace orvane::pdf::testing {
+namespace orvane::pdf::codec_test {
 
 std::vector<std::uint32_t> DecodedImagePixels(TPDFImageDecoder& decoder, int width, int height,
                                               std::uint32_t fillColor) {
@@ -22,4 +22,4 @@ std::vector<std::uint32_t> DecodedImagePixels(TPDFImageDecoder& decoder, int wid
   return pixels;
 }
 
-}  // namespace orvane::pdf::testing
+}  // namespace orvane::pdf::codec_test

@@ -5,11 +5,11 @@
 
 #include "pdflib/image/ImageDecoder.h"
 
-namespace orvane::pdf::testing {
+namespace orvane::pdf::codec_test {
 
 // Draws the decoder's picture one image pixel per device pixel onto a white width x height
 // page with fillColor for stencils, and answers the pixels row by row (red in the low byte).
 std::vector<std::uint32_t> DecodedImagePixels(TPDFImageDecoder& decoder, int width, int height,
                                               std::uint32_t fillColor = 0);
 
-}  // namespace orvane::pdf::testing
+}  // namespace orvane::pdf::codec_test

@@ -285,7 +285,7 @@ TEST(FilesFolders, ExeFolderHoldsThisTest) {
   const std::string exe = ExeFolderPath();
   ASSERT_FALSE(exe.empty());
   EXPECT_EQ(exe.back(), '/');
-  EXPECT_TRUE(FileExists(exe + "platform_files_files_test"));
+  EXPECT_TRUE(FileExists(exe + std::filesystem::read_symlink("/proc/self/exe").filename().string()));
 }
 
 TEST(FilesFolders, TempFolderComesFromTmpdir) {

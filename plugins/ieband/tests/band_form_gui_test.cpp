@@ -31,7 +31,6 @@ using platform::ShellCallKind;
 using platform::testing::ReadWholeFile;
 using platform::testing::WriteWholeFile;
 
-const auto* const kApplication = ::testing::AddGlobalTestEnvironment(new testing::ApplicationEnvironment);
 
 PageContent Page(std::string body, std::vector<std::string> frames = {}) {
   PageContent content;

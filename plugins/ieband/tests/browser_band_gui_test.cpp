@@ -25,7 +25,6 @@ using platform::RegistryStore;
 using platform::S_FALSE;
 using platform::S_OK;
 
-const auto* const kApplication = ::testing::AddGlobalTestEnvironment(new testing::ApplicationEnvironment);
 
 // A site that can be told to lack some of its interfaces or the browser service, and
 // that records the focus notices it gets.

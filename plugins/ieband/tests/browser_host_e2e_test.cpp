@@ -28,7 +28,6 @@ using platform::RegistryStore;
 using platform::testing::ReadWholeFile;
 using platform::testing::WriteWholeFile;
 
-const auto* const kApplication = ::testing::AddGlobalTestEnvironment(new testing::ApplicationEnvironment);
 
 constexpr const char* kToolbarKey = "SOFTWARE\\Microsoft\\Internet Explorer\\Toolbar";
 

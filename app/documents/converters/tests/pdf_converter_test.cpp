@@ -150,12 +150,12 @@ std::string Joined(int pageCount) {
   return text;
 }
 
-std::string ReadFile(const std::string& path) {
+std::string ReadConverted(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
+void WriteSource(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
   if (!out) throw std::runtime_error("cannot write " + path);
@@ -189,7 +189,7 @@ class PdfToTextTest : public ::testing::Test {
   }
 
   std::string Pdf(const std::string& name, int pageCount) {
-    WriteFile(folder + name, MakePdf(Document(pageCount)));
+    WriteSource(folder + name, MakePdf(Document(pageCount)));
     return folder + name;
   }
 
@@ -209,9 +209,9 @@ TEST_F(PdfToTextTest, ConvertsEveryPageOfDocumentsOneAfterTheOther) {
   EXPECT_EQ(error, "");
   PdfToText(Pdf("tre.pdf", 3), three, error);
   EXPECT_EQ(error, "");
-  EXPECT_EQ(ReadFile(one), Joined(1));
-  EXPECT_EQ(ReadFile(five), Joined(5));
-  EXPECT_EQ(ReadFile(three), Joined(3));
+  EXPECT_EQ(ReadConverted(one), Joined(1));
+  EXPECT_EQ(ReadConverted(five), Joined(5));
+  EXPECT_EQ(ReadConverted(three), Joined(3));
   EXPECT_FALSE(platform::FileExists(three + "_"));
 }
 
@@ -227,17 +227,17 @@ TEST_F(PdfToTextTest, TheLibraryIsFreedAfterEachConversion) {
 
 TEST_F(PdfToTextTest, AnExistingDestinationIsReplaced) {
   const std::string destination = folder + "a.vtm";
-  WriteFile(destination, "testo vecchio.\r\n");
+  WriteSource(destination, "testo vecchio.\r\n");
   std::string error;
   PdfToText(Pdf("due.pdf", 2), destination, error);
   EXPECT_EQ(error, "");
-  EXPECT_EQ(ReadFile(destination), Joined(2));
+  EXPECT_EQ(ReadConverted(destination), Joined(2));
 }
 
 TEST_F(PdfToTextTest, ALeftoverIntermediateFileIsDeletedBeforeTheCall) {
   const std::string destination = folder + "a.vtm";
-  WriteFile(destination + "_", "Testo rimasto da prima.\r\n");
-  WriteFile(folder + "rotto.pdf", "%PDF-1.4 rotto");
+  WriteSource(destination + "_", "Testo rimasto da prima.\r\n");
+  WriteSource(folder + "rotto.pdf", "%PDF-1.4 rotto");
   std::string error;
   PdfToText(folder + "rotto.pdf", destination, error);
   EXPECT_EQ(error, kUnreadable);
@@ -246,7 +246,7 @@ TEST_F(PdfToTextTest, ALeftoverIntermediateFileIsDeletedBeforeTheCall) {
 }
 
 TEST_F(PdfToTextTest, APdfWithoutTextGivesNoErrorAndNoDestination) {
-  WriteFile(folder + "vuoto.pdf", MakePdf({Page{}}));
+  WriteSource(folder + "vuoto.pdf", MakePdf({Page{}}));
   const std::string destination = folder + "a.vtm";
   std::string error = "x";
   PdfToText(folder + "vuoto.pdf", destination, error);
@@ -264,13 +264,13 @@ std::string LibraryWithoutF0() {
 }
 
 TEST_F(PdfToTextTest, MessagesForWhatCannotBeConverted) {
-  WriteFile(folder + "vuoto.pdf", "");
-  WriteFile(folder + "rotto.pdf", MakePdf(Document(2)).substr(0, 40));
+  WriteSource(folder + "vuoto.pdf", "");
+  WriteSource(folder + "rotto.pdf", MakePdf(Document(2)).substr(0, 40));
   const std::string noLibrary = folder + "senza/";
   const std::string badLibrary = folder + "guasta/";
   const std::string noEntry = folder + "senza-f0/";
   for (const auto& f : {noLibrary, badLibrary, noEntry}) std::filesystem::create_directory(f);
-  WriteFile(badLibrary + "libOrvane1.so", "non una libreria");
+  WriteSource(badLibrary + "libOrvane1.so", "non una libreria");
   const std::string other = LibraryWithoutF0();
   ASSERT_FALSE(other.empty());
   std::filesystem::copy_file(other, noEntry + "libOrvane1.so");
@@ -294,7 +294,7 @@ TEST_F(PdfToTextTest, MessagesForWhatCannotBeConverted) {
     SCOPED_TRACE(c.name);
     ExeFolder = c.exeFolder.empty() ? programFolder : c.exeFolder;
     const std::string destination = folder + "out.vtm";
-    WriteFile(destination, "");  // as the dispatcher hands it over
+    WriteSource(destination, "");  // as the dispatcher hands it over
     std::string error;
     PdfToText(c.source, destination, error);
     EXPECT_EQ(error, c.error);
@@ -335,7 +335,7 @@ constexpr int kBombMegabytes = 256;
 // The converting dialog keeps being served while the converter works, and its cancel
 // button ends the conversion at once.
 TEST_F(PdfToTextTest, CancellingEndsABombAtOnce) {
-  WriteFile(folder + "bomba.pdf", MakeBombPdf(kBombMegabytes));
+  WriteSource(folder + "bomba.pdf", MakeBombPdf(kBombMegabytes));
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   std::optional<Clock::time_point> cancelledAt;
@@ -362,7 +362,7 @@ TEST_F(PdfToTextTest, CancellingEndsABombAtOnce) {
 // Past its time or its output bound a conversion fails as an unreadable document does;
 // within them the same document converts.
 TEST_F(PdfToTextTest, AConversionStopsAtItsBounds) {
-  WriteFile(folder + "bomba.pdf", MakeBombPdf(kBombMegabytes));
+  WriteSource(folder + "bomba.pdf", MakeBombPdf(kBombMegabytes));
   const std::string many = Pdf("cento.pdf", 100);  // some 6 KB of raw text
   struct Case {
     const char* name;
@@ -385,7 +385,7 @@ TEST_F(PdfToTextTest, AConversionStopsAtItsBounds) {
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(platform::FileExists(destination), c.error.empty());
     if (c.error.empty()) {
-      EXPECT_EQ(ReadFile(destination), Joined(100));
+      EXPECT_EQ(ReadConverted(destination), Joined(100));
     }
     EXPECT_FALSE(platform::FileExists(destination + "_"));
   }
@@ -397,7 +397,7 @@ TEST_F(PdfToTextTest, NonAsciiNames) {
   std::string error;
   PdfToText(source, destination, error);
   EXPECT_EQ(error, "");
-  EXPECT_EQ(ReadFile(destination), Joined(2));
+  EXPECT_EQ(ReadConverted(destination), Joined(2));
 }
 
 }  // namespace

@@ -50,6 +50,9 @@ void ApplicationEnvironment::SetUp() {
 
 void ApplicationEnvironment::TearDown() { delete app_; }
 
+// Every test of the band and its host runs with the application set up.
+const auto* const kApplication = ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
 bool PumpUntil(const std::function<bool()>& done, int boundMs) {
   QElapsedTimer waited;
   waited.start();

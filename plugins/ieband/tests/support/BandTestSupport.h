@@ -48,7 +48,8 @@ class PrivateMachine {
 std::vector<std::string> FilesStartingWith(const std::string& folder, const std::string& prefix);
 
 // The application object for the whole test program (offscreen unless asked
-// otherwise), deleted at the end so that WebEngine shuts down in order.
+// otherwise), deleted at the end so that WebEngine shuts down in order. The support code
+// registers it once for every test program of the band.
 class ApplicationEnvironment : public ::testing::Environment {
  public:
   void SetUp() override;
