@@ -845,7 +845,7 @@ void TPDFImageDecoder::DecodeCCITT(const TOndaraStringList& parms) {
     Bitmap.reset();
     return;
   }
-  if (!MaskOnly && (MaskKind == kNoMask || MaskKind == kStencil)) {
+  if (!MaskOnly && !KeepWholePicture && (MaskKind == kNoMask || MaskKind == kStencil)) {
     // Drawn as it is: decoded row by row at each draw instead of being held whole. Only
     // Group 3 two-dimensional damage drops the picture, so only that data is tried now.
     if (k > 0) {

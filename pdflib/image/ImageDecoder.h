@@ -113,6 +113,9 @@ class TPDFImageDecoder {
   std::vector<double> ColorKey;
   std::uint8_t MaskKind = kNoMask;
   bool MaskOnly = false;  // decodes a mask for another decoder
+  // Set before loading by tools that copy pictures out: a CCITT picture is then decoded whole
+  // into Bitmap or EncodedStream, as every other picture is, instead of being kept coded.
+  bool KeepWholePicture = false;
 
   TPDFResolveEvent OnResolveObject;
   TPDFStreamEvent OnDecryptStream;
