@@ -834,6 +834,20 @@ void TPDFImageDecoder::TwoColors(bool exchange, TPaletteEntry& zeroColor, TPalet
   oneColor = one;
 }
 
+namespace {
+
+// A fax decoder for /K: Group 3 two-dimensional data pads before its end-of-line codes; the
+// others align rows.
+TODRCCITTDecoder FaxDecoder(int width, int height, std::int32_t k, bool byteAlign) {
+  return TODRCCITTDecoder(width, k > 0 && byteAlign, k <= 0 && byteAlign, 1, height);
+}
+
+TCCITTMode FaxMode(std::int32_t k) {
+  return k < 0 ? TCCITTMode::Group4 : k == 0 ? TCCITTMode::Group31D : TCCITTMode::Group32D;
+}
+
+}  // namespace
+
 void TPDFImageDecoder::DecodeCCITT(const TOndaraStringList& parms) {
   Decoded = true;
   const std::int32_t k = ODRStrToIntDef(parms.GetValue("K"), 0);
@@ -850,9 +864,8 @@ void TPDFImageDecoder::DecodeCCITT(const TOndaraStringList& parms) {
     // Group 3 two-dimensional damage drops the picture, so only that data is tried now.
     if (k > 0) {
       try {
-        TODRCCITTDecoder decoder(Width, byteAlign, false, 1, Height);
-        decoder.DecodeRows(TCCITTMode::Group32D, TCCITTByteArray(SampleData.begin(), SampleData.end()),
-                           [](const std::uint8_t*) {});
+        FaxDecoder(Width, Height, k, byteAlign)
+            .DecodeRows(FaxMode(k), TCCITTByteArray(SampleData.begin(), SampleData.end()), [](const std::uint8_t*) {});
       } catch (...) {
         Decoded = false;
         Bitmap.reset();
@@ -873,8 +886,7 @@ void TPDFImageDecoder::DecodeCCITT(const TOndaraStringList& parms) {
   try {
     const TCCITTByteArray coded(SampleData.begin(), SampleData.end());
     SampleData.clear();
-    // Group 3 two-dimensional data pads before its end-of-line codes; the others align rows.
-    TODRCCITTDecoder decoder(Width, k > 0 && byteAlign, k <= 0 && byteAlign, 1, Height);
+    TODRCCITTDecoder decoder = FaxDecoder(Width, Height, k, byteAlign);
     if (k < 0) decoder.DecodeG4(output, coded);
     else if (k == 0) decoder.DecodeG31D(output, coded);
     else decoder.DecodeG32D(output, coded);
@@ -1035,10 +1047,7 @@ void TPDFImageDecoder::DrawFaxRows(TPDFPintoro& canvas, const double points[6], 
   const std::string& coded = SampleData;
   const int width = Width, height = Height;
   picture.ReadRows = [=, &coded](const std::function<void(const std::uint8_t*)>& sink) {
-    // Group 3 two-dimensional data pads before its end-of-line codes; the others align rows.
-    TODRCCITTDecoder decoder(width, k > 0 && byteAlign, k <= 0 && byteAlign, 1, height);
-    const TCCITTMode mode = k < 0 ? TCCITTMode::Group4 : k == 0 ? TCCITTMode::Group31D : TCCITTMode::Group32D;
-    return decoder.DecodeRows(mode, TCCITTByteArray(coded.begin(), coded.end()), sink);
+    return FaxDecoder(width, height, k, byteAlign).DecodeRows(FaxMode(k), TCCITTByteArray(coded.begin(), coded.end()), sink);
   };
   canvas.DrawBitRows(picture, points);
 }
