@@ -26,8 +26,8 @@ cairo_surface_t* LoadImageStreamReduced(std::string_view bytes, int width, int h
 // Hands every row of a one-bit picture, top first, to the sink it is given; false when the
 // picture turned out all zero bits, whatever rows were handed before.
 using TBitRowReader = std::function<bool(const std::function<void(const std::uint8_t*)>&)>;
-// A width × height one-bit picture read by read (rows of (width + 7) / 8 bytes, most significant
-// bit leftmost) in the two colours of zero and one bits (premultiplied BGRA), as an ARGB32
+// The width × height one-bit picture that read hands over (rows of (width + 7) / 8 bytes, most
+// significant bit leftmost) in the two colours of zero and one bits (premultiplied BGRA), as an ARGB32
 // surface owned by the caller: box-filtered down to targetWidth × targetHeight (each at most
 // the picture's own) as its rows come, so that it is never held whole. nullptr for sizes
 // beyond kMaxImagePixels.
