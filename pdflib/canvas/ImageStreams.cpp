@@ -7,6 +7,7 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <bit>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -333,8 +334,21 @@ class BoxReducer {
     std::copy(zero, zero + 4, zero_);
     std::copy(one, one + 4, one_);
     if (ones_.empty()) ones_.resize(columnCount_.size());
+    // A byte at a time: most bytes of a scan are all one colour, and most fall into one column.
     const std::size_t n = column_.size();
-    for (std::size_t x = 0; x < n; ++x) ones_[static_cast<std::size_t>(column_[x])] += bits[x >> 3] >> (7 - (x & 7)) & 1;
+    const std::size_t bytes = (n + 7) / 8;
+    for (std::size_t i = 0; i < bytes; ++i) {
+      unsigned byte = bits[i];
+      if (i == n / 8) byte &= 0xFF00u >> (n & 7) & 0xFFu;  // the bits beyond the row's end
+      if (byte == 0) continue;
+      const std::size_t x = i * 8;
+      const int first = column_[x], last = column_[std::min(x + 7, n - 1)];
+      if (first == last) {
+        ones_[static_cast<std::size_t>(first)] += static_cast<std::uint32_t>(std::popcount(byte));
+        continue;
+      }
+      for (std::size_t k = 0; k < 8 && x + k < n; ++k) ones_[static_cast<std::size_t>(column_[x + k])] += byte >> (7 - k) & 1;
+    }
     EndRow();
   }
 
@@ -595,6 +609,42 @@ cairo_surface_t* ReduceSurface(cairo_surface_t* surface, int width, int height) 
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
   for (int y = 0; y < h; ++y) reducer.AddRow(data + stride * static_cast<std::size_t>(y));
+  return target;
+}
+
+cairo_surface_t* SurfaceFromBitRows(int width, int height, const std::uint8_t colors[2][4], const TBitRowReader& read,
+                                    int targetWidth, int targetHeight) {
+  if (!ImageSizeAllowed(width, height) || width <= 0 || height <= 0) return nullptr;
+  cairo_surface_t* target = NewSurface(std::clamp(targetWidth, 1, width), std::clamp(targetHeight, 1, height));
+  if (!target) return nullptr;
+  unsigned char* data = cairo_image_surface_get_data(target);
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(target));
+  const int w = cairo_image_surface_get_width(target), h = cairo_image_surface_get_height(target);
+  bool whole = false;
+  try {
+    if (w == width && h == height) {
+    int y = 0;
+    whole = read([&](const std::uint8_t* bits) {
+      if (y >= height) return;
+      std::uint8_t* out = data + stride * static_cast<std::size_t>(y++);
+      for (int x = 0; x < width; ++x, out += 4) std::memcpy(out, colors[bits[x >> 3] >> (7 - (x & 7)) & 1], 4);
+    });
+    cairo_surface_mark_dirty(target);
+  } else {
+    BoxReducer reducer(width, height, target);
+    whole = read([&](const std::uint8_t* bits) { reducer.AddBitRow(bits, colors[0], colors[1]); });
+  }
+  } catch (...) {
+    cairo_surface_destroy(target);
+    throw;
+  }
+  if (!whole) {
+    // The picture turned out all zero bits.
+    cairo_surface_flush(target);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) std::memcpy(data + stride * static_cast<std::size_t>(y) + 4 * static_cast<std::size_t>(x), colors[0], 4);
+    cairo_surface_mark_dirty(target);
+  }
   return target;
 }
 

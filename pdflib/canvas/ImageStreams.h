@@ -2,6 +2,8 @@
 // Encoded pictures (PNG, BMP, JPEG) to Cairo surfaces and back. Internal to the canvas room.
 #include <cairo.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,16 @@ bool ImageStreamSize(std::string_view bytes, int& width, int& height);
 // so the picture is never held whole at 32 bits per pixel. nullptr for other files, damaged
 // data and interlaced PNG files.
 cairo_surface_t* LoadImageStreamReduced(std::string_view bytes, int width, int height);
+// Hands every row of a one-bit picture, top first, to the sink it is given; false when the
+// picture turned out all zero bits, whatever rows were handed before.
+using TBitRowReader = std::function<bool(const std::function<void(const std::uint8_t*)>&)>;
+// The width × height one-bit picture that read hands over (rows of (width + 7) / 8 bytes, most
+// significant bit leftmost) in the two colours of zero and one bits (premultiplied BGRA), as an ARGB32
+// surface owned by the caller: box-filtered down to targetWidth × targetHeight (each at most
+// the picture's own) as its rows come, so that it is never held whole. nullptr for sizes
+// beyond kMaxImagePixels.
+cairo_surface_t* SurfaceFromBitRows(int width, int height, const std::uint8_t colors[2][4], const TBitRowReader& read,
+                                    int targetWidth, int targetHeight);
 // A new surface owned by the caller: surface (ARGB32) box-filtered down to width × height.
 cairo_surface_t* ReduceSurface(cairo_surface_t* surface, int width, int height);
 // An ARGB32 surface of a bitmap's pixels (opaque), owned by the caller; nullptr when empty.

@@ -537,6 +537,23 @@ void TPDFPintoro::DrawImageStreamMatrix(std::string_view stream, const double po
   if (image.surface) DrawLoaded(image.surface, points);
 }
 
+void TPDFPintoro::DrawBitRows(const TPDFBitRows& picture, const double points[6]) {
+  if (mode_ != 2 || !picture.ReadRows) return;
+  // Premultiplied, as the surface holds them: a colour left out is all zero.
+  std::uint8_t colors[2][4] = {};
+  for (int i = 0; i < 2; ++i) {
+    if (!picture.Opaque[i]) continue;
+    const std::uint32_t c = picture.Colors[i];
+    colors[i][0] = static_cast<std::uint8_t>(c >> 16), colors[i][1] = static_cast<std::uint8_t>(c >> 8);
+    colors[i][2] = static_cast<std::uint8_t>(c), colors[i][3] = 255;
+  }
+  int rw = picture.Width, rh = picture.Height;
+  const bool reduced = ReductionFor(picture.Width, picture.Height, points, rw, rh);
+  if (!reduced) rw = picture.Width, rh = picture.Height;
+  SurfaceHandle image(SurfaceFromBitRows(picture.Width, picture.Height, colors, picture.ReadRows, rw, rh));
+  if (image.surface) DrawSurface(image.surface, rw, rh, points, reduced);
+}
+
 void TPDFPintoro::DrawImageStreamColorKey(std::string_view stream, std::uint32_t low, std::uint32_t high,
                                           int sourceWidth, int sourceHeight, const double points[6]) {
   if (mode_ != 2) return;

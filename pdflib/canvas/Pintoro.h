@@ -22,6 +22,19 @@ namespace orvane::pdf {
 // opacity × 255 (halves to even) in the top byte, then red, green, blue.
 std::uint32_t ColorToARGB(std::uint32_t color, double opacity);
 
+// A one-bit picture that is read anew, row by row, each time it is drawn: rows of
+// (Width + 7) / 8 bytes, top first, most significant bit leftmost.
+struct TPDFBitRows {
+  int Width = 0;
+  int Height = 0;
+  // The colours of zero and one bits (red in the low byte); a colour not opaque is left out.
+  std::uint32_t Colors[2] = {0xFFFFFF, 0};
+  bool Opaque[2] = {true, true};
+  // Hands every row, top first, to the sink; false when the picture turned out all zero bits,
+  // whatever rows were handed before.
+  std::function<bool(const std::function<void(const std::uint8_t*)>&)> ReadRows;
+};
+
 class TPDFPintoro : public TPDFGenericCanvas {
  public:
   TPDFPintoro();
@@ -100,6 +113,9 @@ class TPDFPintoro : public TPDFGenericCanvas {
   void DrawBitmapMatrix(const TBitmap& bitmap, const double points[6]);
   void DrawImageStream(std::string_view stream, bool colorManaged, double x, double y, double width, double height);
   void DrawImageStreamMatrix(std::string_view stream, const double points[6]);
+  // A one-bit picture read row by row as it is drawn, reduced as its rows come when it is
+  // drawn much smaller, so that a large scan is never held whole.
+  void DrawBitRows(const TPDFBitRows& picture, const double points[6]);
   // Pixels whose red, green and blue each lie between those of low and high (colour values,
   // red in the low byte) are left out; the source rectangle is 0, 0, width, height pixels.
   void DrawImageStreamColorKey(std::string_view stream, std::uint32_t low, std::uint32_t high, int sourceWidth,

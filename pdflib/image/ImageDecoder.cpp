@@ -282,7 +282,7 @@ void TPDFImageDecoder::LoadImageStream(TPDFStream* stream) {
   } catch (...) {
     // Damaged images end undecoded; a picture converted in part stays.
   }
-  if (!Bitmap && !EncodedStream) Decoded = false;
+  if (!HasPicture()) Decoded = false;
 }
 
 void TPDFImageDecoder::ReadImageDictionary(TPDFStream* stream) {
@@ -815,7 +815,11 @@ void TPDFImageDecoder::DecodeDCT() {
 }
 
 void TPDFImageDecoder::SetTwoColorPalette(TBitmap& bitmap, bool exchange) const {
-  // Entry 1 is the colour of set bits (black in the codecs' output).
+  TwoColors(exchange, bitmap.Palette()[0], bitmap.Palette()[1]);
+}
+
+void TPDFImageDecoder::TwoColors(bool exchange, TPaletteEntry& zeroColor, TPaletteEntry& oneColor) const {
+  // One is the colour of set bits (black in the codecs' output).
   TPaletteEntry zero{255, 255, 255, 0}, one{0, 0, 0, 0};
   if (ColorSpaceName == "Indexed" && BaseColorSpaceName == "DeviceRGB" && HiVal > 0 && LookupTable.size() >= 6) {
     const auto entry = [&](std::size_t i) {
@@ -826,9 +830,23 @@ void TPDFImageDecoder::SetTwoColorPalette(TBitmap& bitmap, bool exchange) const 
     one = entry(0);
   }
   if (exchange) std::swap(zero, one);
-  bitmap.Palette()[0] = zero;
-  bitmap.Palette()[1] = one;
+  zeroColor = zero;
+  oneColor = one;
 }
+
+namespace {
+
+// A fax decoder for /K: Group 3 two-dimensional data pads before its end-of-line codes; the
+// others align rows.
+TODRCCITTDecoder FaxDecoder(int width, int height, std::int32_t k, bool byteAlign) {
+  return TODRCCITTDecoder(width, k > 0 && byteAlign, k <= 0 && byteAlign, 1, height);
+}
+
+TCCITTMode FaxMode(std::int32_t k) {
+  return k < 0 ? TCCITTMode::Group4 : k == 0 ? TCCITTMode::Group31D : TCCITTMode::Group32D;
+}
+
+}  // namespace
 
 void TPDFImageDecoder::DecodeCCITT(const TOndaraStringList& parms) {
   Decoded = true;
@@ -841,13 +859,34 @@ void TPDFImageDecoder::DecodeCCITT(const TOndaraStringList& parms) {
     Bitmap.reset();
     return;
   }
+  if (!MaskOnly && !KeepWholePicture && (MaskKind == kNoMask || MaskKind == kStencil)) {
+    // Drawn as it is: decoded row by row at each draw instead of being held whole. Only
+    // Group 3 two-dimensional damage drops the picture, so only that data is tried now.
+    if (k > 0) {
+      try {
+        FaxDecoder(Width, Height, k, byteAlign)
+            .DecodeRows(FaxMode(k), TCCITTByteArray(SampleData.begin(), SampleData.end()), [](const std::uint8_t*) {});
+      } catch (...) {
+        Decoded = false;
+        Bitmap.reset();
+        return;
+      }
+    }
+    faxRows_.Kept = true;
+    faxRows_.K = k;
+    faxRows_.ByteAlign = byteAlign;
+    TwoColors(invert, faxRows_.Colors[0], faxRows_.Colors[1]);
+    // A stencil's palette is swapped, as for its PNG file below.
+    if (MaskKind == kStencil) std::swap(faxRows_.Colors[0], faxRows_.Colors[1]);
+    Bitmap.reset();
+    return;
+  }
   const std::size_t r = (static_cast<std::size_t>(Width) + 7) / 8;
   TCCITTByteArray output(r * static_cast<std::size_t>(Height), 0);
   try {
     const TCCITTByteArray coded(SampleData.begin(), SampleData.end());
     SampleData.clear();
-    // Group 3 two-dimensional data pads before its end-of-line codes; the others align rows.
-    TODRCCITTDecoder decoder(Width, k > 0 && byteAlign, k <= 0 && byteAlign, 1, Height);
+    TODRCCITTDecoder decoder = FaxDecoder(Width, Height, k, byteAlign);
     if (k < 0) decoder.DecodeG4(output, coded);
     else if (k == 0) decoder.DecodeG31D(output, coded);
     else decoder.DecodeG32D(output, coded);
@@ -988,6 +1027,31 @@ void TPDFImageDecoder::DrawColorKeyed(TPDFPintoro& canvas, const double points[6
   canvas.DrawImageStreamColorKey(data, pack(low), pack(high), w, h, points);
 }
 
+void TPDFImageDecoder::DrawFaxRows(TPDFPintoro& canvas, const double points[6], std::uint32_t fillColor) {
+  TPDFBitRows picture;
+  picture.Width = Width;
+  picture.Height = Height;
+  for (int i = 0; i < 2; ++i) {
+    const TPaletteEntry& c = faxRows_.Colors[i];
+    picture.Colors[i] = static_cast<std::uint32_t>(c.Red) | c.Green << 8 | static_cast<std::uint32_t>(c.Blue) << 16;
+  }
+  if (MaskKind == kStencil) {
+    // The non-black colour is painted in the fill colour, the other one not at all.
+    const TPaletteEntry& first = faxRows_.Colors[0];
+    const int painted = first.Red == 0 && first.Green == 0 && first.Blue == 0 ? 1 : 0;
+    picture.Colors[painted] = fillColor;
+    picture.Opaque[1 - painted] = false;
+  }
+  const std::int32_t k = faxRows_.K;
+  const bool byteAlign = faxRows_.ByteAlign;
+  const std::string& coded = SampleData;
+  const int width = Width, height = Height;
+  picture.ReadRows = [=, &coded](const std::function<void(const std::uint8_t*)>& sink) {
+    return FaxDecoder(width, height, k, byteAlign).DecodeRows(FaxMode(k), TCCITTByteArray(coded.begin(), coded.end()), sink);
+  };
+  canvas.DrawBitRows(picture, points);
+}
+
 void TPDFImageDecoder::DrawToCanvas(TPDFPintoro& canvas, const double matrix[6], std::uint32_t fillColor) {
   if (!Decoded) return;
   try {
@@ -999,6 +1063,10 @@ void TPDFImageDecoder::DrawToCanvas(TPDFPintoro& canvas, const double matrix[6],
     at(0, 1, points);
     at(1, 1, points + 2);
     at(0, 0, points + 4);
+    if (faxRows_.Kept) {
+      DrawFaxRows(canvas, points, fillColor);
+      return;
+    }
     if (!EncodedStream) BuildEncodedStream();
     if (!EncodedStream) return;
     EncodedStream->SetPosition(0);

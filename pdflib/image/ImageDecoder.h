@@ -100,7 +100,8 @@ class TPDFImageDecoder {
   std::string SampleData;          // the stored data, then the data after the filter chain
   std::string ICCProfile;          // an RGB ICC profile, until applied
 
-  // The picture: Bitmap (nullptr after the PNG hand-off) or EncodedStream (a PNG or BMP file).
+  // The picture: Bitmap (nullptr after the PNG hand-off) or EncodedStream (a PNG or BMP file);
+  // neither for CCITT pictures drawn without a mask, which stay coded in SampleData.
   bool Decoded = false;
   // The samples ended before the last row; the rows beyond them are black. Drawing still shows
   // the picture, but tools that copy images out need to know it is not whole.
@@ -112,6 +113,9 @@ class TPDFImageDecoder {
   std::vector<double> ColorKey;
   std::uint8_t MaskKind = kNoMask;
   bool MaskOnly = false;  // decodes a mask for another decoder
+  // Set before loading by tools that copy pictures out: a CCITT picture is then decoded whole
+  // into Bitmap or EncodedStream, as every other picture is, instead of being kept coded.
+  bool KeepWholePicture = false;
 
   TPDFResolveEvent OnResolveObject;
   TPDFStreamEvent OnDecryptStream;
@@ -147,12 +151,23 @@ class TPDFImageDecoder {
   void DecodeJBIG2(const std::string& globals);
   void DecodeJPX();
   void SetTwoColorPalette(TBitmap& bitmap, bool exchange) const;
+  void TwoColors(bool exchange, TPaletteEntry& zero, TPaletteEntry& one) const;
+  bool HasPicture() const { return Bitmap || EncodedStream || faxRows_.Kept; }
+  void DrawFaxRows(TPDFPintoro& canvas, const double points[6], std::uint32_t fillColor);
   void BuildEncodedStream();
   void DrawColorKeyed(TPDFPintoro& canvas, const double points[6]);
   // The colour of Indexed table entry index (above HiVal: HiVal; beyond the table: black).
   std::uint32_t IndexedColor(std::int64_t index);
   bool TrueColorSize(int components, std::size_t& rowBytes) const;
 
+  // A CCITT picture drawn as it is: kept coded in SampleData and decoded anew, row by row,
+  // at each draw, so that a large scan is never held whole.
+  struct FaxRows {
+    bool Kept = false;
+    std::int32_t K = 0;
+    bool ByteAlign = false;
+    TPaletteEntry Colors[2];  // of zero and one bits; a stencil's are the swapped pair
+  } faxRows_;
   TPDFStructure* owner_ = nullptr;  // pool of the image's objects; not owned
   std::unique_ptr<TPDFSimpleColorManager> ownColorManager_;
   TPDFSimpleColorManager* colorManager_;

@@ -310,7 +310,7 @@ void TPDFImageDecoder::LoadInlineImage(const TPDFInlineImage& image, TPDFStructu
   } catch (...) {
     // Damaged inline images end undecoded.
   }
-  if (!Bitmap && !EncodedStream) Decoded = false;
+  if (!HasPicture()) Decoded = false;
 }
 
 }  // namespace orvane::pdf

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -583,6 +585,60 @@ TEST(Canvas, ShrunkPicturesAreReadRowByRowAndDamagedOnesDrawNothing) {
         if (c.drawn) EXPECT_NEAR(red, 223, 16) << c.name << " at " << x << "," << y;
         else EXPECT_EQ(red, 255) << c.name << " at " << x << "," << y;
       }
+  }
+}
+
+TEST(Canvas, OneBitRowsDrawAsTheirPixelsDo) {
+  // 20 x 16 pixels of noise, the bits beyond each row's end set, as rows read on demand and as
+  // a one-bit BMP; a 24-bit BMP of the same pixels is the reference.
+  TBitmap noise(20, 16, TPixelFormat::pf1bit);
+  noise.Palette() = {TPaletteEntry{0, 0, 0, 0}, TPaletteEntry{255, 255, 255, 0}};
+  unsigned seed = 9;
+  for (int y = 0; y < 16; ++y)
+    for (int i = 0; i < 3; ++i) noise.ScanLine(y)[i] = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+  for (int y = 0; y < 16; ++y) noise.ScanLine(y)[2] |= 0x0F;
+  MemoryStream oneBit;
+  ASSERT_TRUE(noise.SaveToStream(oneBit));
+  WhitePage page(42, 32);
+  std::string color;
+  ASSERT_TRUE(page.canvas.ConvertImageStream(oneBit.Data(), color, kBmpEncoderClassId));
+  const TBitmap blank(20, 16, TPixelFormat::pf1bit);
+  // The picture read from source; valid false voids the rows once they are read.
+  const auto rows = [](const TBitmap& source, bool valid) {
+    TPDFBitRows picture;
+    picture.Width = 20, picture.Height = 16;
+    picture.Colors[0] = 0, picture.Colors[1] = 0xFFFFFF;
+    picture.ReadRows = [&source, valid](const std::function<void(const std::uint8_t*)>& sink) {
+      for (int y = 0; y < 16; ++y) sink(source.ScanLine(y));
+      return valid;
+    };
+    return picture;
+  };
+  const auto pixels = [&page] {
+    std::vector<std::uint32_t> all;
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 42; ++x) all.push_back(page.surface.PixelColor(x, y));
+    return all;
+  };
+  for (const double side : {5.0, 42.0}) {  // much smaller and larger than the picture
+    SCOPED_TRACE(side);
+    const double points[6] = {0, 0, side, 0, 0, side * 16 / 20};
+    page.surface.FillWhite();
+    page.canvas.DrawImageStreamMatrix(color, points);
+    const std::vector<std::uint32_t> reference = pixels();
+    page.surface.FillWhite();
+    page.canvas.DrawImageStreamMatrix(oneBit.Data(), points);
+    EXPECT_EQ(pixels(), reference) << "one-bit BMP";
+    page.surface.FillWhite();
+    page.canvas.DrawBitRows(rows(noise, true), points);
+    EXPECT_EQ(pixels(), reference) << "rows";
+    // Rows voided after they were read draw as a picture of zero bits.
+    page.surface.FillWhite();
+    page.canvas.DrawBitRows(rows(noise, false), points);
+    const std::vector<std::uint32_t> voided = pixels();
+    page.surface.FillWhite();
+    page.canvas.DrawBitRows(rows(blank, true), points);
+    EXPECT_EQ(voided, pixels()) << "voided rows";
   }
 }
 

@@ -95,13 +95,34 @@ std::string Encode(const Picture& p, const std::string& kind) {
   return data;
 }
 
+// "" when the pictures agree, else the first row where they differ.
+std::string FirstDifference(const std::string& decoded, const std::string& expected, int width) {
+  if (decoded == expected) return "";
+  const std::size_t rowBytes = RowBytes(width);
+  for (std::size_t at = 0; at < std::min(decoded.size(), expected.size()); ++at)
+    if (decoded[at] != expected[at]) return "row " + std::to_string(at / rowBytes) + " differs";
+  return "sizes differ";
+}
+
+// Decodes into a whole buffer, and checks that decoding row by row hands the same rows.
 std::string Decode(const std::string& kind, int width, int height, const std::string& data, int bitOrder = 1) {
-  TODRCCITTDecoder decoder(width, false, false, kind == "g4-lsb" ? 2 : bitOrder, height);
+  bitOrder = kind == "g4-lsb" ? 2 : bitOrder;
+  TODRCCITTDecoder decoder(width, false, false, bitOrder, height);
   std::vector<std::uint8_t> output(RowBytes(width) * static_cast<std::size_t>(height), 0);
   if (kind == "g3-1d") decoder.DecodeG31D(output, Bytes(data));
   else if (kind.starts_with("g3-2d")) decoder.DecodeG32D(output, Bytes(data));
   else decoder.DecodeG4(output, Bytes(data));
-  return std::string(output.begin(), output.end());
+  const std::string whole(output.begin(), output.end());
+
+  TODRCCITTDecoder rowDecoder(width, false, false, bitOrder, height);
+  const TCCITTMode mode = kind == "g3-1d" ? TCCITTMode::Group31D : kind.starts_with("g3-2d") ? TCCITTMode::Group32D : TCCITTMode::Group4;
+  std::string rows;
+  const bool valid = rowDecoder.DecodeRows(mode, Bytes(data), [&](const std::uint8_t* row) {
+    rows.append(reinterpret_cast<const char*>(row), RowBytes(width));
+  });
+  if (!valid) rows.assign(whole.size(), '\0');  // the picture was voided: all white
+  EXPECT_EQ(FirstDifference(rows, whole, width), "") << kind << " row by row";
+  return whole;
 }
 
 // A bit string ("0101...") packed most significant bit first, padded with zeros.
@@ -110,15 +131,6 @@ std::string Bits(const std::string& bits) {
   for (std::size_t i = 0; i < bits.size(); ++i)
     if (bits[i] == '1') out[i / 8] = static_cast<char>(out[i / 8] | (0x80 >> (i % 8)));
   return out;
-}
-
-// "" when the pictures agree, else the first row where they differ.
-std::string FirstDifference(const std::string& decoded, const std::string& expected, int width) {
-  if (decoded == expected) return "";
-  const std::size_t rowBytes = RowBytes(width);
-  for (std::size_t at = 0; at < std::min(decoded.size(), expected.size()); ++at)
-    if (decoded[at] != expected[at]) return "row " + std::to_string(at / rowBytes) + " differs";
-  return "sizes differ";
 }
 
 }  // namespace

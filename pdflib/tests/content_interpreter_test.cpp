@@ -2,7 +2,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "pdflib/filters/Flate.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFStructure.h"
+#include "pdflib/tests/support/CodecTools.h"
 
 using namespace orvane::pdf;
 
@@ -293,6 +296,67 @@ TEST(ContentInterpreter, ImagesDrawnMuchSmallerAreAveraged) {
         const int red = static_cast<int>(page.At(x, y) & 0xFF);
         EXPECT_NEAR(red, 223, 16) << c.name << " at " << x << "," << y;
       }
+  }
+}
+
+TEST(ContentInterpreter, FaxPicturesDrawAsTheirSamplesDo) {
+  // One picture as 8-bit samples (the reference), as 1-bit samples whose row padding is set,
+  // and as Group 4 fax data, each as a gray image and the 1-bit ones as stencils too; drawn
+  // much smaller than its size (averaged as its rows come) and larger.
+  const struct {
+    int width, height;
+    const char* placement;
+  } sizes[] = {{203, 150, "37 0 0 29 10 10 cm"}, {13, 9, "80 0 0 60 10 10 cm"}};
+  for (const auto& size : sizes) {
+    const int w = size.width, h = size.height;
+    const std::size_t rowBytes = (static_cast<std::size_t>(w) + 7) / 8;
+    std::string eightBit, oneBit(rowBytes * h, '\xFF'), fax(rowBytes * h, '\0');
+    std::mt19937 rng(5);
+    for (int y = 0; y < h; ++y) {
+      bool black = false;
+      for (int x = 0, run = 0; x < w; ++x, --run) {
+        if (run <= 0) black = !black, run = 1 + static_cast<int>(rng() % 12);
+        eightBit += black ? '\x00' : '\xFF';
+        const std::size_t at = rowBytes * y + static_cast<std::size_t>(x / 8);
+        const char bit = static_cast<char>(0x80 >> (x % 8));
+        if (black) oneBit[at] = static_cast<char>(oneBit[at] & ~bit), fax[at] = static_cast<char>(fax[at] | bit);
+      }
+    }
+    const std::string coded = orvane::pdf::codec_test::FaxGroup4(w, h, fax);
+    ASSERT_FALSE(coded.empty());
+    const std::string faxEntries = "/Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns " + std::to_string(w) + " >> ";
+    const struct {
+      const char* name;
+      std::string entries;
+      const std::string& data;
+    } cases[] = {
+        {"eight-bit gray", "/BitsPerComponent 8 /ColorSpace /DeviceGray", eightBit},
+        {"one-bit gray", "/BitsPerComponent 1 /ColorSpace /DeviceGray", oneBit},
+        {"fax gray", faxEntries + "/BitsPerComponent 1 /ColorSpace /DeviceGray", coded},
+        {"one-bit stencil", "/BitsPerComponent 1 /ImageMask true", oneBit},  // paints its 0 samples
+        {"fax stencil", faxEntries + "/BitsPerComponent 1 /ImageMask true", coded},
+    };
+    std::vector<std::uint32_t> reference;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at " + size.placement);
+      PageFixture page;
+      page.AddStream(5, "/Type /XObject /Subtype /Image /Width " + std::to_string(w) + " /Height " + std::to_string(h) + " " + c.entries, c.data);
+      page.RenderContent(std::string("0 g q ") + size.placement + " /Im Do Q", "<< /XObject << /Im 5 0 R >> >>");
+      std::vector<std::uint32_t> pixels;
+      for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) pixels.push_back(page.At(x, y));
+      if (reference.empty()) {
+        reference = pixels;
+        continue;
+      }
+      // A stencil's averaged coverage is composited onto the page, which may round apart by one.
+      const int tolerance = c.entries.find("ImageMask") == std::string::npos ? 0 : 1;
+      int differing = 0;
+      for (std::size_t i = 0; i < pixels.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8)
+          differing += std::abs(static_cast<int>(pixels[i] >> shift & 0xFF) - static_cast<int>(reference[i] >> shift & 0xFF)) > tolerance;
+      EXPECT_EQ(differing, 0);
+    }
   }
 }
 

@@ -469,6 +469,49 @@ TEST(ImageDecoderTest, DctDataAfterALineFeedDecodes) {
   }
 }
 
+TEST(ImageDecoderTest, FaxPicturesStayCodedAndAreDecodedAtEachDraw) {
+  // 12 x 3 pixels, 1 black: the first two of row 0, all of row 1, the last two of row 2.
+  const std::string rows("\xC0\x00\xFF\xF0\x00\x30", 6);
+  const std::string coded = orvane::pdf::codec_test::FaxGroup4(12, 3, rows);
+  ASSERT_FALSE(coded.empty());
+  // Each pixel as 1 (a set bit) or 0.
+  std::vector<int> set;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 12; ++x) set.push_back(rows[2 * y + x / 8] >> (7 - x % 8) & 1);
+  // Row 0 white 3, black 5 and the rest white; row 1 an end-of-line code inside a black run.
+  const std::string damaged("\x30\x73\x00\x03", 4);
+  const struct {
+    const char* name;
+    std::string entries;
+    std::string data;
+    std::uint32_t set, clear;  // the colours of set and clear bits, drawn in red
+  } cases[] = {
+      {"gray", "/ColorSpace /DeviceGray", coded, kBlack, kWhite},
+      {"gray, black is 1", "/ColorSpace /DeviceGray /DecodeParms << /K -1 /BlackIs1 true >>", coded, kWhite, kBlack},
+      {"stencil", "/ImageMask true", coded, kRed, kWhite},
+      {"stencil, inverted", "/ImageMask true /Decode [1 0]", coded, kWhite, kRed},
+      {"damaged: all white", "/ColorSpace /DeviceGray", damaged, kWhite, kWhite},
+      {"damaged, black is 1: all black", "/ColorSpace /DeviceGray /DecodeParms << /K -1 /BlackIs1 true >>", damaged,
+       kBlack, kBlack},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Images images;
+    TPDFImageDecoder decoder;
+    const std::string parms = c.entries.find("DecodeParms") == std::string::npos ? "/DecodeParms << /K -1 >> " : "";
+    decoder.LoadImageStream(images.Stream(
+        "<< /Width 12 /Height 3 /BitsPerComponent 1 /Filter /CCITTFaxDecode " + parms + c.entries + " >>", c.data));
+    ASSERT_TRUE(decoder.Decoded);
+    std::vector<std::uint32_t> expected;
+    for (int bit : set) expected.push_back(bit ? c.set : c.clear);
+    for (int draw = 0; draw < 2; ++draw) EXPECT_EQ(Render(decoder, 12, 3, kRed), expected);
+    // Neither a decoded picture nor a file of it is kept beside the coded data.
+    EXPECT_EQ(decoder.Bitmap, nullptr);
+    EXPECT_EQ(decoder.EncodedStream, nullptr);
+    EXPECT_EQ(decoder.DataSize(), c.data.size());
+  }
+}
+
 TEST(ImageDecoderTest, DataSizeCountsWhatTheDecoderHolds) {
   Images images;
   TPDFImageDecoder undecoded;

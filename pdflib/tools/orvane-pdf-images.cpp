@@ -236,6 +236,7 @@ class ImageExtractor {
   void WriteImage(const std::function<void(TPDFImageDecoder&)>& load) {
     const std::string stem = "p" + std::to_string(page_) + "-" + std::to_string(next_++);
     TPDFImageDecoder decoder;
+    decoder.KeepWholePicture = true;
     decoder.OnDecryptStream = [this](TPDFStream* stream, TPDFIndRef* ref) { document_.DecryptStreamData(stream, ref); };
     decoder.OnRestoreStream = [this](TPDFStream* stream, TPDFIndRef* ref) { document_.EncryptStreamData(stream, ref); };
     const auto start = std::chrono::steady_clock::now();

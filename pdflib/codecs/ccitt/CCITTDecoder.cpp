@@ -99,12 +99,10 @@ constexpr const char* kInvalidG4 = "Invalid code encountered while decoding 2D g
 TODRCCITTDecoder::TODRCCITTDecoder(int width, bool fillBits, bool byteAlign, int bitOrder, int height)
     : ByteAlign(byteAlign), FillBits(fillBits), BitOrder(bitOrder), Width(width), Height(height) {}
 
-bool TODRCCITTDecoder::Prepare(TCCITTByteArray& output, const TCCITTByteArray& data) {
+bool TODRCCITTDecoder::Prepare(const TCCITTByteArray& data) {
   if (!ImageSizeAllowed(Width, Height)) return false;
   if (BitOrder != 1 && BitOrder != 2) throw ECCITTError("tag must be either 1 or 2.");
   RowBytes = (static_cast<std::size_t>(Width) + 7) / 8;
-  if (output.size() < RowBytes * static_cast<std::size_t>(Height))
-    output.resize(RowBytes * static_cast<std::size_t>(Height), 0);
   CompressedData = data;
   if (BitOrder == 2)
     for (std::uint8_t& b : CompressedData) b = kReverseBits[b];
@@ -379,39 +377,79 @@ bool TODRCCITTDecoder::ReadEOL(bool firstRow) {
 }
 
 void TODRCCITTDecoder::DecodeG31D(TCCITTByteArray& output, const TCCITTByteArray& data) {
-  try {
-    if (!Prepare(output, data)) return;
-    for (int y = 0; y < Height && !AtEnd(); ++y) {
-      SkipEOL1D();
-      if (AtEnd()) break;
-      DecodeRow(output.data() + RowBytes * static_cast<std::size_t>(y));
-    }
-  } catch (const ECCITTError&) {
-    // Damaged data: the rows decoded so far stay.
-  }
+  DecodeIntoBuffer(TCCITTMode::Group31D, output, data);
 }
 
 void TODRCCITTDecoder::DecodeG32D(TCCITTByteArray& output, const TCCITTByteArray& data) {
-  if (!Prepare(output, data)) return;
-  for (int y = 0; y < Height && !OnlyZerosLeft(); ++y) {
-    std::uint8_t* row = output.data() + RowBytes * static_cast<std::size_t>(y);
-    const bool oneD = ReadEOL(y == 0);
-    if (y == 0 && !oneD) throw ECCITTError("First scanline must be 1D encoded.");
-    if (oneD) DecodeRow(row);
-    else Decode2DRow(row, TwoDMode::Group3);
-  }
+  DecodeIntoBuffer(TCCITTMode::Group32D, output, data);
 }
 
 void TODRCCITTDecoder::DecodeG4(TCCITTByteArray& output, const TCCITTByteArray& data) {
+  if (!DecodeIntoBuffer(TCCITTMode::Group4, output, data)) std::fill(output.begin(), output.end(), std::uint8_t{0});
+}
+
+bool TODRCCITTDecoder::DecodeIntoBuffer(TCCITTMode mode, TCCITTByteArray& output, const TCCITTByteArray& data) {
+  if (!ImageSizeAllowed(Width, Height)) return true;
+  RowBytes = (static_cast<std::size_t>(Width) + 7) / 8;
+  if (output.size() < RowBytes * static_cast<std::size_t>(Height))
+    output.resize(RowBytes * static_cast<std::size_t>(Height), 0);
+  // The rows are decoded in place: what a damaged row got before the damage stays.
+  return Run(mode, data, [&](int y) { return output.data() + RowBytes * static_cast<std::size_t>(y); }, nullptr);
+}
+
+bool TODRCCITTDecoder::DecodeRows(TCCITTMode mode, const TCCITTByteArray& data,
+                                  const std::function<void(const std::uint8_t*)>& rowDone) {
+  if (!ImageSizeAllowed(Width, Height)) return false;
+  std::vector<std::uint8_t> row((static_cast<std::size_t>(Width) + 7) / 8);
+  return Run(
+      mode, data,
+      [&](int) {
+        std::fill(row.begin(), row.end(), std::uint8_t{0});
+        return row.data();
+      },
+      [&](int) { rowDone(row.data()); });
+}
+
+bool TODRCCITTDecoder::Run(TCCITTMode mode, const TCCITTByteArray& data, const std::function<std::uint8_t*(int)>& rowAt,
+                           const std::function<void(int)>& rowDone) {
+  int y = 0;
+  const auto finish = [&] {
+    if (rowDone) rowDone(y);
+    ++y;
+  };
   try {
-    if (!Prepare(output, data)) return;
-    for (int y = 0; y < Height && !AtEnd(); ++y) {
-      Decode2DRow(output.data() + RowBytes * static_cast<std::size_t>(y), TwoDMode::Group4);
-      if (ByteAlign) AlignToByte();
+    if (!Prepare(data)) return false;
+    if (mode == TCCITTMode::Group31D) {
+      for (; y < Height && !AtEnd(); finish()) {
+        std::uint8_t* row = rowAt(y);
+        SkipEOL1D();
+        if (AtEnd()) break;
+        DecodeRow(row);
+      }
+    } else if (mode == TCCITTMode::Group32D) {
+      for (; y < Height && !OnlyZerosLeft(); finish()) {
+        std::uint8_t* row = rowAt(y);
+        const bool oneD = ReadEOL(y == 0);
+        if (y == 0 && !oneD) throw ECCITTError("First scanline must be 1D encoded.");
+        if (oneD) DecodeRow(row);
+        else Decode2DRow(row, TwoDMode::Group3);
+      }
+    } else {
+      for (; y < Height && !AtEnd(); finish()) {
+        Decode2DRow(rowAt(y), TwoDMode::Group4);
+        if (ByteAlign) AlignToByte();
+      }
     }
   } catch (const ECCITTError&) {
-    std::fill(output.begin(), output.end(), std::uint8_t{0});
+    // Group 4 damage voids the whole picture; Group 3 one-dimensional decoding keeps the rows
+    // done so far, the damaged one with them; Group 3 two-dimensional damage is the caller's.
+    if (mode == TCCITTMode::Group4) return false;
+    if (mode == TCCITTMode::Group32D) throw;
+    if (y < Height) finish();
   }
+  // The rows after the data's end stay white.
+  for (; y < Height; finish()) rowAt(y);
+  return true;
 }
 
 }  // namespace orvane::pdf

@@ -4,6 +4,7 @@
 // 1 for black. The caller's buffer starts white (0); the decoder only sets black runs.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -17,6 +18,8 @@ class ECCITTError : public std::logic_error {
  public:
   using std::logic_error::logic_error;
 };
+
+enum class TCCITTMode { Group31D, Group32D, Group4 };
 
 class TODRCCITTDecoder {
  public:
@@ -33,11 +36,22 @@ class TODRCCITTDecoder {
   void DecodeG32D(TCCITTByteArray& output, const TCCITTByteArray& data);
   // Group 4: damaged data leaves the whole output white.
   void DecodeG4(TCCITTByteArray& output, const TCCITTByteArray& data);
+  // The same decoding row by row, for callers that do not keep the whole picture: rowDone gets
+  // every row of the picture in turn, top first, in a buffer that is reused for the next row;
+  // the rows after the data's end, or after damage that ends Group 3 one-dimensional decoding,
+  // come white. Group 3 two-dimensional damage throws ECCITTError. Answers false when Group 4
+  // damage voided the picture (it is all white, whatever rows were handed before) and for a
+  // size outside the image-size limit, which hands no rows.
+  bool DecodeRows(TCCITTMode mode, const TCCITTByteArray& data, const std::function<void(const std::uint8_t*)>& rowDone);
 
  private:
   enum class TwoDMode { Group3, Group4 };
 
-  bool Prepare(TCCITTByteArray& output, const TCCITTByteArray& data);
+  // Decodes into the rows rowAt gives (white when given), calling rowDone, when set, after each.
+  bool Run(TCCITTMode mode, const TCCITTByteArray& data, const std::function<std::uint8_t*(int)>& rowAt,
+           const std::function<void(int)>& rowDone);
+  bool DecodeIntoBuffer(TCCITTMode mode, TCCITTByteArray& output, const TCCITTByteArray& data);
+  bool Prepare(const TCCITTByteArray& data);
   bool AtEnd() const { return BitPosition >= BitCount; }
   bool OnlyZerosLeft() const;
   std::uint32_t PeekBits(int n) const;

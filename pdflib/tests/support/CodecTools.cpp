@@ -91,4 +91,16 @@ std::string RawPbm(int width, int height, const std::string& rows) {
   return "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n" + rows;
 }
 
+<<<<<<< HEAD
 }  // namespace orvane::pdf::codec_test
+=======
+std::string FaxGroup4(int width, int height, const std::string& rows) {
+  ScratchFolder folder;
+  const std::string pbm = folder.Write("in.pbm", RawPbm(width, height, rows));
+  int status = 0;
+  RunCommand("pamtotiff -g4 -rowsperstrip 100000 " + pbm + " > " + folder.Path("out").string() + " 2>/dev/null", &status);
+  return status == 0 ? TiffStripData(folder.Read("out")) : std::string();
+}
+
+}  // namespace orvane::pdf::codec_test
+>>>>>>> main

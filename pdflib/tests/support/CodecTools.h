@@ -42,4 +42,8 @@ std::string TiffStripData(const std::string& tiff);
 // A raw PBM (P4) file of a 1-bit picture in rows of (width + 7) / 8 bytes, 1 black.
 std::string RawPbm(int width, int height, const std::string& rows);
 
+// The picture of RawPbm coded as CCITT Group 4 data by libtiff's pamtotiff; empty when the
+// tool fails.
+std::string FaxGroup4(int width, int height, const std::string& rows);
+
 }  // namespace orvane::pdf::codec_test
