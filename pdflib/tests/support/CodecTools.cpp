@@ -91,9 +91,6 @@ std::string RawPbm(int width, int height, const std::string& rows) {
   return "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n" + rows;
 }
 
-<<<<<<< HEAD
-}  // namespace orvane::pdf::codec_test
-=======
 std::string FaxGroup4(int width, int height, const std::string& rows) {
   ScratchFolder folder;
   const std::string pbm = folder.Write("in.pbm", RawPbm(width, height, rows));
@@ -103,4 +100,3 @@ std::string FaxGroup4(int width, int height, const std::string& rows) {
 }
 
 }  // namespace orvane::pdf::codec_test
->>>>>>> main
