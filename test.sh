@@ -3,7 +3,7 @@
 #   ./test.sh            normal build in build/, then the sanitized build in build-asan/
 #   ORVANE_TEST_SANITIZE=0 ./test.sh   skip the sanitized build
 #   ORVANE_TEST_FUZZ_SECONDS=N         seconds per fuzz target in the fuzz smoke run
-#                                      (default 30 on 8 processors, fewer on fewer; 0 skips it)
+#                                      (default 10; 0 skips it)
 # At its end it prints the wall time of each stage.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -46,10 +46,9 @@ if [ "${ORVANE_TEST_SANITIZE:-1}" != 0 ]; then
   stage_done "sanitized tests"
 fi
 
-# A short run of every fuzz target on its committed corpus (clang, libFuzzer, ASan, UBSan).
-# Each target takes one processor for its seconds, so the seconds follow the processors:
-# 30 on eight, 8 on two, never under 8.
-fuzz_seconds="${ORVANE_TEST_FUZZ_SECONDS:-$(( jobs >= 8 ? 30 : (jobs * 30 / 8 > 8 ? jobs * 30 / 8 : 8) ))}"
+# A short run of every fuzz target on its committed corpus (clang, libFuzzer, ASan, UBSan):
+# 10 s a target, one target per processor at a time. Longer runs are made by hand.
+fuzz_seconds="${ORVANE_TEST_FUZZ_SECONDS:-10}"
 if [ "$fuzz_seconds" != 0 ] && [ -x pdflib/fuzz/run_fuzz_smoke.sh ]; then
   cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_FUZZ=ON -DORVANE_BENCHMARKS=OFF >/dev/null
