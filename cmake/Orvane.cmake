@@ -38,6 +38,7 @@ function(orvane_tests_from dir)
     # The helpers are compiled once for the folder, not once for every test program.
     string(MAKE_C_IDENTIFIER "${folder}_support" support_target)
     add_library(${support_target} OBJECT ${support})
+    orvane_test_code_options(${support_target})
     target_link_libraries(${support_target} PUBLIC ${T_LIBS} GTest::gtest GTest::gmock)
     set(support $<TARGET_OBJECTS:${support_target}>)
   endif()
@@ -66,6 +67,15 @@ function(orvane_tests_from dir)
   endforeach()
 endfunction()
 
+# orvane_test_code_options(<target>)
+# The tests' own code is compiled without optimisation, in about two thirds of the time; the
+# code under test keeps the build's options. In the sanitized build the tests' own code keeps
+# AddressSanitizer but not UBSan: UBSan's checks of GoogleTest's templates took more compile
+# time than everything else in a test file.
+function(orvane_test_code_options target)
+  target_compile_options(${target} PRIVATE -O0 $<$<BOOL:${ORVANE_SANITIZE}>:-fno-sanitize=undefined>)
+endfunction()
+
 # orvane_add_test_program(<target> LABEL <label> PREFIX <prefix> FILES <test files...>
 #                         SOURCES <more sources...> LIBS <targets...>)
 # One GoogleTest program of several test files, registered with CTest file by file: the
@@ -76,7 +86,9 @@ function(orvane_add_test_program target)
   cmake_parse_arguments(T "" "LABEL;PREFIX" "FILES;SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${T_FILES} ${T_SOURCES})
   target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ORVANE_TEST_UNITY_BATCH})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${ORVANE_UNITY_BUILD}
+                        UNITY_BUILD_BATCH_SIZE ${ORVANE_TEST_UNITY_BATCH})
+  orvane_test_code_options(${target})
   set(props LABELS ${T_LABEL} TIMEOUT 120)
   set(claimed)
   foreach(file ${T_FILES})

@@ -29,7 +29,7 @@ namespace {
 constexpr int kFrameWidth = 54;
 constexpr int kFrameHeight = 46;
 constexpr int kFrames = 12;
-constexpr int kStartDelayMs = 50;
+constexpr int kOpenStartDelayMs = 50;
 constexpr int kTickMs = 85;
 constexpr int kLastFrameMs = 600;
 
@@ -144,7 +144,7 @@ TApriFile::TApriFile(std::string sourceFileName, std::string textFileName, QWidg
   connect(Timer1, &QTimer::timeout, this, &TApriFile::Timer1Timer);
   AvviaAperturaTimer = new QTimer(this);
   AvviaAperturaTimer->setSingleShot(true);
-  AvviaAperturaTimer->setInterval(kStartDelayMs);
+  AvviaAperturaTimer->setInterval(kOpenStartDelayMs);
   connect(AvviaAperturaTimer, &QTimer::timeout, this, &TApriFile::AvviaAperturaTimerTimer);
 
   ShowFrame(NextAnimationStep(-1).x);

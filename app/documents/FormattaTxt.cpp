@@ -20,7 +20,7 @@
 namespace orvane {
 namespace {
 
-constexpr int kStartDelayMs = 400;
+constexpr int kFormatStartDelayMs = 400;
 
 }  // namespace
 
@@ -46,7 +46,7 @@ TFormattaTxt::TFormattaTxt(std::string sourceFileName, std::string textFileName,
 
   Timer1 = new QTimer(this);
   Timer1->setSingleShot(true);
-  Timer1->setInterval(kStartDelayMs);
+  Timer1->setInterval(kFormatStartDelayMs);
   connect(Timer1, &QTimer::timeout, this, &TFormattaTxt::Timer1Timer);
   Timer1->start();
 }

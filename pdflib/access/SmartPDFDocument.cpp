@@ -21,7 +21,7 @@ namespace orvane::pdf {
 namespace {
 
 // Page trees nest far less deeply than this; the bound ends a damaged tree's walk.
-constexpr int kMaxTreeDepth = 256;
+constexpr int kMaxPageTreeDepth = 256;
 
 }  // namespace
 
@@ -138,7 +138,7 @@ TPDFIndRef* TSmartPDFDocument::FindPage(std::int32_t pageNumber) {
   if (pagesRef_) visited.insert(pagesRef_->RefObjNumber);
   TPDFDictionary* node = pagesDict_;
   std::int64_t wanted = pageNumber;
-  for (int depth = 0; depth < kMaxTreeDepth; ++depth) {
+  for (int depth = 0; depth < kMaxPageTreeDepth; ++depth) {
     auto* kids = PDFCast<TPDFArray>(Resolve(node->GetValue("Kids", false), &walk));
     if (!kids) return nullptr;
     // A node that counts as many pages as it has kids normally holds pages only: its page

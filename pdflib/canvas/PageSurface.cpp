@@ -9,7 +9,7 @@ namespace orvane::pdf {
 
 namespace {
 
-cairo_status_t AppendToString(void* closure, const unsigned char* data, unsigned int length) {
+cairo_status_t AppendPngBytes(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
 }
@@ -90,13 +90,13 @@ TBitmap TPDFPageSurface::ToBitmap() const {
 
 bool TPDFPageSurface::SaveToPNG(std::string& out) const {
   if (!surface_) return false;
-  return cairo_surface_write_to_png_stream(surface_, AppendToString, &out) == CAIRO_STATUS_SUCCESS;
+  return cairo_surface_write_to_png_stream(surface_, AppendPngBytes, &out) == CAIRO_STATUS_SUCCESS;
 }
 
 bool TPDFPageSurface::SaveToEPS(std::string& out, double widthPoints, double heightPoints) const {
   if (!surface_ || !(widthPoints > 0) || !(heightPoints > 0)) return false;
   std::string eps;
-  cairo_surface_t* ps = cairo_ps_surface_create_for_stream(AppendToString, &eps, widthPoints, heightPoints);
+  cairo_surface_t* ps = cairo_ps_surface_create_for_stream(AppendPngBytes, &eps, widthPoints, heightPoints);
   cairo_ps_surface_set_eps(ps, 1);
   cairo_t* cr = cairo_create(ps);
   cairo_scale(cr, widthPoints / width_, heightPoints / height_);

@@ -15,7 +15,7 @@ namespace {
 // Saves in a glyph procedure beyond this depth are ignored, so that damaged procedures stay small.
 constexpr std::size_t kMaxSavedMatrices = 256;
 
-bool IsDelimiter(char c) {
+bool IsProcedureDelimiter(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0' || c == '[' || c == ']' ||
          c == '(' || c == ')' || c == '<' || c == '>' || c == '/' || c == '%';
 }
@@ -111,7 +111,7 @@ bool TPDFType3Rasterizer::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix&
   auto point = [&](std::size_t i, double& px, double& py) { TransformPoint(m, numbers[i], numbers[i + 1], px, py); };
   std::size_t at = 0;
   while (at < text.size()) {
-    if (IsDelimiter(text[at])) {
+    if (IsProcedureDelimiter(text[at])) {
       if (text[at] == '%') {
         while (at < text.size() && text[at] != '\n' && text[at] != '\r') ++at;
       } else {
@@ -120,7 +120,7 @@ bool TPDFType3Rasterizer::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix&
       continue;
     }
     const std::size_t start = at;
-    while (at < text.size() && !IsDelimiter(text[at])) ++at;
+    while (at < text.size() && !IsProcedureDelimiter(text[at])) ++at;
     const std::string_view token(text.data() + start, at - start);
     const char c = token[0];
     if ((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.') {

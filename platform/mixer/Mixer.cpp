@@ -4,15 +4,15 @@
 
 namespace orvane::platform {
 namespace {
-MixerSystem* installed = nullptr;
+MixerSystem* installedMixer = nullptr;
 }
 
 MixerSystem& Mixer() {
-  if (installed) return *installed;
+  if (installedMixer) return *installedMixer;
   static PulseMixerSystem pulse;
   return pulse;
 }
 
-void SetMixerSystem(MixerSystem* mixer) { installed = mixer; }
+void SetMixerSystem(MixerSystem* mixer) { installedMixer = mixer; }
 
 }  // namespace orvane::platform

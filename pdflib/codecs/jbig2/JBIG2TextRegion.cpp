@@ -4,7 +4,7 @@
 namespace orvane::pdf {
 
 namespace {
-std::int64_t Need(const std::optional<std::int64_t>& v) {
+std::int64_t NeedNumber(const std::optional<std::int64_t>& v) {
   if (!v) throw EJBIG2Error("out-of-band value where a number is needed");
   return *v;
 }
@@ -26,12 +26,12 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p) {
   };
   Clear(p.DefaultPixel);
   const std::int64_t strips = std::int64_t{1} << p.LogStrips;
-  std::int64_t stripT = -Need(decode(p.DT, TIntegerTable::IADT)) * strips;
+  std::int64_t stripT = -NeedNumber(decode(p.DT, TIntegerTable::IADT)) * strips;
   std::int64_t firstS = 0;
   std::int64_t instances = 0;
   while (instances < p.Instances) {
-    stripT += Need(decode(p.DT, TIntegerTable::IADT)) * strips;
-    firstS += Need(decode(p.FS, TIntegerTable::IAFS));
+    stripT += NeedNumber(decode(p.DT, TIntegerTable::IADT)) * strips;
+    firstS += NeedNumber(decode(p.FS, TIntegerTable::IAFS));
     std::int64_t curS = firstS;
     for (bool first = true;; first = false) {
       if (!first) {
@@ -42,25 +42,25 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p) {
       if (instances >= p.Instances) throw EJBIG2Error("more symbol instances than announced");
       coders_.Factory->Spend(1);
       std::int64_t curT = 0;
-      if (strips != 1) curT = p.Huffman ? hd.ReadBits(p.LogStrips) : Need(ad.DecodeInteger(TIntegerTable::IAIT));
+      if (strips != 1) curT = p.Huffman ? hd.ReadBits(p.LogStrips) : NeedNumber(ad.DecodeInteger(TIntegerTable::IAIT));
       const std::int64_t t = stripT + curT;
       std::int64_t id;
       if (!p.Huffman) id = ad.DecodeSymbolID(p.SymbolCodeLength);
-      else if (p.SymbolCodes) id = Need(hd.DecodeValue(*p.SymbolCodes));
+      else if (p.SymbolCodes) id = NeedNumber(hd.DecodeValue(*p.SymbolCodes));
       else id = hd.ReadBits(p.SymbolCodeLength);
       if (id >= 0 && id < static_cast<std::int64_t>(symbols.size())) {
         const TJBIG2Bitmap* symbol = symbols[static_cast<std::size_t>(id)];
         if (!symbol) throw EJBIG2Error("symbol not decoded yet");
         int refine = 0;
-        if (p.Refine) refine = p.Huffman ? hd.ReadBit() : static_cast<int>(Need(ad.DecodeInteger(TIntegerTable::IARI)));
+        if (p.Refine) refine = p.Huffman ? hd.ReadBit() : static_cast<int>(NeedNumber(ad.DecodeInteger(TIntegerTable::IARI)));
         if (refine) {
-          const std::int64_t rdw = Need(decode(p.RDW, TIntegerTable::IARDW));
-          const std::int64_t rdh = Need(decode(p.RDH, TIntegerTable::IARDH));
-          const std::int64_t rdx = Need(decode(p.RDX, TIntegerTable::IARDX));
-          const std::int64_t rdy = Need(decode(p.RDY, TIntegerTable::IARDY));
+          const std::int64_t rdw = NeedNumber(decode(p.RDW, TIntegerTable::IARDW));
+          const std::int64_t rdh = NeedNumber(decode(p.RDH, TIntegerTable::IARDH));
+          const std::int64_t rdx = NeedNumber(decode(p.RDX, TIntegerTable::IARDX));
+          const std::int64_t rdy = NeedNumber(decode(p.RDY, TIntegerTable::IARDY));
           std::size_t resume = 0;
           if (p.Huffman) {
-            const std::int64_t size = Need(hd.DecodeValue(*p.RSIZE));
+            const std::int64_t size = NeedNumber(hd.DecodeValue(*p.RSIZE));
             hd.AlignToByte();
             if (size < 0 || size > static_cast<std::int64_t>(reader.Size() - reader.Position()))
               throw EJBIG2Error("refinement data beyond the segment");
