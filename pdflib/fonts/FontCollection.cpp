@@ -490,8 +490,28 @@ void TPDFFontCollection::SelectFont(TPDFIndRef* reference) {
   }
   LoadFont(reference);
   Fonts.back()->ObjectNumber = reference->RefObjNumber;
+  Fonts.back()->LoadedWhole = true;
   RebuildIndex();
   CurrentFont = Fonts.back().get();
+}
+
+std::vector<std::unique_ptr<TPDFFontCollectionData>> TPDFFontCollection::TakeReusableFonts() {
+  std::vector<std::unique_ptr<TPDFFontCollectionData>> taken;
+  std::vector<std::unique_ptr<TPDFFontCollectionData>> kept;
+  for (auto& font : Fonts) {
+    const bool reusable = font->LoadedWhole && font->ObjectNumber != 0 &&
+                          !dynamic_cast<const TPDFType3Rasterizer*>(font->Rasterizer.get());
+    (reusable ? taken : kept).push_back(std::move(font));
+  }
+  Fonts = std::move(kept);
+  CurrentFont = nullptr;
+  RebuildIndex();
+  return taken;
+}
+
+void TPDFFontCollection::AddLoadedFonts(std::vector<std::unique_ptr<TPDFFontCollectionData>> fonts) {
+  for (auto& font : fonts) Fonts.push_back(std::move(font));
+  RebuildIndex();
 }
 
 void TPDFFontCollection::SelectFontDictionary(TPDFDictionary* font) {

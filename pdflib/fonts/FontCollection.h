@@ -45,6 +45,7 @@ struct TPDFFontCollectionData {
   bool OneByteCodes = false;
   std::string CMapName;
   std::string CIDRegistry;
+  bool LoadedWhole = false;  // loaded by reference, and the load ran to its end
 };
 
 class TPDFFontCollection {
@@ -66,6 +67,14 @@ class TPDFFontCollection {
   void StringToCodes(std::string_view bytes, TOndaraCodeList& codes) const;
   // The Unicode text of a character code of the current font.
   WideString CodeToUnicode(std::uint32_t code) const;
+
+  // Moves out the fonts that another collection of the same file can use as they are: those
+  // loaded whole by reference whose records hold nothing of the document that loaded them
+  // (every font but a Type 3 font, whose glyphs are the document's own objects). No font is
+  // selected afterwards.
+  std::vector<std::unique_ptr<TPDFFontCollectionData>> TakeReusableFonts();
+  // Adds fonts that TakeReusableFonts gave out for the same file, found by their numbers.
+  void AddLoadedFonts(std::vector<std::unique_ptr<TPDFFontCollectionData>> fonts);
 
   std::vector<std::int32_t> FontKeys;       // object numbers, ascending
   std::vector<std::int32_t> FontPositions;  // index in Fonts of each key
