@@ -35,6 +35,7 @@ void TSmartPDFFileCache::LendFonts(const TFileIdentity& file, std::string_view p
 void TSmartPDFFileCache::KeepFonts(const TFileIdentity& file, std::string_view password, TPDFFontCollection& fonts) {
   if (!Holds(file, password)) return;
   for (auto& font : fonts.TakeReusableFonts()) fonts_.push_back(std::move(font));
+  if (fonts_.size() > kMaxFonts) fonts_.erase(fonts_.begin(), fonts_.end() - kMaxFonts);
 }
 
 void TSmartPDFFileCache::Clear() {

@@ -6,6 +6,7 @@
 // unchanged while its identity (device, inode, size, modification and status-change times) and
 // the password given are the same; one file's worth is kept, and another file or password
 // replaces it. Not thread-safe: its owner runs one link at a time.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ struct TSmartPDFXRefTable;
 
 class TSmartPDFFileCache {
  public:
+  // The most fonts kept: a document that loads more (a font of its own for every page) keeps
+  // its newest ones, so that what is kept stays within a few documents' usual fonts.
+  static constexpr std::size_t kMaxFonts = 64;
+
   // The table kept for this file and password, or nullptr.
   std::shared_ptr<const TSmartPDFXRefTable> Table(const TFileIdentity& file, std::string_view password) const;
   // Keeps table for this file and password; whatever was kept for another is dropped.
@@ -28,6 +33,7 @@ class TSmartPDFFileCache {
   void LendFonts(const TFileIdentity& file, std::string_view password, TPDFFontCollection& fonts);
   // Takes the fonts that can serve later links (TPDFFontCollection::TakeReusableFonts) out of
   // fonts, when what is kept belongs to this file and password; otherwise they stay there.
+  // Beyond kMaxFonts the fonts loaded first are dropped.
   void KeepFonts(const TFileIdentity& file, std::string_view password, TPDFFontCollection& fonts);
   // Drops everything.
   void Clear();
