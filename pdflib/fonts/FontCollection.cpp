@@ -495,22 +495,36 @@ void TPDFFontCollection::SelectFont(TPDFIndRef* reference) {
   CurrentFont = Fonts.back().get();
 }
 
-std::vector<std::unique_ptr<TPDFFontCollectionData>> TPDFFontCollection::TakeReusableFonts() {
+namespace {
+
+bool HoldsDocumentObjects(const TPDFFontCollectionData& font) {
+  return dynamic_cast<const TPDFType3Rasterizer*>(font.Rasterizer.get()) != nullptr;
+}
+
+}  // namespace
+
+template <typename Take>
+std::vector<std::unique_ptr<TPDFFontCollectionData>> TPDFFontCollection::TakeFonts(Take take) {
   std::vector<std::unique_ptr<TPDFFontCollectionData>> taken;
   std::vector<std::unique_ptr<TPDFFontCollectionData>> kept;
-  for (auto& font : Fonts) {
-    const bool reusable = font->LoadedWhole && font->ObjectNumber != 0 &&
-                          !dynamic_cast<const TPDFType3Rasterizer*>(font->Rasterizer.get());
-    (reusable ? taken : kept).push_back(std::move(font));
-  }
+  for (auto& font : Fonts) (take(*font) ? taken : kept).push_back(std::move(font));
   Fonts = std::move(kept);
   CurrentFont = nullptr;
   RebuildIndex();
   return taken;
 }
 
+std::vector<std::unique_ptr<TPDFFontCollectionData>> TPDFFontCollection::TakeReusableFonts() {
+  return TakeFonts([](const TPDFFontCollectionData& font) {
+    return font.LoadedWhole && font.ObjectNumber != 0 && !HoldsDocumentObjects(font);
+  });
+}
+
+void TPDFFontCollection::DropFontsHoldingObjects() { TakeFonts(HoldsDocumentObjects); }
+
 void TPDFFontCollection::AddLoadedFonts(std::vector<std::unique_ptr<TPDFFontCollectionData>> fonts) {
-  for (auto& font : fonts) Fonts.push_back(std::move(font));
+  for (auto& font : fonts)
+    if (FindFont(font->ObjectNumber) < 0) Fonts.push_back(std::move(font));
   RebuildIndex();
 }
 
