@@ -2,9 +2,16 @@
 // PDF files written here (plain, encrypted by qpdf, damaged).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <barrier>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -298,6 +305,108 @@ TEST(EngineRenderTool, WritesThePictureKindItsNameAsksFor) {
       EXPECT_EQ(xreftest::ReadFile(written).substr(0, c.magic.size()), c.magic) << written;
     }
   }
+}
+
+// A one-page document that shows word in the standard font named font. With reversed the
+// objects are written in the opposite order, and pad comment bytes follow the header: two such
+// documents can be of one length and still hold their objects at other offsets.
+std::string OneWordPage(const std::string& word, const std::string& font, bool reversed, std::size_t pad) {
+  xreftest::PdfWriter w;
+  w.Append("%" + std::string(pad, '-') + "\n");
+  std::vector<std::function<void()>> objects = {
+      [&] { w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>"); },
+      [&] { w.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 200] >>"); },
+      [&] { w.AddObject(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>"); },
+      [&] { w.AddObject(4, "<< /Type /Font /Subtype /Type1 /BaseFont /" + font + " >>"); },
+      [&] { w.AddStream(5, "BT /F1 40 Tf 20 80 Td (" + word + ") Tj ET"); }};
+  if (reversed) std::reverse(objects.begin(), objects.end());
+  for (const auto& add : objects) add();
+  w.AddStartXRef(w.AddTable("0 6\n" + w.Entries(0, 6), "<< /Size 6 /Root 1 0 R >>"));
+  return w.data;
+}
+
+void Overwrite(const std::string& path, const std::string& data) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << data;
+}
+
+// Sets the file's modification time; the status-change time moves on regardless.
+void SetModified(const std::string& path, const timespec& modified) {
+  const timespec times[2] = {{0, UTIME_OMIT}, modified};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+// What the library keeps of a file between calls never outlives the version it was read from:
+// a file changed under the same name is read anew, however little of its identity changed.
+TEST_F(EngineExports, AChangedFileIsReadAnew) {
+  const std::string before = OneWordPage("Alpha", "Courier", false, 40);
+  const std::string longer = OneWordPage("Bravo", "Times-Roman", true, 0);
+  const std::string after = OneWordPage("Bravo", "Times-Roman", true, before.size() - longer.size());
+  ASSERT_EQ(after.size(), before.size());
+  enum Change { kOtherLength, kLaterTime, kSameTime, kReplacedAtTheSameTime };
+  const struct Case {
+    std::string name;
+    Change change;
+  } cases[] = {
+      {"rewritten with another length", kOtherLength},
+      {"rewritten with the same length, modified later", kLaterTime},
+      {"rewritten with the same length and modification time", kSameTime},
+      {"replaced by another file of the same length and time", kReplacedAtTheSameTime},
+  };
+  for (const Case& c : cases) {
+    const xreftest::TempPdf file(before);
+    const std::string& path = file.Path();
+    const auto [readBefore, textBefore] = Text(path, "", 1, 4);
+    ASSERT_TRUE(readBefore) << c.name;
+    ASSERT_NE(textBefore.find("Alpha"), std::string::npos) << c.name << ": " << textBefore;
+    ASSERT_FALSE(Render(path, "", 1, 5).second.empty()) << c.name;
+    struct stat old {};
+    ASSERT_EQ(stat(path.c_str(), &old), 0);
+    const std::string& now = c.change == kOtherLength ? longer : after;
+    switch (c.change) {
+      case kOtherLength:
+        Overwrite(path, now);
+        break;
+      case kLaterTime:
+        Overwrite(path, now);
+        SetModified(path, {old.st_mtim.tv_sec + 2, old.st_mtim.tv_nsec});
+        break;
+      case kSameTime:
+        Overwrite(path, now);
+        SetModified(path, old.st_mtim);
+        break;
+      case kReplacedAtTheSameTime:
+        Overwrite(path + ".new", now);
+        SetModified(path + ".new", old.st_mtim);
+        std::filesystem::rename(path + ".new", path);
+        break;
+    }
+    const xreftest::TempPdf fresh(now);
+    const auto [read, text] = Text(path, "", 1, 4);
+    EXPECT_TRUE(read) << c.name;
+    EXPECT_EQ(text, Text(fresh.Path(), "", 1, 4).second) << c.name;
+    EXPECT_NE(text.find("Bravo"), std::string::npos) << c.name << ": " << text;
+    const std::string picture = Render(path, "", 1, 5).second;
+    EXPECT_FALSE(picture.empty()) << c.name;
+    EXPECT_TRUE(picture == Render(fresh.Path(), "", 1, 5).second) << c.name;
+  }
+}
+
+// Fonts kept from one call to the next draw later pages as freshly loaded ones do, and a Type 3
+// font, whose glyphs are the document's own objects, is loaded anew by every call.
+TEST_F(EngineExports, FontsKeptBetweenCallsDrawAsFreshOnes) {
+  const xreftest::TempPdf file(pagedocs::MakeType3Pages());
+  std::string fresh[2];
+  for (int k = 1; k <= 2; ++k) {
+    Library().P1();
+    ASSERT_TRUE(Library().P0());
+    fresh[k - 1] = Render(file.Path(), "", k, 5).second;
+    ASSERT_FALSE(fresh[k - 1].empty()) << k;
+  }
+  ASSERT_FALSE(fresh[0] == fresh[1]);
+  Library().P1();
+  ASSERT_TRUE(Library().P0());
+  for (const int k : {1, 2, 1, 2}) EXPECT_TRUE(Render(file.Path(), "", k, 5).second == fresh[k - 1]) << k;
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ class TSmartPDFDocument::CallPool {
   }
   ~CallPool() {
     document_.callPool_ = nullptr;
+    // Fonts loaded for this call whose records hold its objects go with them; the next call
+    // also starts with no font selected, as a call of a link of its own does.
+    document_.fonts_.DropFontsHoldingObjects();
     // Streams of this pool that are still decrypted must not be restored after it is gone.
     std::erase_if(document_.decryptedStreams_, [this](const auto& entry) { return entry.first->OwnerPool == &pool; });
   }

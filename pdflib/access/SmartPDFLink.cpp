@@ -1,6 +1,7 @@
 #include "pdflib/access/SmartPDFLink.h"
 
 #include "pdflib/access/SmartPDFDocument.h"
+#include "pdflib/access/SmartPDFFileCache.h"
 #include "pdflib/access/SmartPDFInfo.h"
 #include "pdflib/base/FileRoutines.h"
 #include "pdflib/base/OndaraWideFileStream.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr int kModeRead = 32;
 constexpr int kModeReadWrite = 34;
 
-std::unique_ptr<ByteStream> OpenFileStream(const std::string& name, int mode) {
+std::unique_ptr<TOndaraWideFileStream> OpenFileStream(const std::string& name, int mode) {
   if (!ODRCanOpenFile(name, mode)) return nullptr;
   try {
     return ODRCreateFileStream(name, mode);
@@ -25,25 +26,33 @@ std::unique_ptr<ByteStream> OpenFileStream(const std::string& name, int mode) {
 
 }  // namespace
 
-TSmartPDFLink::TSmartPDFLink(const std::string& fileName, bool readOnly, std::string_view password) {
+TSmartPDFLink::TSmartPDFLink(const std::string& fileName, bool readOnly, std::string_view password,
+                             TSmartPDFFileCache* cache)
+    : cache_(cache) {
   try {
     if (!ODRFileExists(fileName)) {
       openProblem_ = kFileNotFound;
       return;
     }
+    std::unique_ptr<TOndaraWideFileStream> file;
     if (readOnly) {
-      ownedStream_ = OpenFileStream(fileName, kModeRead);
+      file = OpenFileStream(fileName, kModeRead);
     } else {
-      ownedStream_ = OpenFileStream(fileName, kModeReadWrite);
-      if (!ownedStream_) {
-        ownedStream_ = OpenFileStream(fileName, kModeRead);
-        readOnly_ = ownedStream_ != nullptr;
+      file = OpenFileStream(fileName, kModeReadWrite);
+      if (!file) {
+        file = OpenFileStream(fileName, kModeRead);
+        readOnly_ = file != nullptr;
       }
     }
-    if (!ownedStream_) {
+    if (!file) {
       openProblem_ = kCouldNotOpen;
       return;
     }
+    if (cache_) {
+      file_ = file->Identity();
+      password_ = password;
+    }
+    ownedStream_ = std::move(file);
     OpenOver(*ownedStream_, password);
   } catch (...) {
     Close();
@@ -51,6 +60,7 @@ TSmartPDFLink::TSmartPDFLink(const std::string& fileName, bool readOnly, std::st
 }
 
 void TSmartPDFLink::Close() {
+  if (document_ && Caching()) cache_->KeepFonts(*file_, password_, document_->Fonts());
   document_.reset();
   info_.reset();
   reader_.reset();
@@ -73,7 +83,7 @@ TSmartPDFLink::~TSmartPDFLink() {
 }
 
 void TSmartPDFLink::OpenOver(ByteStream& stream, std::string_view password) {
-  reader_ = std::make_unique<TSmartPDFReader>(stream);
+  reader_ = std::make_unique<TSmartPDFReader>(stream, Caching() ? cache_->Table(*file_, password_) : nullptr);
   if (reader_->GetStatus() != TSmartPDFReader::kStatusOpened) {
     openProblem_ = kBadStructure;
     reader_.reset();
@@ -97,7 +107,9 @@ void TSmartPDFLink::OpenOver(ByteStream& stream, std::string_view password) {
     return;
   }
   info_->SetPassword(password);
+  if (Caching()) cache_->KeepTable(*file_, password_, reader_->Table());
   document_ = std::make_unique<TSmartPDFDocument>(*reader_, info_.get());
+  if (Caching()) cache_->LendFonts(*file_, password_, document_->Fonts());
 }
 
 }  // namespace orvane::pdf

@@ -4,13 +4,17 @@
 // closed again after it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "pdflib/base/OndaraWideFileStream.h"
 
 namespace orvane::pdf {
 
 class ByteStream;
 class TSmartPDFDocument;
+class TSmartPDFFileCache;
 class TSmartPDFInfo;
 class TSmartPDFReader;
 
@@ -26,8 +30,11 @@ class TSmartPDFLink {
   // reading and writing and, when that is refused, for reading with IsReadOnly set. password
   // (bytes) must pass as user or owner password of an encrypted file. Never throws: a failure
   // leaves the link not okay, with the word in OpenProblem. A file whose encryption this
-  // reader cannot use is not okay with no word.
-  TSmartPDFLink(const std::string& fileName, bool readOnly, std::string_view password);
+  // reader cannot use is not okay with no word. With cache (not owned; it must outlive the
+  // link) the link starts from what the cache keeps of this very file and password, and
+  // leaves there what it read and loaded, when it closes.
+  TSmartPDFLink(const std::string& fileName, bool readOnly, std::string_view password,
+                TSmartPDFFileCache* cache = nullptr);
   // The same over stream (not owned; it must outlive the link).
   static std::unique_ptr<TSmartPDFLink> CreateFromStream(ByteStream& stream, std::string_view password);
   // Frees the document, the info, the reader and the file stream, in that order.
@@ -47,6 +54,8 @@ class TSmartPDFLink {
  private:
   TSmartPDFLink() = default;
   void OpenOver(ByteStream& stream, std::string_view password);
+  // Whether this link reads and fills cache_.
+  bool Caching() const { return cache_ && file_; }
   // Frees document, info and reader; the link is not okay afterwards.
   void Close();
 
@@ -58,6 +67,9 @@ class TSmartPDFLink {
   bool okay_ = false;
   bool readOnly_ = false;
   std::string openProblem_;
+  TSmartPDFFileCache* cache_ = nullptr;
+  std::optional<TFileIdentity> file_;  // of the file the link opened
+  std::string password_;
 };
 
 }  // namespace orvane::pdf

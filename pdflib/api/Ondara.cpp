@@ -239,7 +239,7 @@ int TOndara::RenderPageTo(std::int32_t dpi, int pageNumber, std::int32_t option,
 
 TSmartPDFLink* TOndara::OpenDirectFile(std::string_view fileName, std::string_view password) {
   const std::string name = WideToUtf8(DecodeUtf8OrUtf16BE(fileName));
-  auto link = std::make_unique<TSmartPDFLink>(name, true, password);
+  auto link = std::make_unique<TSmartPDFLink>(name, true, password, &directFiles_);
   if (!link->IsOkay() || !link->Document()) {
     if (const std::int32_t code = ErrorCodeOf(link->OpenProblem())) ErrorCode = code;
     return nullptr;

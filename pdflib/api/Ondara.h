@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pdflib/access/SmartPDFFileCache.h"
 #include "pdflib/base/TextRoutines.h"
 #include "pdflib/canvas/GdiPlusBinding.h"
 
@@ -147,6 +148,9 @@ class TOndara {
   std::vector<std::unique_ptr<TPDFDocument>> documents_;
   TPDFDocument* current_ = nullptr;
   TPDFFont* currentFont_ = nullptr;
+  // What the direct links keep of the last file they read, for the next link of that file;
+  // declared before the links, which leave their fonts there when they are freed.
+  TSmartPDFFileCache directFiles_;
   std::vector<std::unique_ptr<TSmartPDFLink>> links_;
   std::int32_t jpegQuality_ = 75;
   std::string loadPassword_;

@@ -90,6 +90,19 @@ std::size_t TOndaraWideFileStream::Read(void* buffer, std::size_t count) {
   return n < 0 ? 0 : static_cast<std::size_t>(n);
 }
 
+std::optional<TFileIdentity> TOndaraWideFileStream::Identity() const {
+  struct stat st;
+  if (::fstat(handle_, &st) != 0) return std::nullopt;
+  constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+  TFileIdentity identity;
+  identity.Device = static_cast<std::uint64_t>(st.st_dev);
+  identity.Inode = static_cast<std::uint64_t>(st.st_ino);
+  identity.Size = static_cast<std::int64_t>(st.st_size);
+  identity.ModifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * kNsPerSecond + st.st_mtim.tv_nsec;
+  identity.ChangedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * kNsPerSecond + st.st_ctim.tv_nsec;
+  return identity;
+}
+
 std::size_t TOndaraWideFileStream::ReadAt(std::int64_t offset, void* buffer, std::size_t count) {
   if (offset < 0) return 0;
   std::size_t got = 0;

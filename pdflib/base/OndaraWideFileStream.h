@@ -1,5 +1,7 @@
 #pragma once
 // A byte stream over an operating-system file.
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +13,18 @@ namespace orvane::pdf {
 class EFCreateError : public std::runtime_error {
  public:
   EFCreateError() : std::runtime_error("Error") {}
+};
+
+// What tells one version of a file from another: the file itself (device and inode) and its
+// size, last modification and last status change, the times to the nanosecond. Writing the
+// file or replacing it under the same name changes at least one of them.
+struct TFileIdentity {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  std::int64_t Size = 0;
+  std::int64_t ModifiedNs = 0;
+  std::int64_t ChangedNs = 0;
+  bool operator==(const TFileIdentity&) const = default;
 };
 
 class TOndaraWideFileStream : public ByteStream {
@@ -32,6 +46,9 @@ class TOndaraWideFileStream : public ByteStream {
   void SetSize(std::int64_t size) override;
 
   int Handle() const { return handle_; }
+  // The identity of the open file (not of whatever its name names by now); none when the
+  // system cannot tell.
+  std::optional<TFileIdentity> Identity() const;
 
  private:
   int handle_ = -1;

@@ -16,28 +16,62 @@ constexpr std::size_t kMaxLoadDepth = 8;
 
 }  // namespace
 
-TSmartPDFReader::TSmartPDFReader(ByteStream& stream) : xref_(stream) {
+TSmartPDFReader::TSmartPDFReader(ByteStream& stream, std::shared_ptr<const TSmartPDFXRefTable> known)
+    : xref_(stream) {
   ResolveThroughReader(*pool_);
   cacheNumbers_.reserve(kObjectCacheCapacity);
   cacheObjects_.reserve(kObjectCacheCapacity);
-  Open();
+  fileSize_ = xref_.GetSize();
+  objectLimit_ = std::min<std::int64_t>(fileSize_, std::numeric_limits<std::int32_t>::max());
+  if (known && known->FileSize == fileSize_)
+    TakeTable(std::move(known));
+  else
+    Open();
 }
 
 void TSmartPDFReader::Open() {
-  fileSize_ = xref_.GetSize();
-  objectLimit_ = std::min<std::int64_t>(fileSize_, std::numeric_limits<std::int32_t>::max());
-  entries_.assign(1, TSmartPDFXRefEntry{});
+  reading_ = std::make_shared<TSmartPDFXRefTable>();
+  table_ = reading_;
+  reading_->FileSize = fileSize_;
+  reading_->Entries.assign(1, TSmartPDFXRefEntry{});
   if (!ReadHeader()) {
     status_ = kStatusNoHeader;
-    return;
-  }
-  if (ReadCrossReferences() && !trailers_.empty() && trailers_.front()) {
+  } else if (ReadCrossReferences() && !trailers_.empty() && trailers_.front()) {
     mainTrailer_ = trailers_.front();
     status_ = kStatusOpened;
   } else {
     status_ = kStatusNoXRef;
   }
   encrypted_ = mainTrailer_ && mainTrailer_->IndexOfKey("Encrypt") >= 0;
+  reading_->Status = status_;
+  reading_->Version = version_;
+  reading_->StartXRef = startXRef_;
+  std::sort(reading_->KnownOffsets.begin(), reading_->KnownOffsets.end());
+  reading_.reset();
+}
+
+void TSmartPDFReader::TakeTable(std::shared_ptr<const TSmartPDFXRefTable> table) {
+  table_ = std::move(table);
+  status_ = table_->Status;
+  version_ = table_->Version;
+  startXRef_ = table_->StartXRef;
+  for (const std::string& text : table_->TrailerTexts) {
+    std::size_t used = 0;
+    trailers_.push_back(text.empty() ? nullptr : PDFCast<TPDFDictionary>(pool_->ParseObject(text, used)));
+  }
+  if (status_ == kStatusOpened && !trailers_.empty()) mainTrailer_ = trailers_.front();
+  encrypted_ = mainTrailer_ && mainTrailer_->IndexOfKey("Encrypt") >= 0;
+}
+
+std::int32_t TSmartPDFReader::GetObjectCount() const {
+  return static_cast<std::int32_t>(table_->Entries.size()) - 1;
+}
+
+std::int64_t TSmartPDFReader::ObjectEnd(std::int64_t offset) const {
+  const std::vector<std::int64_t>& offsets = table_->KnownOffsets;
+  if (offsets.empty()) return 0;
+  const auto above = std::upper_bound(offsets.begin(), offsets.end(), offset);
+  return above == offsets.end() ? offsets.back() : *above;
 }
 
 bool TSmartPDFReader::ReadHeader() {
@@ -78,37 +112,38 @@ bool TSmartPDFReader::ReadCrossReferences() {
     if (section.xrefStream > 0) pending.push_back({section.xrefStream, false});
   }
   if (ok) RepairTableNumberedFromOne();
-  knownOffsets_.Sort();
   return ok;
 }
 
 void TSmartPDFReader::RepairTableNumberedFromOne() {
   // A first subsection numbered from 1 instead of 0: object 1 is the free head of the list and
   // object 2 points at "1 0 obj". Every entry moves down one place.
-  if (entries_.size() < 3) return;
-  const TSmartPDFXRefEntry& zero = entries_[0];
-  const TSmartPDFXRefEntry& one = entries_[1];
-  const TSmartPDFXRefEntry& two = entries_[2];
+  std::vector<TSmartPDFXRefEntry>& entries = reading_->Entries;
+  if (entries.size() < 3) return;
+  const TSmartPDFXRefEntry& zero = entries[0];
+  const TSmartPDFXRefEntry& one = entries[1];
+  const TSmartPDFXRefEntry& two = entries[2];
   if (zero.Field2 != 0 || zero.Field3 != 0 || one.Type != 'f' || one.Field2 != 0 || one.Field3 != 65535 ||
       two.Type != 'n' || xref_.ReadBlock(two.Field2, 7) != "1 0 obj")
     return;
-  for (std::size_t i = 0; i + 1 < entries_.size(); ++i) {
-    entries_[i] = entries_[i + 1];
-    if (entries_[i].ObjNumber != 0) entries_[i].ObjNumber = static_cast<std::int32_t>(i);
+  for (std::size_t i = 0; i + 1 < entries.size(); ++i) {
+    entries[i] = entries[i + 1];
+    if (entries[i].ObjNumber != 0) entries[i].ObjNumber = static_cast<std::int32_t>(i);
   }
-  entries_.pop_back();
-  entries_[0] = TSmartPDFXRefEntry{};
+  entries.pop_back();
+  entries[0] = TSmartPDFXRefEntry{};
 }
 
 void TSmartPDFReader::AddKnownOffset(std::int64_t offset) {
-  if (offset >= 0 && offset < fileSize_) knownOffsets_.Add(offset);
+  if (offset >= 0 && offset < fileSize_) reading_->KnownOffsets.push_back(offset);
 }
 
 void TSmartPDFReader::StoreEntry(std::int64_t objNumber, char type, std::int64_t field2, std::int64_t field3) {
   if (objNumber <= 0 || objNumber >= objectLimit_) return;
   const auto index = static_cast<std::size_t>(objNumber);
-  if (index >= entries_.size()) entries_.resize(index + 1);
-  TSmartPDFXRefEntry& entry = entries_[index];
+  std::vector<TSmartPDFXRefEntry>& entries = reading_->Entries;
+  if (index >= entries.size()) entries.resize(index + 1);
+  TSmartPDFXRefEntry& entry = entries[index];
   if (entry.ObjNumber != 0) return;  // the newest section was read first and wins
   entry.ObjNumber = static_cast<std::int32_t>(objNumber);
   entry.Field2 = field2;
@@ -143,7 +178,8 @@ TSmartPDFReader::SectionResult TSmartPDFReader::ReadXRefTable(std::int64_t posit
     // An entry takes at least 19 bytes: no more entries than the rest of the file can hold.
     count = std::min(count, (fileSize_ - position) / 19 + 1);
     const std::int64_t end = std::min(first + count, objectLimit_);
-    if (end > 0 && static_cast<std::size_t>(end) > entries_.size()) entries_.reserve(static_cast<std::size_t>(end));
+    if (end > 0 && static_cast<std::size_t>(end) > reading_->Entries.size())
+      reading_->Entries.reserve(static_cast<std::size_t>(end));
     const std::string block = xref_.ReadBlock(position, count * 20);
     used = 0;
     for (std::int64_t i = 0; i < count && used + 18 <= block.size(); ++i) {
@@ -157,8 +193,10 @@ TSmartPDFReader::SectionResult TSmartPDFReader::ReadXRefTable(std::int64_t posit
     position += static_cast<std::int64_t>(std::min(used, block.size()));
   }
   const std::int64_t keyword = xref_.FindKeywordForward(position, "trailer");
-  TPDFDictionary* trailer = keyword < 0 ? nullptr : xref_.ReadDictionaryAt(keyword, *pool_);
+  std::string text;
+  TPDFDictionary* trailer = keyword < 0 ? nullptr : xref_.ReadDictionaryAt(keyword, *pool_, &text);
   trailers_.push_back(trailer);
+  reading_->TrailerTexts.push_back(trailer ? std::move(text) : std::string());
   if (!trailer) return result;
   result.ok = true;
   result.prev = IntegerOr(trailer->GetValue("Prev", false), 0);
@@ -172,6 +210,7 @@ TSmartPDFReader::SectionResult TSmartPDFReader::ReadXRefStream(std::int64_t posi
   TPDFDictionary* dict = stream.Dictionary;
   if (!dict || dict->GetTypeName() != "XRef") return result;
   trailers_.push_back(dict);
+  reading_->TrailerTexts.push_back(stream.DictionaryText);
   if (!PDFCast<TPDFNumeric>(dict->GetValue("Size", false))) return result;
   result.ok = true;
   result.prev = IntegerOr(dict->GetValue("Prev", false), 0);
@@ -187,7 +226,7 @@ TSmartPDFReader::SectionResult TSmartPDFReader::ReadXRefStream(std::int64_t posi
 
 const TSmartPDFXRefEntry* TSmartPDFReader::GetEntry(std::int32_t objNumber) const {
   if (objNumber < 1 || objNumber > GetObjectCount()) return nullptr;
-  const TSmartPDFXRefEntry& entry = entries_[static_cast<std::size_t>(objNumber)];
+  const TSmartPDFXRefEntry& entry = table_->Entries[static_cast<std::size_t>(objNumber)];
   return entry.ObjNumber == 0 ? nullptr : &entry;
 }
 
@@ -204,7 +243,7 @@ std::string TSmartPDFReader::ReadObjectText(std::int32_t objNumber) {
   if (entry->Type != 'n') return std::string();
   const std::int64_t offset = entry->Field2;
   if (offset < 0 || offset >= fileSize_) return std::string();
-  const std::int64_t next = knownOffsets_.NextAbove(offset);
+  const std::int64_t next = ObjectEnd(offset);
   const std::int64_t end = next > offset ? next : fileSize_;
   std::string text = xref_.ReadBlock(offset, end - offset);
   const std::size_t obj = text.find("obj");

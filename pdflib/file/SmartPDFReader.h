@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "pdflib/base/IntegerLists.h"
 #include "pdflib/objects/PDFStructure.h"
 #include "pdflib/file/PDFXRefReader.h"
 
@@ -28,6 +27,8 @@ struct TSmartPDFXRefEntry {
   char Type = 0;  // 'n' in use, 'f' free, 'c' stored in an object stream
 };
 
+struct TSmartPDFXRefTable;
+
 class TSmartPDFReader {
  public:
   static constexpr std::uint8_t kStatusOpened = 0;
@@ -40,8 +41,10 @@ class TSmartPDFReader {
   using DecryptObjectStreamHandler = std::function<void(std::int32_t objNumber, TPDFStream* stream)>;
 
   // Reads the header and every cross-reference section at once; see GetStatus. stream is not
-  // owned and must outlive the reader. Never throws for damaged file content.
-  explicit TSmartPDFReader(ByteStream& stream);
+  // owned and must outlive the reader. Never throws for damaged file content. With known, the
+  // table an earlier reader of the same unchanged file made (see Table), nothing is read
+  // again; a table of another size than the stream's is not used.
+  explicit TSmartPDFReader(ByteStream& stream, std::shared_ptr<const TSmartPDFXRefTable> known = nullptr);
   TSmartPDFReader(const TSmartPDFReader&) = delete;
   TSmartPDFReader& operator=(const TSmartPDFReader&) = delete;
 
@@ -57,8 +60,11 @@ class TSmartPDFReader {
   // trailer could not be read.
   const std::vector<TPDFDictionary*>& GetTrailers() const { return trailers_; }
 
+  // What the reader found in the cross-reference sections; shared, never changed.
+  const std::shared_ptr<const TSmartPDFXRefTable>& Table() const { return table_; }
+
   // The highest object number the cross-reference data covers.
-  std::int32_t GetObjectCount() const { return static_cast<std::int32_t>(entries_.size()) - 1; }
+  std::int32_t GetObjectCount() const;
   // The entry of objNumber, or nullptr outside 1..GetObjectCount() and for unfilled slots.
   const TSmartPDFXRefEntry* GetEntry(std::int32_t objNumber) const;
   // The object's text after "obj" (for an object in an object stream, its text there); empty
@@ -103,6 +109,8 @@ class TSmartPDFReader {
   };
 
   void Open();
+  // Sets status, encryption and trailers from the table; the trailers are parsed anew.
+  void TakeTable(std::shared_ptr<const TSmartPDFXRefTable> table);
   bool ReadHeader();
   bool ReadCrossReferences();
   SectionResult ReadXRefSection(std::int64_t offset);
@@ -111,6 +119,8 @@ class TSmartPDFReader {
   void StoreEntry(std::int64_t objNumber, char type, std::int64_t field2, std::int64_t field3);
   void AddKnownOffset(std::int64_t offset);
   void RepairTableNumberedFromOne();
+  // The end of the text of an object that starts at offset: the next known offset above it.
+  std::int64_t ObjectEnd(std::int64_t offset) const;
   std::string ReadFromObjectStream(std::int32_t streamNumber, std::int32_t objNumber, std::int32_t index);
   const ObjectStream& LoadObjectStream(std::int32_t streamNumber);
   // The cached object, or an empty handle.
@@ -124,6 +134,9 @@ class TSmartPDFReader {
   // Object numbers at or above this are ignored: a file cannot list more objects than it
   // has bytes, and the entry table is sized by the numbers it holds.
   std::int64_t objectLimit_ = 0;
+  // Filled while the sections are read, shared and unchanged afterwards.
+  std::shared_ptr<TSmartPDFXRefTable> reading_;
+  std::shared_ptr<const TSmartPDFXRefTable> table_;
   std::string version_;
   // Shared with the handles of the objects kept in it, which may outlive the reader.
   std::shared_ptr<TPDFStructure> pool_ = std::make_shared<TPDFStructure>();
@@ -132,8 +145,6 @@ class TSmartPDFReader {
   std::unordered_map<std::int32_t, ObjectStream> objectStreams_;
   std::int64_t startXRef_ = 0;
   bool encrypted_ = false;
-  std::vector<TSmartPDFXRefEntry> entries_;
-  TSortedNumberList knownOffsets_;
   std::vector<TPDFDictionary*> trailers_;
   // The object cache: oldest first.
   std::vector<std::int32_t> cacheNumbers_;
@@ -145,6 +156,21 @@ class TSmartPDFReader {
   // Objects being loaded right now: a /Length or object stream that leads back to one of
   // them, or a chain deeper than a few steps, reads as missing instead of recursing.
   std::vector<std::int32_t> loading_;
+};
+
+// What reading a file's cross-reference sections found. It depends on the file's bytes alone,
+// so a reader of the same unchanged file can start from it instead of reading them again.
+struct TSmartPDFXRefTable {
+  std::uint8_t Status = TSmartPDFReader::kStatusNoXRef;
+  std::string Version;
+  std::int64_t FileSize = 0;
+  std::int64_t StartXRef = 0;
+  std::vector<TSmartPDFXRefEntry> Entries;
+  // Offsets of objects and sections, ascending: where an object's text can end at the latest.
+  std::vector<std::int64_t> KnownOffsets;
+  // The trailer dictionaries' texts in reading order (newest first); empty for a section whose
+  // trailer could not be read.
+  std::vector<std::string> TrailerTexts;
 };
 
 }  // namespace orvane::pdf

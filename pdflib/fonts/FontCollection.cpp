@@ -490,8 +490,42 @@ void TPDFFontCollection::SelectFont(TPDFIndRef* reference) {
   }
   LoadFont(reference);
   Fonts.back()->ObjectNumber = reference->RefObjNumber;
+  Fonts.back()->LoadedWhole = true;
   RebuildIndex();
   CurrentFont = Fonts.back().get();
+}
+
+namespace {
+
+bool HoldsDocumentObjects(const TPDFFontCollectionData& font) {
+  return dynamic_cast<const TPDFType3Rasterizer*>(font.Rasterizer.get()) != nullptr;
+}
+
+}  // namespace
+
+template <typename Take>
+std::vector<std::unique_ptr<TPDFFontCollectionData>> TPDFFontCollection::TakeFonts(Take take) {
+  std::vector<std::unique_ptr<TPDFFontCollectionData>> taken;
+  std::vector<std::unique_ptr<TPDFFontCollectionData>> kept;
+  for (auto& font : Fonts) (take(*font) ? taken : kept).push_back(std::move(font));
+  Fonts = std::move(kept);
+  CurrentFont = nullptr;
+  RebuildIndex();
+  return taken;
+}
+
+std::vector<std::unique_ptr<TPDFFontCollectionData>> TPDFFontCollection::TakeReusableFonts() {
+  return TakeFonts([](const TPDFFontCollectionData& font) {
+    return font.LoadedWhole && font.ObjectNumber != 0 && !HoldsDocumentObjects(font);
+  });
+}
+
+void TPDFFontCollection::DropFontsHoldingObjects() { TakeFonts(HoldsDocumentObjects); }
+
+void TPDFFontCollection::AddLoadedFonts(std::vector<std::unique_ptr<TPDFFontCollectionData>> fonts) {
+  for (auto& font : fonts)
+    if (FindFont(font->ObjectNumber) < 0) Fonts.push_back(std::move(font));
+  RebuildIndex();
 }
 
 void TPDFFontCollection::SelectFontDictionary(TPDFDictionary* font) {

@@ -45,6 +45,7 @@ struct TPDFFontCollectionData {
   bool OneByteCodes = false;
   std::string CMapName;
   std::string CIDRegistry;
+  bool LoadedWhole = false;  // loaded by reference, and the load ran to its end
 };
 
 class TPDFFontCollection {
@@ -67,6 +68,19 @@ class TPDFFontCollection {
   // The Unicode text of a character code of the current font.
   WideString CodeToUnicode(std::uint32_t code) const;
 
+  // Moves out the fonts that another collection of the same file can use as they are: those
+  // loaded whole by reference whose records hold nothing of the document that loaded them
+  // (every font but a Type 3 font, whose glyphs are the document's own objects). No font is
+  // selected afterwards.
+  std::vector<std::unique_ptr<TPDFFontCollectionData>> TakeReusableFonts();
+  // Drops the fonts whose records hold objects of the document that loaded them (Type 3 fonts,
+  // whose glyphs are such objects), for a caller that is about to free those objects, and
+  // selects no font.
+  void DropFontsHoldingObjects();
+  // Adds fonts that TakeReusableFonts gave out for the same file, found by their numbers; a
+  // number loaded here already keeps its own font.
+  void AddLoadedFonts(std::vector<std::unique_ptr<TPDFFontCollectionData>> fonts);
+
   std::vector<std::int32_t> FontKeys;       // object numbers, ascending
   std::vector<std::int32_t> FontPositions;  // index in Fonts of each key
   std::vector<std::unique_ptr<TPDFFontCollectionData>> Fonts;
@@ -80,6 +94,9 @@ class TPDFFontCollection {
   class Loader;
   void LoadFont(TPDFObject* font);
   void RebuildIndex();
+  // Moves the fonts for which take answers true out of Fonts, in order; selects no font.
+  template <typename Take>
+  std::vector<std::unique_ptr<TPDFFontCollectionData>> TakeFonts(Take take);
 };
 
 // The installed family and style a TrueType rasterizer loads for a font name and the font

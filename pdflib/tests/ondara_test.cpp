@@ -6,11 +6,13 @@
 #include <fstream>
 #include <string>
 
+#include "pdflib/access/SmartPDFDocument.h"
 #include "pdflib/access/SmartPDFLink.h"
 #include "pdflib/api/Ondara.h"
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/document/PDFDocument.h"
 #include "pdflib/document/PDFPageTree.h"
+#include "pdflib/file/SmartPDFReader.h"
 #include "pdflib/fonts/StandardFonts.h"
 #include "pdflib/objects/PDFObject.h"
 #include "page_documents.h"
@@ -336,6 +338,68 @@ TEST(Ondara, LoadedDocumentsKeepTheirFileName) {
   ASSERT_EQ(api.LoadDocumentStream(stream), 1);
   EXPECT_TRUE(api.CurrentDocument()->FileName.empty());
   std::filesystem::remove_all(folder);
+}
+
+// Direct links of one API object to one unchanged file share the file's cross-reference table
+// and the fonts earlier links loaded; another API object (the engine makes a new one at every
+// set-up) starts from nothing.
+TEST(Ondara, DirectLinksOfAFileShareWhatTheyRead) {
+  const TempPdf file(pagedocs::MakeNumberedPages(2));
+  struct Seen {
+    std::shared_ptr<const TSmartPDFXRefTable> table;
+    std::size_t fontsAtOpening = 0;
+  };
+  auto drawPage = [&file](TOndara& api, int number) {
+    Seen seen;
+    TSmartPDFLink* link = api.OpenDirectFile(file.Path(), "");
+    EXPECT_NE(link, nullptr);
+    if (!link) return seen;
+    seen.table = link->Reader()->Table();
+    seen.fontsAtOpening = link->Document()->Fonts().Fonts.size();
+    MemoryStream picture;
+    EXPECT_EQ(api.RenderDirectPage(link, api.FindDirectPage(link, number), 5, 72, picture), 1);
+    EXPECT_EQ(api.CloseDirectFile(link), 1);
+    return seen;
+  };
+  TOndara0726 api;
+  const Seen first = drawPage(api, 1);
+  const Seen second = drawPage(api, 2);
+  EXPECT_EQ(first.fontsAtOpening, 0u);
+  EXPECT_EQ(second.table, first.table);
+  EXPECT_EQ(second.fontsAtOpening, 1u);  // Helvetica, loaded for page 1
+  TOndara0726 another;
+  const Seen third = drawPage(another, 2);
+  EXPECT_NE(third.table, first.table);
+  EXPECT_EQ(third.fontsAtOpening, 0u);
+}
+
+// One link may draw and read several pages. Each call reads the objects it needs into a pool
+// of its own, freed when it ends: a Type 3 font, whose glyphs are such objects, serves the later
+// calls only after it was loaded again, and they draw as a link of their own does.
+TEST(Ondara, OneDirectLinkDrawsPageAfterPage) {
+  const TempPdf file(pagedocs::MakeType3Pages());
+  auto picture = [](TOndara& api, TSmartPDFLink* link, int number) {
+    MemoryStream out;
+    EXPECT_EQ(api.RenderDirectPage(link, api.FindDirectPage(link, number), 5, 72, out), 1);
+    return out.Data();
+  };
+  std::string alone[2];
+  for (int k = 1; k <= 2; ++k) {
+    TOndara0726 api;
+    TSmartPDFLink* link = api.OpenDirectFile(file.Path(), "");
+    ASSERT_NE(link, nullptr);
+    alone[k - 1] = picture(api, link, k);
+  }
+  ASSERT_FALSE(alone[0] == alone[1]);
+  TOndara0726 api;
+  TSmartPDFLink* link = api.OpenDirectFile(file.Path(), "");
+  ASSERT_NE(link, nullptr);
+  for (const int k : {1, 2, 1}) {
+    EXPECT_TRUE(picture(api, link, k) == alone[k - 1]) << k;
+    std::string text;
+    api.GetDirectPageText(link, api.FindDirectPage(link, k), 4, text);
+    EXPECT_NE(text.find(",\"" + std::to_string(k) + "\""), std::string::npos) << text;
+  }
 }
 
 }  // namespace

@@ -30,6 +30,27 @@ inline std::string MakeNumberedPages(int pageCount) {
   return w.data;
 }
 
+// Two pages that show "aaa" in a Type 3 font whose one glyph is a square, page k at size
+// 20 * k, and "Page k" in Times-Roman.
+inline std::string MakeType3Pages() {
+  xreftest::PdfWriter w;
+  w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.AddObject(2, "<< /Type /Pages /Kids [10 0 R 12 0 R] /Count 2 /MediaBox [0 0 300 200] >>");
+  w.AddObject(3, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                 "/CharProcs << /box 5 0 R >> /Encoding << /Type /Encoding /Differences [97 /box] >> "
+                 "/FirstChar 97 /LastChar 97 /Widths [1000] /Resources << >> >>");
+  w.AddObject(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+  w.AddStream(5, "1000 0 0 0 1000 1000 d1 100 100 800 800 re f");
+  for (int k = 1; k <= 2; ++k) {
+    w.AddObject(8 + 2 * k, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> "
+                           "/Contents " + std::to_string(9 + 2 * k) + " 0 R >>");
+    w.AddStream(9 + 2 * k, "BT /F1 " + std::to_string(20 * k) + " Tf 20 20 Td (aaa) Tj /F2 30 Tf 0 80 Td (Page " +
+                               std::to_string(k) + ") Tj ET");
+  }
+  w.AddStartXRef(w.AddTable("0 14\n" + w.Entries(0, 14), "<< /Size 14 /Root 1 0 R >>"));
+  return w.data;
+}
+
 // A numbered-pages document and its copies encrypted by qpdf: RC4 128-bit, AES 128-bit and
 // AES 256-bit with user password "user" and owner password "owner", and AES 128-bit with the
 // owner password only. The copies are removed with the object.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdflib/access/SmartPDFDocument.h"
+#include "pdflib/access/SmartPDFFileCache.h"
 #include "pdflib/access/SmartPDFInfo.h"
 #include "pdflib/access/SmartPDFLink.h"
 #include "pdflib/api/Ondara.h"
@@ -14,6 +15,7 @@
 #include "pdflib/encoding/UnicodeConversion.h"
 #include "pdflib/image/Bitmap.h"
 #include "pdflib/file/SmartPDFReader.h"
+#include "pdflib/fonts/Type3Rasterizer.h"
 #include "pdflib/objects/PDFObject.h"
 #include "xref_test_files.h"
 
@@ -83,6 +85,68 @@ std::string PageText(TSmartPDFLink& link, int page, int option) {
   if (!ref) return "<no page>";
   link.Document()->GetPageText(ref, option, 0.7, 0, 1.0, text);
   return WideToUtf8(text);
+}
+
+// What the cache keeps belongs to one version of one file and one password: any other finds
+// nothing, and replaces it. Of the fonts only those loaded whole and free of the document come
+// back, the newest kMaxFonts of them.
+TEST(SmartAccessFileCache, KeepsOneFileVersionAndPasswordAndItsNewestFonts) {
+  const TFileIdentity file{1, 2, 300, 400, 500};
+  const auto table = std::make_shared<TSmartPDFXRefTable>();
+  TSmartPDFFileCache cache;
+  cache.KeepTable(file, "pw", table);
+  TPDFFontCollection loaded;
+  const int count = static_cast<int>(TSmartPDFFileCache::kMaxFonts) + 3;
+  auto addFont = [&loaded](int number, bool whole) {
+    loaded.Fonts.push_back(std::make_unique<TPDFFontCollectionData>());
+    loaded.Fonts.back()->ObjectNumber = number;
+    loaded.Fonts.back()->LoadedWhole = whole;
+  };
+  for (int n = 1; n <= count; ++n) addFont(n, true);
+  addFont(1000, false);  // a load that stopped part-way
+  addFont(1001, true);
+  loaded.Fonts.back()->Rasterizer = std::make_unique<TPDFType3Rasterizer>();
+  cache.KeepFonts(file, "pw", loaded);
+  ASSERT_EQ(loaded.Fonts.size(), 2u);
+  EXPECT_EQ(loaded.Fonts[0]->ObjectNumber, 1000);
+  EXPECT_EQ(loaded.Fonts[1]->ObjectNumber, 1001);
+
+  const struct Case {
+    std::string name;
+    TFileIdentity file;
+    std::string password;
+  } others[] = {
+      {"another device", {9, 2, 300, 400, 500}, "pw"},
+      {"another inode", {1, 9, 300, 400, 500}, "pw"},
+      {"another size", {1, 2, 301, 400, 500}, "pw"},
+      {"modified later", {1, 2, 300, 401, 500}, "pw"},
+      {"status changed later", {1, 2, 300, 400, 501}, "pw"},
+      {"another password", file, "other"},
+      {"no password", file, ""},
+  };
+  for (const Case& c : others) {
+    EXPECT_FALSE(cache.Holds(c.file, c.password)) << c.name;
+    EXPECT_EQ(cache.Table(c.file, c.password), nullptr) << c.name;
+    TPDFFontCollection fonts;
+    cache.LendFonts(c.file, c.password, fonts);
+    EXPECT_TRUE(fonts.Fonts.empty()) << c.name;
+  }
+  EXPECT_EQ(cache.Table(file, "pw"), table);
+  TPDFFontCollection lent;
+  cache.LendFonts(file, "pw", lent);
+  EXPECT_EQ(lent.Fonts.size(), TSmartPDFFileCache::kMaxFonts);
+  EXPECT_EQ(lent.FindFont(3), -1);
+  for (const int n : {4, count}) EXPECT_GE(lent.FindFont(n), 0) << n;
+
+  // Another file's table replaces everything; fonts given back for the first file stay out.
+  const TFileIdentity next{1, 3, 300, 400, 500};
+  cache.KeepTable(next, "pw", std::make_shared<TSmartPDFXRefTable>());
+  EXPECT_FALSE(cache.Holds(file, "pw"));
+  cache.KeepFonts(file, "pw", lent);
+  EXPECT_EQ(lent.Fonts.size(), TSmartPDFFileCache::kMaxFonts);
+  TPDFFontCollection none;
+  cache.LendFonts(next, "pw", none);
+  EXPECT_TRUE(none.Fonts.empty());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/file/PDFXRefReader.h"
@@ -624,6 +626,69 @@ TEST(SmartReader, EntriesEqualQpdfForWrittenFiles) {
       EXPECT_EQ(entry->Field3, value.second.second) << name << " object " << num;
       EXPECT_NE(file.reader.GetObject(num), nullptr) << name << " object " << num;
     }
+  }
+}
+
+// A reader started from an earlier reader's table reads the same file as that reader did,
+// without reading the cross-reference data again; a table of another size is not used.
+TEST(SmartReader, AKnownTableReadsTheFileLikeTheReaderThatMadeIt) {
+  std::vector<std::pair<std::string, std::string>> files;
+  {
+    PdfWriter w = BasicDocument();
+    files.emplace_back("classic", Finish(w, false, " /Encrypt << /Filter /Standard >>"));
+  }
+  {
+    PdfWriter w = BasicDocument();
+    const std::int64_t xref = w.AddTable("1 5\n" + w.Entries(0, 5), "<< /Size 5 /Root 1 0 R >>");
+    w.AddStartXRef(xref);
+    files.emplace_back("table numbered from 1", w.data);
+  }
+  {
+    PdfWriter w = BasicDocument();
+    const std::int64_t first = w.AddTable("0 5\n" + w.Entries(0, 5), "<< /Size 5 /Root 1 0 R /Info 2 0 R >>");
+    w.AddStartXRef(first);
+    w.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Updated true >>");
+    const std::int64_t second =
+        w.AddTable("2 1\n" + w.Entries(2, 1), "<< /Size 5 /Root 1 0 R /Prev " + std::to_string(first) + " >>");
+    w.AddStartXRef(second);
+    files.emplace_back("incremental update", w.data);
+  }
+  {
+    PdfWriter w = BasicDocument();
+    files.emplace_back("hybrid", HybridFile(w, false));
+  }
+  {
+    PdfWriter w = BasicDocument();
+    w.AddObjectStream(9, {{5, "<< /A 1 >>"}, {6, "[1 2 3]"}});
+    const std::int64_t xref = w.AddXRefStream(10, w.rows, " /Root 1 0 R");
+    w.AddStartXRef(xref);
+    files.emplace_back("cross-reference stream", w.data);
+  }
+  for (const auto& [name, data] : files) {
+    Opened first(data);
+    const std::shared_ptr<const TSmartPDFXRefTable>& table = first.reader.Table();
+    ASSERT_NE(table, nullptr) << name;
+    MemoryStream stream(data);
+    TSmartPDFReader again(stream, table);
+    EXPECT_EQ(again.Table(), table) << name;
+    EXPECT_EQ(again.GetStatus(), first.reader.GetStatus()) << name;
+    EXPECT_EQ(again.GetVersion(), first.reader.GetVersion()) << name;
+    EXPECT_EQ(again.GetStartXRef(), first.reader.GetStartXRef()) << name;
+    EXPECT_EQ(again.IsEncrypted(), first.reader.IsEncrypted()) << name;
+    ASSERT_EQ(again.GetTrailers().size(), first.reader.GetTrailers().size()) << name;
+    for (std::size_t i = 0; i < again.GetTrailers().size(); ++i)
+      EXPECT_EQ(Text(again.GetTrailers()[i]), Text(first.reader.GetTrailers()[i])) << name << " trailer " << i;
+    EXPECT_EQ(Text(again.GetMainTrailer()), Text(first.reader.GetMainTrailer())) << name;
+    ASSERT_EQ(again.GetObjectCount(), first.reader.GetObjectCount()) << name;
+    for (int n = 1; n <= again.GetObjectCount(); ++n)
+      EXPECT_EQ(Text(again.GetObject(n)), Text(first.reader.GetObject(n))) << name << " object " << n;
+    EXPECT_EQ(again.GetTrailerDict("Root")->GetTypeName(), "Catalog") << name;
+
+    // The same file grown by a byte is another file: its own data is read.
+    MemoryStream longer(data + "\n");
+    TSmartPDFReader other(longer, table);
+    EXPECT_NE(other.Table(), table) << name;
+    EXPECT_EQ(other.GetObjectCount(), first.reader.GetObjectCount()) << name;
   }
 }
 
