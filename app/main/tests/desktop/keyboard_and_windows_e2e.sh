@@ -91,7 +91,9 @@ read_by_key_until_spoken "Seconda lettura dal menu."
 xdotool key F3
 wait_for 30 shown_at_least QFileDialog 1 || fail "F3 showed no open dialog"
 xdotool key Escape
+wait_for 30 eval '! shown_at_least QFileDialog 1' || fail "Escape left F3's open dialog up"
 wait_for 30 shown_at_least TTestoLibero 1 || fail "F3 left no free-text window"
+wait_for 30 orvane_active || fail "the main window was not active again after F3's dialog"
 xdotool key F6
 wait_for 60 shown QWebEngineView - || fail "F6 showed no web page"
 wait_for 60 grep -q '^TWebBrw .*Prova' "$work/widgets.txt" || fail "the browser window never showed its home page"

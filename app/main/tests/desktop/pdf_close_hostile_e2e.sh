@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A PDF whose few kilobytes of page content decode to a gigabyte (Flate inside Flate) or to
 # hundreds of megabytes (an LZW table that fills up) is opened from the command line; Alt+F4
-# 1.5 s later must end the program within 2 s, however far its first page has got.
+# 1.5 s later must end the program within 2 s of the time an ordinary PDF takes to close
+# the same way, however far its first page has got. The ordinary file sets the pace of this
+# machine and build (a sanitized program on a busy machine closes slowly by itself).
 #   pdf_close_hostile_e2e.sh <path/to/orvane>
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
@@ -9,13 +11,17 @@ desktop_start
 
 orvane="$1"
 maker="$(dirname "$0")/../../../../tools/make_hostile_pdfs.py"
+python3 "$maker" flate "$work/ordinary.pdf" 1
 python3 "$maker" flate "$work/flate.pdf" 1024
 python3 "$maker" lzw "$work/lzw.pdf" 240
 
 running() { kill -0 "${pids[-1]}" 2>/dev/null; }
 reported() { [ -s "$work/widgets.txt" ]; }
 
-for name in flate lzw; do
+# Opens <name>.pdf, presses Alt+F4 1.5 s after the window shows, and sets closed_ms to the
+# time from the key to the end of the program.
+open_and_close() {
+  local name="$1" start
   rm -f "$work/widgets.txt"
   program_start "$orvane" "$work/$name.pdf"
   wait_for 60 reported || fail "the program never showed a window for $name.pdf"
@@ -23,10 +29,18 @@ for name in flate lzw; do
   running || fail "the program ended by itself on $name.pdf"
   start=$(date +%s%N)
   xdotool key alt+F4
-  if ! wait_for 2 eval '! running'; then
-    fail "the program still runs 2 s after Alt+F4 on $name.pdf"
-  fi
-  echo "$name.pdf: ended $(( ($(date +%s%N) - start) / 1000000 )) ms after Alt+F4"
+  wait_for 60 eval '! running' || fail "the program still runs 60 s after Alt+F4 on $name.pdf"
+  closed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
   wait "${pids[-1]}" 2>/dev/null || true
   unset 'pids[-1]'
+}
+
+open_and_close ordinary
+ordinary_ms=$closed_ms
+echo "ordinary.pdf: ended $ordinary_ms ms after Alt+F4"
+for name in flate lzw; do
+  open_and_close "$name"
+  echo "$name.pdf: ended $closed_ms ms after Alt+F4"
+  ((closed_ms <= ordinary_ms + 2000)) ||
+    fail "the program took $closed_ms ms to end after Alt+F4 on $name.pdf, $ordinary_ms ms on an ordinary PDF"
 done
