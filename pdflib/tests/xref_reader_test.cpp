@@ -296,6 +296,19 @@ TEST(SmartReader, APrevToNothingFailsTheWholeChain) {
   EXPECT_EQ(file.reader.GetStatus(), TSmartPDFReader::kStatusNoXRef);
 }
 
+// The basic document with its first table under firstTrailer, then an update that gives
+// object 2 again in a table of its own.
+std::string IncrementalUpdate(const std::string& firstTrailer) {
+  PdfWriter w = BasicDocument();
+  const std::int64_t first = w.AddTable("0 5\n" + w.Entries(0, 5), firstTrailer);
+  w.AddStartXRef(first);
+  w.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Updated true >>");
+  const std::int64_t second =
+      w.AddTable("2 1\n" + w.Entries(2, 1), "<< /Size 5 /Root 1 0 R /Prev " + std::to_string(first) + " >>");
+  w.AddStartXRef(second);
+  return w.data;
+}
+
 // A hybrid file: objects 5 and 6 live in an object stream that only the hidden
 // cross-reference stream lists; the classic table names that stream through /XRefStm.
 std::string HybridFile(PdfWriter& w, bool loop) {
@@ -572,16 +585,7 @@ TEST(SmartReader, EntriesEqualQpdfForWrittenFiles) {
     data.resize(data.size() - 2);  // ends in "%%EO"
     files.emplace_back("cut inside the marker", data);
   }
-  {
-    PdfWriter w = BasicDocument();
-    const std::int64_t first = w.AddTable("0 5\n" + w.Entries(0, 5), "<< /Size 5 /Root 1 0 R >>");
-    w.AddStartXRef(first);
-    w.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Updated true >>");
-    const std::int64_t second =
-        w.AddTable("2 1\n" + w.Entries(2, 1), "<< /Size 5 /Root 1 0 R /Prev " + std::to_string(first) + " >>");
-    w.AddStartXRef(second);
-    files.emplace_back("incremental update", w.data);
-  }
+  files.emplace_back("incremental update", IncrementalUpdate("<< /Size 5 /Root 1 0 R >>"));
   {
     PdfWriter w = BasicDocument();
     files.emplace_back("hybrid", HybridFile(w, false));
@@ -643,16 +647,7 @@ TEST(SmartReader, AKnownTableReadsTheFileLikeTheReaderThatMadeIt) {
     w.AddStartXRef(xref);
     files.emplace_back("table numbered from 1", w.data);
   }
-  {
-    PdfWriter w = BasicDocument();
-    const std::int64_t first = w.AddTable("0 5\n" + w.Entries(0, 5), "<< /Size 5 /Root 1 0 R /Info 2 0 R >>");
-    w.AddStartXRef(first);
-    w.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Updated true >>");
-    const std::int64_t second =
-        w.AddTable("2 1\n" + w.Entries(2, 1), "<< /Size 5 /Root 1 0 R /Prev " + std::to_string(first) + " >>");
-    w.AddStartXRef(second);
-    files.emplace_back("incremental update", w.data);
-  }
+  files.emplace_back("incremental update", IncrementalUpdate("<< /Size 5 /Root 1 0 R /Info 2 0 R >>"));
   {
     PdfWriter w = BasicDocument();
     files.emplace_back("hybrid", HybridFile(w, false));
