@@ -296,6 +296,16 @@ TEST(SmartReader, APrevToNothingFailsTheWholeChain) {
   EXPECT_EQ(file.reader.GetStatus(), TSmartPDFReader::kStatusNoXRef);
 }
 
+// The basic document with objects 5 and 6 in an object stream, listed by a cross-reference
+// stream alone.
+std::string XRefStreamFile() {
+  PdfWriter w = BasicDocument();
+  w.AddObjectStream(9, {{5, "<< /A 1 >>"}, {6, "[1 2 3]"}});
+  const std::int64_t xref = w.AddXRefStream(10, w.rows, " /Root 1 0 R");
+  w.AddStartXRef(xref);
+  return w.data;
+}
+
 // The basic document with its first table under firstTrailer, then an update that gives
 // object 2 again in a table of its own.
 std::string IncrementalUpdate(const std::string& firstTrailer) {
@@ -603,13 +613,7 @@ TEST(SmartReader, EntriesEqualQpdfForWrittenFiles) {
     files.emplace_back("prev loop", w.data);
   }
   // The table numbered from 1 has no oracle: qpdf refuses that file ("unable to find /Root").
-  {
-    PdfWriter w = BasicDocument();
-    w.AddObjectStream(9, {{5, "<< /A 1 >>"}, {6, "[1 2 3]"}});
-    const std::int64_t xref = w.AddXRefStream(10, w.rows, " /Root 1 0 R");
-    w.AddStartXRef(xref);
-    files.emplace_back("cross-reference stream", w.data);
-  }
+  files.emplace_back("cross-reference stream", XRefStreamFile());
   for (const auto& [name, data] : files) {
     xreftest::TempPdf temp(data);
     const auto expected = xreftest::QpdfXRef(temp.Path());
@@ -652,13 +656,7 @@ TEST(SmartReader, AKnownTableReadsTheFileLikeTheReaderThatMadeIt) {
     PdfWriter w = BasicDocument();
     files.emplace_back("hybrid", HybridFile(w, false));
   }
-  {
-    PdfWriter w = BasicDocument();
-    w.AddObjectStream(9, {{5, "<< /A 1 >>"}, {6, "[1 2 3]"}});
-    const std::int64_t xref = w.AddXRefStream(10, w.rows, " /Root 1 0 R");
-    w.AddStartXRef(xref);
-    files.emplace_back("cross-reference stream", w.data);
-  }
+  files.emplace_back("cross-reference stream", XRefStreamFile());
   for (const auto& [name, data] : files) {
     Opened first(data);
     const std::shared_ptr<const TSmartPDFXRefTable>& table = first.reader.Table();

@@ -151,6 +151,23 @@ class MainWindowTest : public ::testing::Test {
     return *pri_;
   }
 
+  // The main window, made active, whose text documents convert to text: as the converting
+  // dialog does, a modal dialog takes the keyboard while a document is converted, and the
+  // reader window is made as it closes.
+  TPri& ActiveWindowConvertingTo(const std::string& text) {
+    services_.convertDocument = [text](MainFrame& pri, const std::string&) -> std::optional<std::string> {
+      QDialog converting(&pri);
+      QTimer::singleShot(50, &converting, &QDialog::accept);
+      converting.exec();
+      return text;
+    };
+    AddTextReaderServices(services_);
+    TPri& pri = Window();
+    pri.activateWindow();
+    QApplication::setActiveWindow(&pri);
+    return pri;
+  }
+
   std::vector<TTestoLibero*> FreeTextWindows() const {
     std::vector<TTestoLibero*> found;
     for (QMdiSubWindow* w : pri_->MdiArea()->subWindowList())
@@ -394,18 +411,7 @@ TEST_F(MainWindowTest, EveryShortcutReachesItsHandler) {
 TEST_F(MainWindowTest, AWindowThatOpensComesToTheFrontWithTheKeyboardInItsMainControl) {
   const std::string text = root_ + "tmp/documento.txt";
   std::ofstream(text) << "Una riga da leggere.\r\n";
-  // As the converting dialog does: a modal dialog takes the keyboard while the document
-  // is converted, and the reader window is made as it closes.
-  services_.convertDocument = [&](MainFrame& pri, const std::string&) -> std::optional<std::string> {
-    QDialog converting(&pri);
-    QTimer::singleShot(50, &converting, &QDialog::accept);
-    converting.exec();
-    return text;
-  };
-  AddTextReaderServices(services_);
-  TPri& pri = Window();
-  pri.activateWindow();
-  QApplication::setActiveWindow(&pri);
+  TPri& pri = ActiveWindowConvertingTo(text);
   ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
 
   struct Opening {
@@ -491,16 +497,7 @@ TEST_F(MainWindowTest, TheMenusKeysWorkFromInsideAControlThatClaimsEveryKey) {
 TEST_F(MainWindowTest, TheCaptionNamesTheActiveMaximisedChildAndNothingElse) {
   const std::string text = root_ + "tmp/vuoto.txt";
   std::ofstream(text) << "Una riga.\r\n";
-  services_.convertDocument = [&](MainFrame& pri, const std::string&) -> std::optional<std::string> {
-    QDialog converting(&pri);
-    QTimer::singleShot(50, &converting, &QDialog::accept);
-    converting.exec();
-    return text;
-  };
-  AddTextReaderServices(services_);
-  TPri& pri = Window();
-  pri.activateWindow();
-  QApplication::setActiveWindow(&pri);
+  TPri& pri = ActiveWindowConvertingTo(text);
   ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
   const QString program = WidgetMessage(1);
   const auto caption = [&] {
