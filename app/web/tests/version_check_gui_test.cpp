@@ -21,9 +21,10 @@ using platform::DialogKind;
 using platform::MessageKind;
 using platform::ShellCallKind;
 
-// A certificate and its key, made with openssl for 127.0.0.1.
+// A certificate and its key, made with openssl for 127.0.0.1 (an elliptic-curve key: an RSA
+// key takes seconds to make on a loaded machine).
 void MakeCertificate(const std::string& stem) {
-  const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=127.0.0.1"
+  const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=127.0.0.1"
                               " -addext subjectAltName=IP:127.0.0.1 -keyout " +
                               stem + ".key -out " + stem + ".pem 2>/dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -50,12 +51,15 @@ class VersionCheckTest : public testing::DialogTestRoom {
     DialogTestRoom::TearDown();
   }
 
+  // What the server answers from its next request on.
+  void SetBody(const std::string& body) { std::ofstream(root_ + "body", std::ios::binary) << body; }
+
   // Starts the server; answers the target that asks it, trusting only "trusted".
   VersionCheckTarget StartServer(const std::string& mode, const std::string& body,
                                  const std::string& certificate = "trusted") {
-    std::ofstream(root_ + "body", std::ios::binary) << body;
+    SetBody(body);
     server_ = std::make_unique<QProcess>();
-    server_->start(QStringLiteral("python3"),
+    server_->start(QStringLiteral(SYSTEM_PYTHON),
                    {QStringLiteral(UPDATE_SERVER_SCRIPT), QStringLiteral("--cert"),
                     QString::fromStdString(certs_ + certificate + ".pem"), QStringLiteral("--key"),
                     QString::fromStdString(certs_ + certificate + ".key"), QStringLiteral("--log"),
@@ -130,11 +134,14 @@ TEST_F(VersionCheckTest, MenuCommandShowsEachKindOfReply) {
       {std::string("\x7F" "ELF\x02\x01\x01\0\0\0", 10), {{nothing, MessageKind::Information}}, false},
   };
   dialogs_.SetDefaultAnswer(DialogAnswer::Yes);
+  // One server answers every case: starting one costs seconds on a loaded machine.
+  const VersionCheckTarget target = StartServer("reply", "");
   for (const ReplyCase& c : cases) {
     SCOPED_TRACE(c.body.substr(0, 40));
     dialogs_.ClearCalls();
     const std::size_t shellCallsBefore = shell_.Calls().size();
-    RunMenuCommand(StartServer("reply", c.body), c.boxes.size());
+    SetBody(c.body);
+    RunMenuCommand(target, c.boxes.size());
     const auto shown = dialogs_.CallsOf(DialogKind::Message);
     ASSERT_EQ(shown.size(), c.boxes.size());
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -149,8 +156,6 @@ TEST_F(VersionCheckTest, MenuCommandShowsEachKindOfReply) {
       EXPECT_EQ(calls[0].target, GetMessageText(43));
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    server_->kill();
-    server_->waitForFinished(5000);
   }
   const std::string log = ServerLog();
   EXPECT_NE(log.find("GET /vercheck.php?idprogramma=12&versione=41 HTTP/1."), std::string::npos) << log;

@@ -95,7 +95,7 @@ class WebBrowserTest : public testing::DialogTestRoom {
   std::string Address(const std::string& name) {
     if (!server_) {
       server_ = std::make_unique<QProcess>();
-      server_->start(QStringLiteral("python3"), {QStringLiteral(PAGE_SERVER_SCRIPT), QStringLiteral("--root"),
+      server_->start(QStringLiteral(SYSTEM_PYTHON), {QStringLiteral(PAGE_SERVER_SCRIPT), QStringLiteral("--root"),
                                                  QString::fromStdString(root_ + "site")});
       EXPECT_TRUE(server_->waitForStarted(60000));
       while (!server_->canReadLine() && server_->waitForReadyRead(60000)) {

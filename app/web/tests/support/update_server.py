@@ -2,7 +2,7 @@
 """A local HTTPS server standing in for the product's update server in tests.
 
 Prints the port it listens on (127.0.0.1), then answers every GET as --mode says:
-  reply   the bytes of --body-file, with their length
+  reply   the bytes of --body-file, read afresh for each request, with their length
   silent  accepts the connection and never answers
   cut     announces twice the body's length, sends the body and closes
   error   the bytes of --body-file with the status 500
@@ -25,10 +25,12 @@ def main():
     parser.add_argument("--mode", choices=["reply", "silent", "cut", "error"], default="reply")
     parser.add_argument("--body-file", default=None)
     args = parser.parse_args()
-    body = b""
-    if args.body_file:
+
+    def read_body():
+        if not args.body_file:
+            return b""
         with open(args.body_file, "rb") as f:
-            body = f.read()
+            return f.read()
 
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
@@ -40,6 +42,7 @@ def main():
             if args.mode == "silent":
                 time.sleep(3600)
                 return
+            body = read_body()
             self.send_response(500 if args.mode == "error" else 200)
             self.send_header("Content-Type", "text/html")
             length = len(body) * 2 if args.mode == "cut" else len(body)
