@@ -29,3 +29,13 @@ for name in flate lzw; do
   printf '  %-28s %s\n' "orvane-pdf-pages 96 dpi" "$(measure "$build/bin/orvane-pdf-pages" "$file" 96)"
   printf '  %-28s %s\n' "mutool draw 72 dpi" "$(measure mutool draw -q -r 72 -o "$work/m.png" "$file" 1)"
 done
+
+# Ten JBIG2 images whose text region claims millions of symbol instances in a few hundred
+# bytes (goal: the page in well under a second), when the build has the fixture writer.
+if [ -x "$build/bin/write_jbig2_fixtures" ]; then
+  "$build/bin/write_jbig2_fixtures" --repeated-symbol 16777216 "$work/instances.jb2"
+  python3 "$here/make_hostile_pdfs.py" jbig2 "$work/jbig2.pdf" "$work/instances.jb2"
+  echo "jbig2.pdf ($(stat -c %s "$work/jbig2.pdf") bytes):"
+  printf '  %-28s %s\n' "orvane-pdf-render 72 dpi" "$(measure "$build/bin/orvane-pdf-render" "$work/jbig2.pdf" 1 72 "$work/o.png")"
+  printf '  %-28s %s\n' "mutool draw 72 dpi" "$(measure mutool draw -q -r 72 -o "$work/m.png" "$work/jbig2.pdf" 1)"
+fi

@@ -3,9 +3,13 @@
 
   make_hostile_pdfs.py flate <out.pdf> [megabytes]   content Flate-compressed twice
   make_hostile_pdfs.py lzw <out.pdf> [megabytes]     LZW whose table fills up, then Flate
+  make_hostile_pdfs.py jbig2 <out.pdf> <stream.jb2>  ten 90 x 60 JBIG2 images of that stream
 
 Each page draws a blue square first, so a renderer that stops early still shows something,
 then holds the given amount (default 1024 MiB) of blanks. Both files are a few kilobytes.
+The JBIG2 page draws ten images of one embedded-form stream, such as the one
+`write_jbig2_fixtures --repeated-symbol 16777216 <stream.jb2>` writes (a text region of
+millions of symbol instances in a few hundred bytes).
 """
 import struct
 import sys
@@ -79,6 +83,24 @@ def write_pdf(path, filters, data):
         f.write(pdf_file(objects))
 
 
+def write_jbig2_pdf(path, stream):
+    """A page showing the JBIG2 stream as ten separate 90 x 60 images, two rows of five."""
+    names = b"".join(b"/Im%d %d 0 R " % (i, 6 + i) for i in range(10))
+    content = SQUARE + b"".join(b"q 90 0 0 60 %d %d cm /Im%d Do Q\n" % (50 + 100 * (i % 5), 300 + 100 * (i // 5), i)
+                                for i in range(10))
+    image = (b"<< /Type /XObject /Subtype /Image /Width 90 /Height 60 /ColorSpace /DeviceGray"
+             b" /BitsPerComponent 1 /Filter /JBIG2Decode /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream")
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 5 0 R /Contents 4 0 R >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        b"<< /XObject << " + names + b">> >>",
+    ] + [image] * 10
+    with open(path, "wb") as f:
+        f.write(pdf_file(objects))
+
+
 def pdf_file(objects):
     """A whole PDF file of the given object bodies, numbered from 1 (object 1 the catalog)."""
     out = bytearray(b"%PDF-1.4\n")
@@ -95,6 +117,10 @@ def pdf_file(objects):
 
 
 def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "jbig2":
+        with open(sys.argv[3], "rb") as f:
+            write_jbig2_pdf(sys.argv[2], f.read())
+        return
     if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("flate", "lzw"):
         sys.exit(__doc__)
     size = int(sys.argv[3]) << 20 if len(sys.argv) == 4 else 1 << 30

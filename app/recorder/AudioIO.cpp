@@ -23,6 +23,11 @@ void TAudioIO::SetBufferSize(int value) {
   AllocateBuffers();
 }
 
+void TAudioIO::SetMaxBufferMilliseconds(int value) {
+  max_buffer_ms_ = std::max(value, 0);
+  RecomputeFormat();
+}
+
 void TAudioIO::SetNumBuffers(int value) { num_buffers_ = std::clamp(value, 2, 4); }
 
 void TAudioIO::SetFrameRate(int value) {
@@ -43,7 +48,9 @@ void TAudioIO::SetQuantization(int value) {
 void TAudioIO::RecomputeFormat() {
   block_align_ = format_.bits / 8 * format_.channels;
   bytes_per_second_ = static_cast<std::int64_t>(block_align_) * format_.rate;
-  effective_size_ = requested_size_ - requested_size_ % block_align_;
+  std::int64_t size = requested_size_;
+  if (max_buffer_ms_ > 0) size = std::min(size, bytes_per_second_ * max_buffer_ms_ / 1000);
+  effective_size_ = static_cast<int>(std::max<std::int64_t>(size - size % block_align_, block_align_));
 }
 
 bool TAudioIO::AllocateBuffers() {

@@ -28,6 +28,11 @@ class TAudioIO {
   // Requested bytes per buffer, at least 512; the buffers are made again on each set.
   int BufferSize() const { return requested_size_; }
   void SetBufferSize(int value);
+  // The most sound one buffer may hold, in milliseconds; 0 (the default) sets no bound.
+  // Shorter buffers are handed on sooner: what a buffer holds reaches its listener only
+  // once the buffer is full, whatever the format makes of the requested bytes.
+  int MaxBufferMilliseconds() const { return max_buffer_ms_; }
+  void SetMaxBufferMilliseconds(int value);
   // 2 to 4.
   int NumBuffers() const { return num_buffers_; }
   void SetNumBuffers(int value);
@@ -50,7 +55,8 @@ class TAudioIO {
   const platform::PcmFormat& Format() const { return format_; }
   int BlockAlign() const { return block_align_; }
   std::int64_t BytesPerSecond() const { return bytes_per_second_; }
-  // The requested size rounded down to whole sample frames: what each buffer carries.
+  // The requested size, within MaxBufferMilliseconds, rounded down to whole sample frames
+  // (one at least): what each buffer carries.
   int EffectiveBufferSize() const { return effective_size_; }
   const std::string& ErrorText() const { return error_; }
 
@@ -79,6 +85,7 @@ class TAudioIO {
 
   int effective_size_ = 0;
   int requested_size_ = 8192;
+  int max_buffer_ms_ = 0;
   int num_buffers_ = 4;
   platform::PcmFormat format_;
   int block_align_ = 2;

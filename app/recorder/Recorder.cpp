@@ -18,6 +18,10 @@ std::string RecorderListener::RecorderEncode(Recorder& recorder, const std::stri
 
 Recorder::Recorder() {
   device_.SetBufferSize(22048);
+  // The file's header is brought up to date after each buffer, so a process killed while
+  // recording leaves a file that plays all but its last buffer or two: at low rates the
+  // 22048 bytes would last seconds.
+  device_.SetMaxBufferMilliseconds(250);
   device_.SetFrameRate(44100);
   device_.SetStereo(true);
   coder_.SetDefaultExt(".mp3");

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "pdflib/codecs/jbig2/ODRJBIG2Decoder.h"
-#include "support/JBIG2TestWriter.h"
+#include "support/JBIG2Fixtures.h"
 
 using namespace jbig2_test;
 
@@ -219,6 +219,21 @@ void Jbig2decStartup(benchmark::State& state) {
   for (auto _ : state) RunProgram({"jbig2dec", "-q", "-e", "-t", "pbm", "-o", out, path});
 }
 
+// A hostile stream: a 90 x 60 page whose text region claims the most symbol instances the
+// decoder takes, in a few hundred bytes. The decoder is to refuse it in milliseconds.
+void OrvaneManyInstances(benchmark::State& state) {
+  const std::string data = RepeatedSymbolPage(1u << 24);
+  for (auto _ : state) {
+    orvane::pdf::TODRJBIG2Decoder d;
+    try {
+      if (d.Decode(data)) state.SkipWithError("the hostile stream decoded");
+    } catch (const std::exception&) {
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(data.size());
+}
+
+BENCHMARK(OrvaneManyInstances)->Name("Orvane/many_instances_refused")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Orvane, generic_region, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Jbig2dec, generic_region, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Orvane, symbols_and_text, true)->Unit(benchmark::kMillisecond);

@@ -100,6 +100,8 @@ std::string_view TContentReader::Next() {
     }
     // The blanks before the token are used up whatever follows.
     position_ = token.empty() ? end : static_cast<std::size_t>(token.data() - text_.data());
+    if (text_.size() - position_ > kMaxContentTokenBytes)
+      throw std::runtime_error("Content holds a token longer than " + std::to_string(kMaxContentTokenBytes) + " bytes");
     ReadMore();
   }
 }

@@ -22,6 +22,10 @@ class TPDFStreamDecoder;
 
 // The most decoded text one page's or form's content may hold.
 constexpr std::size_t kMaxContentBytes = kDefaultMaxDecodedSize;
+// The longest token (name, number, operator, string) read a piece at a time: a token that
+// goes on further is never gathered whole, reading throws instead. Real content has no token
+// near this long; a stream that decodes to one endless token would otherwise be held whole.
+constexpr std::size_t kMaxContentTokenBytes = std::size_t{4} << 20;
 
 class TContentReader {
  public:
@@ -43,7 +47,8 @@ class TContentReader {
   // is dropped, and made empty once they lie 64 MiB behind the position. Not owned.
   void KeepValid(std::vector<std::string_view>* views) { views_ = views; }
 
-  // The next token (NextContentToken), empty at the end; valid until the next read.
+  // The next token (NextContentToken), empty at the end; valid until the next read. Throws
+  // when the token, read a piece at a time, passes kMaxContentTokenBytes.
   std::string_view Next();
   // The token Next would give, without moving past it.
   std::string_view Peek();

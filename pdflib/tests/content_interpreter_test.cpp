@@ -792,6 +792,84 @@ TEST(ContentInterpreter, ContentReadInPiecesReadsAsWhole) {
   }
 }
 
+namespace {
+
+// LZW codes (EarlyChange on) for at least size copies of byte: the table fills with ever
+// longer runs of it, then its longest run is named again and again. A few kilobytes of codes
+// give tens of megabytes.
+std::string LzwRun(char byte, std::size_t size) {
+  std::vector<unsigned> codes = {256, static_cast<unsigned char>(byte)};
+  std::size_t out = 1, longest = 1;
+  unsigned next = 258;
+  for (; next < 4095; ++next) {
+    codes.push_back(next);  // names the entry being made: the last run and one more byte
+    out += ++longest;
+  }
+  for (; out < size; out += longest) codes.push_back(next - 1);
+  codes.push_back(257);
+  std::string packed;
+  unsigned long long bits = 0;
+  int count = 0;
+  unsigned width = 9, made = 258;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    bits = (bits << width) | codes[i];
+    count += static_cast<int>(width);
+    for (; count >= 8; count -= 8) packed += static_cast<char>(bits >> (count - 8));
+    bits &= (1ull << count) - 1;
+    // Every code after the first makes one entry until the table is full; the width grows
+    // one code early (EarlyChange).
+    if (i >= 2 && codes[i] != 257 && made < 4096) {
+      ++made;
+      if (made + 1 >= (1u << width) && width < 12) ++width;
+    }
+  }
+  if (count > 0) packed += static_cast<char>(bits << (8 - count));
+  return packed;
+}
+
+}  // namespace
+
+// Content whose second stream is one endless token (a run of one letter, four times as long
+// as a token may be) is never gathered whole: reading throws once the token passes the bound,
+// and what the reader holds stays within a few times the bound however the run is compressed.
+TEST(ContentReader, AnEndlessTokenIsNotHeldWhole) {
+  const std::size_t run = 4 * kMaxContentTokenBytes;
+  struct Chain {
+    const char* name;
+    const char* dictionary;
+    std::string data;
+  };
+  const Chain chains[] = {
+      {"LZW", "<< /Filter /LZWDecode >>", LzwRun('a', run)},
+      {"Flate", "<< /Filter /FlateDecode >>", DeflateString(std::string(run, 'a'), true)},
+  };
+  for (const Chain& chain : chains) {
+    ASSERT_LT(chain.data.size(), run / 128) << chain.name;
+    TPDFStructure pool;
+    auto stream = [&](const char* dictionary, const std::string& data) {
+      auto* s = pool.NewStreamFromDict(data, PDFCast<TPDFDictionary>(pool.StrToObject(dictionary)));
+      s->RawData = data;
+      return s;
+    };
+    TContentReader reader({{stream("<< >>", "0 0 1 rg"), nullptr}, {stream(chain.dictionary, chain.data), nullptr}});
+    std::vector<std::string> tokens;
+    std::size_t held = 0;
+    bool refused = false;
+    try {
+      for (std::string_view token = reader.Next(); !token.empty(); token = reader.Next()) {
+        held = std::max(held, reader.Text().size());
+        if (token.size() < 16) tokens.emplace_back(token);
+      }
+    } catch (const std::runtime_error&) {
+      refused = true;
+    }
+    held = std::max(held, reader.Text().size());
+    EXPECT_TRUE(refused) << chain.name;
+    EXPECT_LE(held, 3 * kMaxContentTokenBytes) << chain.name;
+    EXPECT_EQ(tokens, (std::vector<std::string>{"0", "0", "1", "rg"})) << chain.name;
+  }
+}
+
 // A page whose few kilobytes of content decode to more than the renderer reads stops with an
 // error past the bound, keeping what it drew before.
 TEST(ContentInterpreter, ContentDecodingPastTheBoundStopsWithAnError) {

@@ -345,6 +345,25 @@ TEST(JBIG2Stream, HostileStreamsFail) {
   }
 }
 
+// Symbol instances cost what decoding and placing them costs: a small page does not pay for
+// a million of them, though their data are a few hundred bytes; a reasonable count over the
+// same page still decodes to its picture.
+TEST(JBIG2Stream, InstancesAreChargedForTheirDecoding) {
+  Bits expected;
+  const std::string fitting = RepeatedSymbolPage(2000, &expected);
+  EXPECT_TRUE(Decode(fitting) == expected);
+
+  const std::string hostile = RepeatedSymbolPage(1u << 20);
+  EXPECT_LT(hostile.size(), 1000u);
+  TODRJBIG2Decoder d;
+  try {
+    d.Decode(hostile);
+    ADD_FAILURE() << "a million instances on a 90 x 60 page decoded";
+  } catch (const EJBIG2Error& e) {
+    EXPECT_NE(std::string(e.what()).find("too much work"), std::string::npos) << e.what();
+  }
+}
+
 // Indexes read from the data: a refined symbol, export runs and the symbol code table.
 TEST(JBIG2Stream, IndexesFromTheDataAreChecked) {
   // A dictionary refining symbol 5 of 2.

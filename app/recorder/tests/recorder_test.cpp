@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -329,6 +330,44 @@ TEST_F(RecorderTest, ARecordingStillRunningIsFinishedWhenTheRecorderGoes) {
   const Bytes f = testing::ReadBytes(dir / "rec/Orvane1.wav");
   ASSERT_EQ(f.size(), 2044u);
   EXPECT_EQ(Le32(f, 40), 2000u);
+}
+
+// A recording whose process is killed keeps what its header counts: in every format,
+// with the buffers the recorder makes by itself, the header never falls a second behind
+// what the device has recorded.
+TEST_F(RecorderTest, TheHeaderCountsAllButTheLastSecondWhileRecording) {
+  struct Case {
+    int rate;
+    int bits;
+    bool stereo;
+  };
+  for (const Case c : {Case{8000, 8, false}, Case{11025, 8, false}, Case{22050, 16, true}, Case{44100, 16, true}}) {
+    SCOPED_TRACE(std::to_string(c.rate) + " Hz " + std::to_string(c.bits) + " bit " + (c.stereo ? "stereo" : "mono"));
+    setup.waveRate = c.rate;
+    setup.waveBits = c.bits;
+    setup.waveStereo = c.stereo;
+    Recorder alone;
+    ASSERT_TRUE(alone.StartOrResume(setup));
+    platform::RunPostedTasks();
+    ASSERT_EQ(alone.CurrentState(), State::Recording);
+    const std::int64_t second = static_cast<std::int64_t>(c.rate) * c.bits / 8 * (c.stereo ? 2 : 1);
+    std::int64_t produced = 0;
+    for (int tenth = 1; tenth <= 50; ++tenth) {
+      capture.Produce(second / 10);
+      produced += second / 10;
+      platform::RunPostedTasks();
+      std::ifstream file(alone.Path(), std::ios::binary);
+      Bytes header(44);
+      ASSERT_TRUE(file.read(reinterpret_cast<char*>(header.data()), 44)) << "after " << tenth << " tenths";
+      EXPECT_GE(Le32(header, 40), produced - second) << "after " << tenth << " tenths";
+      if (Le32(header, 40) > 0) {
+        EXPECT_EQ(Le32(header, 4), Le32(header, 40) + 36);
+      }
+      EXPECT_GE(static_cast<std::int64_t>(std::filesystem::file_size(alone.Path())), Le32(header, 40) + 44);
+    }
+    alone.Stop();
+    platform::RunPostedTasks();
+  }
 }
 
 }  // namespace

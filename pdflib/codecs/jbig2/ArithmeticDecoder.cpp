@@ -97,6 +97,7 @@ std::optional<std::int64_t> TArithmeticDecoder::DecodeInteger(TIntegerTable tabl
   std::uint8_t* stats = integer_[static_cast<int>(table)].Entries();
   std::uint32_t prev = 1;
   auto bit = [&]() {
+    ++valueDecisions_;
     const int d = Decode(stats[prev]);
     prev = prev < 256 ? (prev << 1) | d : (((prev << 1) | d) & 511) | 256;
     return d;
@@ -121,6 +122,7 @@ std::optional<std::int64_t> TArithmeticDecoder::DecodeInteger(TIntegerTable tabl
 std::uint32_t TArithmeticDecoder::DecodeSymbolID(int codeLength) {
   std::uint8_t* stats = iaid_.Entries();
   std::uint32_t prev = 1;
+  valueDecisions_ += codeLength;
   for (int i = 0; i < codeLength; ++i) prev = (prev << 1) | static_cast<std::uint32_t>(Decode(stats[prev]));
   return prev - (std::uint32_t{1} << codeLength);
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "pdflib/codecs/jbig2/StreamReader.h"
@@ -50,6 +51,10 @@ class TArithmeticDecoder {
   // A value, or none for OOB. Values need 64 bits: the largest range adds 32 bits to 4436.
   std::optional<std::int64_t> DecodeInteger(TIntegerTable table);
   std::uint32_t DecodeSymbolID(int codeLength);
+  // Decisions taken by DecodeInteger and DecodeSymbolID since the last call. Regions charge
+  // the pixels they decode themselves; these are the decisions that only count, size or
+  // place things, which a few bytes of data can repeat millions of times.
+  std::int64_t TakeValueDecisions() { return std::exchange(valueDecisions_, 0); }
 
   void PrepareGenericContexts(int templateNumber, const TArithmeticDecoderStats* previous);
   void PrepareRefinementContexts(int templateNumber, const TArithmeticDecoderStats* previous);
@@ -76,6 +81,7 @@ class TArithmeticDecoder {
   TArithmeticDecoderStats generic_, refinement_;
   std::array<TArithmeticDecoderStats, 13> integer_;
   TArithmeticDecoderStats iaid_;
+  std::int64_t valueDecisions_ = 0;
 };
 
 }  // namespace orvane::pdf

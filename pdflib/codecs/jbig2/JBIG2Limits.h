@@ -24,13 +24,18 @@ constexpr std::int64_t kMaxBitmapPixels = std::int64_t{1} << 27;
 constexpr std::int64_t kMaxBitmapSide = std::int64_t{1} << 20;
 // Pixels of all bitmaps one decoder holds at once (they live until the decoder ends).
 constexpr std::int64_t kMaxTotalPixels = std::int64_t{1} << 28;
-// Pixel operations (decoded, combined or copied) of one decode: bounds the running time of
-// streams whose counts are each in range but multiply into endless work. A decode may spend
-// the base amount plus kWorkPerPagePixel for each pixel of its pages, never more than the
-// maximum: a real page is decoded and combined a few times over, not thousands.
-constexpr std::int64_t kBaseWork = std::int64_t{1} << 24;
+// Work of one decode, in pixel operations (decoded, combined or copied) and arithmetic
+// decisions of values (counts, sizes, positions): bounds the running time of streams whose
+// counts are each in range but multiply into endless work. A decode may spend the base
+// amount plus kWorkPerPagePixel for each pixel of its pages, never more than the maximum: a
+// real page is decoded and combined a few times over, not thousands. The base amount is a
+// few milliseconds of work, so that a small image costs what a small image is worth.
+constexpr std::int64_t kBaseWork = std::int64_t{1} << 22;
 constexpr std::int64_t kWorkPerPagePixel = 8;
 constexpr std::int64_t kMaxWork = std::int64_t{1} << 30;
+// What placing one symbol instance costs beyond its decisions and its pixels, in the same
+// units: about the time of that many pixel operations.
+constexpr std::int64_t kWorkPerInstance = 16;
 // Segments of one stream (globals included) and referred-to segments of one header.
 constexpr std::int64_t kMaxSegments = 1 << 20;
 // New and exported symbols of one dictionary, input symbols of a dictionary or a text region.

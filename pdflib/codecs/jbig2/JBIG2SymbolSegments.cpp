@@ -106,6 +106,9 @@ void TSymbolDictionarySegment::ReadSegmentData() {
   std::int64_t decoded = 0;
   while (decoded < numNew) {
     classHeight += Need(decode(dhTable, TIntegerTable::IADH));
+    // A class may hold no symbol at all: its values are charged, or endless empty classes
+    // would cost nothing.
+    factory.Spend(1 + ad.TakeValueDecisions());
     CheckRange(classHeight, 0, jl::kMaxBitmapSide, "height class");
     std::int64_t symbolWidth = 0, totalWidth = 0;
     const std::size_t classFirst = symbols.size();
@@ -116,7 +119,7 @@ void TSymbolDictionarySegment::ReadSegmentData() {
       if (decoded >= numNew) throw EJBIG2Error("more symbols than announced");
       symbolWidth += *dw;
       CheckRange(symbolWidth, 0, jl::kMaxBitmapSide, "symbol width");
-      factory.Spend(1);
+      factory.Spend(1 + ad.TakeValueDecisions());
       if (huffman && !refAgg) {
         widths.push_back(symbolWidth);
         totalWidth += symbolWidth;

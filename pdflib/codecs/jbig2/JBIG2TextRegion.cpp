@@ -40,7 +40,9 @@ void TJBIG2Bitmap::DecodeTextRegion(const TTextRegionParams& p) {
         curS += *ds + p.DSOffset;
       }
       if (instances >= p.Instances) throw EJBIG2Error("more symbol instances than announced");
-      coders_.Factory->Spend(1);
+      // The values decoded for this instance (and its strip's, for the first one) and the
+      // placing itself, which costs this much even when the symbol falls outside the region.
+      coders_.Factory->Spend(jbig2_limits::kWorkPerInstance + ad.TakeValueDecisions());
       std::int64_t curT = 0;
       if (strips != 1) curT = p.Huffman ? hd.ReadBits(p.LogStrips) : NeedNumber(ad.DecodeInteger(TIntegerTable::IAIT));
       const std::int64_t t = stripT + curT;

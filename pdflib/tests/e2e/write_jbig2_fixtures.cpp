@@ -3,13 +3,21 @@
 //   write_jbig2_fixtures <folder>
 // Each fixture gives <name>.jb2 (a complete file or the embedded form) and, when it has
 // globals, <name>.globals; list.txt names one fixture a line as "<name> file|embedded".
+// For tools/make_hostile_pdfs.py it also writes one hostile stream, in the embedded form:
+//   write_jbig2_fixtures --repeated-symbol <instances> <file>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <string>
 
 #include "support/JBIG2Fixtures.h"
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--repeated-symbol") {
+    std::ofstream out(argv[3], std::ios::binary);
+    out << jbig2_test::RepeatedSymbolPage(static_cast<std::uint32_t>(std::stoul(argv[2])));
+    return out.flush() ? 0 : 1;
+  }
   if (argc != 2) {
     std::cerr << "usage: write_jbig2_fixtures <folder>\n";
     return 2;

@@ -429,4 +429,19 @@ const std::vector<Fixture>& AllFixtures() {
   return all;
 }
 
+std::string RepeatedSymbolPage(std::uint32_t instances, Bits* page) {
+  constexpr std::uint32_t kWidth = 90, kHeight = 60;
+  SymbolDictionarySpec dictionary;
+  dictionary.newSymbols = {Glyph(6, 8, 3)};
+  std::vector<Bits> symbols;
+  const std::string dictionaryData = SymbolDictionaryData(dictionary, &symbols);
+  if (page) {
+    *page = Bits(kWidth, kHeight);
+    // Each instance starts on the last column of the one before; past the page nothing shows.
+    for (std::int64_t k = 0, x = 0; k < instances && x < kWidth; ++k, x += symbols[0].w - 1) page->combine(symbols[0], x, 0, 0);
+  }
+  return Embedded({MakeSegment(0, 0, dictionaryData), PageSegment(1, kWidth, kHeight),
+                   MakeSegment(2, 6, RepeatedInstancesTextRegionData(kWidth, kHeight, 1, instances), {0})});
+}
+
 }  // namespace jbig2_test

@@ -21,6 +21,11 @@ struct Fixture {
 
 const std::vector<Fixture>& AllFixtures();
 
+// A 90 x 60 page (embedded form, no globals) with a one-symbol dictionary and a text region
+// placing the symbol the given number of times in a row: a few hundred bytes for any count,
+// hostile when the count is in the millions. page, when given, gets the page it stands for.
+std::string RepeatedSymbolPage(std::uint32_t instances, Bits* page = nullptr);
+
 // A page segment list: page information for a w x h page (page 1), then the given segments.
 Segment PageSegment(std::uint32_t number, std::uint32_t w, std::uint32_t h, int defaultPixel = 0,
                     std::uint16_t striping = 0, std::uint32_t heightField = 0);

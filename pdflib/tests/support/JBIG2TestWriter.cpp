@@ -772,6 +772,22 @@ std::string TextRegionData(const TextRegionSpec& spec, Bits* expected) {
   return d + s.mq.Flush();
 }
 
+std::string RepeatedInstancesTextRegionData(std::uint32_t w, std::uint32_t h, std::size_t symbolCount, std::uint32_t count) {
+  const int codeLength = CodeLength(symbolCount);
+  // Arithmetic coding, one strip, top left corner, OR.
+  std::string d = RegionInfo(w, h, 0, 0, 0) + U16(1 << 4) + U32(count);
+  ArithState s;
+  s.iaid.assign(std::size_t{1} << (codeLength + 1), 0);
+  s.Integer(IADT, 0);  // first DT
+  s.Integer(IADT, 0);  // the strip's DT
+  s.Integer(IAFS, 0);
+  for (std::uint32_t k = 0; k < count; ++k) {
+    s.SymbolID(codeLength, 0);
+    s.Integer(IADS, k + 1 < count ? std::optional<std::int64_t>(0) : std::nullopt);
+  }
+  return d + s.mq.Flush();
+}
+
 // ---- pattern dictionaries and halftone regions ----
 
 std::string PatternDictionaryData(const std::vector<Bits>& patterns, bool mmr, int templ) {

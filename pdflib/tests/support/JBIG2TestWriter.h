@@ -171,6 +171,11 @@ struct TextRegionSpec {
 };
 // The segment data; expected gets the region bitmap the data stand for.
 std::string TextRegionData(const TextRegionSpec& spec, Bits* expected);
+// A w x h text region placing symbol 0 (of symbolCount) count times in one strip, each
+// right after the one before (IDS 0), arithmetic coded: the same decisions repeat, so the
+// data stay a few hundred bytes however large count is, and all but the first few
+// instances fall outside the region.
+std::string RepeatedInstancesTextRegionData(std::uint32_t w, std::uint32_t h, std::size_t symbolCount, std::uint32_t count);
 
 // ---- pattern dictionaries and halftone regions ----
 
