@@ -304,9 +304,9 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
             }
             if (tt->IsCFFData) {
               auto decoder = InstalledCFFDecoder(*tt);
-              // The dingbats face names its glyphs a1, a2, ...: codes reach them through its
-              // own encoding, which a /Differences array amends.
-              if (standardNumber == kZapfDingbatsFont && encodingName.empty())
+              // The dingbats face names its glyphs a1, a2, ..., which no Latin encoding names:
+              // codes reach them through its own encoding, which a /Differences array amends.
+              if (standardNumber == kZapfDingbatsFont)
                 decoder->BuiltinEncoding(rec->GlyphNames);
               rec->Rasterizer = std::move(decoder);
             } else {

@@ -198,7 +198,8 @@ TEST(FontCollection, AscentAndDescentForWordBoxes) {
 TEST(FontCollection, ZapfDingbatsDrawsEveryCodeOfItsOwnEncoding) {
   Document d;
   d.Add(1, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
-  d.Add(2, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats /Encoding << /Differences [33 /a2] >> >>");
+  d.Add(2, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats /Encoding << /BaseEncoding /WinAnsiEncoding"
+           " /Differences [33 /a2] >> >>");
   const TPDFFontCollectionData& f = d.Select(1);
   EXPECT_EQ(f.FontName, "ZapfDingbats");
   EXPECT_EQ(f.Widths[33], 974);
@@ -222,10 +223,12 @@ TEST(FontCollection, ZapfDingbatsDrawsEveryCodeOfItsOwnEncoding) {
   }
   EXPECT_EQ(codes, 201);  // and the space
   EXPECT_EQ(paths.size(), 201u);
-  // Differences amend the font's own encoding; the texts stay those of the Latin names.
+  // Differences amend the font's own encoding, whatever base encoding the font names; the texts
+  // stay those of the Latin names.
   const TPDFFontCollectionData& differing = d.Select(2);
   EXPECT_EQ(differing.GlyphNames[33], "a2");
   EXPECT_EQ(differing.GlyphNames[34], "a2");
+  EXPECT_EQ(differing.GlyphNames[0xC0], "a140");  // a Latin base encoding names no dingbat
   EXPECT_EQ(f.UnicodeTexts['A'], u"A");
 }
 
