@@ -468,8 +468,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
       ApplyToUnicodeTexts(target->ToUnicodeMap, target->CodeTexts);
       ApplyToUnicodeWide(target->ToUnicodeMap, target->UnicodeTexts);
     } else if ((cidKeyedTexts && setAside) || standardNumber == kZapfDingbatsFont) {
-      // The names drawn by may name no characters (the dingbats face's a1, a2, ...): the texts
-      // come from the encoding's names.
+      // The dingbats face's glyph names (a1, a2, ...) name no characters: the texts come from
+      // the names of the font's encoding.
       TPDFCharsetNames rebuilt;
       StandardEncodingNames(encoding, rebuilt);
       ApplyDifferencesArray(rebuilt, differences);
