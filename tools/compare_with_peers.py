@@ -66,6 +66,36 @@ def compare_page(ours, poppler, mupdf, tile):
     return bad
 
 
+# A pixel differs when ours lies this far (0..255, gray) from each blurred peer picture while
+# the peers lie at most PIXEL_AGREEING apart.
+PIXEL_DIFFERENT = 48
+PIXEL_AGREEING = 24
+
+
+def differing_pixels(ours, poppler, mupdf, tile):
+    """The pixels where the peers agree and ours differs from both, as (count, page pixels,
+    largest count in one tile of tile x tile pixels). Ours also counts one row lower, pixel by
+    pixel, as in compare_page."""
+    width = min(i.width for i in (ours, poppler, mupdf))
+    height = min(i.height for i in (ours, poppler, mupdf))
+    ours, poppler, mupdf = (i.convert("L").crop((0, 0, width, height)) for i in (ours, poppler, mupdf))
+    lower = Image.new("L", ours.size, 255)
+    lower.paste(ours, (0, 1))
+
+    def beyond(a, b, limit):  # 255 where a and b lie more than limit apart, else 0
+        return ImageChops.difference(a, b).point(lambda v: 255 if v > limit else 0)
+
+    # ImageChops.darker of 0/255 pictures is their logical and.
+    found = ImageChops.invert(beyond(poppler, mupdf, PIXEL_AGREEING))
+    for mine in (ours, lower):
+        for peer in (poppler, mupdf):
+            found = ImageChops.darker(found, beyond(mine, peer, PIXEL_DIFFERENT))
+    count = found.histogram()[255]
+    shares = found.convert("F").reduce(tile)  # each tile's mean of 0 and 255
+    worst = max(shares.getdata(), default=0) / 255 * tile * tile
+    return count, width * height, round(worst)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--dpi", type=int, default=100)
@@ -80,8 +110,11 @@ def main():
     failed = False
     try:
         for page in args.pages:
-            bad = compare_page(*draw(args.tool, args.pdf, page, args.dpi, folder), args.tile)
-            print(f"{os.path.basename(args.pdf)} page {page}: {len(bad)} tile(s) where the peers agree and ours differs")
+            pictures = draw(args.tool, args.pdf, page, args.dpi, folder)
+            bad = compare_page(*pictures, args.tile)
+            pixels, total, worst = differing_pixels(*pictures, args.tile)
+            print(f"{os.path.basename(args.pdf)} page {page}: {len(bad)} tile(s) where the peers agree and ours differs;"
+                  f" {pixels} such pixel(s), {100.0 * pixels / total:.3f} % of the page, at most {worst} in a tile")
             for box, p, m, peers in bad[:20]:
                 print(f"  tile {box}: ours-pdftoppm {p:.1f}, ours-mutool {m:.1f}, pdftoppm-mutool {peers:.1f}")
             failed |= bool(bad)

@@ -2,7 +2,8 @@
 """Writes small PDF pages for side-by-side drawing with the peer renderers
 (tools/compare_with_peers.py): the fourteen standard fonts without embedding, non-embedded Times
 faces with font descriptors, a transparency group drawn under a constant alpha, resource names
-written with "#xx" escapes, and a large one-bit scan of staff lines and note stems.
+written with "#xx" escapes, a large one-bit scan of staff lines and note stems, thin rules drawn
+as one-sample image masks, gradients of sampled functions and every code of ZapfDingbats.
 Needs netpbm and img2pdf for the scan.
 
 usage: make_peer_fixtures.py <folder>
@@ -146,6 +147,55 @@ def one_bit_scan(path, width=4600, height=5500, ppi=900):
     os.remove(tiff)
 
 
+def mask_rules(path):
+    """Rules as TeX files from dvips and a PostScript distiller draw them: a 1 x 1 image mask
+    scaled to a thin rectangle, as an image object and inline, across and down the page, from a
+    quarter point to two points thick, at fractional positions."""
+    objects = [(5, stream(b"/Type /XObject /Subtype /Image /Width 1 /Height 1 /ImageMask true"
+                          b" /BitsPerComponent 1 /Decode [1 0]", b"\xff"))]
+    content = b"0 0 0 rg\n"
+    for i, thickness in enumerate([0.25, 0.36, 0.48, 0.6, 0.8, 1.0, 1.3, 2.0]):
+        y = 740 - 41.3 * i
+        content += b"q 500 0 0 %.3f 56.2 %.3f cm /R Do Q\n" % (thickness, y)
+        content += b"q 500 0 0 %.3f 56.7 %.3f cm BI /IM true /W 1 /H 1 /BPC 1 ID \x00 EI Q\n" % (thickness,
+                                                                                             y - 17.7)
+        x = 90 + 61.7 * i
+        content += b"q %.3f 0 0 380 %.3f 40.4 cm /R Do Q\n" % (thickness, x)
+    write_pdf(path, b"/Resources << /XObject << /R 5 0 R >> >>", content, objects)
+
+
+def sampled_gradients(path):
+    """Axial fills through sampled functions as LibreOffice writes them: white to blue from two
+    samples, red to white to red from three, and a two-input function of 2 x 2 samples filling
+    the page's lower half through a function-based shading."""
+    two = stream(b"/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [2] /BitsPerSample 8",
+                 bytes([255, 255, 255, 0, 0, 255]))
+    three = stream(b"/FunctionType 0 /Domain [0 1] /Range [0 1 0 1 0 1] /Size [3] /BitsPerSample 8",
+                   bytes([255, 0, 0, 255, 255, 255, 255, 0, 0]))
+    corners = stream(b"/FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Size [2 2] /BitsPerSample 8",
+                     bytes([255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0]))
+    objects = [(5, two), (6, three), (7, corners),
+               (8, b"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [50 0 560 0] /Function 5 0 R"
+                   b" /Extend [true true] >>"),
+               (9, b"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 420 0 560] /Function 6 0 R"
+                   b" /Extend [true true] >>"),
+               (10, b"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1]"
+                    b" /Matrix [510 0 0 340 50 50] /Function 7 0 R >>")]
+    content = (b"q 50 600 510 150 re W n /S0 sh Q q 50 420 510 140 re W n /S1 sh Q"
+               b" q 50 50 510 340 re W n /S2 sh Q")
+    write_pdf(path, b"/Resources << /Shading << /S0 8 0 R /S1 9 0 R /S2 10 0 R >> >>", content, objects)
+
+
+def dingbats_grid(path):
+    """Every code of ZapfDingbats' built-in encoding, sixteen to a row, without an embedded font."""
+    codes = [c for c in range(32, 255) if not (127 <= c <= 160 and not 128 <= c <= 141) and c != 240]
+    content = b"BT /D 20 Tf\n"
+    for i, code in enumerate(codes):
+        content += b"1 0 0 1 %d %d Tm <%02x> Tj\n" % (40 + 34 * (i % 16), 740 - 46 * (i // 16), code)
+    write_pdf(path, b"/Resources << /Font << /D 5 0 R >> >>", content + b"ET\n",
+              [(5, b"<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>")])
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -157,6 +207,9 @@ def main():
     group_opacity(os.path.join(folder, "group-opacity.pdf"))
     escaped_names(os.path.join(folder, "escaped-names.pdf"))
     one_bit_scan(os.path.join(folder, "one-bit-scan.pdf"))
+    mask_rules(os.path.join(folder, "mask-rules.pdf"))
+    sampled_gradients(os.path.join(folder, "sampled-gradients.pdf"))
+    dingbats_grid(os.path.join(folder, "dingbats-grid.pdf"))
     return 0
 
 

@@ -14,5 +14,9 @@ inline constexpr TPDFMatrix kIdentityMatrix{1, 0, 0, 1, 0, 0};
 void MultiplyMatrix(TPDFMatrix& result, const TPDFMatrix& m, const TPDFMatrix& n);
 // (x, y) through m into (rx, ry).
 void TransformPoint(const TPDFMatrix& m, double x, double y, double& rx, double& ry);
+// points: where a picture's top-left, top-right and bottom-left corners land, in device pixels.
+// When they make an upright rectangle, moves its edges out to the whole pixels it touches, so
+// that a picture thinner than a pixel still covers one fully; any other shape is left as it is.
+void CoverWholePixels(double points[6]);
 
 }  // namespace orvane::pdf

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "pdflib/base/NumberText.h"
 #include "pdflib/objects/PDFObject.h"
@@ -18,6 +19,8 @@ namespace {
 constexpr int kMaxStitchingDepth = 8;
 // Sample bit widths a sampled function may use; others make the sample interval zero-wide.
 constexpr std::int32_t kSampleWidths[] = {1, 2, 4, 8, 12, 16, 24, 32};
+// Sampled functions of more inputs than this take the nearest sample rather than blending 2^M.
+constexpr std::int32_t kMaxInterpolatedInputs = 8;
 
 // x clamped to lo..hi; NaN gives lo.
 double Clamp(double x, double lo, double hi) { return x > hi ? hi : (x >= lo ? x : lo); }
@@ -83,8 +86,13 @@ void TPDFType0Function::Evaluate(TPDFDoubleArray& inputs, TPDFDoubleArray& outpu
   if (inputs.size() < static_cast<std::size_t>(M)) inputs.resize(M, 0);
   // Sample positions are summed in long double: the sizes come from the file and their
   // product can exceed every integer type. A position past the data reads zero bits.
-  const long double dataBits = static_cast<long double>(Data.size()) * 8;
-  long double sampleIndex = 0, stride = 1;
+  // Each input lies between two neighbouring samples; the output blends the 2^M samples
+  // around the point by their nearness (multilinear interpolation). Past
+  // kMaxInterpolatedInputs inputs the nearest sample is taken instead, bounding the blend.
+  const bool interpolated = M <= kMaxInterpolatedInputs;
+  long double lowestIndex = 0, stride = 1;
+  std::vector<long double> nextStep(M, 0);
+  std::vector<double> share(M, 0);  // how far past its lower sample each input lies, 0..1
   for (std::int32_t i = 0; i < M; ++i) {
     const double size = std::max(1.0, std::nearbyint(Clamp(At(Size, i, 1), 1, 1e15)));
     const double x = Clamp(inputs[i], Domain[2 * i], Domain[2 * i + 1]);
@@ -92,31 +100,41 @@ void TPDFType0Function::Evaluate(TPDFDoubleArray& inputs, TPDFDoubleArray& outpu
     double e = InterpolateLinear(x, Domain[2 * i], Domain[2 * i + 1], At(Encode, 2 * i, 0),
                                  At(Encode, 2 * i + 1, size - 1));
     e = Clamp(e, 0, size - 1);
-    sampleIndex += std::nearbyint(e) * stride;
+    const double lower = interpolated ? std::floor(e) : std::nearbyint(e);
+    share[i] = interpolated ? e - lower : 0;
+    nextStep[i] = share[i] > 0 ? stride : 0;
+    lowestIndex += lower * stride;
     stride *= size;
   }
   const int bits = BitsPerSample;
   const double maxSample = bits > 0 ? std::ldexp(1.0, bits) - 1 : 0;
-  long double bitOffset = sampleIndex * N * bits;
+  const long double dataBits = static_cast<long double>(Data.size()) * 8;
+  const auto sampleAt = [&](long double bitOffset) {
+    std::uint64_t sample = 0;
+    if (bitOffset >= dataBits) return 0.0;
+    auto offset = static_cast<std::uint64_t>(bitOffset);
+    for (int b = 0; b < bits; ++b, ++offset) {
+      const unsigned bit =
+          offset < Data.size() * 8 ? (static_cast<unsigned char>(Data[offset >> 3]) >> (7 - (offset & 7))) & 1 : 0;
+      sample = sample << 1 | bit;
+    }
+    return static_cast<double>(sample);
+  };
+  std::vector<double> blended(N, 0);
+  for (std::uint32_t corner = 0; corner < (1u << (interpolated ? M : 0)); ++corner) {
+    double weight = 1;
+    long double index = lowestIndex;
+    for (std::int32_t i = 0; i < M && weight > 0; ++i) {
+      const bool upper = (corner >> i & 1) != 0;
+      weight *= upper ? share[i] : 1 - share[i];
+      if (upper) index += nextStep[i];
+    }
+    if (!(weight > 0)) continue;
+    for (std::int32_t j = 0; j < N; ++j) blended[j] += weight * sampleAt((index * N + j) * bits);
+  }
   outputs.assign(N, 0);
   for (std::int32_t j = 0; j < N; ++j) {
-    std::uint64_t sample = 0;
-    if (bitOffset + bits <= dataBits) {
-      auto offset = static_cast<std::uint64_t>(bitOffset);
-      for (int b = 0; b < bits; ++b, ++offset) {
-        const auto byte = static_cast<unsigned char>(Data[offset >> 3]);
-        sample = sample << 1 | ((byte >> (7 - (offset & 7))) & 1);
-      }
-    } else if (bitOffset < dataBits) {
-      auto offset = static_cast<std::uint64_t>(bitOffset);
-      for (int b = 0; b < bits; ++b, ++offset) {
-        const unsigned bit =
-            offset < Data.size() * 8 ? (static_cast<unsigned char>(Data[offset >> 3]) >> (7 - (offset & 7))) & 1 : 0;
-        sample = sample << 1 | bit;
-      }
-    }
-    bitOffset += bits;
-    const double decoded = InterpolateLinear(static_cast<double>(sample), 0, maxSample, At(Decode, 2 * j, Range[2 * j]),
+    const double decoded = InterpolateLinear(blended[j], 0, maxSample, At(Decode, 2 * j, Range[2 * j]),
                                              At(Decode, 2 * j + 1, Range[2 * j + 1]));
     outputs[j] = Clamp(decoded, Range[2 * j], Range[2 * j + 1]);
   }

@@ -22,7 +22,7 @@ constexpr double kDefaultAscent = 800;
 constexpr double kDefaultDescent = -200;
 
 // The decoder of an installed font whose outlines are a "CFF " table.
-std::unique_ptr<TPDFFontRasterizer> InstalledCFFDecoder(const TPDFTrueTypeRasterizer2& installed) {
+std::unique_ptr<TPDFType1Decoder> InstalledCFFDecoder(const TPDFTrueTypeRasterizer2& installed) {
   auto decoder = std::make_unique<TPDFType1Decoder>();
   decoder->LoadCFF(installed.FontData);
   return decoder;
@@ -61,6 +61,8 @@ TInstalledFontSpec ChooseInstalledFont(std::string_view fontName, std::int64_t f
   if (const std::size_t plus = name.find('+'); plus != std::string::npos) name.resize(plus);
   // "Times-Bold" is a standard name only as written: its lists hold no "Times,Bold".
   const int standardAsWritten = StandardFontNumber(name);
+  const bool windowsName =
+      StartsWith(name, "Arial") || StartsWith(name, "TimesNewRoman") || StartsWith(name, "CourierNew");
   // Longer patterns first, so that "-BoldOblique" is not read as "-Bold" and "Oblique".
   for (auto [from, to] : {std::pair{"-BoldItalic", ",BoldItalic"},
                           {"-BoldOblique", ",BoldItalic"},
@@ -70,8 +72,24 @@ TInstalledFontSpec ChooseInstalledFont(std::string_view fontName, std::int64_t f
     name = ODRStringReplace(name, from, to, kReplaceAll);
   name = ODRStringReplace(name, ",Bold,Bold", ",Bold", kReplaceAll);
 
-  if (const int n = StandardFontNumber(name)) name = StandardFontSubstitutes[n - 1];
-  else if (standardAsWritten) name = StandardFontSubstitutes[standardAsWritten - 1];
+  const TOndaraStringList& families = InstalledFontFamilies(kDefaultCharset);
+  const auto installed = [&families](std::string_view family) {
+    for (int i = 0; i < families.GetCount(); ++i)
+      if (ODRCompareText(families.Get(i), family) == 0) return true;
+    return false;
+  };
+  if (int n = StandardFontNumber(name); n || standardAsWritten) {
+    if (!n) n = standardAsWritten;
+    const std::string_view substitute = StandardFontSubstitutes[n - 1];
+    name = substitute;
+    // The standard names take the faces made as their stand-ins; the Windows names among the
+    // aliases ("Arial,Bold", "TimesNewRoman") take the Windows faces' stand-ins.
+    if (!windowsName && installed(StandardFontFamilies[n - 1])) {
+      const std::size_t style = substitute.find(',');
+      name = StandardFontFamilies[n - 1];
+      if (style != std::string_view::npos) name += substitute.substr(style);
+    }
+  }
 
   TInstalledFontSpec spec;
   bool bold = false, italic = false;
@@ -87,7 +105,6 @@ TInstalledFontSpec ChooseInstalledFont(std::string_view fontName, std::int64_t f
     name.resize(name.size() - 11);
     bold = italic = true;
   }
-  const TOndaraStringList& families = InstalledFontFamilies(kDefaultCharset);
   for (int i = 0; i < families.GetCount(); ++i) {
     const std::string& family = families.Get(i);
     if (ODRCompareText(family, name) == 0 || ODRCompareText(WithoutSpaces(family), name) == 0) {
@@ -274,16 +291,27 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
           rec->Descent = StandardFontMetrics[standardNumber - 1].Descent;
           if (CreateRasterizers) {
             auto tt = std::make_unique<TPDFTrueTypeRasterizer2>();
-            if (standardNumber == kZapfDingbatsFont) {
+            // Chosen by the name as written: a standard name and its Windows alias take
+            // different faces.
+            tt->Font() = ChooseInstalledFont(rec->FontName, flags);
+            rec->FontName = StandardFontSubstitutes[standardNumber - 1];
+            tt->LoadInstalledFont();
+            if (standardNumber == kZapfDingbatsFont && !(tt->IsCFFData && tt->Font().Name == "D050000L")) {
+              // Without the installed dingbats face, the one built in stands in.
               rec->FontName = "ZerbelDingbats";
+              tt = std::make_unique<TPDFTrueTypeRasterizer2>();
               tt->Parser.LoadFromString(DingbatsFontData());
-            } else {
-              rec->FontName = StandardFontSubstitutes[standardNumber - 1];
-              tt->Font() = ChooseInstalledFont(rec->FontName, flags);
-              tt->LoadInstalledFont();
             }
-            if (tt->IsCFFData) rec->Rasterizer = InstalledCFFDecoder(*tt);
-            else rec->Rasterizer = std::move(tt);
+            if (tt->IsCFFData) {
+              auto decoder = InstalledCFFDecoder(*tt);
+              // The dingbats face names its glyphs a1, a2, ..., which no Latin encoding names:
+              // codes reach them through its own encoding, which a /Differences array amends.
+              if (standardNumber == kZapfDingbatsFont)
+                decoder->BuiltinEncoding(rec->GlyphNames);
+              rec->Rasterizer = std::move(decoder);
+            } else {
+              rec->Rasterizer = std::move(tt);
+            }
           } else if (standardNumber != kZapfDingbatsFont) {
             rec->FontName = StandardFontSubstitutes[standardNumber - 1];
           } else {
@@ -439,7 +467,9 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
       GlyphNamesToWide(names, target->UnicodeTexts);
       ApplyToUnicodeTexts(target->ToUnicodeMap, target->CodeTexts);
       ApplyToUnicodeWide(target->ToUnicodeMap, target->UnicodeTexts);
-    } else if (cidKeyedTexts && setAside) {
+    } else if ((cidKeyedTexts && setAside) || standardNumber == kZapfDingbatsFont) {
+      // The dingbats face's glyph names (a1, a2, ...) name no characters: the texts come from
+      // the names of the font's encoding.
       TPDFCharsetNames rebuilt;
       StandardEncodingNames(encoding, rebuilt);
       ApplyDifferencesArray(rebuilt, differences);

@@ -40,6 +40,11 @@ const char* const StandardFontSubstitutes[kStandardFontCount] = {
     "TimesNewRoman", "TimesNewRoman,Bold", "TimesNewRoman,Italic",     "TimesNewRoman,BoldItalic",
     "Symbol",        "ZapfDingbats"};
 
+const char* const StandardFontFamilies[kStandardFontCount] = {
+    "Nimbus Mono PS", "Nimbus Mono PS", "Nimbus Mono PS", "Nimbus Mono PS", "Nimbus Sans",  "Nimbus Sans",
+    "Nimbus Sans",    "Nimbus Sans",    "Nimbus Roman",   "Nimbus Roman",   "Nimbus Roman", "Nimbus Roman",
+    "Standard Symbols PS", "D050000L"};
+
 const TStandardFontMetrics StandardFontMetrics[kStandardFontCount] = {
     {-28, -250, 628, 805, 629, -157},   {-113, -250, 749, 801, 626, -142}, {-56, -250, 868, 801, 626, -142},
     {-28, -250, 742, 805, 629, -157},   {-166, -225, 1000, 931, 718, -207}, {-170, -228, 1003, 962, 718, -207},

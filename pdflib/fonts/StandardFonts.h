@@ -23,6 +23,9 @@ extern const char* const StandardFontNames[kStandardFontCount];
 extern const char* const StandardFontAliases[kStandardFontCount];
 // The name each font takes, in the form installed-font matching understands ("Arial,Bold").
 extern const char* const StandardFontSubstitutes[kStandardFontCount];
+// The installed family made to stand in for each font under its standard name (URW's faces,
+// as fontconfig maps them); the Windows names among the aliases keep their substitutes.
+extern const char* const StandardFontFamilies[kStandardFontCount];
 
 // Thousandths of the text size.
 struct TStandardFontMetrics {

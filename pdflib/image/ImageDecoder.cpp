@@ -11,6 +11,7 @@
 #include "pdflib/base/NumberText.h"
 #include "pdflib/base/OndaraStringList.h"
 #include "pdflib/base/TextRoutines.h"
+#include "pdflib/canvas/Matrix.h"
 #include "pdflib/canvas/PageSurface.h"
 #include "pdflib/canvas/Pintoro.h"
 #include "pdflib/codecs/ccitt/CCITTDecoder.h"
@@ -1063,6 +1064,9 @@ void TPDFImageDecoder::DrawToCanvas(TPDFPintoro& canvas, const double matrix[6],
     at(0, 1, points);
     at(1, 1, points + 2);
     at(0, 0, points + 4);
+    // Rules drawn as one-sample masks are often thinner than a pixel: like strokes, they cover
+    // whole pixels rather than fade.
+    if (MaskKind == kStencil) CoverWholePixels(points);
     if (faxRows_.Kept) {
       DrawFaxRows(canvas, points, fillColor);
       return;

@@ -707,6 +707,38 @@ TEST(ContentInterpreter, ImagesAndInlineImagesDrawThroughTheMatrix) {
   }
 }
 
+// Rules drawn as one-sample image masks scaled to thin rectangles, as TeX files from a
+// PostScript distiller have them: each covers every pixel row (or column) it touches in full,
+// even when it is thinner than a pixel or lies across a pixel edge.
+TEST(ContentInterpreter, ThinImageMasksCoverWholePixels) {
+  const struct {
+    const char* placement;
+    bool across;      // a rule across the page; else one down it
+    int first, last;  // the user rows (or columns) it covers in full
+  } cases[] = {
+      {"60 0 0 0.48 20 50.2", true, 50, 50},   // inside one row
+      {"60 0 0 0.3 20 49.85", true, 49, 50},   // across a row edge
+      {"60 0 0 1.3 20 30.4", true, 30, 31},
+      {"0.36 0 0 60 40.3 20", false, 40, 40},
+      {"-0.25 0 0 60 70.1 20", false, 69, 70},  // mirrored: drawn left of its origin
+  };
+  for (const char* image : {"/R Do", "BI /IM true /W 1 /H 1 ID\n\x7F\nEI"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(image) + " at " + c.placement);
+      PageFixture page;
+      page.AddStream(5, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ImageMask true /Decode [1 0]",
+                     std::string(1, '\xFF'));
+      page.RenderContent(std::string("0 0 1 rg q ") + c.placement + " cm " + image + " Q",
+                         "<< /XObject << /R 5 0 R >> >>");
+      EXPECT_EQ(page.renderer.ErrorText, "");
+      for (int v = c.first - 1; v <= c.last + 1; ++v) {
+        const std::uint32_t want = v < c.first || v > c.last ? kWhite : 0xFF0000;
+        EXPECT_EQ(c.across ? page.At(50, v) : page.At(v, 50), want) << v;
+      }
+    }
+  }
+}
+
 namespace {
 
 // size blank bytes Flate-compressed twice: a few kilobytes for hundreds of megabytes.

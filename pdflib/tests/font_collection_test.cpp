@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <string>
 
 #include "pdflib/encoding/PredefinedCMaps.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/fonts/TrueTypeRasterizer.h"
+#include "pdflib/fonts/Type1Decoder.h"
 #include "pdflib/fonts/Type3Rasterizer.h"
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
@@ -111,6 +114,25 @@ TEST(FontCollection, StandardFontNamedByAlias) {
   EXPECT_EQ(trueType.Widths['A'], 722);  // from the installed font's metrics
 }
 
+// Standard fonts without a program: the standard names draw with URW's faces (compact font
+// format outlines), the Windows aliases with the Windows faces' stand-ins (TrueType).
+TEST(FontCollection, StandardNamesDrawWithTheirOwnFacesAndWindowsNamesWithWindowsOnes) {
+  const struct {
+    const char* name;
+    bool urw;
+  } cases[] = {{"Times-Roman", true}, {"Helvetica-Bold", true}, {"Courier", true},
+               {"TimesNewRoman", false}, {"Arial", false}, {"CourierNew,Bold", false}};
+  for (const auto& c : cases) {
+    Document d;
+    d.Add(1, std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + c.name + " >>");
+    const TPDFFontCollectionData& f = d.Select(1);
+    EXPECT_EQ(dynamic_cast<TPDFType1Decoder*>(f.Rasterizer.get()) != nullptr, c.urw) << c.name;
+    const auto* tt = dynamic_cast<TPDFTrueTypeRasterizer2*>(f.Rasterizer.get());
+    if (!c.urw && tt) EXPECT_EQ(tt->InstalledFamily.rfind("Liberation ", 0), 0u) << c.name;
+    EXPECT_NE(Drawn(f, "A"), "none") << c.name;
+  }
+}
+
 // The text each font gives the codes a listener hears: ligatures as their letters, the Symbol
 // font's letters as Greek, never as the Latin letters of the same codes.
 TEST(FontCollection, CodeTextsAsAListenerHearsThem) {
@@ -171,16 +193,43 @@ TEST(FontCollection, AscentAndDescentForWordBoxes) {
   }
 }
 
-TEST(FontCollection, ZapfDingbatsDrawsWithTheEmbeddedDingbatsFont) {
+// ZapfDingbats without a font program draws with the installed dingbats face through that
+// face's own encoding: every one of its 202 codes draws, each its own glyph.
+TEST(FontCollection, ZapfDingbatsDrawsEveryCodeOfItsOwnEncoding) {
   Document d;
   d.Add(1, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>");
+  d.Add(2, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats /Encoding << /BaseEncoding /WinAnsiEncoding"
+           " /Differences [33 /a2] >> >>");
   const TPDFFontCollectionData& f = d.Select(1);
-  EXPECT_EQ(f.FontName, "ZerbelDingbats");
+  EXPECT_EQ(f.FontName, "ZapfDingbats");
   EXPECT_EQ(f.Widths[33], 974);
   EXPECT_EQ(f.Ascent, 699);
-  const std::string path = Drawn(f, f.GlyphNames[33]);
-  EXPECT_NE(path, "none");
-  EXPECT_NE(path, "");
+  // Codes of the published encoding: the circled digits of four styles, arrows, the last glyph.
+  const struct {
+    int code;
+    const char* name;
+  } named[] = {{33, "a1"}, {0xAC, "a120"}, {0xB6, "a130"}, {0xC0, "a140"}, {0xC9, "a149"},
+               {0xCA, "a150"}, {0xD4, "a160"}, {0xD8, "a196"}, {0xFE, "a191"}};
+  for (const auto& n : named) EXPECT_EQ(f.GlyphNames[static_cast<std::size_t>(n.code)], n.name) << n.code;
+  std::set<std::string> paths;
+  int codes = 0;
+  for (int code = 33; code <= 254; ++code) {
+    if ((code > 126 && code < 128) || (code > 141 && code < 161) || code == 240) continue;
+    const std::string path = Drawn(f, f.GlyphNames[static_cast<std::size_t>(code)]);
+    EXPECT_NE(path, "none") << code;
+    EXPECT_NE(path, "") << code;
+    paths.insert(path);
+    ++codes;
+  }
+  EXPECT_EQ(codes, 201);  // and the space
+  EXPECT_EQ(paths.size(), 201u);
+  // Differences amend the font's own encoding, whatever base encoding the font names; the texts
+  // stay those of the Latin names.
+  const TPDFFontCollectionData& differing = d.Select(2);
+  EXPECT_EQ(differing.GlyphNames[33], "a2");
+  EXPECT_EQ(differing.GlyphNames[34], "a2");
+  EXPECT_EQ(differing.GlyphNames[0xC0], "a140");  // a Latin base encoding names no dingbat
+  EXPECT_EQ(f.UnicodeTexts['A'], u"A");
 }
 
 TEST(FontCollection, SymbolWithoutAnEncodingUsesItsOwnAndDrawsWithTheInstalledFont) {
@@ -380,11 +429,18 @@ TEST(FontCollection, InstalledFontChoice) {
     bool bold;
     bool italic;
   } cases[] = {
-      {"Times-Roman", 0, "Times New Roman", false, false},
-      {"Courier", 0, "Courier New", false, false},
+      // The standard names take URW's faces, their Windows aliases the Windows faces.
+      {"Times-Roman", 0, "Nimbus Roman", false, false},
+      {"Courier", 0, "Nimbus Mono PS", false, false},
+      {"Courier-BoldOblique", 0, "Nimbus Mono PS", true, true},
+      {"Helvetica", 0, "Nimbus Sans", false, false},
+      {"Helvetica,Bold", 0, "Nimbus Sans", true, false},
+      {"Symbol", 0, "Standard Symbols PS", false, false},
+      {"ZapfDingbats", 0, "D050000L", false, false},
+      {"CourierNew", 0, "Courier New", false, false},
       {"Arial,Bold", 0, "Arial", true, false},
       {"ABCDEF+Arial-BoldMT", 0, "Arial", true, false},
-      {"Helvetica-BoldOblique", 0, "Arial", true, true},
+      {"Helvetica-BoldOblique", 0, "Nimbus Sans", true, true},
       {"TimesNewRoman-Italic", 0, "Times New Roman", false, true},
       {"TimesNewRomanPS-ItalicMT", 2 | 64, "Times New Roman", false, true},
       {"DejaVuSans-Bold", 0, "DejaVu Sans", true, false},
@@ -394,9 +450,9 @@ TEST(FontCollection, InstalledFontChoice) {
       {"Unknown,Bold", 0, "Arial", true, false},  // the name's style stays with the fallback
       {"Unknown-BoldItalic", 2, "Times New Roman", true, true},
       // Standard names whose style part has no comma form in the alias lists.
-      {"Times-Bold", 32, "Times New Roman", true, false},
-      {"Times-Italic", 32, "Times New Roman", false, true},
-      {"Times-BoldItalic", 32, "Times New Roman", true, true},
+      {"Times-Bold", 32, "Nimbus Roman", true, false},
+      {"Times-Italic", 32, "Nimbus Roman", false, true},
+      {"Times-BoldItalic", 32, "Nimbus Roman", true, true},
       {"Unknown", 1 | 2, "Courier New", false, false},
       {"Unknown", 2 | 64, "Times New Roman", false, true},
   };

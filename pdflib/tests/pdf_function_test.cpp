@@ -58,14 +58,18 @@ TEST(PdfFunction, ExponentialInterpolatesUnclamped) {
   EXPECT_EQ(Eval(*g, {3}), (TPDFDoubleArray{9}));  // the input and the output are not clamped
 }
 
-TEST(PdfFunction, SampledTakesNearestSampleHalvesToEven) {
+TEST(PdfFunction, SampledInterpolatesBetweenSamples) {
   TPDFStructure pool;
   const std::string data("\x00\xff", 2);
   auto f = Make(pool, "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [2] /BitsPerSample 8 >>", &data);
   const struct {
     double in, out;
-  } cases[] = {{0, 0}, {0.49, 0}, {0.5, 0}, {0.51, 1}, {1, 1}, {-3, 0}, {7, 1}};
-  for (const auto& c : cases) EXPECT_EQ(Eval(*f, {c.in}), (TPDFDoubleArray{c.out})) << c.in;
+  } cases[] = {{0, 0}, {0.25, 0.25}, {0.49, 0.49}, {0.5, 0.5}, {0.9, 0.9}, {1, 1}, {-3, 0}, {7, 1}};
+  for (const auto& c : cases) {
+    const TPDFDoubleArray out = Eval(*f, {c.in});
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(out[0], c.out, 1e-12) << c.in;
+  }
   TPDFDoubleArray in{7};
   TPDFDoubleArray out;
   f->Evaluate(in, out);
@@ -79,9 +83,16 @@ TEST(PdfFunction, SampledTwoInputsAndOddWidths) {
   const std::string data(reinterpret_cast<const char*>(bytes), sizeof bytes);
   auto f = Make(pool,
                 "<< /FunctionType 0 /Domain [0 1 0 1] /Range [0 1 0 1] /Size [2 2] /BitsPerSample 12 >>", &data);
+  const double half = 2048.0 / 4095;
   const struct {
     double x, y, o0, o1;
-  } cases[] = {{0, 0, 0, 1}, {1, 0, 1, 0}, {0, 1, 2048.0 / 4095, 0}, {1, 1, 0, 2048.0 / 4095}};
+  } cases[] = {{0, 0, 0, 1},
+               {1, 0, 1, 0},
+               {0, 1, half, 0},
+               {1, 1, 0, half},
+               {0.5, 0, 0.5, 0.5},  // between two samples of a row
+               {0, 0.25, 0.25 * half, 0.75},  // between two rows
+               {0.5, 0.5, (1 + half) / 4, (1 + half) / 4}};  // amid all four
   for (const auto& c : cases) {
     auto out = Eval(*f, {c.x, c.y});
     ASSERT_EQ(out.size(), 2u);
@@ -97,6 +108,12 @@ TEST(PdfFunction, SampledDamagedEntries) {
   auto big = Make(pool, "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /Size [99999999999999.0] /BitsPerSample 8 >>", &data);
   EXPECT_EQ(Eval(*big, {1}), (TPDFDoubleArray{0}));
   EXPECT_EQ(Eval(*big, {0}), (TPDFDoubleArray{1}));
+  // Nine inputs are too many to blend: the nearest sample is taken.
+  const std::string two("\x00\xff", 2);
+  auto nine = Make(pool, "<< /FunctionType 0 /Domain [0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0 1] /Range [0 1]"
+                         " /Size [2 1 1 1 1 1 1 1 1] /BitsPerSample 8 >>", &two);
+  EXPECT_EQ(Eval(*nine, {0.4, 0, 0, 0, 0, 0, 0, 0, 0}), (TPDFDoubleArray{0}));
+  EXPECT_EQ(Eval(*nine, {0.6, 0, 0, 0, 0, 0, 0, 0, 0}), (TPDFDoubleArray{1}));
   // Missing /Size: a single sample.
   auto noSize = Make(pool, "<< /FunctionType 0 /Domain [0 1] /Range [0 1] /BitsPerSample 8 >>", &data);
   EXPECT_EQ(Eval(*noSize, {0.9}), (TPDFDoubleArray{1}));

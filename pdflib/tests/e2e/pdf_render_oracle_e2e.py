@@ -29,9 +29,8 @@ DPI = 96
 # The kinds of page whose pictures must match the reference renderers'.
 JUDGED = {"standard", "truetype", "type1", "cff", "type3", "vector", "image", "shading"}
 # Allowed mean difference per pixel, as a share of the reference page's mean difference from
-# white, plus a constant. Standard fonts are drawn in Liberation faces here and in URW faces by
-# the references, so their pages get a wider share.
-SHARE = {"standard": 0.6}
+# white, plus a constant.
+SHARE = {}
 DEFAULT_SHARE = 0.2
 CONSTANT = 0.6
 # Word boxes: the least share of the reference's words found with the same text, and how far
