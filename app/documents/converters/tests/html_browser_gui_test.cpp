@@ -129,10 +129,11 @@ TEST_F(HtmlBrowserTest, APageThatNeverAnswersIsStrippedAndTheNextOneIsReadByAFre
                                   " setTimeout(function () { for (;;) {} }, 0); };</script>");
   EXPECT_EQ(Convert(stuck), "Titolo: Ferma.\r\n\r\nTesto fermo");
   EXPECT_EQ(error, "");
-  QElapsedTimer next;
-  next.start();
-  EXPECT_EQ(Convert(Write("dopo.html", "<p>Dopo la ferma</p>")), "Dopo la ferma");
-  EXPECT_LT(next.elapsed(), 8000);
+  // The next page's text is written by its script: only a page that answers gives it,
+  // where the busy renderer would leave the stripped text ("Prima") after its limit.
+  EXPECT_EQ(Convert(Write("dopo.html", "<p id=\"t\">Prima</p>"
+                                       "<script>document.getElementById('t').textContent = 'Dopo la ferma';</script>")),
+            "Dopo la ferma");
 }
 
 }  // namespace

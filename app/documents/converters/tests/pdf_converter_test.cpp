@@ -340,9 +340,12 @@ TEST_F(PdfToTextTest, CancellingEndsABombAtOnce) {
   const Clock::time_point start = Clock::now();
   std::optional<Clock::time_point> cancelledAt;
   int pumps = 0;
+  // Cancelled from the tenth pump on, once 300 ms have passed: a converter that stops
+  // serving events is never cancelled and runs through the whole bomb. Counting pumps
+  // within a fixed time instead would fail on a loaded machine.
   platform::SetPumpHandler([&] {
     ++pumps;
-    if (!cancelledAt && Clock::now() - start > std::chrono::milliseconds(300)) {
+    if (!cancelledAt && pumps >= 10 && Clock::now() - start > std::chrono::milliseconds(300)) {
       ConversionCancelled = true;
       cancelledAt = Clock::now();
     }
@@ -351,9 +354,8 @@ TEST_F(PdfToTextTest, CancellingEndsABombAtOnce) {
   std::string error = "x";
   PdfToText(folder + "bomba.pdf", destination, error);
   const Clock::time_point end = Clock::now();
-  ASSERT_TRUE(cancelledAt) << "the conversion ended before it could be cancelled";
+  ASSERT_TRUE(cancelledAt) << "the conversion ended, or served no events, before it could be cancelled";
   EXPECT_LT(end - *cancelledAt, std::chrono::seconds(1));
-  EXPECT_GE(pumps, 10);
   EXPECT_EQ(error, "");
   EXPECT_FALSE(platform::FileExists(destination));
   EXPECT_FALSE(platform::FileExists(destination + "_"));
