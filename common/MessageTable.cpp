@@ -315,6 +315,11 @@ constexpr NumberedText kTexts[] = {
     {263, "https://www.orvane.it/nuove_voci/"},
     {264, "Scarica nuove voci da Internet"},
     {265, "Scarica da Internet"},
+    {266, "Impossibile trovare il file:\r%s\r"
+         "Il file potrebbe essere stato spostato, rinominato o eliminato."},
+    {267, "Impossibile salvare le impostazioni nel file:\r%s\r"
+         "Controllare che il disco non sia pieno. Finch\xE9 il salvataggio non riesce, "
+         "le modifiche alle impostazioni andranno perse alla chiusura del programma."},
 };
 
 constexpr bool NumbersAscendInRange() {

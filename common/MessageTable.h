@@ -9,13 +9,13 @@ namespace orvane {
 
 class MessageTable {
  public:
-  static constexpr int kCount = 273;  // texts are numbered 1..kCount
+  static constexpr int kCount = 289;  // texts are numbered 1..kCount
 
   // Text number n; the empty text for a number outside 1..kCount or one without a text.
   static std::string_view Text(int n);
 };
 
-// Text number n as a new string; the empty text for a number outside 1..273. Never fails.
+// Text number n as a new string; the empty text for a number outside 1..kCount. Never fails.
 std::string GetMessageText(int n);
 
 }  // namespace orvane

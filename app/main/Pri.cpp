@@ -99,6 +99,13 @@ TPri::TPri(const LifetimeServices& services, QWidget* parent) : MainFrame(parent
   VersionCheckerTimer->setInterval(200);
   connect(VersionCheckerTimer, &QTimer::timeout, this, &TPri::VersionCheckerTimerTimer);
 
+  // A save fails inside whatever saved (a closing window, a dialog's Apply): the message
+  // waits for the event loop.
+  SettingsStore().OnSaveFailure([self = QPointer<TPri>(this)](const std::string& file) {
+    if (!self) return;
+    const std::string text = FormatMessage(GetMessageText(267), {Utf8ToCp1252(file)});
+    QTimer::singleShot(0, self.data(), [self, text] { self->TellSettingsNotSaved(text); });
+  });
   FormCreate();
 }
 
@@ -188,9 +195,7 @@ void TPri::CheckVoicesTimer() {
   // Once per start, on screen: a change made in this session would otherwise be lost
   // without a word when the program ends.
   if (!SettingsStore().CanSave())
-    platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Warning,
-                                           FormatMessage(kSettingsNotSaved, {Utf8ToCp1252(SettingsStore().Folder())}),
-                                           GetMessageText(13), platform::MessageButtons::Ok);
+    TellSettingsNotSaved(FormatMessage(kSettingsNotSaved, {Utf8ToCp1252(SettingsStore().Folder())}));
   if (MsgPerSwNonCompatibiliAttivo && Call(services_.conflictingProgramInstalled))
     Call(services_.warnConflictingPrograms, *this);
   if (Call(services_.voiceCount) == 0 || (!ItalianVoiceFound && ChiediInstallazioneVoce))
@@ -206,6 +211,13 @@ void TPri::TellDamagedSettings() {
                                            platform::MessageButtons::Ok);
 }
 
+void TPri::TellSettingsNotSaved(const std::string& text) {
+  if (settingsNotSavedTold_) return;
+  settingsNotSavedTold_ = true;
+  platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Warning, text, GetMessageText(13),
+                                         platform::MessageButtons::Ok);
+}
+
 void TPri::OpenStartupDocument() {
   const std::string file = StartupDocument();
   if (file.empty()) return;
@@ -217,7 +229,15 @@ void TPri::OpenStartupDocument() {
     CreateStartFreeText();
     return;
   }
-  if (!platform::FileExists(file)) return;
+  // A stale shortcut or a file moved since: said, and the start goes on as one without
+  // a document.
+  if (!platform::FileExists(file)) {
+    platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Warning,
+                                           FormatMessage(GetMessageText(266), {Utf8ToCp1252(file)}),
+                                           GetMessageText(13), platform::MessageButtons::Ok);
+    CreateStartFreeText();
+    return;
+  }
   if (IsPdfDocumentName(file)) {
     OpenPdfDocument(file);
     return;

@@ -202,6 +202,9 @@ class TPri : public MainFrame {
  private:
   // Tells the user of each settings file found damaged, once.
   void TellDamagedSettings();
+  // Tells the user that the settings are not kept (text says why), unless a message
+  // has said so already.
+  void TellSettingsNotSaved(const std::string& text);
   void OpenStartupDocument();
   // file in a new PDF reader window, closed again when it cannot open the document.
   void OpenPdfDocument(const std::string& file);
@@ -229,6 +232,7 @@ class TPri : public MainFrame {
   int tag_ = 0;  // 1 after the first activation
   bool shown_ = false;
   bool titlePending_ = false;
+  bool settingsNotSavedTold_ = false;  // one message says that settings are not kept
 };
 
 }  // namespace orvane

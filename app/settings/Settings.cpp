@@ -331,24 +331,25 @@ int VoiceSpeedValue(const std::string& caption, int i, int value, bool write) {
 
 void SaveRecentDocument(const std::string& fileName, bool doublePage, int page, int zoom, int paragraph,
                         int scrollPos) {
-  RegistryStore& store = SettingsStore();
-  store.Reload();
-  RegistryStore::Batch batch(store);
-  int s = FindRecentSlot(fileName);
-  if (s == 0) {
-    s = IdeValue("MRUID", 0, false) + 1;
-    // Slot numbers out of range in the store (from damage or another program) start
-    // the count again instead of writing past the eight slots.
-    if (s < 1) s = 1;
-    if (s > 8) s = 8;
-    IdeValue("MRUID", s, true);
-  }
-  WriteText(Slot("mru_nm_", s), fileName);
-  WriteBool(Slot("mru_pd_", s), doublePage);
-  WriteInteger(Slot("mru_np_", s), page);
-  WriteInteger(Slot("mru_zo_", s), zoom);
-  WriteInteger(Slot("mru_pl_", s), paragraph);
-  WriteInteger(Slot("mru_sb_", s), scrollPos);
+  // Two windows closing at once (in one program or two) must not both take the slot
+  // that was free when they looked: the slot is chosen and written under one lock.
+  SettingsStore().UnderLock(Hive::CurrentUser, [&] {
+    int s = FindRecentSlot(fileName);
+    if (s == 0) {
+      s = IdeValue("MRUID", 0, false) + 1;
+      // Slot numbers out of range in the store (from damage or another program) start
+      // the count again instead of writing past the eight slots.
+      if (s < 1) s = 1;
+      if (s > 8) s = 8;
+      IdeValue("MRUID", s, true);
+    }
+    WriteText(Slot("mru_nm_", s), fileName);
+    WriteBool(Slot("mru_pd_", s), doublePage);
+    WriteInteger(Slot("mru_np_", s), page);
+    WriteInteger(Slot("mru_zo_", s), zoom);
+    WriteInteger(Slot("mru_pl_", s), paragraph);
+    WriteInteger(Slot("mru_sb_", s), scrollPos);
+  });
 }
 
 bool LoadRecentDocument(const std::string& fileName, bool& doublePage, int& page, int& zoom, int& paragraph,

@@ -12,7 +12,7 @@
 // and read as integers, non-zero meaning true. A missing value, a value of the wrong
 // type and a string that is not a 32-bit decimal number give the setting's default.
 // Nothing here reports an error: a store that cannot be read reads as empty, and a
-// failed save is dropped. Main thread only.
+// failed save is told through the store's OnSaveFailure handler. Main thread only.
 #include <cstdint>
 #include <string>
 

@@ -3,14 +3,20 @@
 #include "platform/browser/WebEnginePageContent.h"
 #include "platform/browser/WebEngineSafeSettings.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <QFileInfo>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
 
 namespace orvane::platform {
 namespace {
@@ -35,6 +41,14 @@ class ClosedPage final : public QWebEnginePage {
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 };
 
+// Resident bytes of process pid; -1 when it cannot be read.
+std::int64_t ResidentBytes(qint64 pid) {
+  std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+  long long size = 0, resident = 0;
+  if (!(statm >> size >> resident)) return -1;
+  return static_cast<std::int64_t>(resident) * ::sysconf(_SC_PAGESIZE);
+}
+
 QUrl TargetUrl(const std::string& fileOrAddress) {
   const QString text = QString::fromStdString(fileOrAddress);
   if (text.trimmed().isEmpty()) return {};
@@ -54,7 +68,8 @@ void WebEngineHiddenPage::PrepareEnvironment() {
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
 }
 
-WebEngineHiddenPage::WebEngineHiddenPage(int scriptLimitMs) : scriptLimitMs_(scriptLimitMs) {
+WebEngineHiddenPage::WebEngineHiddenPage(int scriptLimitMs, std::int64_t memoryLimitBytes)
+    : scriptLimitMs_(scriptLimitMs), memoryLimitBytes_(memoryLimitBytes) {
   PrepareEnvironment();
   profile_ = new QWebEngineProfile();  // no storage name: off the record
   page_ = new ClosedPage(profile_);
@@ -71,6 +86,23 @@ WebEngineHiddenPage::WebEngineHiddenPage(int scriptLimitMs) : scriptLimitMs_(scr
     loaded_ = true;
     failed_ = !ok;
   });
+  // A renderer that is gone (ended below, or crashed) leaves nothing to read; the load
+  // it held up is over.
+  QObject::connect(page_, &QWebEnginePage::renderProcessTerminated, page_, [this] {
+    rendererLost_ = true;
+    loaded_ = true;
+    failed_ = true;
+  });
+  // Nothing bounds what a page's script allocates (a loop growing an array takes some
+  // 200 MB a second, gigabytes before any time limit): a renderer past the bound is
+  // ended, as a browser ends a tab that runs out of memory.
+  auto* memoryWatch = new QTimer(page_);
+  memoryWatch->setInterval(kMemoryWatchMs);
+  QObject::connect(memoryWatch, &QTimer::timeout, page_, [this] {
+    const qint64 pid = page_->renderProcessPid();
+    if (pid > 0 && ResidentBytes(pid) > memoryLimitBytes_) ::kill(static_cast<pid_t>(pid), SIGKILL);
+  });
+  memoryWatch->start();
 }
 
 WebEngineHiddenPage::~WebEngineHiddenPage() {
@@ -82,6 +114,7 @@ bool WebEngineHiddenPage::Navigate(const std::string& fileOrAddress) {
   started_ = false;
   loaded_ = false;
   failed_ = false;
+  rendererLost_ = false;  // a load starts a new renderer
   const QUrl url = TargetUrl(fileOrAddress);
   if (!url.isValid()) return false;
   page_->load(url);
@@ -91,6 +124,7 @@ bool WebEngineHiddenPage::Navigate(const std::string& fileOrAddress) {
 void WebEngineHiddenPage::Stop() { page_->triggerAction(QWebEnginePage::Stop); }
 
 PageContent WebEngineHiddenPage::Content() {
+  if (rendererLost_) return PageContent{};  // not answered
   PageContent content = ReadWebEnginePage(*page_, scriptLimitMs_);
   // Without error pages a failed load leaves the previous document in place.
   if (failed_) {

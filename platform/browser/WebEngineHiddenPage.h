@@ -14,6 +14,7 @@
 // - Offscreen (QT_QPA_PLATFORM=offscreen) there is no OpenGL: WebEngine logs its
 //   context settings and "No suitable graphics backend found" and runs with software
 //   compositing. Loading, scripts and text work without QTWEBENGINE_CHROMIUM_FLAGS.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,9 +27,17 @@ namespace orvane::platform {
 
 class WebEngineHiddenPage final : public HiddenPage {
  public:
+  // A renderer whose resident memory passes this bound (checked every kMemoryWatchMs
+  // while events are handled) is ended: the load counts as failed and Content() answers
+  // that the page did not answer, so a converter falls back on the page's own text.
+  static constexpr std::int64_t kRendererMemoryLimitBytes = std::int64_t{512} << 20;
+  static constexpr int kMemoryWatchMs = 20;
+
   // Needs the GUI application object. Content() waits at most scriptLimitMs for the
-  // page's answer (a page whose script never yields does not answer).
-  explicit WebEngineHiddenPage(int scriptLimitMs = 10000);
+  // page's answer (a page whose script never yields does not answer); the renderer is
+  // ended past memoryLimitBytes.
+  explicit WebEngineHiddenPage(int scriptLimitMs = 10000,
+                               std::int64_t memoryLimitBytes = kRendererMemoryLimitBytes);
   ~WebEngineHiddenPage() override;
   WebEngineHiddenPage(const WebEngineHiddenPage&) = delete;
   WebEngineHiddenPage& operator=(const WebEngineHiddenPage&) = delete;
@@ -46,9 +55,11 @@ class WebEngineHiddenPage final : public HiddenPage {
   QWebEngineProfile* profile_ = nullptr;
   QWebEnginePage* page_ = nullptr;
   int scriptLimitMs_;
+  std::int64_t memoryLimitBytes_;
   bool started_ = false;  // the load asked for last has started
   bool loaded_ = false;   // ... and finished
   bool failed_ = false;   // ... and failed, or was stopped
+  bool rendererLost_ = false;  // the renderer of that load is gone
 };
 
 }  // namespace orvane::platform

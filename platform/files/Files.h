@@ -48,6 +48,9 @@ std::string MakePrivateFolder(const std::string& prefix);
 std::int64_t FileSize64(const std::string& path);
 // Removes a file (not a folder); true when it was removed.
 bool DeleteFile(const std::string& path);
+// Bytes this user may still write on the file system that holds path (a file or a
+// folder); -1 when it cannot be told.
+std::int64_t FreeRoom(const std::string& path);
 
 // An open file descriptor, closed by the destructor. Positional reads and writes take
 // 64-bit offsets and never move the shared file position; Read/Write work at it.

@@ -162,6 +162,17 @@ OfficeResult RunConversion(const std::string& source, const PrivateFolder& work,
   return OfficeResult::Done;
 }
 
+// A failed conversion's answer: DiskFull when the temporary folder's disk or the
+// output's is short of room, since LibreOffice says nothing of why it wrote nothing.
+OfficeResult Failed(const std::string& output) {
+  const std::string outputFolder = fs::path(output).parent_path().string();
+  for (const std::string& folder : {SystemTempFolder(), outputFolder.empty() ? std::string(".") : outputFolder}) {
+    const std::int64_t room = FreeRoom(folder);
+    if (room >= 0 && room < kOfficeLowRoomBytes) return OfficeResult::DiskFull;
+  }
+  return OfficeResult::Refused;
+}
+
 bool IsSpreadsheetExtension(const std::string& ext) {
   return ext == "xls" || ext == "xlw" || ext == "wk1" || ext == "wk3" || ext == "wk4";
 }
@@ -172,20 +183,21 @@ bool OfficeInstalled() { return ProgramInPath(kOfficeProgram); }
 
 OfficeResult SaveDocumentAsText(const std::string& source, const std::string& destination,
                                 int timeoutMs) {
+  // Failures are judged while the work folder still holds what LibreOffice wrote into it
+  // before the disk ran out.
   PrivateFolder work;
-  if (!work.Ok()) return OfficeResult::Refused;
+  if (!work.Ok()) return Failed(destination);
   const bool spreadsheet = IsSpreadsheetExtension(PlainExtension(source));
   std::string output;
   const OfficeResult result = RunConversion(
       source, work, spreadsheet ? kCalcTextFilter : kWriterTextFilter, "txt", timeoutMs, output);
+  if (result == OfficeResult::Refused && FileExists(source)) return Failed(destination);
   if (result != OfficeResult::Done) return result;
   if (spreadsheet) {
     std::string text;
-    if (!ReadWholeFile(output, text) || !WriteWholeFile(output, WithCrLf(text))) {
-      return OfficeResult::Refused;
-    }
+    if (!ReadWholeFile(output, text) || !WriteWholeFile(output, WithCrLf(text))) return Failed(destination);
   }
-  return MoveOver(output, destination) ? OfficeResult::Done : OfficeResult::Refused;
+  return MoveOver(output, destination) ? OfficeResult::Done : Failed(destination);
 }
 
 OfficeResult SavePresentationAsWebPage(const std::string& source, const std::string& webPage,

@@ -9,6 +9,7 @@
 // the output. Calls wait on the calling thread, pumping events (platform/pump/Pump.h),
 // and never longer than their time-out: past it LibreOffice and everything it started
 // are killed.
+#include <cstdint>
 #include <string>
 
 namespace orvane::platform {
@@ -18,7 +19,12 @@ enum class OfficeResult {
   Missing,   // LibreOffice is not installed or could not be started
   Refused,   // LibreOffice ended without writing the output (also: the source is missing)
   TimedOut,  // killed after the time-out; nothing was written
+  DiskFull,  // failed, and the disk of the temporary folder or of the output is (nearly) full
 };
+
+// Less free room than this on the disk of the temporary folder or of the output, when a
+// conversion fails, is taken as the reason: LibreOffice's profile alone takes megabytes.
+constexpr std::int64_t kOfficeLowRoomBytes = 32 << 20;
 
 // Long enough for large documents on a slow machine, short enough that a LibreOffice
 // that hangs does not hold the program for good.

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -180,11 +181,17 @@ FileRead ReadWholeFile(const std::string& file, std::string& text) {
 
 // Keeps file under the first free name of "<file>.damaged", "<file>.damaged.2", ... as
 // a hard link, which needs no room, works for a file that cannot be read, and cannot
-// replace a name that is taken. False when no copy could be kept.
+// replace a name that is taken. A folder cannot be linked, nor replaced by the hive
+// written after: it is moved aside under that name instead, with whatever it holds.
+// False when no copy could be kept.
 bool KeepDamagedCopy(const std::string& file) {
+  struct stat st {};
+  const bool folder = ::lstat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   for (int n = 1; n <= kMaxDamagedCopies; ++n) {
     const std::string copy = file + ".damaged" + (n == 1 ? std::string() : "." + std::to_string(n));
-    if (::link(file.c_str(), copy.c_str()) == 0) return true;
+    const int rc = folder ? ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, copy.c_str(), RENAME_NOREPLACE)
+                          : ::link(file.c_str(), copy.c_str());
+    if (rc == 0) return true;
     if (errno != EEXIST) return false;
   }
   return false;
@@ -513,48 +520,90 @@ bool RegistryStore::DeleteValue(Hive hive, const std::string& key, const std::st
   return Changed(hive);
 }
 
+std::string RegistryStore::LockFile(Hive hive) const { return folder_ + HiveFileStem(hive) + ".lock"; }
+
 bool RegistryStore::Save() {
   bool ok = true;
-  for (Hive hive : {Hive::CurrentUser, Hive::LocalMachine, Hive::ClassesRoot}) {
-    HiveState& state = *hives_[static_cast<int>(hive)];
-    if (state.pending.empty()) continue;
-    if (!UsableFolder(true)) {
-      ok = false;
-      continue;
-    }
-    FileLock lock(folder_ + HiveFileStem(hive) + ".lock");
-    if (!lock.Held()) {
-      ok = false;
-      continue;
-    }
-    const std::string file = HiveFile(hive);
-    std::string text;
-    const FileRead read = ReadWholeFile(file, text);
-    ParsedHive parsed = read == FileRead::Done ? ParseHiveText(text) : ParsedHive{};
-    if (!parsed.root) parsed.root = std::make_unique<RegistryKey>();
-    // An empty file holds nothing worth a copy.
-    const bool damaged = read == FileRead::Failed || (read == FileRead::Done && !text.empty() && !parsed.Whole());
-    if (damaged) NoteDamaged(hive);
-    std::unique_ptr<RegistryKey> merged = std::move(parsed.root);
-    for (const Change& c : state.pending) Apply(*merged, c);
-    text = FormatHiveText(*merged);
+  for (Hive hive : {Hive::CurrentUser, Hive::LocalMachine, Hive::ClassesRoot})
+    if (!hives_[static_cast<int>(hive)]->pending.empty()) ok = SaveHive(hive, lockedHive_ == hive) && ok;
+  return ok;
+}
 
-    std::string temp = file + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-      ok = false;
-      continue;
-    }
-    const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || (damaged && !KeepDamagedCopy(file)) || ::rename(temp.c_str(), file.c_str()) != 0) {
-      ::unlink(temp.c_str());
-      ok = false;
-      continue;
-    }
-    state.view = std::move(merged);
-    state.pending.clear();
+bool RegistryStore::SaveHive(Hive hive, bool lockHeld) {
+  const std::string file = HiveFile(hive);
+  const auto failed = [&] {
+    SaveFailed(file);
+    return false;
+  };
+  if (!UsableFolder(true)) return failed();
+  std::optional<FileLock> lock;
+  if (!lockHeld && !lock.emplace(LockFile(hive)).Held()) return failed();
+  HiveState& state = *hives_[static_cast<int>(hive)];
+  std::string text;
+  const FileRead read = ReadWholeFile(file, text);
+  ParsedHive parsed = read == FileRead::Done ? ParseHiveText(text) : ParsedHive{};
+  if (!parsed.root) parsed.root = std::make_unique<RegistryKey>();
+  // An empty file holds nothing worth a copy.
+  const bool damaged = read == FileRead::Failed || (read == FileRead::Done && !text.empty() && !parsed.Whole());
+  if (damaged) NoteDamaged(hive);
+  std::unique_ptr<RegistryKey> merged = std::move(parsed.root);
+  for (const Change& c : state.pending) Apply(*merged, c);
+  text = FormatHiveText(*merged);
+
+  std::string temp = file + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return failed();
+  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || (damaged && !KeepDamagedCopy(file)) || ::rename(temp.c_str(), file.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return failed();
   }
+  state.view = std::move(merged);
+  state.pending.clear();
+  return true;
+}
+
+void RegistryStore::SaveFailed(const std::string& file) {
+  if (saveFailureTold_ || !saveFailureHandler_) return;
+  saveFailureTold_ = true;
+  // The handler may show a window; a copy keeps it alive should it replace itself.
+  const std::function<void(const std::string&)> handler = saveFailureHandler_;
+  handler(file);
+}
+
+void RegistryStore::OnSaveFailure(std::function<void(const std::string& file)> handler) {
+  saveFailureHandler_ = std::move(handler);
+}
+
+bool RegistryStore::UnderLock(Hive hive, const std::function<void()>& work) {
+  if (lockedHive_) {
+    // Already inside: the outer call has read anew and saves.
+    work();
+    return true;
+  }
+  std::optional<FileLock> lock;
+  if (UsableFolder(true)) lock.emplace(LockFile(hive));
+  const bool held = lock && lock->Held();
+  HiveState& state = *hives_[static_cast<int>(hive)];
+  {
+    struct Inside {
+      RegistryStore& store;
+      ~Inside() {
+        --store.batchDepth_;
+        store.lockedHive_.reset();
+      }
+    } inside{*this};
+    ++batchDepth_;
+    if (held) lockedHive_ = hive;
+    state.view.reset();  // read again: another store may have saved before the lock was ours
+    work();
+  }
+  bool ok = !held || state.pending.empty() || SaveHive(hive, true);
+  lock.reset();
+  // Without the lock the changes go out the ordinary way, which takes it; changes to
+  // other hives go out each under its own lock.
+  if (batchDepth_ == 0) ok = Save() && ok;
   return ok;
 }
 

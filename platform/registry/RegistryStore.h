@@ -18,7 +18,8 @@
 // writes over a file that could not be read whole, the file is kept beside it as
 // "<file>.damaged" (see Save()). Anything but a regular file under a hive's name (a
 // FIFO, a device, a folder) is a damaged hive that reads as empty; it is never waited
-// on. A file that is missing reads as empty.
+// on, and the next save sets it aside in the same way. A file that is missing reads as
+// empty.
 //
 // The folder must be private to the user: a folder of this user that no one else can
 // write to (it is created so). Settings planted in a folder someone else owns or can
@@ -125,6 +126,18 @@ class RegistryStore {
   // the only record of what a later repair dropped. When no copy can be kept, the file
   // is left alone and the save of that hive fails.
   bool Save();
+  // Runs work with the lock of hive held from before its view is read until what work
+  // changed in it is saved: the view is read anew first, so a choice work makes from
+  // what it reads (a free slot, a counter) cannot be overtaken by another store's save.
+  // Changes work makes are not saved one by one, as in a Batch. Inside another
+  // UnderLock, work just runs. False when the save failed; when the lock cannot be
+  // taken, work still runs and its changes are saved the ordinary way.
+  bool UnderLock(Hive hive, const std::function<void()>& work);
+  // handler is called when a save fails (a full disk, a folder that cannot be written,
+  // a hive file that cannot be replaced), with the hive file that was not written; only
+  // the first failure in this store's life is told, however many changes are lost
+  // after it. The handler runs inside the failing call.
+  void OnSaveFailure(std::function<void(const std::string& file)> handler);
   // The hive files found damaged (see above) that were not named yet, each named once
   // in this store's life, so the program can tell the user that what could not be read
   // went back to its defaults and that the file will be kept aside.
@@ -152,6 +165,10 @@ class RegistryStore {
   struct HiveState;
   HiveState& State(Hive hive);
   bool Changed(Hive hive);
+  std::string LockFile(Hive hive) const;
+  // Writes hive's pending changes, taking its lock unless lockHeld.
+  bool SaveHive(Hive hive, bool lockHeld);
+  void SaveFailed(const std::string& file);
   bool UsableFolder(bool create);
   void NoteDamaged(Hive hive);
 
@@ -160,6 +177,9 @@ class RegistryStore {
   std::vector<std::string> damagedFiles_;
   std::unique_ptr<HiveState> hives_[3];
   int batchDepth_ = 0;
+  std::optional<Hive> lockedHive_;  // the hive whose lock UnderLock holds
+  std::function<void(const std::string&)> saveFailureHandler_;
+  bool saveFailureTold_ = false;
 };
 
 // The key tree read from the text of a hive file.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "common/MessageTable.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
+#include "platform/text/Cp1252.h"
 #include "platform/text/Strings.h"
 
 namespace orvane {
@@ -101,6 +103,49 @@ constexpr std::array<bool, 256> MakeReadableTable() {
 }
 constexpr std::array<bool, 256> kReadable = MakeReadableTable();
 
+// The code page character of the UTF-16LE unit at bytes[i], when it is a readable one.
+std::optional<char> ReadableUtf16Unit(std::string_view bytes, std::size_t i) {
+  if (i + 1 >= bytes.size()) return std::nullopt;
+  const char16_t unit = static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                              static_cast<unsigned char>(bytes[i + 1]) << 8);
+  const char c = UnicodeToCp1252(unit);
+  // '?' also stands for a character the code page lacks.
+  if (!kReadable[static_cast<unsigned char>(c)] || (c == '?' && unit != u'?')) return std::nullopt;
+  return c;
+}
+
+// Writes every run of at least three readable characters of bytes to out: runs of code
+// page bytes, and runs of UTF-16LE units (in which Word and many other programs keep
+// their text), converted to the code page. Runs end at the end of bytes. False when
+// writing failed.
+bool WriteReadableRuns(std::string_view bytes, platform::File& out) {
+  const auto write = [&out](std::string_view run) {
+    return out.Write(run.data(), run.size()) == static_cast<std::int64_t>(run.size());
+  };
+  std::string wide;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    // A run of code page bytes has no NUL in it, so it never starts like a UTF-16LE one
+    // of three units or more.
+    wide.clear();
+    for (std::size_t k = i; const std::optional<char> c = ReadableUtf16Unit(bytes, k); k += 2) wide += *c;
+    if (wide.size() >= 3) {
+      if (!write(wide)) return false;
+      i += 2 * wide.size();
+      continue;
+    }
+    std::size_t end = i;
+    while (end < bytes.size() && kReadable[static_cast<unsigned char>(bytes[end])]) ++end;
+    if (end - i >= 3) {
+      if (!write(bytes.substr(i, end - i))) return false;
+      i = end;
+    } else {
+      ++i;  // a UTF-16LE run may start inside a short one
+    }
+  }
+  return true;
+}
+
 enum class Content { Unknown, Html, Pdf, Document };
 
 Content Recognise(const std::vector<char>& block) {
@@ -181,17 +226,9 @@ Extraction ExtractPass(const std::string& source, const std::string& destination
       }
     }
     first = false;
-    // Runs end at the block's end: a run split by a block boundary counts as two.
-    const std::size_t n = static_cast<std::size_t>(got);
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= n; ++i) {
-      if (i < n && kReadable[static_cast<unsigned char>(block[i])]) continue;
-      const std::size_t length = i - start;
-      if (length >= 3 && out.Write(block.data() + start, length) != static_cast<std::int64_t>(length)) {
-        writeError = out.Error();
-        return Extraction::Failed;
-      }
-      start = i + 1;
+    if (!WriteReadableRuns(std::string_view(block.data(), static_cast<std::size_t>(got)), out)) {
+      writeError = out.Error();
+      return Extraction::Failed;
     }
     platform::Pump();
     if (ConversionCancelled) break;

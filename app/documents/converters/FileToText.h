@@ -42,7 +42,8 @@ inline constexpr std::size_t kExtractBlockSize = 64512;
 // bytes 2 to 4) or a Word-readable document ("{\rtf" or the compound-document signature
 // D0 CF 11 E0) goes to its converter; when that converter fails, or for anything else,
 // every run of at least three readable characters (letters, digits, CR, LF, TAB and the
-// signs of " \!"£$%&/()=?^,.;:-_òàùèì+'*[]{}") is copied to destination. error is
+// signs of " \!"£$%&/()=?^,.;:-_òàùèì+'*[]{}") is copied to destination, be it a run of
+// code page bytes or of UTF-16LE units (converted to the code page). error is
 // empty, text 32 (fewer than three bytes came out; destination is deleted), text 7
 // (the source could not be read or destination not written) or kDiskFullText (the disk
 // is full).

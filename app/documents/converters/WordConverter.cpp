@@ -43,6 +43,8 @@ void TWordObject::SaveAsText(const std::string& fileName) {
       throw EOfficeError("LibreOffice could not convert " + document_);
     case platform::OfficeResult::TimedOut:
       throw EOfficeError("LibreOffice took too long to convert " + document_);
+    case platform::OfficeResult::DiskFull:
+      throw EOfficeDiskFull("no room left on the disk to convert " + document_);
   }
   throw EOfficeError("unknown answer of the office layer");
 }
@@ -58,6 +60,10 @@ void DocumentToText(const std::string& source, const std::string& destination, s
     PumpAround(150);
     WordObject->SaveAsText(destination);
     PumpAround(50);
+    WordObject.reset();
+  } catch (const EOfficeDiskFull&) {
+    // Not Word's fault: the user can mend it by freeing room.
+    error = kDiskFullText;
     WordObject.reset();
   } catch (...) {
     error = GetMessageText(8) + " " + GetMessageText(4);

@@ -12,6 +12,11 @@ class EOfficeError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+// Raised instead when the conversion failed for want of room on the disk.
+class EOfficeDiskFull : public EOfficeError {
+ public:
+  using EOfficeError::EOfficeError;
+};
 
 // The holder of one conversion: the document it was asked to open and the office
 // program that converts it. LibreOffice opens, saves and quits in one run, always
@@ -24,7 +29,7 @@ class TWordObject {
   void Open(const std::string& fileName);
   // Saves the opened document as plain text (code page 1252, CR LF) to fileName, which
   // is written only when the whole conversion succeeds. Raises EOfficeError on failure
-  // (also when nothing was opened). The wait on LibreOffice is bounded by the office
+  // (also when nothing was opened), EOfficeDiskFull when the disk was full. The wait on LibreOffice is bounded by the office
   // layer's time-out.
   void SaveAsText(const std::string& fileName);
 

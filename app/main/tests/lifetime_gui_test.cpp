@@ -277,7 +277,11 @@ TEST_F(LifetimeGuiTest, StartUpWorkFollowsTheCommandLine) {
   } table[] = {
       {{"install_voices"}, true, {"install voices"}},
       {{"install_voices", text}, true, {"warn conflicting", "offer voices"}},
-      {{root_ + "docs/missing.txt"}, true, {"warn conflicting", "offer voices"}},
+      // A file moved since the shortcut was made: said, naming it, and the start goes on
+      // as one without a document.
+      {{root_ + "docs/missing \xC3\xA8.txt"}, true, {"warn conflicting", "offer voices"}, true,
+       "Impossibile trovare il file:\r" + root_ + "docs/missing \xE8.txt\r"
+       "Il file potrebbe essere stato spostato, rinominato o eliminato."},
       {{"\"" + pdf + "\""}, true,
        {"warn conflicting", "offer voices", "pdf reader", "open pdf " + pdf, "pdf reader closed"}},
       {{text, "/cdi"}, true,
@@ -354,6 +358,32 @@ TEST_F(LifetimeGuiTest, ADamagedSettingsFileIsToldOnceAtStart) {
   ASSERT_EQ(dialogs.CallsOf(platform::DialogKind::Message).size(), 1u);
   EXPECT_NE(dialogs.CallsOf(platform::DialogKind::Message)[0].text.find(root_ + "registry/HKCU.txt"), std::string::npos)
       << dialogs.CallsOf(platform::DialogKind::Message)[0].text;
+}
+
+// A save that fails (here the settings file's lock cannot be opened) is told once, when
+// the event loop next runs, naming the file; the start-up's own message about an unusable
+// folder and this one are never both shown.
+TEST_F(LifetimeGuiTest, AFailedSettingsSaveIsToldOnce) {
+  platform::ScriptedDialogs dialogs;
+  platform::DialogsOverride useDialogs(dialogs);
+  ASSERT_TRUE(fs::create_directory(root_ + "registry/HKCU.lock"));
+  const LifetimeServices services = LoggingServices();
+  InitialiseModules(services);
+  std::unique_ptr<TPri> pri = CreateMainWindows(services);
+  pri->CheckVoicesTimer();
+  ASSERT_TRUE(dialogs.CallsOf(platform::DialogKind::Message).empty());
+  for (int save = 0; save < 3; ++save) {
+    WaveFrequenza = 8000 + save;
+    SaveSettings();
+    SaveRecentDocument("/docs/a.pdf", false, save, 100, 0, 0);
+    QCoreApplication::processEvents();
+  }
+  const auto shown = dialogs.CallsOf(platform::DialogKind::Message);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Impossibile salvare le impostazioni nel file:\r" + root_ + "registry/HKCU.txt\r"
+                           "Controllare che il disco non sia pieno. Finch\xE9 il salvataggio non riesce, "
+                           "le modifiche alle impostazioni andranno perse alla chiusura del programma.");
+  EXPECT_EQ(shown[0].icon, platform::MessageKind::Warning);
 }
 
 TEST_F(LifetimeGuiTest, ClosingStopsTheRecordingThenClosesChildrenThenEndsEverything) {

@@ -1,10 +1,13 @@
 #include "app/settings/Settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -441,6 +444,64 @@ TEST_F(SettingsTest, ADocumentAlreadyKeptReusesItsSlotAndCaseMatters) {
   page = zoom = paragraph = scroll = 3;
   ASSERT_TRUE(LoadRecentDocument("/docs/odd.pdf", doublePage, page, zoom, paragraph, scroll));
   EXPECT_EQ(std::tie(doublePage, page, zoom, paragraph, scroll), std::make_tuple(true, 12, 3, 3, 3));
+}
+
+// Whether process pid waits for an flock (a "->" line of /proc/locks).
+bool WaitsForALock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  std::string line;
+  while (std::getline(locks, line)) {
+    std::istringstream fields(line);
+    std::string number, arrow, kind, mode, access;
+    long owner = 0;
+    if (fields >> number >> arrow >> kind >> mode >> access >> owner && arrow == "->" && owner == pid) return true;
+  }
+  return false;
+}
+
+// Two PDF windows closing together, each in a program of its own on one settings folder
+// and each with its own document: both documents keep their records. The test holds the
+// settings file's lock until both programs wait for it, so both save at the same moment.
+TEST_F(SettingsTest, TwoWindowsClosingTogetherKeepBothRecentDocuments) {
+  const std::string folder = root_ + "registry";
+  const std::string lockFile = folder + "/HKCU.lock";
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE(trial);
+    fs::remove(folder + "/HKCU.txt");
+    const int lock = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+      children[c] = ::fork();
+      ASSERT_GE(children[c], 0);
+      if (children[c] == 0) {
+        ::close(lock);  // a copy of the descriptor would hold the lock for the parent
+        RegistryStore store(folder);
+        UseSettingsStore(&store);
+        SaveRecentDocument("/docs/window" + std::to_string(c) + ".pdf", c == 1, 10 + c, 100, c, 0);
+        ::_exit(0);
+      }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(WaitsForALock(children[0]) && WaitsForALock(children[1])) && std::chrono::steady_clock::now() < deadline)
+      ::usleep(1000);
+    ::close(lock);
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(Stored("IDE_MRUID"), RegistryValue::Dword(2));
+    for (int c = 0; c < 2; ++c) {
+      bool doublePage = false;
+      int page = 0, zoom = 0, paragraph = -1, scroll = -1;
+      ASSERT_TRUE(LoadRecentDocument("/docs/window" + std::to_string(c) + ".pdf", doublePage, page, zoom,
+                                     paragraph, scroll))
+          << c;
+      EXPECT_EQ(std::tie(doublePage, page, paragraph), std::make_tuple(c == 1, 10 + c, c));
+    }
+  }
 }
 
 TEST_F(SettingsTest, VoiceSpeedCountsOnlyForTheSameCaption) {

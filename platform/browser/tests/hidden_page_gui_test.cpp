@@ -1,5 +1,6 @@
 // The hidden page over the real Qt WebEngine, offscreen, on pages written here.
 #include "platform/browser/WebEngineHiddenPage.h"
+#include "platform/browser/tests/support/HelperMemoryWatch.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -232,6 +233,32 @@ TEST_F(HiddenPageTest, APageWhoseScriptNeverYieldsDoesNotAnswerAndDoesNotHang) {
   PageContent content = busy.Content();
   EXPECT_FALSE(content.read);
   EXPECT_LT(waited.elapsed(), 10000);
+}
+
+// A script that takes memory without end: the renderer is ended at the page's bound (a
+// small one here, so that it is reached in a moment), the load ends, the page does not
+// answer, and the next load gets a fresh renderer.
+TEST_F(HiddenPageTest, ARendererPastItsMemoryBoundIsEnded) {
+  constexpr std::int64_t kBound = std::int64_t{96} << 20;
+  WebEngineHiddenPage hungry(10000, kBound);
+  const std::string page = Write("vorace.html",
+                                 "<p>Vorace</p><script>var a = []; for (;;) a.push(new Uint8Array(1 << 22).fill(7));"
+                                 "</script>");
+  std::int64_t peak = 0;
+  {
+    browser_testing::HelperMemoryWatch watch;
+    ASSERT_TRUE(hungry.Navigate(page));
+    ASSERT_TRUE(PumpUntil([&] { return hungry.Loaded(); }));
+    peak = watch.PeakBytes();
+  }
+  EXPECT_FALSE(hungry.Content().read);
+  // The bound is checked between events: a little more may be taken before it is seen.
+  EXPECT_LT(peak, kBound + (std::int64_t{256} << 20)) << peak / (1 << 20) << " MB";
+  ASSERT_TRUE(hungry.Navigate(Write("dopo.html", "<p>Dopo</p>")));
+  ASSERT_TRUE(PumpUntil([&] { return hungry.Loaded(); }));
+  const PageContent content = hungry.Content();
+  EXPECT_TRUE(content.read);
+  EXPECT_EQ(content.body, "Dopo");
 }
 
 }  // namespace

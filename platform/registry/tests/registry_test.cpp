@@ -196,15 +196,53 @@ TEST_F(RegistryTest, EveryDamagedFileIsKeptAndAnEarlierCopyIsNeverReplaced) {
   WriteFile("HKLM.txt", "");
   ASSERT_TRUE(RegistryStore(dir_).WriteDword(Hive::LocalMachine, "A", "N", 1));
   EXPECT_FALSE(fs::exists(dir_ + "/HKLM.txt.damaged"));
+}
 
-  // A folder where the file should be cannot be read or kept: empty, and saving fails
-  // honestly.
-  fs::remove(dir_ + "/HKCR.txt");
-  fs::create_directory(dir_ + "/HKCR.txt");
+// A folder under a hive's name reads as a damaged hive and is moved aside, with what it
+// holds, by the next save, which then works; a later one goes under the next free name.
+TEST_F(RegistryTest, AFolderAsAHiveIsSetAsideAndTheNextChangeIsSaved) {
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE(round);
+    fs::create_directory(dir_ + "/HKCU.txt");
+    WriteFile("HKCU.txt/inside", std::to_string(round));
+    RegistryStore store(dir_);
+    EXPECT_FALSE(store.KeyExists(Hive::CurrentUser, kKey));
+    EXPECT_EQ(store.TakeDamagedFiles(), std::vector{store.HiveFile(Hive::CurrentUser)});
+    int failures = 0;
+    store.OnSaveFailure([&](const std::string&) { ++failures; });
+    EXPECT_TRUE(store.WriteDword(Hive::CurrentUser, kKey, "WaveFrequenza", 22050 + round));
+    EXPECT_EQ(failures, 0);
+    ASSERT_TRUE(fs::is_regular_file(dir_ + "/HKCU.txt"));
+    const std::string aside = dir_ + "/HKCU.txt.damaged" + (round == 1 ? "" : ".2");
+    EXPECT_EQ(ReadFile(aside + "/inside"), std::to_string(round));
+    RegistryStore next(dir_);
+    EXPECT_EQ(next.ReadValue(Hive::CurrentUser, kKey, "WaveFrequenza"), RegistryValue::Dword(22050 + round));
+    EXPECT_TRUE(next.TakeDamagedFiles().empty());
+    fs::remove(dir_ + "/HKCU.txt");
+  }
+}
+
+// A save that fails is told, once, naming the hive file; the changes stay in the view
+// and go out with the first save that works.
+TEST_F(RegistryTest, AFailedSaveIsToldOnce) {
   RegistryStore store(dir_);
-  EXPECT_TRUE(store.SubKeyNames(Hive::ClassesRoot, "").empty());
-  EXPECT_FALSE(store.WriteString(Hive::ClassesRoot, "A", "B", "C"));
-  EXPECT_TRUE(fs::is_directory(dir_ + "/HKCR.txt"));
+  std::vector<std::string> told;
+  store.OnSaveFailure([&](const std::string& file) { told.push_back(file); });
+  // The lock file cannot be opened when a folder has its name.
+  ASSERT_TRUE(fs::create_directory(dir_ + "/HKCU.lock"));
+  EXPECT_FALSE(store.WriteString(Hive::CurrentUser, kKey, "NomeFont", "Serif"));
+  EXPECT_FALSE(store.WriteDword(Hive::CurrentUser, kKey, "WaveFrequenza", 8000));
+  {
+    RegistryStore::Batch batch(store);
+    store.WriteDword(Hive::CurrentUser, kKey, "WaveNumBit", 16);
+  }
+  EXPECT_EQ(told, std::vector{store.HiveFile(Hive::CurrentUser)});
+  fs::remove(dir_ + "/HKCU.lock");
+  EXPECT_TRUE(store.WriteDword(Hive::CurrentUser, kKey, "MP3BitRate", 128));
+  RegistryStore next(dir_);
+  EXPECT_EQ(next.ReadValue(Hive::CurrentUser, kKey, "NomeFont"), RegistryValue::String("Serif"));
+  EXPECT_EQ(next.ReadValue(Hive::CurrentUser, kKey, "WaveNumBit"), RegistryValue::Dword(16));
+  EXPECT_EQ(told.size(), 1u);
 }
 
 // Something other than a regular file under a hive's name (a FIFO nobody writes to) is

@@ -287,6 +287,16 @@ std::string Extract(const std::string& source, const std::string& destination, s
   return fs::exists(destination) ? ReadFile(destination) : std::string("<none>");
 }
 
+// Text as UTF-16LE bytes, the way Word and many other programs keep it.
+std::string Utf16Le(std::u16string_view text) {
+  std::string bytes;
+  for (const char16_t unit : text) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
 TEST_F(FileToTextTest, OnlyRunsOfThreeReadableCharactersAreKept) {
   struct Case {
     std::string bytes;
@@ -298,6 +308,15 @@ TEST_F(FileToTextTest, OnlyRunsOfThreeReadableCharactersAreKept) {
       {"\x01\xA3 5\x02" "perch\xE8 pi\xF9 cos\xEC\x05" "ci\xF2 l\xE0", "\xA3 5perch\xE8 pi\xF9 cos\xEC" "ci\xF2 l\xE0"},
       {"\x01[a]{b}\x02(c)=d?^;:-_+'*/\\&%$\"!\x03", "[a]{b}(c)=d?^;:-_+'*/\\&%$\"!"},
       {"riga uno\r\n\triga due\xFFxy\xFE" "abc", "riga uno\r\n\triga dueabc"},
+      // Runs of UTF-16LE text are kept too, in the code page.
+      {"\x01\x02" + Utf16Le(u"Citt\u00E0 \u00E8 pi\u00F9 bella.\r") + std::string("\0\0\xFF", 3),
+       "Citt\xE0 \xE8 pi\xF9 bella.\r"},
+      // Either byte may start one; code page runs and UTF-16 runs keep their order.
+      {"\x01" + Utf16Le(u"uno") + "\x02" "due\x03" + Utf16Le(u"tre"), "unoduetre"},
+      {"\x01" "a" + Utf16Le(u"bcd"), "bcd"},
+      // Two units are too few; a character the code page lacks ends a run, as does one
+      // outside the readable set, while a real question mark is kept.
+      {Utf16Le(u"ab") + "\x01\x01" + Utf16Le(u"xyz\u4E00?ok\u00E9no"), "xyz?ok"},
   };
   for (const Case& c : table) {
     SCOPED_TRACE(c.kept);
@@ -307,6 +326,18 @@ TEST_F(FileToTextTest, OnlyRunsOfThreeReadableCharactersAreKept) {
     EXPECT_EQ(error, "");
   }
   EXPECT_TRUE(fakes_.calls.empty());
+}
+
+// A Word document the converter could not read still gives its text, which Word keeps in
+// UTF-16, not only the names of its streams and fonts.
+TEST_F(FileToTextTest, AWordDocumentTheConverterRefusedGivesItsText) {
+  const fs::path fixture = fs::path(__FILE__).parent_path() / "fixtures/word_italiano.doc";
+  fakes_.failing = "document";
+  std::string error;
+  const std::string text = Extract(fixture.string(), Path("out.vtm"), error, fakes_.Set());
+  EXPECT_EQ(error, "");
+  for (const char* expected : {" la citt\xE0 \xE8 pi\xF9 bella d", ", disse Niccol\xF2 ", " o no."})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << " in " << text;
 }
 
 TEST_F(FileToTextTest, FewerThanThreeBytesGiveText32AndNoFile) {

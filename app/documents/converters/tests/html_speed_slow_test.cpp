@@ -1,10 +1,13 @@
 // A 1 MB page through the tag stripper and through the real hidden browser (offscreen):
-// both must give every paragraph; the times are printed and recorded for the notes.
+// both must give every paragraph; the times are printed and recorded for the notes. And a
+// page whose script takes memory without end, which takes many seconds to reach the
+// hidden page's bound.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -12,6 +15,7 @@
 
 #include "app/documents/converters/Converters.h"
 #include "app/documents/converters/HtmlConverter.h"
+#include "platform/browser/tests/support/HelperMemoryWatch.h"
 #include "platform/qtpump/QtPump.h"
 
 namespace orvane {
@@ -108,6 +112,42 @@ TEST_F(HtmlSpeedTest, Browser) {
   EXPECT_EQ(Count(text, "Paragrafo "), static_cast<std::size_t>(kParagraphs));
   EXPECT_EQ(Count(text, "caff\xE8 & altro"), static_cast<std::size_t>(kParagraphs));
   EXPECT_EQ(Count(text, "non testo"), 0u);
+}
+
+// The page's renderer is ended well before it takes a gigabyte; the converter answers
+// within its time limit with the text the page holds, and the next page is read by a fresh
+// renderer.
+TEST_F(HtmlSpeedTest, APageThatTakesMemoryWithoutEndIsBoundedAndItsTextKept) {
+  const std::string page = (dir / "vorace.html").string();
+  std::ofstream(page, std::ios::binary) << "<title>Vorace</title><p>Testo prima</p>"
+                                           "<script>var a = []; for (;;) a.push(new Uint8Array(1 << 26).fill(7));"
+                                           "</script><p>Testo dopo</p>";
+  const std::string destination = (dir / "vorace.txt").string();
+  std::string error = "stale";
+  std::int64_t peak = 0;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    browser_testing::HelperMemoryWatch watch;
+    HtmlToText(page, destination, true, error, true);
+    peak = watch.PeakBytes();
+    EXPECT_GT(watch.Seen(), 0) << "no helper process was seen";
+  }
+  const auto tookMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  Report("memory_bound_seconds", tookMs / 1000.0);
+  std::cout << "peak renderer memory: " << peak / (1 << 20) << " MB\n";
+  EXPECT_LT(peak, std::int64_t{1} << 30);
+  // On a machine too slow to reach the bound in time the load limit ends the wait, with
+  // the same text; either way the answer comes within the limit and the stripping after.
+  EXPECT_LT(tookMs, kBrowserLoadLimitMs + 10000);
+  EXPECT_EQ(error, "");
+  std::ifstream in(destination, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Titolo: Vorace.\r\n\r\nTesto prima\r\n Testo dopo");
+
+  std::ofstream((dir / "dopo.html").string()) << "<p>Dopo la vorace</p>";
+  HtmlToText((dir / "dopo.html").string(), destination, true, error, false);
+  std::ifstream after(destination, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(after), {}), "Dopo la vorace");
 }
 
 }  // namespace

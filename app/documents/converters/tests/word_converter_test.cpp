@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/documents/converters/Converters.h"
+#include "app/documents/converters/tests/support/SmallDisk.h"
 #include "common/MessageTable.h"
 #include "platform/office/Office.h"
 #include "platform/office/tests/support/OfficeTestKit.h"
@@ -84,6 +85,20 @@ TEST_F(WordConverterTest, EveryFailureGivesMessages8And4AndNoDestination) {
     EXPECT_FALSE(Exists(destination)) << c.name;
     EXPECT_TRUE(tmp.Entries().empty()) << c.name;
   }
+}
+
+// LibreOffice fills the temporary folder's disk and ends without a word, as it does: the
+// user is told that the disk is full, not that Word failed.
+TEST_F(WordConverterTest, AFullTemporaryDiskIsToldAsSuch) {
+  testing::SmallDisk disk(tmp.File("piccolo"));
+  if (!disk.Ready()) GTEST_SKIP() << "no file system of its own can be mounted here";
+  ScopedEnv smallTmp{"TMPDIR", tmp.File("piccolo")};
+  FakeOffice office("head -c 1048576 /dev/zero > \"$outdir/../profilo\" 2>/dev/null; exit 1");
+  WriteWholeFile(destination, "vecchio");
+  std::string error;
+  DocumentToText(source, destination, error);
+  EXPECT_EQ(error, kDiskFullText);
+  EXPECT_FALSE(Exists(destination));
 }
 
 // An office that never ends is given up at the time-out: the converter answers with its
