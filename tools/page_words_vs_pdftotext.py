@@ -29,8 +29,14 @@ def cp1252_ok(w):
     except UnicodeEncodeError:
         return False
 
+# The window drops double quotes and backslashes from its words by design, and control
+# characters are no words.
+DROPPED = dict.fromkeys(map(ord, '"\\\u201c\u201d'), None)
+DROPPED.update(dict.fromkeys(range(32), None))
+
 def tokens(text):
     for t in text.split():
+        if ALL_WORDS: t = t.translate(DROPPED)
         t = t.strip(PUNCT)
         if t: yield t
 
