@@ -338,6 +338,8 @@ void TSmartPDFDocument::GetPageText(TPDFIndRef* pageRef, std::int32_t option, do
   }
   TPDFExtractor extractor(PDFCast<TPDFDictionary>(FindInheritedKey(page, "Resources")), &fonts_);
   extractor.OnResolveObject = [this](TPDFObject* reference) { return LookupTempObject(reference); };
+  extractor.OnDecryptStream = [this](TPDFStream* stream, TPDFIndRef* ref) { DecryptStreamData(stream, ref); };
+  extractor.OnRestoreStream = [this](TPDFStream* stream, TPDFIndRef* ref) { EncryptStreamData(stream, ref); };
   extractor.ExtractText(content, option, text);
 }
 

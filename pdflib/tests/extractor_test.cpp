@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -21,7 +22,9 @@ std::string Narrow(const WideString& w) {
 
 // A page whose resources name three fonts: F1 Times-Roman (blank 250), F2 a Helvetica whose
 // name needs escaping, F3 a composite font with two-byte codes that map to the same Unicode
-// value, each 500 wide. F4 names an object that is not there.
+// value, each 500 wide. F4 names an object that is not there. F5 is Courier (every glyph and
+// the blank 600), F6 a Times-Roman with its own encoding: codes 1 to 9 are accent glyphs, the
+// last a combining one. Form XObjects are added with AddForm.
 class ExtractorPage {
  public:
   ExtractorPage() {
@@ -43,16 +46,32 @@ class ExtractorPage {
         " 1 beginbfrange <0020> <007E> <0020> endbfrange endcmap",
         false);
     objects[5] = map;
-    Add(6, "<< /F1 1 0 R /F2 2 0 R /F3 3 0 R /F4 9 0 R >>");
-    resources = PDFCast<TPDFDictionary>(pool.StrToObject("<< /Font 6 0 R >>"));
+    Add(6, "<< /F1 1 0 R /F2 2 0 R /F3 3 0 R /F4 9 0 R /F5 7 0 R /F6 8 0 R >>");
+    Add(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    Add(8, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Differences [1 /grave /acute"
+           " /circumflex /dieresis /tilde /ring /caron /cedilla /gravecomb] >> >>");
+    Add(10, "<< >>");
+    resources = PDFCast<TPDFDictionary>(pool.StrToObject("<< /Font 6 0 R /XObject 10 0 R >>"));
   }
   void Add(int number, const std::string& text) { objects[number] = pool.StrToObject(text); }
-  std::string Extract(const std::string& content, int option = TPDFExtractor::kPlainText) {
+  // A form XObject named name among the page's XObjects, object number; dictionaryEntries go
+  // into its dictionary beside /Subtype /Form (its /Resources, say).
+  void AddForm(const std::string& name, int number, const std::string& content,
+               const std::string& dictionaryEntries = "") {
+    auto* dictionary = PDFCast<TPDFDictionary>(pool.StrToObject("<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] " +
+                                                                dictionaryEntries + " >>"));
+    objects[number] = pool.NewStreamFromDict(content, dictionary);
+    PDFCast<TPDFDictionary>(objects[10])->SetValue(name, pool.StrToObject(std::to_string(number) + " 0 R"));
+  }
+  WideString ExtractWide(const std::string& content, int option = TPDFExtractor::kPlainText) {
     TPDFExtractor extractor(resources, &fonts);
     extractor.OnResolveObject = resolve;
     WideString text;
     extractor.ExtractText(content, option, text);
-    return Narrow(text);
+    return text;
+  }
+  std::string Extract(const std::string& content, int option = TPDFExtractor::kPlainText) {
+    return Narrow(ExtractWide(content, option));
   }
 
   TPDFStructure pool;
@@ -134,6 +153,20 @@ TEST(Extractor, PlainTextSpacingAndLines) {
       {"line breaks never open the text", "BT /F1 10 Tf 12 TL T* (A) ' T* (B) Tj ET", "A\r\nB"},
       {"stray operators and odd operands are skipped", "Tf Tm Td TD TL rg g Tw Tc ] TJ ' \" BT /F1 x Tf (A) Tj",
        "A"},
+      // A gap between words is found however the font changes at it, as dvips and Distiller
+      // files set roman text beside typewriter text.
+      {"roman, then typewriter after a TD of a roman blank",
+       "BT /F1 10 Tf 72 700 Td (using) Tj /F5 10 Tf 25 0 TD (Ghostscript) Tj ET", "using Ghostscript"},
+      {"roman, then typewriter after a Td narrower than half a typewriter blank",
+       "BT /F1 10 Tf 72 700 Td (and) Tj /F5 10 Tf 16.9 0 Td (draw) Tj ET", "and draw"},
+      {"typewriter, then roman after a narrow roman blank",
+       "BT /F5 10 Tf 72 700 Td (draw) Tj /F1 10 Tf 26.2 0 TD (draws) Tj ET",
+       "draw draws"},
+      {"letters of two fonts that touch stay one word",
+       "BT /F1 10 Tf 72 700 Td (Ghost) Tj /F5 10 Tf 23.89 0 TD (script) Tj ET", "Ghostscript"},
+      {"typewriter letters that touch stay one word", "BT /F5 10 Tf 72 700 Td (draw_) Tj 30 0 TD (point) Tj ET",
+       "draw_point"},
+      {"a move by TD back over a letter is no word gap", "BT /F1 10 Tf 72 700 Td (ab) Tj 8 0 TD (c) Tj ET", "abc"},
   };
   for (const Case& c : cases) {
     ExtractorPage page;
@@ -161,11 +194,88 @@ TEST(Extractor, AccentsDrawnOverLettersJoinThem) {
   };
   for (const auto& c : cases) {
     ExtractorPage page;
-    TPDFExtractor extractor(page.resources, &page.fonts);
-    extractor.OnResolveObject = page.resolve;
-    WideString text;
-    extractor.ExtractText(c.content, TPDFExtractor::kPlainText, text);
-    EXPECT_EQ(text, c.text) << c.name;
+    EXPECT_EQ(page.ExtractWide(c.content), c.text) << c.name;
+  }
+}
+
+// The text of forms is read where the form is drawn, as a block of its own, with the form's
+// resources or else the page's, in the graphics state of its use.
+TEST(Extractor, FormsAreReadWhereTheyAreDrawn) {
+  const struct {
+    const char* name;
+    const char* content;
+    std::map<std::string, std::string> forms;  // name -> content (object numbers from 20)
+    const char* text;
+  } cases[] = {
+      {"an invisible text layer in a form, as scans carry it",
+       "q 612 0 0 792 0 0 cm /Im0 Do Q q /Fm1 Do Q",
+       {{"Fm1", "BT 3 Tr /F1 10 Tf 1 0 0 1 72 700 Tm (Scanned) Tj 1 0 0 1 120 700 Tm (words) Tj ET"}},
+       "Scanned words"},
+      {"form text between page text",
+       "BT /F1 12 Tf 72 700 Td (Before) Tj ET /Fm1 Do BT /F1 12 Tf 72 600 Td (After) Tj ET",
+       {{"Fm1", "BT /F1 10 Tf 72 650 Td (Inside) Tj ET"}},
+       "Before\r\nInside\r\nAfter"},
+      {"a form within a form", "/Fm1 Do",
+       {{"Fm1", "BT /F1 10 Tf 72 650 Td (Outer) Tj ET /Fm2 Do"}, {"Fm2", "BT /F1 10 Tf 0 0 Td (inner) Tj ET"}},
+       "Outer\r\ninner"},
+      {"a form drawn twice is read twice", "/Fm1 Do /Fm1 Do", {{"Fm1", "BT /F1 10 Tf 72 650 Td (Twice) Tj ET"}},
+       "Twice\r\nTwice"},
+      {"a form that draws itself is read once", "/Fm1 Do", {{"Fm1", "BT /F1 10 Tf (Loop) Tj ET /Fm1 Do"}}, "Loop"},
+      {"the page's font comes back after the form",
+       "BT /F1 12 Tf 72 700 Td (A) Tj ET /Fm1 Do BT 72 600 Td (B) Tj ET",
+       {{"Fm1", "BT /F3 12 Tf <0043> Tj ET"}},
+       "A\r\nC\r\nB"},
+      {"a form without text changes nothing", "BT /F1 12 Tf 72 700 Td (A) Tj ET /Fm1 Do BT 84 700 Td (B) Tj ET",
+       {{"Fm1", "0 0 10 10 re f"}},
+       "A B"},
+      {"an unknown or missing XObject is skipped", "/Nothing Do Do BT /F1 12 Tf (A) Tj ET", {}, "A"},
+  };
+  for (const auto& c : cases) {
+    ExtractorPage page;
+    int number = 20;
+    for (const auto& [name, content] : c.forms) page.AddForm(name, number++, content);
+    EXPECT_EQ(page.Extract(c.content), c.text) << c.name;
+  }
+}
+
+TEST(Extractor, FormsUseTheirOwnResources) {
+  ExtractorPage page;
+  page.Add(30, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>");
+  page.AddForm("Fm1", 31, "BT /Own 10 Tf 72 650 Td (Own) Tj ET", "/Resources << /Font << /Own 30 0 R >> >>");
+  EXPECT_EQ(page.Extract("/Fm1 Do"), "Own");
+  EXPECT_EQ(page.Extract("/Fm1 Do", TPDFExtractor::kStringLines), "72,650,#000000,10,\"Courier\",\"Own\"\r\n");
+}
+
+// Forms that each draw two others, as deep as the nesting allows: reading stops at the bound
+// of form uses instead of running through every one of 2^20 uses.
+TEST(Extractor, FormUsesAreBounded) {
+  ExtractorPage page;
+  for (int level = 0; level < 24; ++level)
+    page.AddForm("L" + std::to_string(level), 40 + level,
+                 "BT /F1 10 Tf (x) Tj ET /L" + std::to_string(level + 1) + " Do /L" + std::to_string(level + 1) + " Do");
+  const std::string text = page.Extract("/L0 Do");
+  EXPECT_GT(text.size(), 1000u);
+  EXPECT_LE(std::count(text.begin(), text.end(), 'x'), TPDFExtractor::kMaxFormUses);
+}
+
+// The accent glyphs of a font with its own encoding, set over a letter by moves of the text
+// position as Distiller writes them, join the letter whatever form of the accent the font has.
+TEST(Extractor, AccentGlyphsSetByMovesJoinTheirLetter) {
+  const struct {
+    const char* accentCode;
+    const char* letter;
+    std::u16string joined;
+  } cases[] = {
+      {"\\001", "o", u"\u00F2"}, {"\\002", "e", u"\u00E9"}, {"\\003", "o", u"\u00F4"}, {"\\004", "u", u"\u00FC"},
+      {"\\005", "n", u"\u00F1"}, {"\\006", "a", u"\u00E5"}, {"\\007", "s", u"\u0161"}, {"\\010", "c", u"\u00E7"},
+      {"\\011", "a", u"\u00E0"},
+  };
+  for (const auto& c : cases) {
+    ExtractorPage page;
+    // "pu", a move to the accent, the accent, a move back and the letter under it.
+    const std::string content = std::string("BT /F6 1 Tf 10 0 0 10 72 700 Tm (pu) Tj 1.05 0 TD (") + c.accentCode +
+                                ") Tj -0.05 0 TD (" + c.letter + ") Tj (!) Tj ET";
+    EXPECT_EQ(page.ExtractWide(content), u"pu" + c.joined + u"!") << c.accentCode;
   }
 }
 

@@ -106,6 +106,7 @@ TEST(TextFunnel, AnAccentDrawnOverALetterJoinsIt) {
   } cases[] = {
       {u"f\u00A8", 76.5, u"ur", u"f\u00FCr"},  // TeX: the accent, a move back, the letter
       {u"compa", 76.8, u"\u00B4s", u"comp\u00E1s"},     // the accent over the letter before it
+      {u"pu`", 74, u"o", u"pu\u00F2"},  // Distiller: the letter set back under the accent by a move
       {u"f\u00A8", 77, u"ur", u"f\u00A8ur"},    // next to it, not over it
       {u"ab", 76, u"cd", u"abcd"},
   };

@@ -1,5 +1,7 @@
 #include "pdflib/text/AccentJoining.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string_view>
 
 namespace orvane::pdf {
@@ -7,25 +9,28 @@ namespace {
 
 // The letters each accent makes: bases and the accented letters at the same places.
 struct AccentRow {
-  char16_t Accents[3];  // the spacing forms fonts give this accent (0: none)
+  // The forms fonts give this accent: spacing ones and the combining one (0: none). A font
+  // with its own encoding names its accent glyphs, and the glyph names give these.
+  char16_t Accents[4];
   std::u16string_view Bases;
   std::u16string_view Accented;
 };
 
 constexpr AccentRow kAccentRows[] = {
-    {{u'`', u'\u02CB', 0}, u"AEIOUaeiou\u0131", u"ÀÈÌÒÙàèìòùì"},
-    {{u'\u00B4', u'\u02CA', 0}, u"AEIOUYaeiouy\u0131", u"ÁÉÍÓÚÝáéíóúýí"},
-    {{u'^', u'\u02C6', 0}, u"AEIOUaeiou\u0131", u"ÂÊÎÔÛâêîôûî"},
-    {{u'~', u'\u02DC', 0}, u"ANOano", u"ÃÑÕãñõ"},
-    {{u'\u00A8', 0, 0}, u"AEIOUYaeiouy\u0131", u"ÄËÏÖÜŸäëïöüÿï"},
-    {{u'\u02DA', 0, 0}, u"Aa", u"Åå"},
-    {{u'\u00B8', 0, 0}, u"Cc", u"Çç"},
-    {{u'\u02C7', 0, 0}, u"SsZz", u"ŠšŽž"},
+    {{u'`', u'\u02CB', u'\u0300', 0}, u"AEIOUaeiou\u0131", u"ÀÈÌÒÙàèìòùì"},
+    {{u'\u00B4', u'\u02CA', u'\u0301', 0}, u"AEIOUYaeiouy\u0131", u"ÁÉÍÓÚÝáéíóúýí"},
+    {{u'^', u'\u02C6', u'\u0302', 0}, u"AEIOUaeiou\u0131", u"ÂÊÎÔÛâêîôûî"},
+    {{u'~', u'\u02DC', u'\u0303', 0}, u"ANOano", u"ÃÑÕãñõ"},
+    {{u'\u00A8', u'\u0308', 0, 0}, u"AEIOUYaeiouy\u0131", u"ÄËÏÖÜŸäëïöüÿï"},
+    {{u'\u02DA', u'\u030A', 0, 0}, u"Aa", u"Åå"},
+    {{u'\u00B8', u'\u0327', 0, 0}, u"Cc", u"Çç"},
+    {{u'\u02C7', u'\u030C', 0, 0}, u"SsZz", u"ŠšŽž"},
 };
 
 char16_t Accented(char16_t accent, char16_t base) {
   for (const AccentRow& row : kAccentRows) {
-    if (accent != row.Accents[0] && accent != row.Accents[1]) continue;
+    if (accent == 0 || std::find(std::begin(row.Accents), std::end(row.Accents), accent) == std::end(row.Accents))
+      continue;
     const std::size_t at = row.Bases.find(base);
     return at == std::u16string_view::npos ? 0 : row.Accented[at];
   }

@@ -67,9 +67,13 @@ struct TPDFExtractor::State {
   // The position went back over the last glyph shown: the next glyph is drawn on it, as TeX
   // draws an accent over a letter.
   bool overprint = false;
+  // The width of a blank in the font and size the last glyph was shown in: a gap after a
+  // change of font parts words when it would in either font.
+  double shownSpaceAdvance = 0;
   std::array<double, 256> widths{};
   std::array<WideString, 256> texts;
   bool cidFont = false;
+  TPDFIndRef* fontReference = nullptr;  // the font selected in the collection
   unsigned spaceCode = 32;
   double spaceWidth = kDefaultSpaceWidth;
   std::string pending;
@@ -91,7 +95,10 @@ struct TPDFExtractor::State {
   // Whether the blank space from the last glyph shown to a position gap further on (negative:
   // back) parts two words. Moves back by less than a line's height are kerns and overprints
   // (the parts of a logo, an accent set over a letter), never word breaks.
-  bool WordGap(double gap) const { return gap >= SpaceAdvance() / 2 || gap <= -LineHeight(); }
+  bool WordGap(double gap) const {
+    const double blank = shownSpaceAdvance > 0 ? std::min(SpaceAdvance(), shownSpaceAdvance) : SpaceAdvance();
+    return gap >= blank / 2 || gap <= -LineHeight();
+  }
   // Character spacing wide enough to set every glyph a word apart.
   bool SpacedOut() const { return charSpacing >= SpaceAdvance() / 2 && charSpacing > 0; }
 };
@@ -190,6 +197,7 @@ void TPDFExtractor::SelectFont(State& s, const std::string& resourceName) {
   fonts_->SelectFont(ref);
   const TPDFFontCollectionData* font = fonts_->CurrentFont;
   if (!font) return;
+  s.fontReference = ref;
   s.widths = font->Widths;
   s.texts = font->UnicodeTexts;
   s.cidFont = font->IsCIDFont;
@@ -218,17 +226,92 @@ void TPDFExtractor::ExtractText(std::string_view content, int option, WideString
   ExtractText(reader, option, text);
 }
 
+// One extraction: the text state, the text written so far and what is written.
+struct TPDFExtractor::Run {
+  State s;
+  WideString text;
+  bool plain = false;
+  bool lines = false;
+  // A form's text was read: whatever is shown next starts a line of its own.
+  bool breakDue = false;
+};
+
 void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& text) {
   text.clear();
   colourText_ = "#000000";
   ResolveFontDictionary();
+  activeForms_.clear();
+  formUses_ = 0;
 
-  State s;
-  s.widths.fill(kUnknownWidth);
-  for (unsigned code = 32; code < 256; ++code) s.texts[code] = WideString(1, static_cast<char16_t>(code));
+  Run run;
+  run.s.widths.fill(kUnknownWidth);
+  for (unsigned code = 32; code < 256; ++code) run.s.texts[code] = WideString(1, static_cast<char16_t>(code));
+  run.plain = option == kPlainText;
+  run.lines = option == kStringLines;
+  ExtractFrom(reader, run, 0);
+  text = CleanExtractedText(run.text);
+}
 
-  const bool plain = option == kPlainText;
-  const bool lines = option == kStringLines;
+void TPDFExtractor::ExtractForm(std::string_view resourceName, Run& run, int nesting) {
+  if (nesting >= kMaxFormNesting || formUses_ >= kMaxFormUses || !resources_) return;
+  if (!resourceName.empty() && resourceName[0] == '/') resourceName.remove_prefix(1);
+  auto* xobjects = PDFCast<TPDFDictionary>(ResolveObject(resources_->GetValue("XObject", false)));
+  if (!xobjects) return;
+  TPDFObject* entry = xobjects->GetValue(std::string(resourceName), false);
+  auto* stream = PDFCast<TPDFStream>(ResolveObject(entry));
+  TPDFDictionary* dictionary = stream ? stream->GetDictionary() : nullptr;
+  if (!dictionary) return;
+  auto* subtype = PDFCast<TPDFName>(ResolveObject(dictionary->GetValue("Subtype", false)));
+  if (!subtype || subtype->NameValue != "Form") return;
+  if (!activeForms_.insert(stream).second) return;
+  ++formUses_;
+
+  // A form starts in the graphics state of its use and leaves it as it was; its text positions
+  // are in a space of its own, so its text is a block apart from what is around it.
+  const State outerState = run.s;
+  const std::string outerColour = colourText_;
+  TPDFDictionary* const outerResources = resources_;
+  TPDFDictionary* const outerFonts = fontDictionary_;
+  std::unordered_map<std::string, std::string> outerNames;
+  WideString outerText;
+  std::swap(outerText, run.text);
+  run.breakDue = false;
+  auto* own = PDFCast<TPDFDictionary>(ResolveObject(dictionary->GetValue("Resources", false)));
+  if (own && own != resources_) {
+    resources_ = own;
+    baseFontNames_.swap(outerNames);
+    ResolveFontDictionary();
+  }
+  try {
+    TContentReader reader({{stream, PDFCast<TPDFIndRef>(entry)}}, OnDecryptStream, OnRestoreStream);
+    ExtractFrom(reader, run, nesting + 1);
+  } catch (...) {
+    // What the form showed before the fault stays.
+  }
+  if (resources_ != outerResources) {
+    resources_ = outerResources;
+    fontDictionary_ = outerFonts;
+    baseFontNames_.swap(outerNames);
+  }
+  activeForms_.erase(stream);
+  colourText_ = outerColour;
+  run.s = outerState;
+  if (fonts_ && run.s.fontReference) fonts_->SelectFont(run.s.fontReference);
+
+  WideString formText;
+  std::swap(formText, run.text);
+  run.text = std::move(outerText);
+  if (formText.empty()) return;
+  if (run.plain && !run.text.empty() && !EndsWithLineBreak(run.text)) run.text += u"\r\n";
+  run.text += formText;
+  run.breakDue = run.plain;
+}
+
+void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
+  State& s = run.s;
+  WideString& text = run.text;
+  const bool plain = run.plain;
+  const bool lines = run.lines;
   auto writeLine = [&](double x, double y, const WideString& shown) {
     for (const char c : FontLine(s, x, y)) text += static_cast<char16_t>(static_cast<unsigned char>(c));
     AppendQuotedLineText(text, shown);
@@ -246,13 +329,26 @@ void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& 
     if (!(s.overprint && JoinAccentAcross(before, shown)) && spacedFromLast(before, shown)) before += u' ';
     before += shown;
   };
+  // Text shown after a form's text starts a line.
+  auto settle = [&] {
+    if (!run.breakDue) return;
+    run.breakDue = false;
+    if (plain && !text.empty() && !EndsWithLineBreak(text)) text += u"\r\n";
+  };
+  // The position has moved past glyphs of the current font.
+  auto shownBytes = [&](std::string_view bytes) {
+    if (bytes.empty()) return;
+    s.overprint = false;
+    s.x += TextWidth(s, bytes);
+    s.trailing = TrailingSpacing(s, bytes);
+    s.shownSpaceAdvance = s.SpaceAdvance();
+  };
   auto show = [&] {
+    settle();
     const WideString shown = DecodeShownText(s, s.pending);
     if (plain) append(text, shown);
     if (lines) writeLine(s.x, s.y, shown);
-    if (!s.pending.empty()) s.overprint = false;
-    s.x += TextWidth(s, s.pending);
-    if (!s.pending.empty()) s.trailing = TrailingSpacing(s, s.pending);
+    shownBytes(s.pending);
     s.pending.clear();
   };
   // Line breaks and blanks never open the text.
@@ -267,7 +363,7 @@ void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& 
   // A jump of the position: line breaks when it leaves the line, else a blank when it moves
   // far enough along it. A blank is never put before a line break.
   auto jump = [&](double dy, bool spaceDue) {
-    if (!plain || text.empty() || EndsWithLineBreak(text)) return;
+    if (!plain || run.breakDue || text.empty() || EndsWithLineBreak(text)) return;
     const double lineHeight = s.LineHeight();
     const double distance = std::fabs(dy);
     if (distance >= 0.85 * lineHeight) {
@@ -276,6 +372,14 @@ void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& 
     } else if (spaceDue) {
       text += u' ';
     }
+  };
+  // A move of the text position to (x, y) from the last one: a line break or a word gap, or
+  // a move back over the glyph just shown.
+  auto moveTo = [&](double x, double y) {
+    const double gap = x - s.previousX + s.trailing;
+    jump(y - s.previousY, s.WordGap(gap));
+    s.overprint = gap < 0 && std::fabs(y - s.previousY) < 0.85 * s.LineHeight();
+    s.trailing = 0;
   };
 
   WideString tjText;
@@ -292,6 +396,7 @@ void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& 
       if (IsStringToken(token)) {
         s.pending = StringBytes(token);
       } else if (token == "[") {
+        settle();
         tjStartX = s.x;
         tjText.clear();
         const double trailingBefore = s.trailing;
@@ -311,9 +416,7 @@ void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& 
             } else {
               append(tjText, shown);
             }
-            if (!bytes.empty()) s.overprint = false;
-            s.x += TextWidth(s, bytes);
-            if (!bytes.empty()) s.trailing = TrailingSpacing(s, bytes);
+            shownBytes(bytes);
           } else if (IsNumber(item)) {
             const double n = PDFStrToFloat(item);
             s.x -= n * s.scale * s.size / 1000;
@@ -336,6 +439,7 @@ void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& 
       } else if (token == "Tj") {
         show();
       } else if (token == "'" || token == "\"") {
+        settle();
         if (token == "\"") {
           s.wordSpacing = NumberOr(s.Operand(2), 0) * s.scale;
           s.charSpacing = NumberOr(s.Operand(1), 0) * s.scale;
@@ -368,9 +472,9 @@ void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& 
         const std::string_view m1 = s.Operand(6);
         if (s.Operand(5) == "0" && s.Operand(4) == "0" && s.Operand(3) == m1) s.scale = NumberOr(m1, 1.0);
         const double m5 = NumberOr(s.Operand(2), 0), m6 = NumberOr(s.Operand(1), 0);
-        jump(m6 - s.y, s.WordGap(m5 - s.x + s.trailing));
-        s.overprint = m5 - s.x + s.trailing < 0 && std::fabs(m6 - s.y) < 0.85 * s.LineHeight();
-        s.trailing = 0;
+        s.previousX = s.x;
+        s.previousY = s.y;
+        moveTo(m5, m6);
         s.x = m5;
         s.y = m6;
         s.lineX = s.x;
@@ -380,22 +484,20 @@ void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& 
         s.y = s.lineY + NumberOr(s.Operand(1), 0) * s.scale;
         s.lineX = s.x;
         s.lineY = s.y;
-        jump(s.y - s.previousY, s.WordGap(s.x - s.previousX + s.trailing));
-        s.overprint = s.x - s.previousX + s.trailing < 0 && std::fabs(s.y - s.previousY) < 0.85 * s.LineHeight();
-        s.trailing = 0;
+        moveTo(s.x, s.y);
       } else if (token == "TD") {
         s.leading = -NumberOr(s.Operand(1), 0) * s.scale;
         s.x = s.lineX + NumberOr(s.Operand(2), 0) * s.scale;
         s.y = s.lineY - s.leading;
         s.lineX = s.x;
         s.lineY = s.y;
-        const char space = static_cast<char>(s.spaceCode);
-        jump(s.y - s.previousY, TextWidth(s, std::string_view(&space, 1)) <= s.x - s.previousX + s.trailing);
-        s.trailing = 0;
+        moveTo(s.x, s.y);
       } else if (token == "T*") {
         nextLine();
         s.trailing = 0;
         lineBreak();
+      } else if (token == "Do") {
+        ExtractForm(s.Operand(1), run, nesting);
       } else if (token == "ID") {
         // Inline image data runs to an "EI" that stands as a token of its own.
         reader.FindInlineImageEnd();
@@ -408,7 +510,6 @@ void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& 
     s.previousX = s.x;
     s.previousY = s.y;
   }
-  text = CleanExtractedText(text);
 }
 
 WideString CleanExtractedText(std::u16string_view text) {

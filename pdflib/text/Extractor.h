@@ -9,16 +9,18 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "pdflib/base/TextRoutines.h"
+#include "pdflib/content/ContentReader.h"
 #include "pdflib/fonts/FontRasterizer.h"
 
 namespace orvane::pdf {
 
-class TContentReader;
 class TPDFDictionary;
 class TPDFFontCollection;
 class TPDFObject;
+class TPDFStream;
 
 class TPDFExtractor {
  public:
@@ -43,9 +45,24 @@ class TPDFExtractor {
 
   // Resolves indirect references; when unset, each reference resolves through its own pool.
   TPDFObjectResolver OnResolveObject;
+  // Called around taking a form's stored bytes (decryption), as for the page's own streams.
+  TContentReader::StreamEvent OnDecryptStream;
+  TContentReader::StreamEvent OnRestoreStream;
+
+  // Forms drawn within forms are followed this deep, and this many form uses in all, so that
+  // forms that each draw several others cannot multiply without end.
+  static constexpr int kMaxFormNesting = 20;
+  static constexpr int kMaxFormUses = 10'000;
 
  private:
   struct State;
+  struct Run;
+  // Follows the operators of reader into run's text; forms drawn by Do are read where they are
+  // drawn, nesting deeper.
+  void ExtractFrom(TContentReader& reader, Run& run, int nesting);
+  // The text of the form XObject resourceName of the current resources, read in the
+  // graphics state of its use and with its own resources; the state after it is as before.
+  void ExtractForm(std::string_view resourceName, Run& run, int nesting);
   TPDFObject* ResolveObject(TPDFObject* object);
   void ResolveFontDictionary();
   // Advance of a shown string in user space, at the current size, scale and spacings.
@@ -64,6 +81,9 @@ class TPDFExtractor {
   TPDFDictionary* fontDictionary_ = nullptr;
   std::string colourText_ = "#000000";
   std::unordered_map<std::string, std::string> baseFontNames_;
+  // The forms being read, outermost first: a form that draws itself is not read again.
+  std::unordered_set<const TPDFStream*> activeForms_;
+  int formUses_ = 0;
 };
 
 // The last step of extraction: every CR LF, space, CR LF becomes CR LF (as often as one is

@@ -176,16 +176,18 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
         }
       }
     }
-    if (match && (firstPass || !WordMode)) {
+    if (match) {
       // A run that starts back over the block's end is drawn on it: an accent over a letter
-      // joins it into the accented letter, whose advance is both glyphs'.
+      // joins it into the accented letter, whose advance is both glyphs', in word mode too
+      // (the page's plain text joins them the same way).
       const bool over = (sx - match->X2) * m[0] + (sy - match->Y2) * m[1] < 0;
       WideString rest = text;
-      if (over && JoinAccentAcross(match->Text, rest)) {
+      const bool accent = over && JoinAccentAcross(match->Text, rest);
+      if (accent) {
         if (!glyphOffsets.empty() && !match->GlyphOffsets.empty()) match->GlyphOffsets.back() += glyphOffsets.front() * m[0];
         match->Text += rest;
         for (std::size_t i = 1; i < glyphOffsets.size(); ++i) match->GlyphOffsets.push_back(glyphOffsets[i] * m[0]);
-      } else {
+      } else if (firstPass || !WordMode) {
         if (!firstPass && !smallGap) {
           match->Text += u' ';
           match->GlyphOffsets.push_back(d);
@@ -193,14 +195,16 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
         match->Text += text;
         appendOffsets(*match);
       }
-      UnindexEnd(matchIndex);
-      match->X2 = ex;
-      match->Y2 = ey;
-      match->X3 = tx;
-      match->Y3 = ty;
-      IndexBlock(matchIndex, nullptr);
-      JoinNext = true;
-      return;
+      if (accent || firstPass || !WordMode) {
+        UnindexEnd(matchIndex);
+        match->X2 = ex;
+        match->Y2 = ey;
+        match->X3 = tx;
+        match->Y3 = ty;
+        IndexBlock(matchIndex, nullptr);
+        JoinNext = true;
+        return;
+      }
     }
   }
   TPDFTextFunnelBlock block;
