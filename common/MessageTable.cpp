@@ -171,9 +171,9 @@ constexpr NumberedText kTexts[] = {
     {143, "Pagina iniziale:"},
     {144, "Apri Pop-Up e nuove finestre"},
     {145, " Pagine web "},
-    {146, "Per decodificare il testo usa Internet Explorer"},
+    {146, "Per decodificare il testo usa il browser integrato (Qt WebEngine)"},
     {147, "Usa il decodificatore di Orvane"},
-    {148, " Estensione di Esplora risorse "},
+    {148, " Voce \"Apri con\" del file manager "},
     {149, "Attiva l'opzione \"Leggi con Orvane\" sulla selezione dei file"},
     {150, "Selezionare la cartella"},
     {151, "Apri"},
@@ -193,11 +193,11 @@ constexpr NumberedText kTexts[] = {
     {165, "File Wave (*.wav)|*.wav|File MP3 (*.mp3)|*.mp3|Tutti i file (*.*)|*.*"},
     {166, "L'estensione del file non \xE8 valida. E' possibile indicare nomi di file con estensione "
          ".wav o .mp3."},
-    {167, "Impossibile esportare in formato MP3, non \xE8 stata trovata la libreria \"lame_enc.dll\" "
+    {167, "Impossibile esportare in formato MP3, non \xE8 stata trovata la libreria \"liblame_enc.so\" "
          "!\rPer installare la libreria aprire la scheda impostazioni del registratore.\r"
          "Aprire la scheda impostazioni ?"},
     {168, " Dimensione del file di registrazione "},
-    {169, "Impossibile esportare in formato MP3, non \xE8 stata trovata la libreria \"lame_enc.dll\" "
+    {169, "Impossibile esportare in formato MP3, non \xE8 stata trovata la libreria \"liblame_enc.so\" "
          "!\rPer installare la libreria aprire la sezione \"Formato di registrazione\".\r"
          "Aprire la sezione \"Formato di registrazione\" ?"},
     {170, "Impostazioni di registrazione"},
@@ -213,19 +213,19 @@ constexpr NumberedText kTexts[] = {
     {177, " Formato di registrazione "},
     {178, "Formato di registrazione:"},
     {179, "Orvane non esporta direttamente in formato MP3 ma usa per la codifica la libreria "
-         "\"LAME\". Per ottenere la libreria \"lame_enc.dll\" \xE8 necessario scaricare separatamente "
+         "\"LAME\". Per ottenere la libreria \"liblame_enc.so\" \xE8 necessario scaricare separatamente "
          "il \"LAME MP3 Encoder\"."},
     {180, " Dopo aver scaricato il file si dovr\xE0 decomprimerlo in una cartella del disco "
-         "rigido. Quindi tramite il pulsante \"Cerca lame_enc.dll\" sar\xE0 possibile specificare "
+         "rigido. Quindi tramite il pulsante \"Cerca liblame_enc.so\" sar\xE0 possibile specificare "
          "la posizione in cui si \xE8 salvata la libreria."},
     {181, "Wave"},
     {182, "MP3"},
     {183, " Esportazione in formato MP3 "},
-    {184, "Posizione nel disco di lame_enc.dll"},
+    {184, "Posizione nel disco di liblame_enc.so"},
     {185, "Bit Rate:"},
     {186, "Frequenza (in Hz):"},
     {187, "Canali:"},
-    {188, "Cerca lame_enc.dll"},
+    {188, "Cerca liblame_enc.so"},
     {189, "1 (Mono)"},
     {190, "2 (Stereo)"},
     {191, " Esportazione in formato Wave "},
@@ -238,19 +238,19 @@ constexpr NumberedText kTexts[] = {
     {198, "Cambia nome automaticamente ad ogni nuova registrazione"},
     {199, "Avvia la registrazione automaticamente all'avvio della lettura"},
     {200, "Termina la registrazione automaticamente al termine della lettura"},
-    {201, "Metti in pasua la registrazione automaticamente quando la lettura \xE8 in pausa"},
+    {201, "Metti in pausa la registrazione automaticamente quando la lettura \xE8 in pausa"},
     {202, "Cambia"},
-    {203, "lame_enc.dll"},
-    {204, "Ricerca la libreria \"lame_enc.dll\""},
-    {205, "Libreria lame_enc.dll|lame_enc.dll|Tutti i file (*.*)|(*.*)"},
+    {203, "liblame_enc.so"},
+    {204, "Ricerca la libreria \"liblame_enc.so\""},
+    {205, "Libreria liblame_enc.so|liblame_enc.so|Tutti i file (*.*)|(*.*)"},
     {206, "La dimensione massima del file di registrazione non \xE8 valida. Il valore deve "
          "essere un numero intero maggiore di zero."},
-    {207, "Si \xE8 verificato un errore durante l'inizializzazione della libreria lame_enc.dll\r"
+    {207, "Si \xE8 verificato un errore durante l'inizializzazione della libreria liblame_enc.so\r"
          "E' probabile che sia stata scaricata una versione non compatibile con Orvane.\r"
          "Si consiglia di scaricare un'altra versione e di riprovare."},
     {208, "Per poter esportare in MP3 \xE8 necessario scaricare separatamente da internet "
          "il \"LAME MP3 Encoder\".\rDopo aver scaricato il file si dovr\xE0 decomprimerlo "
-         "in una cartella del disco rigido.\rQuindi tramite il pulsante \"Cerca lame_enc.dll\" "
+         "in una cartella del disco rigido.\rQuindi tramite il pulsante \"Cerca liblame_enc.so\" "
          "sar\xE0 possibile specificare la posizione in cui si \xE8 salvata la libreria."},
     {209, "Esportazione in corso"},
     {210, "Esportazione in formato MP3 in corso ..."},
@@ -261,7 +261,7 @@ constexpr NumberedText kTexts[] = {
     {214, "Formattazione in corso ..."},
     {215, "Interrompere il processo di formattazione ?"},
     {216, "Impostazioni &generali"},
-    {217, "Impostazioni di &regisrazione"},
+    {217, "Impostazioni di &registrazione"},
     {218, "Reinstalla le &voci in italiano"},
     {219, "Verifica se \xE8 &disponibile una nuova versione"},
     {220, "Avviare l'installazione delle due voci in italiano ?"},
@@ -274,8 +274,8 @@ constexpr NumberedText kTexts[] = {
          "a Windows\rcome amministratore del computer."},
     {227, "La mail non contiene testo leggibile!"},
     {228, " Opzioni "},
-    {229, " Microsoft Outlook "},
-    {230, "Attiva l'opzione \"Leggi con Orvane\" all'interno di Microsoft Outlook"},
+    {229, " Posta (orvane-mail-host) "},
+    {230, "Attiva l'opzione \"Leggi con Orvane\" all'interno del programma di posta orvane-mail-host"},
     {231, "Chiudi Orvane al termine della lettura"},
     {232, " chiocciola "},
     {233, " punto "},

@@ -235,7 +235,7 @@ void TImpostazioni::Localize() {
   PageControl1->setTabText(PageControl1->indexOf(TabSheet5), WidgetMessage(255).trimmed());
   PageControl1->setTabText(PageControl1->indexOf(TabSheet2), WidgetMessage(148).trimmed());
   PageControl1->setTabText(PageControl1->indexOf(TabSheet3), WidgetMessage(229).trimmed());
-  PageControl1->setTabText(PageControl1->indexOf(TabSheet4), QStringLiteral("Microsoft Internet Explorer"));
+  PageControl1->setTabText(PageControl1->indexOf(TabSheet4), QStringLiteral("Browser (orvane-browser-host)"));
 
   GroupBox1->setTitle(WidgetMessage(228).trimmed());
   Label8->setText(WidgetMessage(139));
@@ -262,7 +262,7 @@ void TImpostazioni::Localize() {
   CheckBox4->setText(WidgetMessage(230));
   CheckBox5->setText(WidgetMessage(231));
   CheckBox7->setText(
-      QStringLiteral("Attiva l'opzione \"Leggi con Orvane\" all'interno di Microsoft Internet Explorer"));
+      QStringLiteral("Attiva l'opzione \"Leggi con Orvane\" all'interno del browser orvane-browser-host"));
   CheckBox8->setText(QStringLiteral("Chiudi Orvane al termine della lettura"));
 
   Button8->setText(WidgetMessage(137));

@@ -1,13 +1,16 @@
 // How the main window treats its reader windows: a window that opens comes to the front,
 // active and with the keyboard; the caption names the active child only while it is
-// maximised; and the menus' keys work from inside every child, a web page included.
+// maximised; the menus' keys work from inside every child, a web page included; and a
+// key moves the keyboard between the active child and the tool bar.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QShortcut>
 #include <QTimer>
+#include <QToolBar>
 
 #include "app/controls/WidgetText.h"
 #include "app/main/Pri.h"
@@ -17,6 +20,16 @@ namespace {
 
 // Set on a child once it has been brought to the front for its first showing.
 constexpr char kBroughtForward[] = "orvaneBroughtForward";
+
+// The keys that move the keyboard between the active child and the tool bar: the
+// desktop's key for the next pane, F6, opens the voice web browser here, so it is taken
+// with Ctrl, or with Shift as for the previous pane (of two, the same one).
+constexpr QKeyCombination kPaneKeys[] = {QKeyCombination(Qt::CTRL, Qt::Key_F6),
+                                         QKeyCombination(Qt::SHIFT, Qt::Key_F6)};
+
+bool TakesKeyboard(const QWidget* w) {
+  return w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
 
 }  // namespace
 
@@ -31,6 +44,28 @@ void TPri::WatchChildWindows() {
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { ScheduleTitle(); });
   // The keys of a web page reach no widget of ours before the page claims them.
   qApp->installEventFilter(this);
+  for (const QKeyCombination key : kPaneKeys) {
+    auto* shortcut = new QShortcut(QKeySequence(key), this);
+    connect(shortcut, &QShortcut::activated, this, &TPri::SwitchPane);
+  }
+}
+
+void TPri::SwitchPane() {
+  QWidget* focus = QApplication::focusWidget();
+  QMdiSubWindow* child = mdiArea_->activeSubWindow();
+  if (child && child->isAncestorOf(focus)) {
+    childFocus_ = focus;
+    QWidget* target = TakesKeyboard(toolBarFocus_) ? toolBarFocus_.data() : nullptr;
+    for (QWidget* w : Miopan1->findChildren<QWidget*>())
+      if (!target && TakesKeyboard(w)) target = w;
+    if (target) target->setFocus(Qt::ShortcutFocusReason);
+    return;
+  }
+  if (!child) return;
+  if (focus && focus->window() == this) toolBarFocus_ = focus;
+  if (!child->isAncestorOf(childFocus_)) childFocus_ = child->widget() ? child->widget()->focusWidget() : nullptr;
+  if (TakesKeyboard(childFocus_)) childFocus_->setFocus(Qt::ShortcutFocusReason);
+  else child->setFocus(Qt::ShortcutFocusReason);
 }
 
 // Every object of the program passes through here, WebEngine's own among them, which are
@@ -40,7 +75,7 @@ bool TPri::ChildWindowEvent(QObject* watched, QEvent* event) {
   if (type == QEvent::ShortcutOverride) {
     // A control (a web page above all) that claims every key would keep the menus' keys
     // from their commands: they are the main window's wherever the keyboard is in it.
-    if (QApplication::activeWindow() == this && MenuOwnsKey(*static_cast<QKeyEvent*>(event))) {
+    if (QApplication::activeWindow() == this && MainWindowOwnsKey(*static_cast<QKeyEvent*>(event))) {
       event->ignore();
       return true;
     }
@@ -62,6 +97,8 @@ bool TPri::ChildWindowEvent(QObject* watched, QEvent* event) {
   if (!child) return false;
   if (type == QEvent::Show && !child->property(kBroughtForward).toBool()) {
     child->setProperty(kBroughtForward, true);
+    // A child's title bar keeps the toolkit's icon unless it is given one of its own.
+    child->setWindowIcon(windowIcon());
     // Once whoever shows it has placed it (and a dialog it was opened from is gone).
     QTimer::singleShot(0, this, [this, alive = QPointer<QMdiSubWindow>(child)] {
       if (alive) BringForward(alive.data());
@@ -80,10 +117,13 @@ void TPri::BringForward(QMdiSubWindow* child) {
   if (QWidget* control = child->widget() ? child->widget()->focusWidget() : nullptr) control->setFocus();
 }
 
-bool TPri::MenuOwnsKey(const QKeyEvent& key) const {
+bool TPri::MainWindowOwnsKey(const QKeyEvent& key) const {
   const Qt::KeyboardModifiers held =
       key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  const QKeySequence pressed(QKeyCombination(held, static_cast<Qt::Key>(key.key())));
+  const QKeyCombination combination(held, static_cast<Qt::Key>(key.key()));
+  for (const QKeyCombination paneKey : kPaneKeys)
+    if (combination == paneKey) return true;
+  const QKeySequence pressed(combination);
   for (const QMenu* menu : {File1, Impostazioni2, N3}) {
     for (const QAction* item : menu->actions())
       if (item->isEnabled() && !item->shortcut().isEmpty() && item->shortcut() == pressed) return true;

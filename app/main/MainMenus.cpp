@@ -347,7 +347,7 @@ void TPri::CreateLogo() {
   Image2 = new QLabel(mdiArea_->viewport());
   Image2->setObjectName(QStringLiteral("Image2"));
   Image2->setPixmap(LogoPicture());
-  // The children show it too: a window without an icon of its own takes its parent's.
+  // The children are given it as they are first shown (ChildWindows.cpp).
   setWindowIcon(ProgramIcon());
   Image2->setAttribute(Qt::WA_TransparentForMouseEvents);
   Image2->lower();

@@ -2,6 +2,8 @@
 // The main window: an MDI frame holding the reader windows, with the tool bar on top.
 // It runs the start-up work once, 250 ms after it is first activated, and on closing
 // stops the recording, closes its children and shuts the speech and PDF engines down.
+#include <QPointer>
+
 #include "app/services/LifetimeServices.h"
 #include "app/services/MainFrame.h"
 
@@ -216,14 +218,23 @@ class TPri : public MainFrame {
   void CreateVolumePanel();    // VolumePanels.cpp
   // Places a panel under the tool bar, left-aligned with the button that shows it.
   void PlacePanel(QWidget* panel, QWidget* button);
+  // Shows a panel placed by placeBy, with the keyboard on firstControl.
+  void OpenPanel(TAntiPan* panel, QWidget* placeBy, QWidget* firstControl);
+  // Hides a panel; when it had the keyboard, opener (its button on the tool bar) gets it.
+  void ClosePanel(TAntiPan* panel, QWidget* opener);
+  // Escape inside the panel closes it.
+  void CloseOnEscape(TAntiPan* panel, QWidget* opener);
   // The children of the multiple-document area (ChildWindows.cpp).
   void WatchChildWindows();
   // A child's or a control's event, seen before it is handled; true when it was taken.
   bool ChildWindowEvent(QObject* watched, QEvent* event);
   // A child shown for the first time: active, on top, its main control with the keyboard.
   void BringForward(QMdiSubWindow* child);
-  // The key is a shortcut of an enabled menu item.
-  bool MenuOwnsKey(const QKeyEvent& key) const;
+  // The key is a shortcut of an enabled menu item, or a key of SwitchPane.
+  bool MainWindowOwnsKey(const QKeyEvent& key) const;
+  // Moves the keyboard from the active child to the tool bar, or back; each side gets
+  // the control it last had.
+  void SwitchPane();
   void ScheduleTitle();
   void UpdateTitle();
 
@@ -233,6 +244,8 @@ class TPri : public MainFrame {
   bool shown_ = false;
   bool titlePending_ = false;
   bool settingsNotSavedTold_ = false;  // one message says that settings are not kept
+  QPointer<QWidget> toolBarFocus_;  // the tool bar control SwitchPane last left, or a panel's
+  QPointer<QWidget> childFocus_;    // the child's control SwitchPane last left
 };
 
 }  // namespace orvane

@@ -1,12 +1,14 @@
 // The main window's two framed panels, hidden until asked for: the voice panel (speed,
 // the engine's own settings, new voices) and the volume panel (master, this program's
 // playback, the voice).
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 #include <QToolBar>
 #include <QToolButton>
@@ -104,6 +106,7 @@ void TPri::CreateVoicePanel() {
   connect(BitBtn7, &QPushButton::clicked, this, &TPri::BitBtn7Click);
   connect(BitBtn8, &QPushButton::clicked, this, &TPri::BitBtn8Click);
   connect(BitBtn3, &QToolButton::clicked, this, &TPri::BitBtn3Click);
+  CloseOnEscape(ImpoVoce, BitBtn3);
 }
 
 void TPri::CreateVolumePanel() {
@@ -129,6 +132,7 @@ void TPri::CreateVolumePanel() {
   connect(tb_voce, &QSlider::valueChanged, this, &TPri::tb_voceChange);
   connect(BitBtn5, &QPushButton::clicked, this, &TPri::BitBtn5Click);
   connect(BitBtn6, &QPushButton::clicked, this, &TPri::BitBtn6Click);
+  CloseOnEscape(ImpoVol, BitBtn4);
 }
 
 void TPri::PlacePanel(QWidget* panel, QWidget* button) {
@@ -138,22 +142,41 @@ void TPri::PlacePanel(QWidget* panel, QWidget* button) {
   panel->raise();
 }
 
+void TPri::OpenPanel(TAntiPan* panel, QWidget* placeBy, QWidget* firstControl) {
+  PlacePanel(panel, placeBy);
+  panel->show();
+  // A panel opened from the keyboard is used from the keyboard.
+  firstControl->setFocus(Qt::OtherFocusReason);
+}
+
+void TPri::ClosePanel(TAntiPan* panel, QWidget* opener) {
+  const bool hadKeyboard = panel->isAncestorOf(QApplication::focusWidget());
+  panel->hide();
+  // Whoever closes it, the keyboard goes back where the panel was opened from.
+  if (hadKeyboard) opener->setFocus(Qt::OtherFocusReason);
+}
+
+void TPri::CloseOnEscape(TAntiPan* panel, QWidget* opener) {
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, [this, panel, opener] { ClosePanel(panel, opener); });
+}
+
 void TPri::BitBtn3Click() {
   if (ImpoVoce->isVisible()) {
-    ImpoVoce->hide();
+    ClosePanel(ImpoVoce, BitBtn3);
     return;
   }
-  ImpoVol->hide();
+  ClosePanel(ImpoVol, BitBtn4);
   if (SpeechEngineLoaded()) {
     std::int32_t speed = 0;
     SpeechEngine.EngineGetSpeed(&speed);
     MoveBarQuietly(tb_vel, tb_velTag, speed);
   }
-  PlacePanel(ImpoVoce, GroupBox1);
-  ImpoVoce->show();
+  OpenPanel(ImpoVoce, GroupBox1, tb_vel);
 }
 
-void TPri::BitBtn1Click() { ImpoVoce->hide(); }
+void TPri::BitBtn1Click() { ClosePanel(ImpoVoce, BitBtn3); }
 
 void TPri::BitBtn7Click() {
   if (SpeechEngineLoaded() && SpeechEngine.EngineShowSettings()) return;
@@ -163,16 +186,15 @@ void TPri::BitBtn7Click() {
 
 void TPri::BitBtn4Click() {
   if (ImpoVol->isVisible()) {
-    ImpoVol->hide();
+    ClosePanel(ImpoVol, BitBtn4);
     return;
   }
-  ImpoVoce->hide();
+  ClosePanel(ImpoVoce, BitBtn3);
   ShowVolumes();
-  PlacePanel(ImpoVol, BitBtn4);
-  ImpoVol->show();
+  OpenPanel(ImpoVol, BitBtn4, tb_master);
 }
 
-void TPri::BitBtn5Click() { ImpoVol->hide(); }
+void TPri::BitBtn5Click() { ClosePanel(ImpoVol, BitBtn4); }
 
 void TPri::BitBtn6Click() {
   if (platform::ProgramInPath(kVolumeControl)) {

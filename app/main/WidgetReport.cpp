@@ -107,11 +107,14 @@ void WriteReport(const std::string& path) {
 
 // Watches every window, MDI child and dialog being shown or closed, moved or resized (a
 // window manager places and maximises windows after they are shown), or given a new
-// caption (a page's title, a document's name); the report is
-// written once the events of the moment are handled, so that it shows the settled layout.
+// caption (a page's title, a document's name), and the keyboard moving to another widget;
+// the report is written once the events of the moment are handled, so that it shows the
+// settled layout.
 class WidgetReportFilter : public QObject {
  public:
-  explicit WidgetReportFilter(std::string path) : QObject(qApp), path_(std::move(path)) {}
+  explicit WidgetReportFilter(std::string path) : QObject(qApp), path_(std::move(path)) {
+    connect(qApp, &QApplication::focusChanged, this, [this] { Schedule(); });
+  }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
@@ -120,18 +123,21 @@ class WidgetReportFilter : public QObject {
       // Any receiver counts, and none is called: WebEngine's own objects pass through here
       // too, built without the type information a cast would need.
       (void)watched;
-      if (!pending_) {
-        pending_ = true;
-        QTimer::singleShot(0, this, [this] {
-          pending_ = false;
-          WriteReport(path_);
-        });
-      }
+      Schedule();
     }
     return false;
   }
 
  private:
+  void Schedule() {
+    if (pending_) return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+      pending_ = false;
+      WriteReport(path_);
+    });
+  }
+
   std::string path_;
   bool pending_ = false;
 };
@@ -150,6 +156,8 @@ std::string WidgetReportText() {
     }
     for (const QMenuBar* bar : top->findChildren<QMenuBar*>()) AddActions(out, bar->actions(), bar, 0);
   }
+  const QWidget* focus = QApplication::focusWidget();
+  out += "focus " + (focus ? ClassName(focus) + ' ' + Name(focus) : std::string("- -")) + '\n';
   return out;
 }
 

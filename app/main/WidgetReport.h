@@ -5,8 +5,10 @@
 // rewritten with one line per widget and per menu action of every visible top-level window:
 //   <class> <objectName or -> <x> <y> <w> <h> <enabled 0|1> <visible 0|1> "<text>"
 // in global screen pixels, the text in UTF-8 between double quotes (backslash, quote and
-// line ends escaped as \\, \" and \n), or - when the widget has none. Unset, nothing is
-// installed and nothing is written.
+// line ends escaped as \\, \" and \n), or - when the widget has none. A last line
+//   focus <class> <objectName or ->
+// names the widget with the keyboard focus (`focus - -` for none); the file is rewritten
+// when the focus moves too. Unset, nothing is installed and nothing is written.
 #include <string>
 
 class QWidget;

@@ -681,11 +681,14 @@ bool TPDFReader::EditKeyPress(QLineEdit* edit, QKeyEvent* event) {
     else Edit2Enter();
     return true;
   }
-  if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::Paste)) return false;
+  // Only typed characters are sifted: Tab and Shift+Tab move the keyboard on, and the
+  // editing shortcuts (select all, copy, paste, undo) and keys that type nothing (arrows,
+  // Home, Delete, Backspace) edit as in any box.
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
   const QString text = event->text();
-  if (text.isEmpty()) return false;  // keys that type nothing: arrows, Home, Delete
+  if (text.isEmpty() || !text.at(0).isPrint()) return false;
   const QChar c = text.at(0);
-  const bool allowed = c.isDigit() || c == QChar(u'\b') || c == QChar(u' ') ||
+  const bool allowed = c.isDigit() || c == QChar(u' ') ||
                        (edit == Edit1 ? c == QChar(u'%') : (c == QChar(u'd') || c == QChar(u'i')));
   return !allowed;
 }

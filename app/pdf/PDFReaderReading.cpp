@@ -395,7 +395,7 @@ bool TPDFReader::FormCloseQuery() {
 
 void TPDFReader::CercaBTNClick() {
   if (!CercaBTN->isEnabled() || Closing) return;
-  if (SearchFind1 && SearchFind1->IsOpen()) return;
+  if (platform::BringOpenFindForward(SearchFind1)) return;
   platform::FindDialogSetup setup;
   setup.wholeWordEnabled = false;
   setup.matchCaseEnabled = true;

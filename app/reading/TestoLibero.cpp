@@ -345,7 +345,7 @@ QPrinter& TTestoLibero::Printer() {
 
 void TTestoLibero::SpeedButton4Click() {
   if (!ButtonEnabled(SpeedButton4)) return;
-  if (SearchFind1 && SearchFind1->IsOpen()) return;
+  if (platform::BringOpenFindForward(SearchFind1)) return;
   platform::FindDialogSetup setup;
   // The dialog shows the last search again, as one find dialog kept for the window would.
   setup.initial = lastSearch_;

@@ -607,7 +607,7 @@ void TTxtReader::CloseAfterReading() {
 
 void TTxtReader::BitBtn1Click() {
   if (!BitBtn1->isEnabled()) return;
-  if (find_ && find_->IsOpen()) return;
+  if (platform::BringOpenFindForward(find_)) return;
   platform::FindDialogSetup setup;
   setup.matchCaseEnabled = false;
   setup.wholeWordEnabled = false;

@@ -313,11 +313,8 @@ void TImpoRegistratore::ComboBox1Select() {
 void TImpoRegistratore::BitBtn5Click() {
   platform::FileDialogSetup setup;
   setup.title = GetMessageText(204);
-  // The library's Linux file name stands where the table names the Windows one.
-  const std::string file = FileNameOf(LameLibraryFile(GetMessageText(203)));
+  const std::string file = GetMessageText(203);
   std::string filter = GetMessageText(205);
-  for (std::size_t at = filter.find("|lame_enc.dll|"); at != std::string::npos; at = filter.find("|lame_enc.dll|"))
-    filter.replace(at, 14, "|" + file + "|");
   if (const std::size_t at = filter.rfind("|(*.*)"); at != std::string::npos && at + 6 == filter.size())
     filter.replace(at, 6, "|*");
   setup.filter = filter;

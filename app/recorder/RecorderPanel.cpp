@@ -1,5 +1,6 @@
 #include "app/recorder/RecorderPanel.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFontMetrics>
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <cstdlib>
+#include <span>
+#include <utility>
 
 #include "app/recorder/ImpoRegistratore.h"
 #include "app/services/LifetimeServices.h"
@@ -46,7 +49,9 @@ QPushButton* AddButton(QWidget* panel, QHBoxLayout* row, const char* name, const
   auto* button = new QPushButton(caption, panel);
   button->setObjectName(QString::fromLatin1(name));
   button->setEnabled(false);
-  button->setFocusPolicy(Qt::NoFocus);
+  // Reached by Tab like every tool bar control; Enter presses it as Space does.
+  button->setFocusPolicy(Qt::StrongFocus);
+  button->setAutoDefault(true);
   row->addWidget(button);
   return button;
 }
@@ -226,10 +231,39 @@ void RecorderPanel::ShowRecorderState() {
   // Start and settings stay disabled until a stopped recording (and its MP3 export) is
   // over: a reader window pressing start meanwhile would begin a recording that stop
   // then ends. A recording paused before its device opened resumes by the start button.
-  BitBtn11->setEnabled(recorder_.Idle() || state == Recorder::State::Paused);
-  BitBtn15->setEnabled(recorder_.Idle());
-  BitBtn16->setEnabled(state == Recorder::State::Starting || state == Recorder::State::Recording);
-  BitBtn13->setEnabled(recorder_.DeviceOpened());
+  // In the panel's order; play follows the recording's file (UpdateRecorderPanel).
+  const std::pair<QPushButton*, bool> buttons[] = {
+      {BitBtn11, recorder_.Idle() || state == Recorder::State::Paused},
+      {BitBtn16, state == Recorder::State::Starting || state == Recorder::State::Recording},
+      {BitBtn13, recorder_.DeviceOpened()},
+      {BitBtn14, BitBtn14->isEnabled()},
+      {BitBtn15, recorder_.Idle()}};
+  for (const auto& [button, on] : buttons)
+    if (on) button->setEnabled(true);
+  KeepKeyboardInPanel(buttons);
+  for (const auto& [button, on] : buttons)
+    if (!on) button->setEnabled(false);
+}
+
+void RecorderPanel::KeepKeyboardInPanel(std::span<const std::pair<QPushButton*, bool>> buttons) {
+  // A button that goes grey with the keyboard on it would send the keyboard on past the
+  // panel, into the window below: it goes to the next button that is on, or waits on the
+  // panel itself (while a recording stops) for the first button to come on again.
+  QWidget* keyboard = QApplication::focusWidget();
+  if (!keyboard || (keyboard != this && !isAncestorOf(keyboard))) return;
+  std::size_t from = buttons.size();
+  for (std::size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i].first == keyboard) from = i;
+  if (from < buttons.size() && buttons[from].second) return;
+  const std::size_t start = from < buttons.size() ? from + 1 : 0;
+  for (std::size_t step = 0; step < buttons.size(); ++step) {
+    const auto& [button, on] = buttons[(start + step) % buttons.size()];
+    if (on) {
+      button->setFocus(Qt::OtherFocusReason);
+      return;
+    }
+  }
+  if (keyboard != this) setFocus(Qt::OtherFocusReason);
 }
 
 void RecorderPanel::RecorderChanged(Recorder& recorder) {

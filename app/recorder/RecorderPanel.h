@@ -12,6 +12,8 @@
 // reader windows therefore records nothing. Main thread only.
 #include <QPoint>
 #include <cstdint>
+#include <span>
+#include <utility>
 #include <string>
 
 #include "app/controls/TAntiPan.h"
@@ -116,6 +118,9 @@ class RecorderPanel : public TAntiPan, private RecorderListener {
  private:
   // Enables the buttons for the recorder's state.
   void ShowRecorderState();
+  // The buttons in the panel's order, each with whether it is to be on, before those to be
+  // off are turned off: moves the keyboard off a button that goes off.
+  void KeepKeyboardInPanel(std::span<const std::pair<QPushButton*, bool>> buttons);
   // What the recorder tells the panel.
   void RecorderChanged(Recorder& recorder) override;
   void RecorderProgress(std::int64_t fileSize, std::int64_t seconds) override;

@@ -84,7 +84,17 @@ class FindSession {
   virtual ~FindSession() = default;
   virtual bool IsOpen() const = 0;
   virtual void Close() = 0;
+  // The open dialog comes to the front with the keyboard in its search text.
+  virtual void BringForward() = 0;
 };
+
+// The search command of a window whose find dialog is still open: the dialog comes to
+// the front instead of a second one. Answers whether session was open.
+inline bool BringOpenFindForward(const std::shared_ptr<FindSession>& session) {
+  if (!session || !session->IsOpen()) return false;
+  session->BringForward();
+  return true;
+}
 
 class Dialogs {
  public:

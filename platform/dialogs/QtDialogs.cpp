@@ -1,5 +1,6 @@
 #include "platform/dialogs/QtDialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -194,11 +195,16 @@ class QtFindSession : public FindSession {
       r.down = down->isChecked();
       r.matchCase = matchCase->isChecked();
       r.wholeWord = wholeWord->isChecked();
+      const QPointer<QObject> alive(guard_.get());
       setup_.onFind(r);
+      // A search that told the user something ("not found") took the keyboard with its
+      // message; it comes back here for the next search, or Escape.
+      if (alive && IsOpen() && QApplication::activeWindow() != dialog_) BringForward();
     });
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     QObject::connect(dialog, &QDialog::finished, guard_.get(), [this] { NotifyClosed(); });
     dialog_ = dialog;
+    text_ = text;
     dialog->show();
   }
 
@@ -209,6 +215,14 @@ class QtFindSession : public FindSession {
   }
 
   bool IsOpen() const override { return dialog_ && dialog_->isVisible(); }
+
+  void BringForward() override {
+    if (!dialog_) return;
+    dialog_->show();
+    dialog_->raise();
+    dialog_->activateWindow();
+    if (text_) text_->setFocus(Qt::ActiveWindowFocusReason);
+  }
 
   void Close() override {
     if (dialog_) dialog_->reject();
@@ -224,6 +238,7 @@ class QtFindSession : public FindSession {
   FindDialogSetup setup_;
   std::unique_ptr<QObject> guard_ = std::make_unique<QObject>();
   QPointer<QDialog> dialog_;
+  QPointer<QLineEdit> text_;
   bool closed_ = false;
 };
 

@@ -11,6 +11,8 @@ class ScriptedDialogs::Session : public FindSession {
     open_ = false;
     if (setup_.onClose) setup_.onClose();
   }
+  // Nothing is on screen to come forward.
+  void BringForward() override {}
   void Find(const FindRequest& request) {
     if (open_ && setup_.onFind) setup_.onFind(request);
   }

@@ -59,7 +59,7 @@ int OpenWith(platform::RegistryStore& store, const std::vector<std::string>& fil
   const auto handler = store.ReadValue(platform::Hive::ClassesRoot, kContextMenuHandlerKey, "");
   const auto clsid = handler ? platform::Guid::Parse(handler->text) : std::nullopt;
   if (!clsid) {
-    errors << "orvane-open-with: the file-manager extension is not registered\n";
+    errors << "orvane-open-with: l'estensione del file manager non \u00E8 registrata\n";
     return 1;
   }
   platform::InProcessServer server;
@@ -77,8 +77,8 @@ int OpenWith(platform::RegistryStore& store, const std::vector<std::string>& fil
     ComPtr<IShellExtInit> init = server.Create<IShellExtInit>(*clsid);
     ComPtr<IContextMenu> menu = init.As<IContextMenu>();
     if (!init || !menu) {
-      errors << "orvane-open-with: " << (server.Error().empty() ? "the extension has no context menu" : server.Error())
-             << "\n";
+      errors << "orvane-open-with: "
+             << (server.Error().empty() ? "l'estensione non ha un menu contestuale" : server.Error()) << "\n";
       return 1;
     }
     ComPtr<IDataObject> data = platform::MakeObject<SelectionData, IDataObject>(MakeDropList(names));
@@ -86,9 +86,9 @@ int OpenWith(platform::RegistryStore& store, const std::vector<std::string>& fil
     char help[256] = {};
     HRESULT status = init->Initialize(folder.c_str(), data.Get(), nullptr);
     if (Failed(status)) {
-      errors << "orvane-open-with: no file to hand over\n";
+      errors << "orvane-open-with: nessun file da passare a Orvane\n";
     } else if (status = menu->QueryContextMenu(&popup, 0, 1, 0x7FFF, CMF_NORMAL); Failed(status) || popup.items.empty()) {
-      errors << "orvane-open-with: the extension offered no item\n";
+      errors << "orvane-open-with: l'estensione non ha offerto alcuna voce\n";
     } else {
       menu->GetCommandString(0, GCS_HELPTEXTA, nullptr, help, sizeof help);
       status = menu->InvokeCommand(CommandInfo{0});
@@ -98,7 +98,7 @@ int OpenWith(platform::RegistryStore& store, const std::vector<std::string>& fil
         errors << text << "\n";
         result = kProgramMissingExit;
       } else if (Failed(status)) {
-        errors << "orvane-open-with: the command failed\n";
+        errors << "orvane-open-with: il comando non \u00E8 riuscito\n";
       } else {
         result = 0;
       }

@@ -10,7 +10,7 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::cerr << "usage: orvane-open-with FILE...\n";
+    std::cerr << "uso: orvane-open-with FILE...\n";
     return 2;
   }
   orvane::platform::RegistryStore store;

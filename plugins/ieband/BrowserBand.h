@@ -2,9 +2,10 @@
 // TBrowserBand: the tool band a browser host docks above its page, holding the strip
 // TBandForm; TBrowserBandFactory makes it and registers it as the host looks for it.
 //
-// Window messages of the original host become Qt events: a mouse press in the strip (a
-// click in one of the form's children) is what tells the band it has the focus, and a
-// key the host offers the band is sent to the form's focused child as a key event.
+// The strip is made of Qt widgets, so the band follows the keyboard through Qt's events:
+// a mouse press in the strip (a click in one of the form's children) is what tells the
+// band it has the focus, and a key the host offers the band is sent to the form's focused
+// child as a key event, which the child handles as any widget does.
 #include <QPointer>
 
 #include "platform/plugin-objects/ClassFactory.h"

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -128,6 +130,22 @@ TEST_F(ImpostazioniGuiTest, FieldsShowTheSettingsTheyEdit) {
   EXPECT_FALSE(dialog.CheckBox2->isChecked());
   EXPECT_EQ(dialog.Edit3->text().toStdString(), TmpDir);
   EXPECT_EQ(dialog.PageControl1->currentIndex(), 0);
+}
+
+// The tabs and options name the browser host, the mail host and the file manager's entry
+// that read with the program here.
+TEST_F(ImpostazioniGuiTest, TextsNameTheHostsOfThisSystem) {
+  TImpostazioni dialog(*pri_);
+  QStringList shown;
+  for (int i = 0; i < dialog.PageControl1->count(); ++i) shown << dialog.PageControl1->tabText(i);
+  for (const QAbstractButton* button : dialog.findChildren<QAbstractButton*>()) shown << button->text();
+  for (const QGroupBox* group : dialog.findChildren<QGroupBox*>()) shown << group->title();
+  for (const QLabel* label : dialog.findChildren<QLabel*>()) shown << label->text();
+  const QString all = shown.join(u'\n');
+  for (const char* foreign : {"Internet Explorer", "Outlook", "Esplora risorse"})
+    EXPECT_FALSE(all.contains(QLatin1String(foreign))) << foreign;
+  for (const char* here : {"orvane-browser-host", "orvane-mail-host", "\"Apri con\" del file manager"})
+    EXPECT_TRUE(all.contains(QLatin1String(here))) << here;
 }
 
 // Unchecking a plug-in's box unregisters it at Apply, not before; checking registers it.

@@ -38,11 +38,11 @@ TEST(DialogFilter, OpenAnyDocumentFilterMendsTheBareExtension) {
 TEST(DialogFilter, EncoderLibraryFilterMendsTheParenthesizedPattern) {
   const auto entries = ParseDialogFilter(MessageTable::Text(205));
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0].description, "Libreria lame_enc.dll");
-  EXPECT_EQ(entries[0].patterns, Patterns{"lame_enc.dll"});  // a file name stays as it is
+  EXPECT_EQ(entries[0].description, "Libreria liblame_enc.so");
+  EXPECT_EQ(entries[0].patterns, Patterns{"liblame_enc.so"});  // a file name stays as it is
   EXPECT_EQ(entries[1].description, "Tutti i file (*.*)");
   EXPECT_EQ(entries[1].patterns, Patterns{"*.*"});
-  EXPECT_EQ(QtNameFilters(entries), (Patterns{"Libreria lame_enc.dll (lame_enc.dll)", "Tutti i file (*.*)"}));
+  EXPECT_EQ(QtNameFilters(entries), (Patterns{"Libreria liblame_enc.so (liblame_enc.so)", "Tutti i file (*.*)"}));
 }
 
 TEST(DialogFilter, TableFilters) {

@@ -265,6 +265,23 @@ TEST_F(PdfWindowTest, ZoomStaysWithinTheScreenAndFiveThousandPixels) {
   EXPECT_NEAR(reader->Document->PageHeightPx, 842 * 144 / 72, 2);
 }
 
+// The boxes sift typed characters only: the editing shortcuts edit as in any box.
+TEST_F(PdfWindowTest, TheZoomAndPageBoxesLetTheEditingShortcutsThrough) {
+  TPDFReader* reader = NewWindow();
+  ASSERT_TRUE(reader->OpenDocument(Write("a4.pdf", A4Pages(3))));
+  for (QLineEdit* edit : {reader->Edit1, reader->Edit2}) {
+    ASSERT_FALSE(edit->text().isEmpty());
+    edit->deselect();
+    QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QString(QChar(1)));
+    QApplication::sendEvent(edit, &selectAll);
+    EXPECT_EQ(edit->selectedText(), edit->text()) << edit->objectName().toStdString();
+    const QString before = edit->text();
+    edit->end(false);
+    KeyClick(edit, Qt::Key_X, QStringLiteral("x"));
+    EXPECT_EQ(edit->text(), before) << "a letter is still not typed";
+  }
+}
+
 TEST_F(PdfWindowTest, RecentViewIsSavedOnCloseAndRestoredOnReopen) {
   const std::string file = Write("twenty.pdf", A4Pages(20));
   int position = 0;

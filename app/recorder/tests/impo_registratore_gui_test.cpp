@@ -10,6 +10,7 @@
 #include <QSlider>
 #include <QTabWidget>
 
+#include "app/controls/TJusLab.h"
 #include "app/recorder/ImpoRegistratore.h"
 #include "app/recorder/GestioneMixer.h"
 #include "app/recorder/LameCoder.h"
@@ -184,6 +185,22 @@ TEST_F(ImpoRegistratoreTest, ABadEncoderLibraryCannotLeaveMP3Chosen) {
   EXPECT_EQ(WaveFormatoFile, "wav");
 }
 
+// The encoder library is named by its file on this system wherever the dialog names it.
+TEST_F(ImpoRegistratoreTest, TheEncoderLibraryIsNamedByItsFileHere) {
+  TImpoRegistratore d;
+  dialogs.QueueFileCancel();
+  d.BitBtn5Click();
+  const auto opened = dialogs.CallsOf(DialogKind::OpenFile);
+  ASSERT_EQ(opened.size(), 1u);
+  const std::string named[] = {d.JusLab2->Caption(), d.BitBtn5->text().toStdString(), opened[0].file.title,
+                               opened[0].file.filter, opened[0].file.fileName};
+  for (const std::string& text : named) {
+    EXPECT_NE(text.find("liblame_enc.so"), std::string::npos) << text;
+    EXPECT_EQ(text.find(".dll"), std::string::npos) << text;
+  }
+  EXPECT_TRUE(d.CheckBox4->text().startsWith("Metti in pausa la registrazione")) << d.CheckBox4->text().toStdString();
+}
+
 TEST_F(ImpoRegistratoreTest, AWorkingEncoderLibraryAllowsMP3) {
   TImpoRegistratore d;
   dialogs.QueueFileName(std::string(FAKE_LAME_DIR) + "liblame_enc.so");
@@ -243,8 +260,8 @@ TEST_F(ImpoRegistratoreTest, TheRecordingFileIsChosenWithTheSaveDialog) {
   // An MP3 name without the encoder: No asks again, Yes shows the encoder's place.
   dialogs.QueueFileName(dir / "rec/a.mp3");
   dialogs.QueueFileName(dir / "rec/b.mp3");
-  dialogs.AnswerWhenTextContains("lame_enc.dll", DialogAnswer::No);
-  dialogs.AnswerWhenTextContains("lame_enc.dll", DialogAnswer::Yes);
+  dialogs.AnswerWhenTextContains("liblame_enc.so", DialogAnswer::No);
+  dialogs.AnswerWhenTextContains("liblame_enc.so", DialogAnswer::Yes);
   d.BitBtn2Click();
   EXPECT_EQ(dialogs.MessagesContaining(GetMessageText(169)), 2);
   EXPECT_EQ(d.PageControl1->currentIndex(), 1);

@@ -436,7 +436,7 @@ TEST_F(RecorderPanelTest, TheNameChosenInTheSaveDialog) {
   dialogs.ClearCalls();
   dialogs.QueueFileName(dir / "rec/x.mp3");
   dialogs.QueueFileCancel();
-  dialogs.AnswerWhenTextContains("lame_enc.dll", DialogAnswer::No);
+  dialogs.AnswerWhenTextContains("liblame_enc.so", DialogAnswer::No);
   panel->Label9Click();
   EXPECT_EQ(dialogs.MessagesContaining(GetMessageText(167)), 1);
   EXPECT_EQ(dialogs.CallsOf(DialogKind::SaveFile).size(), 2u);
@@ -446,7 +446,7 @@ TEST_F(RecorderPanelTest, TheNameChosenInTheSaveDialog) {
 
 TEST_F(RecorderPanelTest, AnMP3NameWithoutTheEncoderOffersTheEncoderPage) {
   dialogs.QueueFileName(dir / "rec/x.mp3");
-  dialogs.AnswerWhenTextContains("lame_enc.dll", DialogAnswer::Yes);
+  dialogs.AnswerWhenTextContains("liblame_enc.so", DialogAnswer::Yes);
   int page = -1;
   QTimer::singleShot(0, [&] {
     auto* settings = qobject_cast<TImpoRegistratore*>(QApplication::activeModalWidget());

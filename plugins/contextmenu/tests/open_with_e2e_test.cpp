@@ -154,7 +154,7 @@ TEST(OpenWith, ReportsAnUnusableExtensionInOneLine) {
     std::string library;  // empty: not registered at all
     std::string says;
   } cases[] = {
-      {"", "not registered"},
+      {"", "non \u00E8 registrata"},
       {root.File("libOrvane3.so"), "cannot load"},
       {"/lib/x86_64-linux-gnu/libm.so.6", "does not export DllGetClassObject"},
   };
