@@ -299,13 +299,13 @@ TEST_F(EngineExports, AStopFlagBelongsToTheThreadThatNamedIt) {
   }
 }
 
-// Two pages: the first takes far longer to draw than any test waits (a quarter of a million
-// overlapping triangles, each of a colour of its own, about 12 MB of content), the second is
-// an ordinary page in Helvetica.
+// Two pages: the first takes far longer to draw at 300 dpi than any test waits (sixty thousand
+// overlapping triangles over most of the page, each of a colour of its own), the second is an
+// ordinary page in Helvetica.
 std::string SlowFirstPage() {
   std::string triangles;
   char line[128];
-  for (int i = 0; i < 250000; ++i) {
+  for (int i = 0; i < 60000; ++i) {
     const int x = 10 + i % 97, y = 10 + i % 89;
     std::snprintf(line, sizeof line, "%.2f %.2f %.2f rg %d %d m %d %d l %d %d l f\n", i % 7 / 7.0, i % 11 / 11.0,
                   i % 13 / 13.0, x, y, x + 480, y + 37, x + 211, y + 640);
@@ -334,7 +334,7 @@ TEST_F(EngineExports, AStopFlagCallsOffThePageBeingDrawn) {
   std::string picture = "none yet";
   std::thread caller([&] {
     Library().P5(&stop);
-    std::tie(drawn, picture) = Render(file.Path(), "", 1, 5, 150);
+    std::tie(drawn, picture) = Render(file.Path(), "", 1, 5, 300);
     Library().P5(nullptr);
   });
   // Long enough for the drawing to be under way; a flag set sooner calls the page off too.
