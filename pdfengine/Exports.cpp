@@ -1,4 +1,4 @@
-// libOrvane4.so: the PDF library behind five C entry points. Each render or text call opens
+// libOrvane4.so: the PDF library behind its C entry points. Each render or text call opens
 // the file with the direct-access reader through the library's one API object, does its work
 // and closes the file again.
 //
@@ -7,6 +7,11 @@
 // thread's call while its caller still reads it. A thread's result lives until that thread's
 // next call of the same export, or p1; the results of threads that have ended are dropped at
 // the next call.
+//
+// The library carries its own copy of the PDF library, whose page work a caller's flag never
+// reaches by itself: p5 names the caller's flag, and p2 and p3 hand it to that copy for the
+// page's drawing or reading. Opening the file is not called off halfway, so that what is kept
+// of a file from one call to the next is always whole.
 #include "pdfengine/Orvane4.h"
 
 #include <cstring>
@@ -20,6 +25,7 @@
 #include "pdflib/access/SmartPDFLink.h"
 #include "pdflib/api/Ondara.h"
 #include "pdflib/base/ByteStream.h"
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/objects/PDFObject.h"
 
 namespace {
@@ -27,6 +33,7 @@ namespace {
 using orvane::pdf::MemoryStream;
 using orvane::pdf::TOndara0726;
 using orvane::pdf::TSmartPDFLink;
+using orvane::pdf::TWorkCancellation;
 
 // One thread's last picture and last text.
 struct ThreadResults {
@@ -55,6 +62,11 @@ struct Engine {
 // One of p0..p4 at a time.
 std::mutex EngineBusy;
 std::unique_ptr<Engine> engine;
+
+// The flag p5 named for this thread; read only inside this thread's own calls.
+thread_local const Orvane4StopFlag* namedStopFlag = nullptr;
+
+bool CalledOff() { return namedStopFlag && namedStopFlag->load(std::memory_order_relaxed); }
 
 // What a call answers when there is no result of its own to point at.
 const Orvane4Picture kNoPicture{nullptr, 0};
@@ -118,13 +130,21 @@ __attribute__((visibility("default"))) bool p2(const char* file, const char* pas
     results.PageImageStream.SetSize(0);
     results.picture = {nullptr, 0};
     *picture = &results.picture;
-    if (!file || !password || dpi <= 0 || page <= 0 || !WritesPicture(option)) return false;
+    if (!file || !password || dpi <= 0 || page <= 0 || !WritesPicture(option) || CalledOff()) return false;
+    bool drawn = false;
     try {
       TOndara0726& api = engine->PDFEngine;
       const DirectPage direct(api, file, password, page);
-      if (!direct.Page()) return false;
-      if (api.RenderDirectPage(direct.Link(), direct.Page(), option, dpi, results.PageImageStream) != 1) return false;
+      if (direct.Page()) {
+        const TWorkCancellation cancellation(namedStopFlag);
+        // A page called off is drawn in part only, which the renderer counts as a page with errors.
+        drawn = api.RenderDirectPage(direct.Link(), direct.Page(), option, dpi, results.PageImageStream) == 1 &&
+                !CalledOff();
+      }
     } catch (...) {
+      drawn = false;
+    }
+    if (!drawn) {
       results.PageImageStream.SetSize(0);
       return false;
     }
@@ -147,19 +167,22 @@ __attribute__((visibility("default"))) bool p3(const char* file, const char* pas
     ThreadResults& results = engine->ResultsOfThisThread();
     results.PageTextResult.clear();
     *text = results.PageTextResult.c_str();
-    if (!file || !password || page <= 0 || option < 0 || option > 4) return false;
+    if (!file || !password || page <= 0 || option < 0 || option > 4 || CalledOff()) return false;
+    bool taken = false;
     try {
       TOndara0726& api = engine->PDFEngine;
       const DirectPage direct(api, file, password, page);
-      if (!direct.Page()) return false;
-      api.GetDirectPageText(direct.Link(), direct.Page(), option, results.PageTextResult);
+      if (direct.Page()) {
+        const TWorkCancellation cancellation(namedStopFlag);
+        api.GetDirectPageText(direct.Link(), direct.Page(), option, results.PageTextResult);
+        taken = !CalledOff();
+      }
     } catch (...) {
-      results.PageTextResult.clear();
-      *text = results.PageTextResult.c_str();
-      return false;
+      taken = false;
     }
+    if (!taken) results.PageTextResult.clear();
     *text = results.PageTextResult.c_str();
-    return true;
+    return taken;
   } catch (...) {
     return false;
   }
@@ -175,5 +198,7 @@ __attribute__((visibility("default"))) void p4(int32_t units, int32_t originCorn
   } catch (...) {
   }
 }
+
+__attribute__((visibility("default"))) void p5(const Orvane4StopFlag* stop) { namedStopFlag = stop; }
 
 }  // extern "C"

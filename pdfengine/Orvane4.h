@@ -1,13 +1,23 @@
 #ifndef ORVANE_PDFENGINE_ORVANE4_H
 #define ORVANE_PDFENGINE_ORVANE4_H
 /*
- * The five exports of the PDF engine library libOrvane4.so, included by the library and by
- * the program that loads it. Calls p2, p3 and p4 run one at a time inside the library; the
+ * The exports of the PDF engine library libOrvane4.so, included by the library and by the
+ * program that loads it. Calls p2, p3 and p4 run one at a time inside the library; the
  * picture and the text they hand out belong to the library.
  */
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
+
+/* A flag that calls work off once it is set (true). Its owner may set it from any thread; it
+ * is one object whether seen from C (atomic_bool) or C++ (std::atomic<bool>). */
+#ifdef __cplusplus
+#include <atomic>
+typedef std::atomic<bool> Orvane4StopFlag;
+#else
+#include <stdatomic.h>
+typedef atomic_bool Orvane4StopFlag;
+#endif
 
 #ifdef __cplusplus
 extern "C" {
@@ -43,6 +53,14 @@ bool p3(const char* file, const char* password, int32_t page, int32_t option, co
 /* Sets the units (0 points) and the origin corner (1 top left) of later word boxes and the
  * JPEG quality (1 to 100) of later pictures; out-of-range values are clamped. */
 void p4(int32_t units, int32_t originCorner, int32_t jpegQuality);
+
+/* Names stop as the flag that calls off the calling thread's p2 and p3 calls; each thread
+ * names its own, and nullptr names none. A call that finds the flag set, or sees it set while
+ * it draws or reads its page, stops within a moment and answers False with an empty picture or
+ * text. The flag is read only inside this thread's p2 and p3 calls and never kept beyond the
+ * name: name nullptr (or another flag) before the flag may go away. Never waits for another
+ * thread's call. */
+void p5(const Orvane4StopFlag* stop);
 
 #ifdef __cplusplus
 }

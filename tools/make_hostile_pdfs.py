@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Writes small PDF files whose one page's content decodes to far more than the file holds.
+"""Writes PDF files whose one page costs far more than the file's size suggests.
 
   make_hostile_pdfs.py flate <out.pdf> [megabytes]   content Flate-compressed twice
   make_hostile_pdfs.py lzw <out.pdf> [megabytes]     LZW whose table fills up, then Flate
   make_hostile_pdfs.py jbig2 <out.pdf> <stream.jb2>  ten 90 x 60 JBIG2 images of that stream
+  make_hostile_pdfs.py paths <out.pdf> [thousands]   that many filled paths, slow to draw
 
-Each page draws a blue square first, so a renderer that stops early still shows something,
-then holds the given amount (default 1024 MiB) of blanks. Both files are a few kilobytes.
+Each page draws a blue square first, so a renderer that stops early still shows something.
+The flate and lzw pages then hold the given amount (default 1024 MiB) of blanks, in a file of
+a few kilobytes; the paths page fills that many (default 250 thousand: 12 MB of content, half
+a minute of drawing at 96 dpi) overlapping triangles across the page.
 The JBIG2 page draws ten images of one embedded-form stream, such as the one
 `write_jbig2_fixtures --repeated-symbol 16777216 <stream.jb2>` writes (a text region of
 millions of symbol instances in a few hundred bytes).
@@ -71,6 +74,17 @@ def lzw_filled_table(size):
     return bytes(packed)
 
 
+def filled_paths(count):
+    """count filled paths, each a triangle over most of the page in a colour of its own: every
+    one costs the drawing of a few hundred thousand pixels, and no two are alike."""
+    lines = []
+    for i in range(count):
+        x, y = 20 + i % 97, 30 + i % 89
+        lines.append(b"%.2f %.2f %.2f rg %d %d m %d %d l %d %d l f\n"
+                     % (i % 7 / 7, i % 11 / 11, i % 13 / 13, x, y, x + 480, y + 37, x + 211, y + 640))
+    return b"".join(lines)
+
+
 def write_pdf(path, filters, data):
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
@@ -121,8 +135,12 @@ def main():
         with open(sys.argv[3], "rb") as f:
             write_jbig2_pdf(sys.argv[2], f.read())
         return
-    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("flate", "lzw"):
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("flate", "lzw", "paths"):
         sys.exit(__doc__)
+    if sys.argv[1] == "paths":
+        count = int(sys.argv[3]) * 1000 if len(sys.argv) == 4 else 250000
+        write_pdf(sys.argv[2], b"/FlateDecode", zlib.compress(filled_paths(count), 6))
+        return
     size = int(sys.argv[3]) << 20 if len(sys.argv) == 4 else 1 << 30
     if sys.argv[1] == "flate":
         write_pdf(sys.argv[2], b"/FlateDecode /FlateDecode", blanks_flated_twice(size))

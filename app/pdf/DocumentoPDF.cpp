@@ -31,6 +31,19 @@ QImage DecodeJpeg(const std::string& bytes) {
 constexpr std::int64_t kFlagBytes = 2;
 constexpr std::int64_t kRecordBytes = sizeof(PosizioneParolaPDF);
 
+// How many closed documents wait for their workers to free them. Never destroyed: a worker
+// may still count down while the program ends.
+struct ClosedDocuments {
+  std::mutex lock;
+  std::condition_variable freed;
+  int count = 0;
+};
+
+ClosedDocuments& Closed() {
+  static auto* closed = new ClosedDocuments;
+  return *closed;
+}
+
 }  // namespace
 
 TDocumentoPDF::TDocumentoPDF(std::string textCacheName, std::string imageCacheName, int maxTextCache,
@@ -49,7 +62,10 @@ TDocumentoPDF::TDocumentoPDF(std::string textCacheName, std::string imageCacheNa
       notifier_(std::make_unique<NoticeReceiver>([this] { DeliverPageReady(); })) {
   Reset();
   running_ = true;
-  worker_ = std::jthread([this](std::stop_token stop) { Execute(stop); });
+  worker_ = std::jthread([this](std::stop_token stop) {
+    Execute(stop);
+    LeaveWorker();
+  });
 }
 
 TDocumentoPDF::~TDocumentoPDF() {
@@ -60,14 +76,61 @@ TDocumentoPDF::~TDocumentoPDF() {
   platform::DeleteFile(ImageCacheName);
 }
 
-void TDocumentoPDF::EndWorker() {
+void TDocumentoPDF::StopWorker() {
   stopWork_ = true;
   worker_.request_stop();
   {
     std::lock_guard lock(RequestLock);
     requestPosted_.notify_all();
   }
+  std::lock_guard lock(NoticeLock);
+  notices_.clear();
+  notifier_.reset();
+  Owner = nullptr;
+}
+
+void TDocumentoPDF::EndWorker() {
+  StopWorker();
   if (worker_.joinable()) worker_.join();
+}
+
+void TDocumentoPDF::Close(std::unique_ptr<TDocumentoPDF> document) {
+  if (!document) return;
+  document->StopWorker();
+  TDocumentoPDF& closing = *document;
+  std::unique_lock lock(closing.HandOverLock);
+  if (!closing.running_) {
+    // The worker is on its way out and is joined at once.
+    lock.unlock();
+    document.reset();
+    return;
+  }
+  {
+    std::lock_guard count(Closed().lock);
+    ++Closed().count;
+  }
+  closing.worker_.detach();
+  closing.handedOver_ = std::move(document);
+}
+
+void TDocumentoPDF::LeaveWorker() {
+  std::unique_ptr<TDocumentoPDF> self;
+  {
+    std::lock_guard lock(HandOverLock);
+    running_ = false;
+    self = std::move(handedOver_);
+  }
+  if (!self) return;
+  self.reset();
+  // Nothing of the document may be touched from here on.
+  std::lock_guard count(Closed().lock);
+  --Closed().count;
+  Closed().freed.notify_all();
+}
+
+void TDocumentoPDF::WaitForClosedDocuments() {
+  std::unique_lock lock(Closed().lock);
+  Closed().freed.wait(lock, [] { return Closed().count == 0; });
 }
 
 void TDocumentoPDF::EmptyCache(platform::File& file, const std::string& name) {
@@ -291,6 +354,8 @@ bool TDocumentoPDF::RenderPicture(int s, int page) {
     if (picture.isNull()) {
       std::string bytes = EngineRenderPage(DocumentPath, Password, Resolution, page);
       if (bytes.empty()) {
+        // A page the engine left because it was called off is not drawn here either.
+        pdf::TWorkCancellation::Check();
         try {
           bytes = Library->RenderPageTo(Resolution, page, 1);
         } catch (...) {
@@ -446,10 +511,9 @@ int TDocumentoPDF::LoadPageNow(int page, int s) { return LoadPage(page, s, true)
 int TDocumentoPDF::LoadPageTextNow(int page, int s) { return LoadPage(page, s, false); }
 
 void TDocumentoPDF::PostPageReady(int slot, int target, int page) {
-  {
-    std::lock_guard lock(NoticeLock);
-    notices_.push_back({slot, target, page});
-  }
+  std::lock_guard lock(NoticeLock);
+  if (!notifier_) return;  // the worker has been stopped
+  notices_.push_back({slot, target, page});
   // The event only wakes the document's thread; the notices travel under NoticeLock.
   QCoreApplication::postEvent(notifier_.get(), new QEvent(QEvent::User));
 }
@@ -525,7 +589,6 @@ void TDocumentoPDF::Execute(std::stop_token stop) {
   }
   int expected = kWorking;
   state_.compare_exchange_strong(expected, kIdle);
-  running_ = false;
 }
 
 }  // namespace orvane

@@ -92,10 +92,19 @@ class TDocumentoPDF {
   bool SetZoom(int zoom, int minHeight, int maxHeight, int page);
   void DiscardImageCache();
 
-  // Ends and joins the worker, calling off the page it is making; no page is rendered or
-  // announced after it. The main-thread calls (opening, zoom, LoadPageNow, the search) still
-  // work.
-  void EndWorker();
+  // Tells the worker to end, calling off the page it is making, and returns without waiting
+  // for it; no page is announced after it. Call on the document's thread. The main-thread
+  // calls (opening, zoom, LoadPageNow, the search) still work, once the worker has let go of
+  // its page.
+  void StopWorker();
+
+  // Frees document without waiting for its worker: the worker is stopped, and when it is
+  // still inside a page the document is handed to it, to be freed on its thread as soon as
+  // the page is called off. Call on the document's thread.
+  static void Close(std::unique_ptr<TDocumentoPDF> document);
+  // Waits until every document that Close handed to its worker has been freed. The program
+  // calls it before it unloads the engine library, which such a worker may still be inside.
+  static void WaitForClosedDocuments();
 
   // The request protocol. A new request replaces one in progress at its next page.
   void RequestPages(const VettoreNumeriPagina& request);
@@ -156,7 +165,11 @@ class TDocumentoPDF {
   int CappedResolution(double resolution, double width, double height) const;
   bool ApplyZoom(int zoom, int minHeight, int maxHeight, int page, bool zoomingOut);
   void Fit(int pixels, bool byHeight, bool keepZoom);
+  // Tells the worker to end and joins it.
+  void EndWorker();
   void Execute(std::stop_token stop);
+  // The worker's last step: frees the document when Close handed it over.
+  void LeaveWorker();
   void HandleRequest(const VettoreNumeriPagina& request, const std::stop_token& stop);
   void PostPageReady(int slot, int target, int page);
   // On the document's thread: hands the waiting notices to PageReady.
@@ -179,7 +192,8 @@ class TDocumentoPDF {
   QPointer<QObject> Owner;
   PageReadyHandler PageReady;
   // Notices from the worker wait here until the document's thread takes them; the
-  // receiver lives on that thread and its wake-up events die with it.
+  // receiver lives on that thread and its wake-up events die with it. It is gone (under
+  // NoticeLock) once the worker is stopped, and with it every later notice.
   struct PageNotice {
     int slot, target, page;
   };
@@ -196,8 +210,12 @@ class TDocumentoPDF {
   VettoreNumeriPagina Request;
   std::atomic<int> state_{kIdle};
   std::atomic<bool> running_{false};
-  // Set when the worker ends: the page it is making is called off at its next piece of content.
+  // Set when the worker ends: the page it is making is called off at its next piece of work,
+  // in this program's PDF library and in the engine's.
   std::atomic<bool> stopWork_{false};
+  // The document itself once Close has handed it to its worker; running_ changes under it.
+  std::mutex HandOverLock;
+  std::unique_ptr<TDocumentoPDF> handedOver_;
   std::jthread worker_;
 };
 

@@ -204,8 +204,9 @@ TPDFReader::~TPDFReader() {
   for (QLabel* picture : Pictures) picture->removeEventFilter(this);
   Edit1->removeEventFilter(this);
   Edit2->removeEventFilter(this);
-  // Joins the worker (already ended when the window closed) and deletes the cache files.
-  Document.reset();
+  // The worker, told to end when the window closed, may still be letting go of its page: the
+  // document goes with it and deletes its cache files then, and the window does not wait.
+  TDocumentoPDF::Close(std::move(Document));
 }
 
 void TPDFReader::FormCreate() {
@@ -625,12 +626,11 @@ void TPDFReader::FormClose() {
   Closing = true;
   VerificaScorrimentoOrizzontale->stop();
   if (!Document) return;
-  const BusyCursor busy;
   // Handlers waiting in an event pump see Closing and return without touching the
-  // document again before the window is freed; the worker ends here so that nothing
-  // arrives for a window on its way out.
+  // document again before the window is freed; the worker is told to end here, calling
+  // off its page, so that nothing arrives for a window on its way out.
   Document->CancelRequest();
-  Document->EndWorker();
+  Document->StopWorker();
   ClearPictures();
 }
 

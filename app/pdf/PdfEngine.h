@@ -1,8 +1,10 @@
 #pragma once
 // The binding of the PDF engine library libOrvane4.so: loaded by name from the program
-// folder once at start, its five exports bound, and every render, text and option call
-// made under one process-wide EngineLock that also covers copying the result out, since
-// the engine overwrites its picture and text with the next call.
+// folder once at start, its exports bound, and every render, text and option call made
+// under one process-wide EngineLock that also covers copying the result out, since the
+// engine overwrites its picture and text with the next call. A render or text call is called
+// off by the calling thread's stop flag (pdf::TWorkCancellation), which is named to the
+// engine for the length of the call.
 //
 // The engine is optional: without it every call answers "nothing" and the documents fall
 // back on the in-process library.
@@ -21,6 +23,7 @@ using PdfEngineRenderPageEntry = bool (*)(const char*, const char*, std::int32_t
                                           const Orvane4Picture**);
 using PdfEngineGetPageTextEntry = bool (*)(const char*, const char*, std::int32_t, std::int32_t, const char**);
 using PdfEngineSetOptionsEntry = void (*)(std::int32_t, std::int32_t, std::int32_t);
+using PdfEngineNameStopFlagEntry = void (*)(const Orvane4StopFlag*);
 
 // Set by LoadPdfEngine on the main thread before any document exists, read by every
 // document worker afterwards; null when the library or the export is missing.
@@ -30,6 +33,8 @@ extern PdfEngineDoneEntry PdfEngineDone;
 extern PdfEngineRenderPageEntry PdfEngineRenderPage;
 extern PdfEngineGetPageTextEntry PdfEngineGetPageText;
 extern PdfEngineSetOptionsEntry PdfEngineSetOptions;
+// Optional: an engine without it cannot be called off.
+extern PdfEngineNameStopFlagEntry PdfEngineNameStopFlag;
 
 // Held over each engine call and the copy of its result. A thread that also holds a
 // document's DocumentLock takes that one first.
@@ -43,7 +48,7 @@ platform::LibraryHandle LoadPdfEngine(const std::string& programFolder = {});
 void FreePdfEngine();
 
 // Page (1-based) of file (UTF-8, passed unchanged) at dpi as a JPEG file's bytes. Empty
-// when there is no engine or it made no picture.
+// when there is no engine, it made no picture or the calling thread's work was called off.
 std::string EngineRenderPage(const std::string& file, const std::string& password, int dpi, int page);
 
 // Page's text with option 0 (plain) or 4 (word boxes), in code page 1252; nothing when

@@ -1,5 +1,6 @@
 #include "app/pdf/PdfEngineServices.h"
 
+#include "app/pdf/DocumentoPDF.h"
 #include "app/pdf/PdfEngine.h"
 
 namespace orvane {
@@ -18,7 +19,14 @@ void AddPdfEngineServices(LifetimeServices& services) {
       if (PdfEngineLibrary && PdfEngineDone) PdfEngineDone();
     };
   }
-  if (!services.freePdfEngine) services.freePdfEngine = [] { FreePdfEngine(); };
+  if (!services.freePdfEngine) {
+    services.freePdfEngine = [] {
+      // The workers of closed PDF windows may still be inside the engine, and use the
+      // program's PDF library until they end.
+      TDocumentoPDF::WaitForClosedDocuments();
+      FreePdfEngine();
+    };
+  }
 }
 
 }  // namespace orvane

@@ -5,7 +5,8 @@
 namespace orvane {
 
 // Fills the hooks loadPdfEngine (load, then the set-up entry once), releasePdfEngine (the
-// release entry) and freePdfEngine (unload) unless the caller brought its own.
+// release entry) and freePdfEngine (unload, once the workers of closed PDF documents have
+// ended) unless the caller brought its own.
 void AddPdfEngineServices(LifetimeServices& services);
 
 }  // namespace orvane

@@ -1,12 +1,14 @@
-// The engine library as the program uses it: loaded with dlopen, driven through p0..p4 on
-// PDF files written here (plain, encrypted by qpdf, damaged).
+// The engine library as the program uses it: loaded with dlopen, driven through its exports
+// on PDF files written here (plain, encrypted by qpdf, damaged, slow to draw).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -52,6 +54,7 @@ class EngineExports : public ::testing::Test {
     Library().P4(0, 1, 75);
   }
   void TearDown() override {
+    if (Library().P5) Library().P5(nullptr);
     if (Library().P1) Library().P1();
   }
 
@@ -272,6 +275,77 @@ TEST_F(EngineExports, ThreadsEachGetTheirPage) {
   second.join();
   EXPECT_EQ(wrong[0], 0);
   EXPECT_EQ(wrong[1], 0);
+}
+
+// A flag calls off the calls of the thread that named it, and only while it is named there.
+TEST_F(EngineExports, AStopFlagBelongsToTheThreadThatNamedIt) {
+  const std::string& file = Files().plain.Path();
+  std::atomic<bool> set{true}, unset{false};
+  Library().P5(&set);
+  EXPECT_FALSE(Render(file, "", 1).first);
+  EXPECT_FALSE(Text(file, "", 1).first);
+  bool otherDrew = false, otherRead = false;
+  std::thread other([&] {
+    otherDrew = Render(file, "", 1).first;
+    otherRead = Text(file, "", 1).first;
+  });
+  other.join();
+  EXPECT_TRUE(otherDrew);
+  EXPECT_TRUE(otherRead);
+  for (const Orvane4StopFlag* named : std::vector<const Orvane4StopFlag*>{&unset, nullptr}) {
+    Library().P5(named);
+    EXPECT_TRUE(Render(file, "", 1).first) << named;
+    EXPECT_TRUE(Text(file, "", 1).first) << named;
+  }
+}
+
+// Two pages: the first takes far longer to draw at 300 dpi than any test waits (sixty thousand
+// overlapping triangles over most of the page, each of a colour of its own), the second is an
+// ordinary page in Helvetica.
+std::string SlowFirstPage() {
+  std::string triangles;
+  char line[128];
+  for (int i = 0; i < 60000; ++i) {
+    const int x = 10 + i % 97, y = 10 + i % 89;
+    std::snprintf(line, sizeof line, "%.2f %.2f %.2f rg %d %d m %d %d l %d %d l f\n", i % 7 / 7.0, i % 11 / 11.0,
+                  i % 13 / 13.0, x, y, x + 480, y + 37, x + 211, y + 640);
+    triangles += line;
+  }
+  xreftest::PdfWriter w;
+  w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.AddObject(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 612 792] >>");
+  w.AddObject(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+  w.AddStream(4, orvane::pdf::DeflateString(triangles, true), " /Filter /FlateDecode");
+  w.AddObject(5, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 7 0 R >> >> /Contents 6 0 R >>");
+  w.AddStream(6, "0 0 1 rg 10 10 200 30 re f BT /F1 40 Tf 20 300 Td (Page 2) Tj ET");
+  w.AddObject(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  w.AddStartXRef(w.AddTable("0 8\n" + w.Entries(0, 8), "<< /Size 8 /Root 1 0 R >>"));
+  return w.data;
+}
+
+// Another thread sets the flag while the engine draws the slow page: the call comes back within
+// a moment, answering False without a picture, and the next call draws as before.
+TEST_F(EngineExports, AStopFlagCallsOffThePageBeingDrawn) {
+  const xreftest::TempPdf file(SlowFirstPage());
+  const std::string second = Render(file.Path(), "", 2, 5).second;
+  ASSERT_FALSE(second.empty());
+  std::atomic<bool> stop{false};
+  bool drawn = true;
+  std::string picture = "none yet";
+  std::thread caller([&] {
+    Library().P5(&stop);
+    std::tie(drawn, picture) = Render(file.Path(), "", 1, 5, 300);
+    Library().P5(nullptr);
+  });
+  // Long enough for the drawing to be under way; a flag set sooner calls the page off too.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto set = std::chrono::steady_clock::now();
+  stop = true;
+  caller.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - set, std::chrono::seconds(2));
+  EXPECT_FALSE(drawn);
+  EXPECT_TRUE(picture.empty());
+  EXPECT_TRUE(Render(file.Path(), "", 2, 5).second == second);
 }
 
 // The page-render tool draws through the library beside it.

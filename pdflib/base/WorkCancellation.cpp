@@ -16,4 +16,6 @@ void TWorkCancellation::Check() {
   if (currentFlag && currentFlag->load(std::memory_order_relaxed)) throw std::runtime_error("Work called off");
 }
 
+const std::atomic<bool>* TWorkCancellation::Flag() { return currentFlag; }
+
 }  // namespace orvane::pdf

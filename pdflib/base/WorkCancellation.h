@@ -1,7 +1,7 @@
 #pragma once
 // Page work can be called off from another thread: a thread names the flag that calls its
-// work off, and the content readers look at it as they read, so that a page that takes long
-// to make never keeps its owner from ending.
+// work off, and the content readers and the stream decoders look at it as they go, so that a
+// page that takes long to make never keeps its owner from ending.
 #include <atomic>
 
 namespace orvane::pdf {
@@ -9,7 +9,7 @@ namespace orvane::pdf {
 class TWorkCancellation {
  public:
   // While this lives, flag (not owned; it must outlive this) calls off the page work of the
-  // thread that made it, once it is set.
+  // thread that made it, once it is set. nullptr names none.
   explicit TWorkCancellation(const std::atomic<bool>* flag);
   ~TWorkCancellation();
   TWorkCancellation(const TWorkCancellation&) = delete;
@@ -17,6 +17,9 @@ class TWorkCancellation {
 
   // Throws std::runtime_error when the calling thread's work has been called off.
   static void Check();
+  // The flag named for the calling thread, or nullptr: for handing it on to work done
+  // elsewhere on the thread's behalf (the engine library keeps a flag of its own).
+  static const std::atomic<bool>* Flag();
 
  private:
   const std::atomic<bool>* previous_;

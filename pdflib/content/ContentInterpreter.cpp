@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdflib/base/NumberText.h"
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/canvas/Pintoro.h"
 #include "pdflib/canvas/GenericShape.h"
 #include "pdflib/content/ContentReader.h"
@@ -1364,6 +1365,8 @@ void TPDFContentRun::Run(TPDFObject* pageOrForm, std::string_view content, TPDFI
       }
       continue;
     }
+    // Between two operators, so that a page slow to draw is called off at once.
+    TWorkCancellation::Check();
     Execute(token);
   }
 }

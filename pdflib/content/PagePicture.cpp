@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pdflib/base/ByteStream.h"
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/codecs/dct/PDFJPEGImage.h"
 #include "pdflib/content/Renderer.h"
 #include "pdflib/image/PNGWriter.h"
@@ -36,6 +37,8 @@ void RenderPagePicture(TPDFRenderer& renderer, std::int32_t option, std::int32_t
     errorText = e.what();
     return;
   }
+  // The renderer counts a page called off as one drawn with errors; it is not worth writing.
+  TWorkCancellation::Check();
   errorText = renderer.ErrorText;
   switch (option) {
     case 0:

@@ -19,7 +19,8 @@ class TPDFRenderer;
 // Renders renderer's page (its page dictionary, fonts, settings, resolution and events set by
 // the caller) and writes it into stream by option. errorText receives the renderer's error
 // text; a page too large to draw leaves its reason there and writes nothing. Exceptions of
-// the writers reach the caller.
+// the writers reach the caller, and so does the one of a page whose work was called off
+// (TWorkCancellation), which writes nothing.
 void RenderPagePicture(TPDFRenderer& renderer, std::int32_t option, std::int32_t jpegQuality, ByteStream& stream,
                        std::string& errorText);
 

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "pdflib/base/WorkCancellation.h"
+
 namespace orvane::pdf {
 namespace {
 
@@ -79,7 +81,8 @@ namespace {
 // Inflates data piece by piece: area(total) answers where the next piece may go and how many
 // bytes fit (total counts the bytes produced so far), and sink(bytes, count) takes each piece,
 // answering false to stop. Answers false for damaged data and for more than maxOutput bytes in
-// all; a stream cut short ends with what came out of it.
+// all; a stream cut short ends with what came out of it. Throws when the thread's work is
+// called off (TWorkCancellation), looking before each piece.
 constexpr std::size_t kChunk = 65536;
 
 template <class Area, class Sink>
@@ -91,6 +94,7 @@ bool InflatePieces(std::string_view data, std::size_t maxOutput, Area&& area, Si
   const char* input = data.data();
   std::size_t inputLeft = data.size();
   while (true) {
+    TWorkCancellation::Check();
     if (stream.z.avail_in == 0 && inputLeft > 0) {
       auto piece = static_cast<uInt>(std::min<std::size_t>(inputLeft, UINT_MAX));
       stream.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input));

@@ -20,7 +20,7 @@ std::string DeflatePieces(std::size_t count, const std::function<std::string_vie
 
 // The bytes a zlib stream decompresses to. A stream cut short yields what was decompressed up
 // to its end; damaged data, and output beyond maxOutput bytes, give the empty string.
-// Returns a new string.
+// Returns a new string. Throws when the thread's work is called off (TWorkCancellation).
 std::string InflateString(std::string_view data, std::size_t maxOutput = kDefaultMaxDecodedSize);
 
 // InflateString, then UndoPredictor with parms. Returns a new string.

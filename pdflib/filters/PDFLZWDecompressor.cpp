@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "pdflib/base/WorkCancellation.h"
+
 namespace orvane::pdf {
 namespace {
 
@@ -11,6 +13,8 @@ constexpr unsigned kClearCode = 256;
 constexpr unsigned kEndCode = 257;
 constexpr unsigned kTableSize = 4096;
 constexpr std::uint16_t kNoPrefix = 0xFFFF;
+// Output bytes between two looks at whether the thread's work has been called off.
+constexpr std::size_t kCancellationStep = 65536;
 
 class BitReader {
  public:
@@ -112,7 +116,12 @@ bool TPDFLZWPieces::State::DecodeSome(std::string& out, std::size_t want, std::s
     if (!PutEntry(table, code, out, max)) return !(ended = tooLong = true);
     previous = code;
   }
+  std::size_t look = out.size();
   while (!ended && out.size() < until) {
+    if (out.size() >= look) {
+      TWorkCancellation::Check();
+      look = out.size() + kCancellationStep;
+    }
     const unsigned code = reader.Read(width);
     if (code == kEndCode) {
       ended = true;

@@ -1,5 +1,6 @@
 #pragma once
 // LZW decoding (most significant bit first, 9 to 12 bit codes, the EarlyChange variant).
+// Decoding throws when the thread's work is called off (TWorkCancellation).
 #include <memory>
 #include <string>
 #include <string_view>

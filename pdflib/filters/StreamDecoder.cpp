@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/filters/FilterChain.h"
 #include "pdflib/filters/PDFLZWDecompressor.h"
 
@@ -53,6 +54,7 @@ class InflatePieces : public Step {
   std::size_t Pull(char* out, std::size_t n) override {
     std::size_t produced = 0;
     while (!ended_ && produced == 0) {
+      TWorkCancellation::Check();
       if (z_.avail_in == 0 && !sourceEnded_) {
         const std::size_t got = source_->Pull(input_.data(), input_.size());
         sourceEnded_ = got == 0;

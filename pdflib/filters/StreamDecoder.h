@@ -25,6 +25,7 @@ class TPDFStreamDecoder {
 
   // Appends the next decoded bytes, at most want of them, to out; answers how many were
   // appended, 0 once the data is used up. Damaged Flate data ends the data where it is damaged.
+  // Throws when the thread's work is called off (TWorkCancellation).
   std::size_t Read(std::string& out, std::size_t want);
 
   // One step of the chain, pulled by the step after it.

@@ -2,11 +2,14 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <map>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/filters/Ascii85.h"
 #include "pdflib/filters/Flate.h"
 #include "pdflib/filters/PDFLZWDecompressor.h"
@@ -404,6 +407,48 @@ TEST(StreamDecoder, PiecesJoinToTheWholeDecode) {
       EXPECT_TRUE(joined == whole) << c.dict << " in pieces of " << piece << ": " << joined.size() << " bytes of "
                                    << whole.size();
     }
+  }
+}
+
+// The decoders look at the thread's stop flag as they go: a stream decoded whole or a piece at
+// a time stops with an exception once its thread's work is called off, also halfway through.
+TEST(StreamDecoder, DecodingStopsWhenTheWorkIsCalledOff) {
+  TPDFStructure pool;
+  const std::string text = RandomBytes(300'000, 9, 40);
+  std::string filtered;  // rows of four bytes, each after its PNG Up type byte
+  for (std::size_t r = 0; r < text.size() / 4; ++r) filtered += '\x02' + text.substr(r * 4, 4);
+  const std::string flated = DeflateString(text), lzw = LzwEncode(text, true);
+  const struct {
+    std::string dict, raw;
+    bool inPieces;  // decoded as far as it is read, rather than whole at the first read
+  } cases[] = {
+      {"<</Filter/FlateDecode>>", flated, true},
+      {"<</Filter[/FlateDecode/Fl]>>", DeflateString(flated), true},
+      {"<</Filter[/FlateDecode/LZWDecode]>>", DeflateString(lzw), true},
+      {"<</Filter/LZWDecode>>", lzw, true},
+      {"<</Filter[/ASCII85Decode/FlateDecode]>>", Ascii85EncodeString(flated), true},
+      {"<</Filter/FlateDecode/DecodeParms<</Predictor 12/Columns 4>>>>", DeflateString(filtered), false},
+      {"<</Filter/LZWDecode/DecodeParms<</Predictor 2/Columns 4>>>>", lzw, false},
+  };
+  for (const auto& c : cases) {
+    TPDFStream* stream = StreamOf(pool, c.dict, c.raw);
+    std::atomic<bool> stop{false};
+    const TWorkCancellation cancellation(&stop);
+    TPDFStreamDecoder decoder(stream->GetDictionary(), stream->RawData);
+    std::string out;
+    if (c.inPieces) {
+      ASSERT_EQ(decoder.Read(out, 65536), 65536u) << c.dict;
+      stop = true;
+      EXPECT_THROW(
+          while (decoder.Read(out, 65536) > 0) {}, std::runtime_error)
+          << c.dict << ": " << out.size() << " bytes";
+    } else {
+      stop = true;
+      EXPECT_THROW(decoder.Read(out, 65536), std::runtime_error) << c.dict;
+    }
+    EXPECT_THROW(stream->Decode(), std::runtime_error) << c.dict;
+    stop = false;
+    EXPECT_EQ(stream->Decode().size(), text.size()) << c.dict;
   }
 }
 

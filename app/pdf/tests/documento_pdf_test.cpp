@@ -118,6 +118,7 @@ class DocumentoPdfTest : public ::testing::Test {
   }
   void TearDown() override {
     docs_.clear();
+    TDocumentoPDF::WaitForClosedDocuments();
     FreePdfEngine();
     std::filesystem::remove_all(folder_);
   }
@@ -629,6 +630,49 @@ TEST_F(DocumentoPdfTest, RequestProtocolStress) {
   const auto overlaps = reinterpret_cast<int (*)()>(platform::ResolveEntry(PdfEngineLibrary, "fake_engine_overlaps"));
   ASSERT_NE(overlaps, nullptr);
   EXPECT_EQ(overlaps(), 0);
+}
+
+// Closing a document while its worker is inside a page that takes long: the window's thread
+// goes on at once, the page is called off in the engine when the engine can be, no notice
+// comes, and the worker frees the document, cache files and all, when it lets go of the page.
+TEST_F(DocumentoPdfTest, ClosingNeverWaitsForThePageBeingMade) {
+  UseEngine();
+  const auto inside = reinterpret_cast<int (*)()>(platform::ResolveEntry(PdfEngineLibrary, "fake_engine_inside"));
+  ASSERT_NE(inside, nullptr);
+  const struct {
+    const char* name;
+    std::string settings;
+    qint64 freedWithinMs;  // from the close to the document freed
+  } cases[] = {
+      // Half a minute of engine work, called off.
+      {"engine called off", "pages 2\ndelay 30000\n", 5000},
+      // A call that cannot be called off ends by itself.
+      {"engine that goes on", "pages 2\ndelay 2000\nunstoppable\n", 60000},
+  };
+  for (const auto& c : cases) {
+    MakeDocument([](FakeLibrary& l) { l.drawsPictures = false; });
+    std::unique_ptr<TDocumentoPDF> doc = std::move(docs_.back());
+    docs_.pop_back();
+    const std::string base = (folder_ / std::to_string(docs_.size())).string();
+    ASSERT_EQ(doc->OpenDocument(Fixture(c.settings), ""), 1) << c.name;
+    notices_.clear();
+    doc->RequestPages({{1, 1}, {2, 2}});
+    QElapsedTimer timer;
+    timer.start();
+    while (inside() == 0 && timer.elapsed() < 60000) std::this_thread::yield();
+    ASSERT_EQ(inside(), 1) << c.name;
+
+    timer.restart();
+    TDocumentoPDF::Close(std::move(doc));
+    EXPECT_LT(timer.elapsed(), 1000) << c.name;
+    TDocumentoPDF::WaitForClosedDocuments();
+    EXPECT_LT(timer.elapsed(), c.freedWithinMs) << c.name;
+    EXPECT_EQ(inside(), 0) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(base + ".vtm")) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(base + "i.vtm")) << c.name;
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(notices_.empty()) << c.name;
+  }
 }
 
 TEST_F(DocumentoPdfTest, DestroyDeletesBothCacheFiles) {

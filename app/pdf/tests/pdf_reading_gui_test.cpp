@@ -75,6 +75,7 @@ class PdfReadingTest : public ::testing::Test {
   void TearDown() override {
     if (window_) delete window_.data();
     Deliver();
+    TDocumentoPDF::WaitForClosedDocuments();
     platform::SetPumpHandler(nullptr);
     ReadingState = kReadingIdle;
     fs::remove_all(folder_);

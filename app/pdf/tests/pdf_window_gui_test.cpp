@@ -71,6 +71,7 @@ class PdfWindowTest : public ::testing::Test {
     for (QMdiSubWindow* w : area_->subWindowList()) w->close();
     Deliver();
     area_.reset();
+    TDocumentoPDF::WaitForClosedDocuments();
     platform::SetPumpHandler(nullptr);
     fs::remove_all(folder_);
   }

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# A PDF whose few kilobytes of page content decode to a gigabyte (Flate inside Flate) or to
-# hundreds of megabytes (an LZW table that fills up) is opened from the command line; Alt+F4
-# 1.5 s later must end the program within 2 s of the time an ordinary PDF takes to close
-# the same way, however far its first page has got. The ordinary file sets the pace of this
-# machine and build (a sanitized program on a busy machine closes slowly by itself).
+# PDF files whose one page costs far more than the file suggests are opened from the command
+# line: content of a few kilobytes that decodes to a gigabyte (Flate inside Flate) or to
+# hundreds of megabytes (an LZW table that fills up), and a page of a quarter of a million
+# filled triangles that takes half a minute to draw. Alt+F4 1.5 s after the window shows must
+# end the program within 2 s of the time an ordinary PDF takes to close the same way, however
+# far its first page has got. The ordinary file sets the pace of this machine and build (a
+# sanitized program on a busy machine closes slowly by itself); it is closed first and last,
+# and the slower of the two sets the bound, so that one quick moment does not.
 #   pdf_close_hostile_e2e.sh <path/to/orvane>
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
@@ -14,6 +17,7 @@ maker="$(dirname "$0")/../../../../tools/make_hostile_pdfs.py"
 python3 "$maker" flate "$work/ordinary.pdf" 1
 python3 "$maker" flate "$work/flate.pdf" 1024
 python3 "$maker" lzw "$work/lzw.pdf" 240
+python3 "$maker" paths "$work/paths.pdf" 250
 
 running() { kill -0 "${pids[-1]}" 2>/dev/null; }
 reported() { [ -s "$work/widgets.txt" ]; }
@@ -29,18 +33,24 @@ open_and_close() {
   running || fail "the program ended by itself on $name.pdf"
   start=$(date +%s%N)
   xdotool key alt+F4
-  wait_for 60 eval '! running' || fail "the program still runs 60 s after Alt+F4 on $name.pdf"
+  wait_for 120 eval '! running' || fail "the program still runs 120 s after Alt+F4 on $name.pdf"
   closed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
   wait "${pids[-1]}" 2>/dev/null || true
   unset 'pids[-1]'
+  echo "$name.pdf: ended $closed_ms ms after Alt+F4"
 }
 
 open_and_close ordinary
 ordinary_ms=$closed_ms
-echo "ordinary.pdf: ended $ordinary_ms ms after Alt+F4"
-for name in flate lzw; do
+hostile_ms=()
+for name in flate lzw paths; do
   open_and_close "$name"
-  echo "$name.pdf: ended $closed_ms ms after Alt+F4"
-  ((closed_ms <= ordinary_ms + 2000)) ||
-    fail "the program took $closed_ms ms to end after Alt+F4 on $name.pdf, $ordinary_ms ms on an ordinary PDF"
+  hostile_ms+=("$name:$closed_ms")
+done
+open_and_close ordinary
+((closed_ms > ordinary_ms)) && ordinary_ms=$closed_ms
+for entry in "${hostile_ms[@]}"; do
+  name="${entry%%:*}" ms="${entry#*:}"
+  ((ms <= ordinary_ms + 2000)) ||
+    fail "the program took $ms ms to end after Alt+F4 on $name.pdf, up to $ordinary_ms ms on an ordinary PDF"
 done

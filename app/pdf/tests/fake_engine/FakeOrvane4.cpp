@@ -1,9 +1,11 @@
-// A stand-in PDF engine for the tests: the five exports of pdfengine/Orvane4.h over a
+// A stand-in PDF engine for the tests: the exports of pdfengine/Orvane4.h over a
 // "document" that is a small text file of settings, one per line:
 //   pages N          number of pages (1 when absent)
 //   size W H         page size in points (612 792)
 //   password PW      the password that opens it (none when absent)
-//   delay MS         milliseconds each render and text call takes (0)
+//   delay MS         milliseconds each render and text call takes (0), cut short by the
+//                    caller's stop flag (p5), which makes the call answer False
+//   unstoppable      the delay is never cut short
 // Page P renders as a JPEG of one colour that tells the page, and its text is four lines
 // whose last is the page number, with the word boxes of those lines.
 #include <atomic>
@@ -29,6 +31,7 @@ struct FakeDocument {
   double width = 612, height = 792;
   std::string password;
   int delayMs = 0;
+  bool unstoppable = false;
 };
 
 bool initialised = false;
@@ -38,6 +41,7 @@ std::string textResult;
 int jpegQuality = 75;
 std::atomic<int> inside{0};
 std::atomic<int> overlaps{0};
+thread_local const Orvane4StopFlag* stopFlag = nullptr;
 
 bool ReadDocument(const char* file, const char* password, FakeDocument& doc) {
   if (!file || !password) return false;
@@ -52,6 +56,7 @@ bool ReadDocument(const char* file, const char* password, FakeDocument& doc) {
     if (key == "size") fields >> doc.width >> doc.height;
     if (key == "password") fields >> doc.password;
     if (key == "delay") fields >> doc.delayMs;
+    if (key == "unstoppable") doc.unstoppable = true;
   }
   return doc.password.empty() || doc.password == password;
 }
@@ -124,8 +129,16 @@ std::string WordBoxes(int page) {
   return out;
 }
 
-void Delay(const FakeDocument& doc) {
-  if (doc.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(doc.delayMs));
+bool CalledOff() { return stopFlag && stopFlag->load(); }
+
+// False when the caller's flag cut the delay short.
+bool Delay(const FakeDocument& doc) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(doc.delayMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (!doc.unstoppable && CalledOff()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return doc.unstoppable || !CalledOff();
 }
 
 }  // namespace
@@ -150,8 +163,9 @@ __attribute__((visibility("default"))) bool p2(const char* file, const char* pas
   FakeDocument doc;
   bool ok = false;
   if (initialised && option == 1 && dpi > 0 && ReadDocument(file, password, doc)) {
-    Delay(doc);
-    if (page >= 1 && page <= doc.pages) {
+    if (!Delay(doc)) {
+      pictureBytes = "partial";
+    } else if (page >= 1 && page <= doc.pages) {
       const int w = static_cast<int>(std::nearbyint(doc.width * dpi / 72));
       const int h = static_cast<int>(std::nearbyint(doc.height * dpi / 72));
       pictureBytes = EncodeJpeg(w, h, page);
@@ -172,8 +186,7 @@ __attribute__((visibility("default"))) bool p3(const char* file, const char* pas
   FakeDocument doc;
   bool ok = false;
   if (initialised && (option == 0 || option == 4) && ReadDocument(file, password, doc) && page >= 1 &&
-      page <= doc.pages) {
-    Delay(doc);
+      page <= doc.pages && Delay(doc)) {
     textResult = option == 0 ? PageText(page) : WordBoxes(page);
     ok = true;
   }
@@ -186,7 +199,12 @@ __attribute__((visibility("default"))) void p4(int32_t, int32_t, int32_t quality
   jpegQuality = quality < 1 ? 1 : (quality > 100 ? 100 : quality);
 }
 
+__attribute__((visibility("default"))) void p5(const Orvane4StopFlag* stop) { stopFlag = stop; }
+
 // Test-only: how many calls found another one running.
 __attribute__((visibility("default"))) int fake_engine_overlaps(void) { return overlaps.load(); }
+
+// Test-only: how many calls are running now.
+__attribute__((visibility("default"))) int fake_engine_inside(void) { return inside.load(); }
 
 }  // extern "C"
