@@ -709,8 +709,11 @@ cairo_surface_t* LoadJpegStream(std::string_view bytes, bool colorManaged, std::
       [&](const JpegHeader& header) {
         converter = std::make_unique<JpegRowConverter>(
             header, colorManaged ? (profile.empty() ? header.profile : profile) : std::string_view());
-        const int w = targetWidth > 0 ? std::clamp(targetWidth, 1, header.width) : header.width;
-        const int h = targetHeight > 0 ? std::clamp(targetHeight, 1, header.height) : header.height;
+        int w = targetWidth > 0 ? std::clamp(targetWidth, 1, header.width) : header.width;
+        int h = targetHeight > 0 ? std::clamp(targetHeight, 1, header.height) : header.height;
+        // Within twice the target the drawing's own filter gives the better picture: a box
+        // filter of so few pixels a bin takes one or two of them by turns.
+        if (2 * w > header.width && 2 * h > header.height) w = header.width, h = header.height;
         target.reset(NewSurface(w, h));
         if (!target) return false;
         if (decoded) decoded[0] = header.width, decoded[1] = header.height;

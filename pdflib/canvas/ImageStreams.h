@@ -15,10 +15,10 @@ namespace orvane::pdf {
 // for anything else, damaged data and pictures beyond kMaxImagePixels. With colorManaged an
 // ICC profile the file carries is applied, converting to sRGB.
 cairo_surface_t* LoadImageStream(std::string_view bytes, bool colorManaged);
-// The picture of a JPEG file as an ARGB32 surface owned by the caller, box-filtered down to
-// targetWidth x targetHeight where that is smaller than the picture (0: its own size). It is
-// decoded at the smallest of libjpeg's scales that is not smaller than the target, row by row,
-// so that a picture drawn small is never held whole. With colorManaged the colours are
+// The picture of a JPEG file as an ARGB32 surface owned by the caller, decoded row by row at
+// the smallest of libjpeg's scales that is not smaller than targetWidth x targetHeight (0: its
+// own size), so that a picture drawn small is never held whole; when that scale still gives
+// twice the target or more, it is box-filtered down to the target as it is read. With colorManaged the colours are
 // converted to sRGB from profile (an ICC profile), or when that is empty from the one the file
 // carries. decoded (may be nullptr) receives the size it was decoded at. nullptr for damaged
 // data and pictures beyond kMaxImagePixels.
