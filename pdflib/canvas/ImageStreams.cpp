@@ -49,9 +49,9 @@ std::uint32_t BigEndian32(std::string_view b, std::size_t at) {
          static_cast<unsigned char>(b[at + 3]);
 }
 
-cairo_surface_t* NewSurface(int width, int height) {
+cairo_surface_t* NewSurface(int width, int height, cairo_format_t format = CAIRO_FORMAT_ARGB32) {
   if (!ImageSizeAllowed(width, height)) return nullptr;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_t* s = cairo_image_surface_create(format, width, height);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     return nullptr;
@@ -197,10 +197,11 @@ bool StartJpegRows(const jpeg_decompress_struct& info, const JOCTET* profile, un
 // Reads a JPEG file row by row: start(header) and then every row, top first: CMYK as stored
 // for four components, else opaque BGRA, as a Cairo surface holds it. The picture is decoded at the smallest of
 // libjpeg's scales 1/8 .. 8/8 whose size is at least minWidth x minHeight, so that a picture
-// drawn smaller is never decoded whole. False for damaged data, refused sizes and when start
-// answers false; rows handed before stay handed.
+// drawn smaller is never decoded whole. Each row is decoded into the memory place() answers
+// for it (when that is not nullptr), else into a buffer of the reader's. False for damaged data,
+// refused sizes and when start answers false; rows handed before stay handed.
 bool ReadJpegRows(std::string_view b, int minWidth, int minHeight, const std::function<bool(const JpegHeader&)>& start,
-                  const std::function<void(const unsigned char*)>& row) {
+                  const std::function<unsigned char*()>& place, const std::function<void(unsigned char*)>& row) {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
@@ -241,8 +242,10 @@ bool ReadJpegRows(std::string_view b, int minWidth, int minHeight, const std::fu
         JSAMPARRAY buffer = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                       info.output_width * static_cast<JDIMENSION>(info.output_components), 1);
         while (info.output_scanline < info.output_height) {
-          jpeg_read_scanlines(&info, buffer, 1);
-          row(buffer[0]);
+          JSAMPROW target = place ? place() : nullptr;
+          if (!target) target = buffer[0];
+          jpeg_read_scanlines(&info, &target, 1);
+          row(target);
         }
         jpeg_finish_decompress(&info);
       }
@@ -281,6 +284,9 @@ class JpegRowConverter {
   JpegRowConverter(const JpegRowConverter&) = delete;
   JpegRowConverter& operator=(const JpegRowConverter&) = delete;
 
+  // Whether Convert must be given another row than the one it writes.
+  bool NeedsTwoRows() const { return transform_ != nullptr; }
+  // A CMYK pixel is read whole before it is written, so in and out may be the same row then.
   void Convert(const unsigned char* in, unsigned char* out) {
     if (transform_) {
       cmsDoTransform(transform_, in, out, static_cast<cmsUInt32Number>(width_));
@@ -288,7 +294,7 @@ class JpegRowConverter {
       return;
     }
     if (components_ != 4) {
-      std::memcpy(out, in, static_cast<std::size_t>(width_) * 4);
+      if (in != out) std::memcpy(out, in, static_cast<std::size_t>(width_) * 4);
       return;
     }
     for (int x = 0; x < width_; ++x) {
@@ -696,7 +702,7 @@ cairo_surface_t* SurfaceFromBitRows(int width, int height, const std::uint8_t co
 }
 
 cairo_surface_t* LoadJpegStream(std::string_view bytes, bool colorManaged, std::string_view profile, int targetWidth,
-                                int targetHeight, int decoded[2]) {
+                                int targetHeight, int decoded[2], cairo_format_t format) {
   if (decoded) decoded[0] = decoded[1] = 0;
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> target(nullptr, cairo_surface_destroy);
   std::unique_ptr<JpegRowConverter> converter;
@@ -714,7 +720,7 @@ cairo_surface_t* LoadJpegStream(std::string_view bytes, bool colorManaged, std::
         // Within twice the target the drawing's own filter gives the better picture: a box
         // filter of so few pixels a bin takes one or two of them by turns.
         if (2 * w > header.width && 2 * h > header.height) w = header.width, h = header.height;
-        target.reset(NewSurface(w, h));
+        target.reset(NewSurface(w, h, format));
         if (!target) return false;
         if (decoded) decoded[0] = header.width, decoded[1] = header.height;
         if (w != header.width || h != header.height) {
@@ -727,7 +733,8 @@ cairo_surface_t* LoadJpegStream(std::string_view bytes, bool colorManaged, std::
         stride = static_cast<std::size_t>(cairo_image_surface_get_stride(target.get()));
         return true;
       },
-      [&](const unsigned char* row) {
+      [&]() -> unsigned char* { return reducer || converter->NeedsTwoRows() ? nullptr : pixels; },
+      [&](unsigned char* row) {
         if (reducer) {
           converter->Convert(row, reducedRow.data());
           reducer->AddRow(reducedRow.data());
@@ -748,14 +755,14 @@ bool JpegStreamSize(std::string_view bytes, int& width, int& height) {
                  width = header.width, height = header.height;
                  return false;
                },
-               [](const unsigned char*) {});
+               nullptr, [](unsigned char*) {});
   return width > 0 && height > 0;
 }
 
 cairo_surface_t* LoadImageStream(std::string_view bytes, bool colorManaged) {
   if (bytes.size() >= 8 && bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return LoadPNG(bytes, colorManaged);
   if (bytes.size() >= 2 && bytes.substr(0, 2) == "BM") return LoadBMP(bytes);
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xFF\xD8\xFF") return LoadJpegStream(bytes, colorManaged, {}, 0, 0, nullptr);
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xFF\xD8\xFF") return LoadJpegStream(bytes, colorManaged, {}, 0, 0, nullptr, CAIRO_FORMAT_ARGB32);
   return nullptr;
 }
 

@@ -545,7 +545,7 @@ void TPDFPintoro::DrawJpegStream(std::string_view stream, std::string_view profi
   if (!JpegStreamSize(stream, w, h)) return;
   const bool reduced = ReductionFor(w, h, points, rw, rh);
   if (!reduced) rw = w, rh = h;
-  SurfaceHandle image(LoadJpegStream(stream, true, profile, rw, rh, decoded));
+  SurfaceHandle image(LoadJpegStream(stream, true, profile, rw, rh, decoded, CAIRO_FORMAT_RGB24));
   if (image.surface)
     DrawSurface(image.surface, cairo_image_surface_get_width(image.surface), cairo_image_surface_get_height(image.surface),
                 points, reduced);

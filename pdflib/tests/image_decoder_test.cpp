@@ -526,6 +526,22 @@ TEST(ImageDecoderTest, ShrunkJpegPicturesAreDecodedAtTheirSizeOnThePage) {
       EXPECT_TRUE(near(surface.PixelColor(size.width * 7 / 8, size.height / 2), picture.right))
           << std::hex << surface.PixelColor(size.width * 7 / 8, size.height / 2);
     }
+    // Cut inside its rows, the picture draws nothing, shrunk or not.
+    for (const int side : {60, 480}) {
+      Images images;
+      TPDFImageDecoder decoder;
+      decoder.LoadImageStream(images.Stream("<< /Width 480 /Height 320 /Filter /DCTDecode /BitsPerComponent 8 /ColorSpace " +
+                                                picture.space + " >>",
+                                            jpeg.substr(0, jpeg.size() / 2)));
+      TPDFPageSurface surface;
+      ASSERT_TRUE(surface.SetSize(side, side));
+      surface.FillWhite();
+      TPDFPintoro canvas;
+      canvas.AttachCanvasGDIPlus(surface, decoder.GDIPlusSettings);
+      const double matrix[6] = {static_cast<double>(side), 0, 0, -static_cast<double>(side), 0, static_cast<double>(side)};
+      decoder.DrawToCanvas(canvas, matrix, kBlack);
+      EXPECT_EQ(surface.PixelColor(side / 8, side / 2), kWhite) << "cut, drawn at " << side;
+    }
   }
 }
 
