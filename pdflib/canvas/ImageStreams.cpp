@@ -195,11 +195,11 @@ bool StartJpegRows(const jpeg_decompress_struct& info, const JOCTET* profile, un
 }
 
 // Reads a JPEG file row by row: start(header) and then every row, top first: CMYK as stored
-// for four components, else opaque BGRA, as a Cairo surface holds it. The picture is decoded at the smallest of
-// libjpeg's scales 1/8 .. 8/8 whose size is at least minWidth x minHeight, so that a picture
-// drawn smaller is never decoded whole. Each row is decoded into the memory place() answers
-// for it (when that is not nullptr), else into a buffer of the reader's. False for damaged data,
-// refused sizes and when start answers false; rows handed before stay handed.
+// for four components, else opaque BGRA as a Cairo surface holds it. The picture is decoded at
+// the smallest of libjpeg's scales 1/8 .. 8/8 whose size is at least minWidth x minHeight, so
+// that a picture drawn smaller is never decoded whole. Each row is decoded into the memory
+// place() answers for it (when that is not nullptr), else into a buffer of the reader's. False
+// for damaged data, refused sizes and when start answers false; rows handed before stay handed.
 bool ReadJpegRows(std::string_view b, int minWidth, int minHeight, const std::function<bool(const JpegHeader&)>& start,
                   const std::function<unsigned char*()>& place, const std::function<void(unsigned char*)>& row) {
   jpeg_decompress_struct info;
