@@ -4,22 +4,27 @@
 # seconds (user + system) and peak memory of each, and ours ÷ mutool (goal: at most 1.0 for
 # time, 1.5 for memory). On a busy machine the CPU column is the steadier one.
 #
-#   pdf-speed-vs-mutool.sh [--build DIR] [--runs N] [--debian-docs] [file.pdf[:first-last] ...]
+#   pdf-speed-vs-mutool.sh [--build DIR] [--runs N] [--debian-docs] [--scans] [file.pdf[:first-last] ...]
 #
 # --debian-docs fetches the R manuals (r-doc-pdf) and the gnuplot manual (gnuplot-doc) with
 # apt-get download into a temporary folder and times R-intro, the gnuplot manual and pages
-# 1-200 of the R reference manual. Without any file a text document made by groff is timed.
+# 1-200 of the R reference manual. --scans times the scanned documents that
+# make_scan_documents.py writes: 8 pages of 300 dpi JPEG scans, 3 photographs, and a book of 40
+# CCITT pages, each drawing a shared picture three times. Without any file a text document made
+# by groff is timed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/../build"
 runs=3
 debian=0
+scans=0
 inputs=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --build) build="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
     --debian-docs) debian=1; shift ;;
+    --scans) scans=1; shift ;;
     *) inputs+=("$1"); shift ;;
   esac
 done
@@ -38,6 +43,10 @@ if [ "$debian" = 1 ]; then
   for deb in "$work"/*.deb; do dpkg-deb -x "$deb" "$work/docs"; done
   manual="$(dirname "$(find "$work/docs" -name R-intro.pdf -type f | head -1)")"
   inputs+=("$manual/R-intro.pdf" "$(find "$work/docs" -name gnuplot.pdf -type f | head -1)" "$manual/refman.pdf:1-200")
+fi
+if [ "$scans" = 1 ]; then
+  /usr/bin/python3 "$here/make_scan_documents.py" "$work" || { echo "make_scan_documents.py failed" >&2; exit 2; }
+  inputs+=("$work/jpeg-scan.pdf" "$work/photo.pdf" "$work/ccitt-book.pdf")
 fi
 if [ ${#inputs[@]} -eq 0 ]; then
   command -v groff >/dev/null || { echo "groff is not installed (apt-get install groff)" >&2; exit 2; }

@@ -7,12 +7,14 @@
 #include <jerror.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "pdflib/base/ByteStream.h"
@@ -47,9 +49,9 @@ std::uint32_t BigEndian32(std::string_view b, std::size_t at) {
          static_cast<unsigned char>(b[at + 3]);
 }
 
-cairo_surface_t* NewSurface(int width, int height) {
+cairo_surface_t* NewSurface(int width, int height, cairo_format_t format = CAIRO_FORMAT_ARGB32) {
   if (!ImageSizeAllowed(width, height)) return nullptr;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  cairo_surface_t* s = cairo_image_surface_create(format, width, height);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
     return nullptr;
@@ -172,17 +174,34 @@ void JpegMessage(j_common_ptr info, int level) {
 }
 void JpegNoOutput(j_common_ptr) {}
 
-struct JpegResult {
-  int width = 0, height = 0, components = 0;
+struct JpegHeader {
+  int width = 0, height = 0;  // of the output, at the scale chosen
+  int components = 0;         // coded: 1 gray, 3 colour, 4 CMYK
   bool adobe = false;
-  J_COLOR_SPACE space = JCS_UNKNOWN;
-  std::vector<unsigned char> pixels;  // components bytes per pixel
-  std::vector<unsigned char> profile;
+  std::string_view profile;  // the ICC profile the file carries, or empty
 };
 
-// Decodes into result; false for damaged data. Holds no object with a destructor across the
-// jump back from the error handler.
-bool DecodeJpeg(std::string_view b, JpegResult& result) {
+// Hands the header to start; its own frame, so that nothing with a destructor lives in the
+// frame that the error handler jumps back to.
+bool StartJpegRows(const jpeg_decompress_struct& info, const JOCTET* profile, unsigned int profileLength,
+                   const std::function<bool(const JpegHeader&)>& start) {
+  JpegHeader header;
+  header.width = static_cast<int>(info.output_width);
+  header.height = static_cast<int>(info.output_height);
+  header.components = info.num_components;
+  header.adobe = info.saw_Adobe_marker;
+  if (profile) header.profile = std::string_view(reinterpret_cast<const char*>(profile), profileLength);
+  return start(header);
+}
+
+// Reads a JPEG file row by row: start(header) and then every row, top first: CMYK as stored
+// for four components, else opaque BGRA as a Cairo surface holds it. The picture is decoded at
+// the smallest of libjpeg's scales 1/8 .. 8/8 whose size is at least minWidth x minHeight, so
+// that a picture drawn smaller is never decoded whole. Each row is decoded into the memory
+// place() answers for it (when that is not nullptr), else into a buffer of the reader's. False
+// for damaged data, refused sizes and when start answers false; rows handed before stay handed.
+bool ReadJpegRows(std::string_view b, int minWidth, int minHeight, const std::function<bool(const JpegHeader&)>& start,
+                  const std::function<unsigned char*()>& place, const std::function<void(unsigned char*)>& row) {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
@@ -199,93 +218,101 @@ bool DecodeJpeg(std::string_view b, JpegResult& result) {
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(b.data()), static_cast<unsigned long>(b.size()));
   jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(&info, TRUE);
-  if (!ImageSizeAllowed(info.image_width, info.image_height) || info.image_width > 32767 ||
-      info.image_height > 32767 || (info.num_components != 1 && info.num_components != 3 && info.num_components != 4)) {
-    jpeg_destroy_decompress(&info);
-    return false;
-  }
+  bool ok = ImageSizeAllowed(info.image_width, info.image_height) && info.image_width <= 32767 &&
+            info.image_height <= 32767 && (info.num_components == 1 || info.num_components == 3 || info.num_components == 4);
   unsigned int profileLength = 0;
-  if (jpeg_read_icc_profile(&info, &profile, &profileLength) && profile) {
-    result.profile.assign(profile, profile + profileLength);
-    std::free(profile);
-    profile = nullptr;
+  if (ok && !jpeg_read_icc_profile(&info, &profile, &profileLength)) profile = nullptr;
+  info.out_color_space = info.num_components == 4 ? JCS_CMYK : JCS_EXT_BGRA;
+  if (ok && minWidth > 0 && minHeight > 0) {
+    // The output size at each scale is what libjpeg computes for it.
+    info.scale_denom = 8;
+    for (unsigned int m = 1; m <= 8; ++m) {
+      info.scale_num = m;
+      jpeg_calc_output_dimensions(&info);
+      if (info.output_width >= static_cast<JDIMENSION>(minWidth) && info.output_height >= static_cast<JDIMENSION>(minHeight))
+        break;
+    }
   }
-  if (info.num_components == 4) {
-    info.out_color_space = JCS_CMYK;
-  } else if (info.num_components == 3) {
-    info.out_color_space = JCS_RGB;
-  } else {
-    info.out_color_space = JCS_GRAYSCALE;
+  if (ok) {
+    try {
+      jpeg_calc_output_dimensions(&info);
+      ok = StartJpegRows(info, profile, profileLength, start);
+      if (ok) {
+        jpeg_start_decompress(&info);
+        JSAMPARRAY buffer = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                      info.output_width * static_cast<JDIMENSION>(info.output_components), 1);
+        while (info.output_scanline < info.output_height) {
+          JSAMPROW target = place ? place() : nullptr;
+          if (!target) target = buffer[0];
+          jpeg_read_scanlines(&info, &target, 1);
+          row(target);
+        }
+        jpeg_finish_decompress(&info);
+      }
+    } catch (...) {
+      jpeg_destroy_decompress(&info);
+      std::free(profile);
+      throw;
+    }
   }
-  jpeg_start_decompress(&info);
-  result.width = static_cast<int>(info.output_width);
-  result.height = static_cast<int>(info.output_height);
-  result.components = info.output_components;
-  result.adobe = info.saw_Adobe_marker;
-  result.space = info.out_color_space;
-  result.pixels.resize(static_cast<std::size_t>(result.width) * result.height * result.components);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW row = result.pixels.data() + static_cast<std::size_t>(info.output_scanline) * result.width * result.components;
-    jpeg_read_scanlines(&info, &row, 1);
-  }
-  jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  return true;
+  std::free(profile);
+  return ok;
 }
 
-cairo_surface_t* LoadJPEG(std::string_view b, bool colorManaged) {
-  JpegResult j;
-  if (!DecodeJpeg(b, j)) return nullptr;
-  cairo_surface_t* s = NewSurface(j.width, j.height);
-  if (!s) return nullptr;
-  unsigned char* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  const std::size_t count = static_cast<std::size_t>(j.width) * j.height;
-  // A carried profile converts CMYK and RGB pictures itself when colour management is asked.
-  cmsHTRANSFORM transform = nullptr;
-  cmsHPROFILE input = nullptr, srgb = nullptr;
-  if (colorManaged && !j.profile.empty() && j.components != 1) {
-    input = cmsOpenProfileFromMem(j.profile.data(), static_cast<cmsUInt32Number>(j.profile.size()));
-    const bool fits = input && ((j.components == 4 && cmsGetColorSpace(input) == cmsSigCmykData) ||
-                                (j.components == 3 && cmsGetColorSpace(input) == cmsSigRgbData));
-    if (fits) {
-      srgb = cmsCreate_sRGBProfile();
-      const cmsUInt32Number inputType = j.components == 4 ? (j.adobe ? TYPE_CMYK_8_REV : TYPE_CMYK_8) : TYPE_RGB_8;
-      transform = cmsCreateTransform(input, inputType, srgb, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+// Colour conversion of a JPEG's rows to opaque BGRA: through an ICC profile to sRGB when one
+// fits the picture, else CMYK by the colour manager (Adobe writes it inverted); the other rows
+// come as BGRA already.
+class JpegRowConverter {
+ public:
+  JpegRowConverter(const JpegHeader& header, std::string_view profile)
+      : width_(header.width), components_(header.components), adobe_(header.adobe) {
+    if (profile.empty() || components_ == 1) return;
+    input_ = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+    const bool fits = input_ && ((components_ == 4 && cmsGetColorSpace(input_) == cmsSigCmykData) ||
+                                 (components_ == 3 && cmsGetColorSpace(input_) == cmsSigRgbData));
+    if (!fits) return;
+    srgb_ = cmsCreate_sRGBProfile();
+    const cmsUInt32Number inputType = components_ == 4 ? (adobe_ ? TYPE_CMYK_8_REV : TYPE_CMYK_8) : TYPE_BGRA_8;
+    transform_ = cmsCreateTransform(input_, inputType, srgb_, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+  }
+  ~JpegRowConverter() {
+    if (transform_) cmsDeleteTransform(transform_);
+    if (srgb_) cmsCloseProfile(srgb_);
+    if (input_) cmsCloseProfile(input_);
+  }
+  JpegRowConverter(const JpegRowConverter&) = delete;
+  JpegRowConverter& operator=(const JpegRowConverter&) = delete;
+
+  // Whether Convert must be given another row than the one it writes.
+  bool NeedsTwoRows() const { return transform_ != nullptr; }
+  // A CMYK pixel is read whole before it is written, so in and out may be the same row then.
+  void Convert(const unsigned char* in, unsigned char* out) {
+    if (transform_) {
+      cmsDoTransform(transform_, in, out, static_cast<cmsUInt32Number>(width_));
+      for (int x = 0; x < width_; ++x) out[4 * x + 3] = 255;
+      return;
+    }
+    if (components_ != 4) {
+      if (in != out) std::memcpy(out, in, static_cast<std::size_t>(width_) * 4);
+      return;
+    }
+    for (int x = 0; x < width_; ++x) {
+      const auto ink = [this](unsigned char v) { return (adobe_ ? 255 - v : v) / 255.0; };
+      double r, g, b;
+      manager_.CMYKToRGB(ink(in[4 * x]), ink(in[4 * x + 1]), ink(in[4 * x + 2]), ink(in[4 * x + 3]), r, g, b);
+      out[4 * x] = ColorComponentByte(b), out[4 * x + 1] = ColorComponentByte(g), out[4 * x + 2] = ColorComponentByte(r);
+      out[4 * x + 3] = 255;
     }
   }
-  TPDFSimpleColorManager manager;
-  for (int y = 0; y < j.height; ++y) {
-    const unsigned char* in = j.pixels.data() + static_cast<std::size_t>(y) * j.width * j.components;
-    unsigned char* out = data + static_cast<std::size_t>(y) * stride;
-    if (transform) {
-      cmsDoTransform(transform, in, out, j.width);
-      for (int x = 0; x < j.width; ++x) out[4 * x + 3] = 255;
-      continue;
-    }
-    for (int x = 0; x < j.width; ++x) {
-      std::uint8_t r, g, bl;
-      if (j.components == 4) {
-        // Adobe writes CMYK inverted.
-        const auto ink = [&j](unsigned char v) { return (j.adobe ? 255 - v : v) / 255.0; };
-        double rr, gg, bb;
-        manager.CMYKToRGB(ink(in[4 * x]), ink(in[4 * x + 1]), ink(in[4 * x + 2]), ink(in[4 * x + 3]), rr, gg, bb);
-        r = ColorComponentByte(rr), g = ColorComponentByte(gg), bl = ColorComponentByte(bb);
-      } else if (j.components == 3) {
-        r = in[3 * x], g = in[3 * x + 1], bl = in[3 * x + 2];
-      } else {
-        r = g = bl = in[x];
-      }
-      out[4 * x] = bl, out[4 * x + 1] = g, out[4 * x + 2] = r, out[4 * x + 3] = 255;
-    }
-  }
-  (void)count;
-  if (transform) cmsDeleteTransform(transform);
-  if (srgb) cmsCloseProfile(srgb);
-  if (input) cmsCloseProfile(input);
-  cairo_surface_mark_dirty(s);
-  return s;
-}
+
+ private:
+  int width_, components_;
+  bool adobe_;
+  cmsHPROFILE input_ = nullptr, srgb_ = nullptr;
+  cmsHTRANSFORM transform_ = nullptr;
+  TPDFSimpleColorManager manager_;
+};
 
 }  // namespace
 
@@ -373,12 +400,36 @@ class BoxReducer {
                         static_cast<std::size_t>(band_) * static_cast<std::size_t>(cairo_image_surface_get_stride(target_));
     for (std::size_t x = 0; x < columnCount_.size(); ++x) {
       const std::uint64_t count = std::uint64_t{columnCount_[x]} * rowsInBand_;
+      if (count == 0) {
+        std::fill(out + x * 4, out + x * 4 + 4, std::uint8_t{0});
+        continue;
+      }
+      const double inverse = Inverse(count);
       for (std::size_t c = 0; c < 4; ++c)
-        out[x * 4 + c] = static_cast<std::uint8_t>(count ? (sums_[x * 4 + c] + count / 2) / count : 0);
+        out[x * 4 + c] = static_cast<std::uint8_t>(RoundedQuotient(sums_[x * 4 + c], count, inverse));
     }
     cairo_surface_mark_dirty(target_);
     std::fill(sums_.begin(), sums_.end(), 0);
     rowsInBand_ = 0;
+  }
+
+  // 1 / count, remembered for the few counts a picture has: a division for every channel of
+  // every pixel would cost more than the rest of the reduction.
+  double Inverse(std::uint64_t count) {
+    for (const auto& [known, inverse] : inverses_)
+      if (known == count) return inverse;
+    const double inverse = 1.0 / static_cast<double>(count);
+    inverses_[nextInverse_++ % inverses_.size()] = {count, inverse};
+    return inverse;
+  }
+  // (sum + count / 2) / count, the rounded mean, by multiplying with inverse and correcting
+  // the product's rounding.
+  static std::uint64_t RoundedQuotient(std::uint64_t sum, std::uint64_t count, double inverse) {
+    const std::uint64_t n = sum + count / 2;
+    auto q = static_cast<std::uint64_t>(static_cast<double>(n) * inverse);
+    if ((q + 1) * count <= n) ++q;
+    else if (q * count > n) --q;
+    return q;
   }
 
   int sourceHeight_;
@@ -392,6 +443,8 @@ class BoxReducer {
   std::uint32_t rowsInBand_ = 0;
   int row_ = 0;
   int band_ = -1;
+  std::array<std::pair<std::uint64_t, double>, 8> inverses_{};
+  std::size_t nextInverse_ = 0;
 };
 
 // One row of palette (1, 4 or 8 bits) or direct (24 or 32 bits, blue first) pixels as opaque
@@ -648,10 +701,68 @@ cairo_surface_t* SurfaceFromBitRows(int width, int height, const std::uint8_t co
   return target;
 }
 
+cairo_surface_t* LoadJpegStream(std::string_view bytes, bool colorManaged, std::string_view profile, int targetWidth,
+                                int targetHeight, int decoded[2], cairo_format_t format) {
+  if (decoded) decoded[0] = decoded[1] = 0;
+  std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> target(nullptr, cairo_surface_destroy);
+  std::unique_ptr<JpegRowConverter> converter;
+  std::unique_ptr<BoxReducer> reducer;
+  std::vector<unsigned char> reducedRow;
+  unsigned char* pixels = nullptr;
+  std::size_t stride = 0;
+  const bool whole = ReadJpegRows(
+      bytes, targetWidth, targetHeight,
+      [&](const JpegHeader& header) {
+        converter = std::make_unique<JpegRowConverter>(
+            header, colorManaged ? (profile.empty() ? header.profile : profile) : std::string_view());
+        int w = targetWidth > 0 ? std::clamp(targetWidth, 1, header.width) : header.width;
+        int h = targetHeight > 0 ? std::clamp(targetHeight, 1, header.height) : header.height;
+        // Within twice the target the drawing's own filter gives the better picture: a box
+        // filter of so few pixels a bin takes one or two of them by turns.
+        if (2 * w > header.width && 2 * h > header.height) w = header.width, h = header.height;
+        target.reset(NewSurface(w, h, format));
+        if (!target) return false;
+        if (decoded) decoded[0] = header.width, decoded[1] = header.height;
+        if (w != header.width || h != header.height) {
+          reducer = std::make_unique<BoxReducer>(header.width, header.height, target.get());
+          reducedRow.resize(static_cast<std::size_t>(header.width) * 4);
+          return true;
+        }
+        cairo_surface_flush(target.get());
+        pixels = cairo_image_surface_get_data(target.get());
+        stride = static_cast<std::size_t>(cairo_image_surface_get_stride(target.get()));
+        return true;
+      },
+      [&]() -> unsigned char* { return reducer || converter->NeedsTwoRows() ? nullptr : pixels; },
+      [&](unsigned char* row) {
+        if (reducer) {
+          converter->Convert(row, reducedRow.data());
+          reducer->AddRow(reducedRow.data());
+          return;
+        }
+        converter->Convert(row, pixels);
+        pixels += stride;
+      });
+  if (!whole) return nullptr;
+  if (!reducer) cairo_surface_mark_dirty(target.get());
+  return target.release();
+}
+
+bool JpegStreamSize(std::string_view bytes, int& width, int& height) {
+  width = height = 0;
+  ReadJpegRows(bytes, 0, 0,
+               [&](const JpegHeader& header) {
+                 width = header.width, height = header.height;
+                 return false;
+               },
+               nullptr, [](unsigned char*) {});
+  return width > 0 && height > 0;
+}
+
 cairo_surface_t* LoadImageStream(std::string_view bytes, bool colorManaged) {
   if (bytes.size() >= 8 && bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) return LoadPNG(bytes, colorManaged);
   if (bytes.size() >= 2 && bytes.substr(0, 2) == "BM") return LoadBMP(bytes);
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xFF\xD8\xFF") return LoadJPEG(bytes, colorManaged);
+  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xFF\xD8\xFF") return LoadJpegStream(bytes, colorManaged, {}, 0, 0, nullptr, CAIRO_FORMAT_ARGB32);
   return nullptr;
 }
 

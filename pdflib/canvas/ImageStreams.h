@@ -15,6 +15,18 @@ namespace orvane::pdf {
 // for anything else, damaged data and pictures beyond kMaxImagePixels. With colorManaged an
 // ICC profile the file carries is applied, converting to sRGB.
 cairo_surface_t* LoadImageStream(std::string_view bytes, bool colorManaged);
+// The picture of a JPEG file as an ARGB32 surface owned by the caller, decoded row by row at
+// the smallest of libjpeg's scales that is not smaller than targetWidth x targetHeight (0: its
+// own size), so that a picture drawn small is never held whole; when that scale still gives
+// twice the target or more, it is box-filtered down to the target as it is read. With colorManaged the colours are
+// converted to sRGB from profile (an ICC profile), or when that is empty from the one the file
+// carries. decoded (may be nullptr) receives the size it was decoded at. format: ARGB32, or
+// RGB24 for a picture drawn as it is (opaque, it is then copied rather than blended). nullptr
+// for damaged data and pictures beyond kMaxImagePixels.
+cairo_surface_t* LoadJpegStream(std::string_view bytes, bool colorManaged, std::string_view profile, int targetWidth,
+                                int targetHeight, int decoded[2], cairo_format_t format);
+// The pixel size of a JPEG file from its header, without decoding it.
+bool JpegStreamSize(std::string_view bytes, int& width, int& height);
 // The pixel size of a PNG or BMP file from its header; false for other files and for sizes
 // LoadImageStream refuses.
 bool ImageStreamSize(std::string_view bytes, int& width, int& height);

@@ -537,6 +537,20 @@ void TPDFPintoro::DrawImageStreamMatrix(std::string_view stream, const double po
   if (image.surface) DrawLoaded(image.surface, points);
 }
 
+void TPDFPintoro::DrawJpegStream(std::string_view stream, std::string_view profile, const double points[6],
+                                 int decoded[2]) {
+  decoded[0] = decoded[1] = 0;
+  if (mode_ != 2) return;
+  int w, h, rw = 0, rh = 0;
+  if (!JpegStreamSize(stream, w, h)) return;
+  const bool reduced = ReductionFor(w, h, points, rw, rh);
+  if (!reduced) rw = w, rh = h;
+  SurfaceHandle image(LoadJpegStream(stream, true, profile, rw, rh, decoded, CAIRO_FORMAT_RGB24));
+  if (image.surface)
+    DrawSurface(image.surface, cairo_image_surface_get_width(image.surface), cairo_image_surface_get_height(image.surface),
+                points, reduced);
+}
+
 void TPDFPintoro::DrawBitRows(const TPDFBitRows& picture, const double points[6]) {
   if (mode_ != 2 || !picture.ReadRows) return;
   // Premultiplied, as the surface holds them: a colour left out is all zero.

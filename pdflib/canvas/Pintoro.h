@@ -116,6 +116,12 @@ class TPDFPintoro : public TPDFGenericCanvas {
   // A one-bit picture read row by row as it is drawn, reduced as its rows come when it is
   // drawn much smaller, so that a large scan is never held whole.
   void DrawBitRows(const TPDFBitRows& picture, const double points[6]);
+  // A JPEG file drawn as DrawImageStreamMatrix draws pictures, with its colours converted to
+  // sRGB from profile (an ICC profile; when empty, the one the file carries), but decoded row by
+  // row at the smallest of libjpeg's scales not smaller than its size on the page, so that a
+  // shrunk scan is never held whole. decoded receives the pixel size it was decoded at (0 x 0
+  // when nothing was drawn).
+  void DrawJpegStream(std::string_view stream, std::string_view profile, const double points[6], int decoded[2]);
   // Pixels whose red, green and blue each lie between those of low and high (colour values,
   // red in the low byte) are left out; the source rectangle is 0, 0, width, height pixels.
   void DrawImageStreamColorKey(std::string_view stream, std::uint32_t low, std::uint32_t high, int sourceWidth,

@@ -264,7 +264,7 @@ void TPDFImageDecoder::SetColorManager(TPDFSimpleColorManager* manager) {
 }
 
 std::size_t TPDFImageDecoder::DataSize() const {
-  return EncodedStream ? EncodedStream->Data().size() : SampleData.size();
+  return EncodedStream ? EncodedStream->Data().size() : SampleData.size() + faxRows_.Rows.size();
 }
 
 TPDFObject* TPDFImageDecoder::Resolved(TPDFObject* object) const {
@@ -787,15 +787,20 @@ void TPDFImageDecoder::DecodeDCT() {
     return;
   }
   try {
-    Bitmap = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf24bit);
     if (SampleData.size() >= 3 && SampleData[0] == '\n' && SampleData[1] == '\xFF' && SampleData[2] == '\xD8')
       SampleData.erase(0, 1);
-    std::string source = SampleData;
     // Reading the header first tells a damaged JPEG from a blank one, which the canvas cannot.
     TPDFJPEGImage jpeg;
     jpeg.SetColorManager(colorManager_);
     MemoryStream in(SampleData);
     jpeg.LoadFromStream(in);
+    if (DrawsJpegAsItIs(jpeg)) {
+      jpegKept_ = true;
+      Bitmap.reset();
+      return;
+    }
+    Bitmap = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf24bit);
+    std::string source = SampleData;
     if (ColorSpaceName == "DeviceCMYK" && (DecodeText.empty() || DecodeText == "[ 0 1 0 1 0 1 0 1 ]")) {
       TBitmap picture;
       jpeg.AssignTo(picture);
@@ -813,6 +818,14 @@ void TPDFImageDecoder::DecodeDCT() {
     Decoded = false;
     Bitmap.reset();
   }
+}
+
+bool TPDFImageDecoder::DrawsJpegAsItIs(const TPDFJPEGImage& jpeg) const {
+  // Pictures that are converted, masked or copied out need the decoded pixels; CMYK ones go
+  // through the colour manager.
+  const TJPEGData* data = jpeg.JPEGData();
+  return data && !MaskOnly && !KeepWholePicture && MaskKind == kNoMask &&
+         (ColorSpaceName == "DeviceGray" || ColorSpaceName == "DeviceRGB") && (data->Components == 1 || data->Components == 3);
 }
 
 void TPDFImageDecoder::SetTwoColorPalette(TBitmap& bitmap, bool exchange) const {
@@ -1043,13 +1056,38 @@ void TPDFImageDecoder::DrawFaxRows(TPDFPintoro& canvas, const double points[6], 
     picture.Colors[painted] = fillColor;
     picture.Opaque[1 - painted] = false;
   }
-  const std::int32_t k = faxRows_.K;
-  const bool byteAlign = faxRows_.ByteAlign;
-  const std::string& coded = SampleData;
-  const int width = Width, height = Height;
-  picture.ReadRows = [=, &coded](const std::function<void(const std::uint8_t*)>& sink) {
-    return FaxDecoder(width, height, k, byteAlign).DecodeRows(FaxMode(k), TCCITTByteArray(coded.begin(), coded.end()), sink);
-  };
+  const std::size_t rowBytes = (static_cast<std::size_t>(Width) + 7) / 8;
+  FaxRows& fax = faxRows_;
+  if (fax.Decoded) {
+    picture.ReadRows = [&fax, rowBytes, height = Height](const std::function<void(const std::uint8_t*)>& sink) {
+      if (fax.AllZero) return false;
+      const std::vector<std::uint8_t> blank(rowBytes, 0);
+      for (std::size_t y = 0; y < static_cast<std::size_t>(height); ++y)
+        sink((y + 1) * rowBytes <= fax.Rows.size() ? fax.Rows.data() + y * rowBytes : blank.data());
+      return true;
+    };
+  } else {
+    picture.ReadRows = [this, &fax, rowBytes](const std::function<void(const std::uint8_t*)>& sink) {
+      std::vector<std::uint8_t> rows;
+      rows.reserve(rowBytes * static_cast<std::size_t>(Height));
+      const bool whole = FaxDecoder(Width, Height, fax.K, fax.ByteAlign)
+                             .DecodeRows(FaxMode(fax.K), TCCITTByteArray(SampleData.begin(), SampleData.end()),
+                                         [&](const std::uint8_t* row) {
+                                           rows.insert(rows.end(), row, row + rowBytes);
+                                           sink(row);
+                                         });
+      ++DrawDecodes;
+      DrawDecodeWidth = Width;
+      DrawDecodeHeight = Height;
+      // The picture is kept decoded instead of coded: later draws of it read the rows.
+      fax.Rows = std::move(rows);
+      fax.AllZero = !whole;
+      fax.Decoded = true;
+      SampleData.clear();
+      SampleData.shrink_to_fit();
+      return whole;
+    };
+  }
   canvas.DrawBitRows(picture, points);
 }
 
@@ -1069,6 +1107,12 @@ void TPDFImageDecoder::DrawToCanvas(TPDFPintoro& canvas, const double matrix[6],
     if (MaskKind == kStencil) CoverWholePixels(points);
     if (faxRows_.Kept) {
       DrawFaxRows(canvas, points, fillColor);
+      return;
+    }
+    if (jpegKept_) {
+      int decoded[2];
+      canvas.DrawJpegStream(SampleData, ICCProfile, points, decoded);
+      if (decoded[0] > 0) ++DrawDecodes, DrawDecodeWidth = decoded[0], DrawDecodeHeight = decoded[1];
       return;
     }
     if (!EncodedStream) BuildEncodedStream();

@@ -31,6 +31,7 @@ class TPDFIndRef;
 class TPDFStructure;
 class TPDFPintoro;
 class TOndaraStringList;
+class TPDFJPEGImage;
 struct TPDFInlineImage;
 
 // Called with a stream read through a reference, and the reference: decrypts it before use and
@@ -101,7 +102,8 @@ class TPDFImageDecoder {
   std::string ICCProfile;          // an RGB ICC profile, until applied
 
   // The picture: Bitmap (nullptr after the PNG hand-off) or EncodedStream (a PNG or BMP file);
-  // neither for CCITT pictures drawn without a mask, which stay coded in SampleData.
+  // neither for CCITT pictures and gray or RGB JPEG files drawn without a mask, which stay
+  // coded in SampleData until they are drawn.
   bool Decoded = false;
   // The samples ended before the last row; the rows beyond them are black. Drawing still shows
   // the picture, but tools that copy images out need to know it is not whole.
@@ -116,6 +118,12 @@ class TPDFImageDecoder {
   // Set before loading by tools that copy pictures out: a CCITT picture is then decoded whole
   // into Bitmap or EncodedStream, as every other picture is, instead of being kept coded.
   bool KeepWholePicture = false;
+  // Pictures kept coded until drawn (one-bit fax scans, gray and RGB JPEG files): how often the
+  // coded data was decoded for drawing, and the pixel size of the last such decode. A picture
+  // is decoded once however often it is drawn (fax), and no larger than it is drawn (JPEG).
+  int DrawDecodes = 0;
+  int DrawDecodeWidth = 0;
+  int DrawDecodeHeight = 0;
 
   TPDFResolveEvent OnResolveObject;
   TPDFStreamEvent OnDecryptStream;
@@ -152,7 +160,8 @@ class TPDFImageDecoder {
   void DecodeJPX();
   void SetTwoColorPalette(TBitmap& bitmap, bool exchange) const;
   void TwoColors(bool exchange, TPaletteEntry& zero, TPaletteEntry& one) const;
-  bool HasPicture() const { return Bitmap || EncodedStream || faxRows_.Kept; }
+  bool HasPicture() const { return Bitmap || EncodedStream || faxRows_.Kept || jpegKept_; }
+  bool DrawsJpegAsItIs(const TPDFJPEGImage& jpeg) const;
   void DrawFaxRows(TPDFPintoro& canvas, const double points[6], std::uint32_t fillColor);
   void BuildEncodedStream();
   void DrawColorKeyed(TPDFPintoro& canvas, const double points[6]);
@@ -160,14 +169,21 @@ class TPDFImageDecoder {
   std::uint32_t IndexedColor(std::int64_t index);
   bool TrueColorSize(int components, std::size_t& rowBytes) const;
 
-  // A CCITT picture drawn as it is: kept coded in SampleData and decoded anew, row by row,
-  // at each draw, so that a large scan is never held whole.
+  // A CCITT picture drawn as it is: kept coded in SampleData until its first draw, which
+  // decodes it row by row into Rows (one bit a pixel, far smaller than any drawn picture);
+  // later draws read Rows.
   struct FaxRows {
     bool Kept = false;
     std::int32_t K = 0;
     bool ByteAlign = false;
     TPaletteEntry Colors[2];  // of zero and one bits; a stencil's are the swapped pair
+    bool Decoded = false;
+    bool AllZero = false;  // the decoder gave up and the picture is all zero bits
+    std::vector<std::uint8_t> Rows;
   } faxRows_;
+  // A gray or RGB JPEG file drawn as it is: kept coded in SampleData and decoded at each draw
+  // at the size it is drawn, so that a shrunk scan is never held whole.
+  bool jpegKept_ = false;
   TPDFStructure* owner_ = nullptr;  // pool of the image's objects; not owned
   std::unique_ptr<TPDFSimpleColorManager> ownColorManager_;
   TPDFSimpleColorManager* colorManager_;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "pdflib/base/ByteStream.h"
+#include "pdflib/canvas/PageSurface.h"
+#include "pdflib/canvas/Pintoro.h"
 #include "pdflib/filters/Ascii85.h"
 #include "pdflib/filters/Flate.h"
 #include "pdflib/image/ImageDecoder.h"
@@ -464,12 +467,85 @@ TEST(ImageDecoderTest, DctDataAfterALineFeedDecodes) {
     decoder.LoadImageStream(images.Stream("<< /Width 8 /Height 8 /Filter /DCTDecode /ColorSpace /DeviceRGB /BitsPerComponent 8 >>",
                                           prefix + jpeg));
     ASSERT_TRUE(decoder.Decoded);
-    ASSERT_NE(decoder.Bitmap, nullptr);
-    EXPECT_EQ(decoder.Bitmap->PixelColor(3, 3), kWhite);
+    EXPECT_EQ(Render(decoder, 8, 8), std::vector<std::uint32_t>(64, kWhite));
   }
 }
 
-TEST(ImageDecoderTest, FaxPicturesStayCodedAndAreDecodedAtEachDraw) {
+TEST(ImageDecoderTest, ShrunkJpegPicturesAreDecodedAtTheirSizeOnThePage) {
+  // 480 x 320 pixels: the left half red, the right half blue; in colour and in gray.
+  orvane::pdf::codec_test::ScratchFolder folder;
+  std::string pixels;
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 480; ++x) pixels += x < 240 ? std::string("\xFF\x00\x00", 3) : std::string("\x00\x00\xFF", 3);
+  const std::string ppm = folder.Write("in.ppm", "P6 480 320 255\n" + pixels);
+  const struct {
+    const char* name;
+    std::string space, options;
+    std::uint32_t left, right;  // drawn colours of the halves
+  } pictures[] = {
+      {"rgb", "/DeviceRGB", "", kRed, 0xFF0000},
+      // Gray: red and blue become their luminance.
+      {"gray", "/DeviceGray", "-grayscale ", 0x4C4C4C, 0x1D1D1D},
+  };
+  // Drawn width x height, and the size libjpeg's smallest sufficient scale m/8 gives.
+  const struct {
+    int width, height, decodedWidth, decodedHeight;
+  } sizes[] = {{60, 40, 60, 40}, {61, 41, 120, 80}, {170, 110, 180, 120}, {480, 320, 480, 320}, {420, 280, 480, 320}};
+  for (const auto& picture : pictures) {
+    const std::string jpeg = orvane::pdf::codec_test::RunCommand("cjpeg -quality 95 " + picture.options + ppm);
+    ASSERT_EQ(jpeg.substr(0, 2), "\xFF\xD8") << picture.name;
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(std::string(picture.name) + " drawn at " + std::to_string(size.width));
+      Images images;
+      TPDFImageDecoder decoder;
+      decoder.LoadImageStream(images.Stream(
+          "<< /Width 480 /Height 320 /Filter /DCTDecode /BitsPerComponent 8 /ColorSpace " + picture.space + " >>", jpeg));
+      ASSERT_TRUE(decoder.Decoded);
+      TPDFPageSurface surface;
+      ASSERT_TRUE(surface.SetSize(size.width, size.height));
+      surface.FillWhite();
+      TPDFPintoro canvas;
+      canvas.AttachCanvasGDIPlus(surface, decoder.GDIPlusSettings);
+      const double matrix[6] = {static_cast<double>(size.width), 0, 0, -static_cast<double>(size.height), 0,
+                                static_cast<double>(size.height)};
+      decoder.DrawToCanvas(canvas, matrix, kBlack);
+      EXPECT_EQ(decoder.DrawDecodes, 1);
+      EXPECT_EQ(decoder.DrawDecodeWidth, size.decodedWidth);
+      EXPECT_EQ(decoder.DrawDecodeHeight, size.decodedHeight);
+      // Neither the picture nor a file of it is kept: only the JPEG data.
+      EXPECT_EQ(decoder.Bitmap, nullptr);
+      EXPECT_EQ(decoder.EncodedStream, nullptr);
+      EXPECT_EQ(decoder.DataSize(), jpeg.size());
+      const auto near = [](std::uint32_t a, std::uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8)
+          if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 6) return false;
+        return true;
+      };
+      EXPECT_TRUE(near(surface.PixelColor(size.width / 8, size.height / 2), picture.left))
+          << std::hex << surface.PixelColor(size.width / 8, size.height / 2);
+      EXPECT_TRUE(near(surface.PixelColor(size.width * 7 / 8, size.height / 2), picture.right))
+          << std::hex << surface.PixelColor(size.width * 7 / 8, size.height / 2);
+    }
+    // Cut inside its rows, the picture draws nothing, shrunk or not.
+    for (const int side : {60, 480}) {
+      Images images;
+      TPDFImageDecoder decoder;
+      decoder.LoadImageStream(images.Stream("<< /Width 480 /Height 320 /Filter /DCTDecode /BitsPerComponent 8 /ColorSpace " +
+                                                picture.space + " >>",
+                                            jpeg.substr(0, jpeg.size() / 2)));
+      TPDFPageSurface surface;
+      ASSERT_TRUE(surface.SetSize(side, side));
+      surface.FillWhite();
+      TPDFPintoro canvas;
+      canvas.AttachCanvasGDIPlus(surface, decoder.GDIPlusSettings);
+      const double matrix[6] = {static_cast<double>(side), 0, 0, -static_cast<double>(side), 0, static_cast<double>(side)};
+      decoder.DrawToCanvas(canvas, matrix, kBlack);
+      EXPECT_EQ(surface.PixelColor(side / 8, side / 2), kWhite) << "cut, drawn at " << side;
+    }
+  }
+}
+
+TEST(ImageDecoderTest, FaxPicturesAreDecodedOnceAtTheirFirstDraw) {
   // 12 x 3 pixels, 1 black: the first two of row 0, all of row 1, the last two of row 2.
   const std::string rows("\xC0\x00\xFF\xF0\x00\x30", 6);
   const std::string coded = orvane::pdf::codec_test::FaxGroup4(12, 3, rows);
@@ -502,13 +578,15 @@ TEST(ImageDecoderTest, FaxPicturesStayCodedAndAreDecodedAtEachDraw) {
     decoder.LoadImageStream(images.Stream(
         "<< /Width 12 /Height 3 /BitsPerComponent 1 /Filter /CCITTFaxDecode " + parms + c.entries + " >>", c.data));
     ASSERT_TRUE(decoder.Decoded);
+    EXPECT_EQ(decoder.DataSize(), c.data.size());
     std::vector<std::uint32_t> expected;
     for (int bit : set) expected.push_back(bit ? c.set : c.clear);
-    for (int draw = 0; draw < 2; ++draw) EXPECT_EQ(Render(decoder, 12, 3, kRed), expected);
-    // Neither a decoded picture nor a file of it is kept beside the coded data.
+    for (int draw = 0; draw < 3; ++draw) EXPECT_EQ(Render(decoder, 12, 3, kRed), expected);
+    EXPECT_EQ(decoder.DrawDecodes, 1);
+    // At most the one-bit rows are kept, in place of the coded data: no picture of 24 or 32 bits.
     EXPECT_EQ(decoder.Bitmap, nullptr);
     EXPECT_EQ(decoder.EncodedStream, nullptr);
-    EXPECT_EQ(decoder.DataSize(), c.data.size());
+    EXPECT_LE(decoder.DataSize(), 2u * 3u);
   }
 }
 

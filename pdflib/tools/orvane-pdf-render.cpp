@@ -8,6 +8,8 @@
 // with the empty user password). <page> is a number or a range "a-b"; for a range the output
 // name holds "%d", which takes each page's number. Exit status 0, or 1 with the reason on
 // stderr (for word boxes, damaged content is reported there too and the part read is kept).
+#include <malloc.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -41,6 +43,10 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 }
 
 namespace {
+
+// Blocks up to this size are taken from the heap and kept there when freed: a page of A3 at
+// 150 dpi in 32 bits is about 16 MB.
+constexpr int kLargestReusedBlock = 32 << 20;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
@@ -226,6 +232,11 @@ int DrawPictures(const char* input, int first, int last, int dpi, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Every page takes and frees pictures of megabytes (the page, its scans reduced). By default
+  // glibc maps each afresh and hands it back at free, so every page pays for faulting all of
+  // its pages in again; kept in the heap, they are reused from page to page.
+  mallopt(M_MMAP_THRESHOLD, kLargestReusedBlock);
+  mallopt(M_TRIM_THRESHOLD, 2 * kLargestReusedBlock);
   const bool words = argc == 5 && std::string_view(argv[1]) == "--words";
   if (!words && argc != 5 && argc != 6) {
     return Fail("usage: orvane-pdf-render <in.pdf> <page> <dpi> <out.png|out.jpg> [password]\n"

@@ -81,6 +81,7 @@ struct Header {
   int scaledWidth = 0;
   int scaledHeight = 0;
   bool grayscale = false;
+  int components = 0;
   bool progressive = false;
 };
 
@@ -157,6 +158,7 @@ bool DecodePixels(const std::string& data, const DecodeSettings& settings, TBitm
     header->scaledWidth = static_cast<int>(std::min<JDIMENSION>(info.output_width, 0x7FFFFFFF));
     header->scaledHeight = static_cast<int>(std::min<JDIMENSION>(info.output_height, 0x7FFFFFFF));
     header->grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
+    header->components = info.num_components;
     header->progressive = jpeg_has_multiple_scans(&info);
     jpeg_destroy_decompress(&info);
     return true;
@@ -306,6 +308,7 @@ void TPDFJPEGImage::LoadFromStream(ByteStream& stream) {
   data->Width = header.width;
   data->Height = header.height;
   data->Grayscale = header.grayscale;
+  data->Components = header.components;
   ProgressiveDisplay = header.progressive;
 }
 

@@ -26,6 +26,7 @@ struct TJPEGData {
   int Width = 0;
   int Height = 0;
   bool Grayscale = false;
+  int Components = 0;  // colour components of the coded picture, from the header
 };
 
 enum class TJPEGPixelFormat { jf24Bit, jf8Bit };

@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""Writes three scanned documents for timing whole-file drawing against mutool
+(tools/pdf-speed-vs-mutool.sh --scans):
+
+  jpeg-scan.pdf   8 A4 pages scanned at 300 dpi (2480 x 3508), JPEG, grey and colour pages
+                  taking turns, put into a PDF by img2pdf;
+  photo.pdf       3 pages, each one 4000 x 3000 colour photograph (JPEG) by img2pdf;
+  ccitt-book.pdf  40 A4 pages of one-bit scans at 300 dpi coded CCITT Group 4, each page also
+                  drawing one shared ornament picture three times.
+
+The text pages are drawn by Ghostscript; needs ghostscript, libjpeg-turbo-progs (cjpeg),
+netpbm (pamtotiff), img2pdf and python3-pil.
+
+usage: make_scan_documents.py <folder>
+"""
+import os
+import struct
+import subprocess
+import sys
+
+from PIL import Image, ImageDraw, ImageFilter
+
+W, H = 2480, 3508
+
+
+def text_page(path, device, number, width=W, height=H):
+    """A page of text at 300 dpi; the number changes the lines so that pages differ."""
+    lines = ["/Times-Roman findfont 11 scalefont setfont"]
+    for line in range(63):
+        lines.append("60 %d moveto (Page %d, line %d: the quick brown fox jumps over the lazy dog, %d.) show"
+                     % (780 - line * 12, number, line, (number * 97 + line * 13) % 1000))
+    lines.append("showpage")
+    subprocess.run(["gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=" + device, "-r300",
+                    "-g%dx%d" % (width, height), "-sOutputFile=" + path, "-"],
+                   input="\n".join(lines).encode(), check=True)
+
+
+def cjpeg(source, target, *options):
+    with open(target, "wb") as out:
+        subprocess.run(["cjpeg", "-quality", "80", *options, source], stdout=out, check=True)
+
+
+def jpeg_scan(folder, work):
+    pictures = []
+    for page in range(8):
+        pgm = os.path.join(work, "scan-%d.pgm" % page)
+        text_page(pgm, "pgmraw", page)
+        jpg = os.path.join(work, "scan-%d.jpg" % page)
+        if page % 2 == 0:
+            cjpeg(pgm, jpg, "-grayscale")
+        else:
+            # A colour scan: yellowish paper, slightly blurred ink and some sensor noise.
+            grey = Image.open(pgm).filter(ImageFilter.GaussianBlur(0.7))
+            noise = Image.effect_noise((W, H), 12)
+            paper = Image.merge("RGB", (grey.point(lambda v: v * 250 // 255),
+                                        grey.point(lambda v: v * 240 // 255),
+                                        Image.blend(grey, noise, 0.1).point(lambda v: v * 215 // 255)))
+            ppm = os.path.join(work, "scan-%d.ppm" % page)
+            paper.save(ppm)
+            cjpeg(ppm, jpg)
+        pictures.append(jpg)
+    subprocess.run(["img2pdf", "--pagesize", "A4", "-o", os.path.join(folder, "jpeg-scan.pdf"), *pictures], check=True)
+
+
+def photo(folder, work):
+    pictures = []
+    for number in range(3):
+        w, h = 4000, 3000
+        red = Image.linear_gradient("L").resize((w, h))
+        green = red.transpose(Image.Transpose.ROTATE_90).resize((w, h))
+        blue = Image.effect_noise((w, h), 30 + 10 * number)
+        picture = Image.merge("RGB", (red, green, blue))
+        draw = ImageDraw.Draw(picture)
+        for i in range(40):
+            x, y = (i * 397 + number * 111) % w, (i * 251 + number * 71) % h
+            draw.ellipse((x, y, x + 300, y + 200), fill=((i * 53) % 256, (i * 91) % 256, (i * 17) % 256))
+        picture = picture.filter(ImageFilter.GaussianBlur(1.5))
+        ppm = os.path.join(work, "photo-%d.ppm" % number)
+        picture.save(ppm)
+        jpg = os.path.join(work, "photo-%d.jpg" % number)
+        cjpeg(ppm, jpg, "-quality", "88")
+        pictures.append(jpg)
+    subprocess.run(["img2pdf", "-o", os.path.join(folder, "photo.pdf"), *pictures], check=True)
+
+
+def g4(pbm, work):
+    """The Group 4 data of a PBM picture (one strip)."""
+    tif = pbm + ".tif"
+    with open(tif, "wb") as out:
+        subprocess.run(["pamtotiff", "-g4", "-rowsperstrip", "1000000", pbm], stdout=out, check=True)
+    d = open(tif, "rb").read()
+    e = "<" if d[:2] == b"II" else ">"
+    ifd = struct.unpack(e + "I", d[4:8])[0]
+    offset = count = 0
+    for i in range(struct.unpack(e + "H", d[ifd:ifd + 2])[0]):
+        tag, kind, _ = struct.unpack(e + "HHI", d[ifd + 2 + 12 * i: ifd + 10 + 12 * i])
+        raw = d[ifd + 10 + 12 * i: ifd + 14 + 12 * i]
+        value = struct.unpack(e + "H", raw[:2])[0] if kind == 3 else struct.unpack(e + "I", raw)[0]
+        if tag == 273:
+            offset = value
+        if tag == 279:
+            count = value
+    return d[offset:offset + count]
+
+
+def ccitt_book(folder, work):
+    scans = []
+    for number in range(5):
+        pbm = os.path.join(work, "book-%d.pbm" % number)
+        text_page(pbm, "pbmraw", 100 + number)
+        scans.append(g4(pbm, work))
+    ornament_pbm = os.path.join(work, "ornament.pbm")
+    text_page(ornament_pbm, "pbmraw", 999, 1200, 400)
+    ornament = g4(ornament_pbm, work)
+
+    def image(width, height, data):
+        return (b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                b"/BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d /Rows %d >> "
+                b"/Length %d >>\nstream\n" % (width, height, width, height, len(data)) + data + b"\nendstream")
+
+    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 3: image(1200, 400, ornament)}
+    kids = []
+    for page in range(40):
+        scan, content_number, page_number = 10 + 3 * page, 11 + 3 * page, 12 + 3 * page
+        objects[scan] = image(W, H, scans[page % len(scans)])
+        content = b"q 595 0 0 842 0 0 cm /Scan Do Q\n"
+        for x, y in ((40, 30), (220, 30), (400, 30)):
+            content += b"q 150 0 0 50 %d %d cm /Ornament Do Q\n" % (x, y)
+        objects[content_number] = b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"
+        objects[page_number] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents %d 0 R "
+                                b"/Resources << /XObject << /Scan %d 0 R /Ornament 3 0 R >> >> >>"
+                                % (content_number, scan))
+        kids.append(page_number)
+    objects[2] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), len(kids))
+    out = bytearray(b"%PDF-1.5\n")
+    offsets = {}
+    for number in sorted(objects):
+        offsets[number] = len(out)
+        out += b"%d 0 obj\n" % number + objects[number] + b"\nendobj\n"
+    size = max(offsets) + 1
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
+    for number in range(1, size):
+        out += b"%010d 00000 n \n" % offsets[number] if number in offsets else b"0000000000 65535 f \n"
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
+    with open(os.path.join(folder, "ccitt-book.pdf"), "wb") as f:
+        f.write(out)
+
+
+def main():
+    folder = sys.argv[1]
+    work = os.path.join(folder, "scan-work")
+    os.makedirs(work, exist_ok=True)
+    jpeg_scan(folder, work)
+    photo(folder, work)
+    ccitt_book(folder, work)
+    for name in os.listdir(work):
+        os.remove(os.path.join(work, name))
+    os.rmdir(work)
+
+
+if __name__ == "__main__":
+    main()
