@@ -841,8 +841,9 @@ TEST(ContentInterpreter, ContentDecodingPastTheBoundStopsWithAnError) {
 // Content read a piece at a time finds the end of inline image data wherever "EI" falls
 // against the pieces, and only where white space stands on both sides of it.
 TEST(ContentReader, InlineImageEndIsFoundAcrossPieces) {
-  for (const std::size_t at : {std::size_t{65533}, std::size_t{65534}, std::size_t{65535}, std::size_t{65536},
-                               std::size_t{65537}, std::size_t{131070}, std::size_t{200000}}) {
+  std::vector<std::size_t> offsets = {131070, 200000};
+  for (std::size_t at = 65515; at <= 65545; ++at) offsets.push_back(at);
+  for (const std::size_t at : offsets) {
     std::string content(at, 'x');
     content[at / 2] = '\n';
     content.replace(at / 2 + 1, 3, "EIx");  // no white space after it: image data
