@@ -184,8 +184,8 @@ const TGlyphMask* TGlyphMaskCache::Find(const Key& key) const {
 }
 
 const TGlyphMask* TGlyphMaskCache::Store(const Key& key, TGlyphMask mask) {
-  const std::size_t size = mask.Coverage.size() + sizeof(TGlyphMask) + key.Glyph.size() + 64;
-  if (bytes_ + size > kMaxBytes) {
+  const std::size_t size = EntryBytes(key, mask);
+  if (Evicts(key, mask)) {
     masks_.clear();
     bytes_ = 0;
   }

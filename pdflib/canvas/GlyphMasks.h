@@ -62,13 +62,20 @@ class TGlyphMaskCache {
   };
   // The mask stored under key, or nullptr.
   const TGlyphMask* Find(const Key& key) const;
-  // Stores mask under key (its glyph text copied) and answers the stored mask.
+  // Stores mask under key (its glyph text copied) and answers the stored mask. When the mask
+  // would take the cache past its bound, every entry goes first: masks answered before are
+  // then gone.
   const TGlyphMask* Store(const Key& key, TGlyphMask mask);
+  // Whether storing mask under key would first empty the cache.
+  bool Evicts(const Key& key, const TGlyphMask& mask) const { return bytes_ + EntryBytes(key, mask) > kMaxBytes; }
   std::size_t Bytes() const { return bytes_; }
 
   static constexpr std::size_t kMaxBytes = 8u << 20;
 
  private:
+  static std::size_t EntryBytes(const Key& key, const TGlyphMask& mask) {
+    return mask.Coverage.size() + sizeof(TGlyphMask) + key.Glyph.size() + 64;
+  }
   struct StoredKey {
     const void* Font;
     double Linear[4];

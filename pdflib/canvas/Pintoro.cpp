@@ -230,6 +230,9 @@ bool TPDFPintoro::AddGlyphMask(const void* font, std::string_view glyph, const d
     TGlyphMask made;
     // Larger glyphs are few on a page and are filled as paths.
     if (!recorder.Rasterize(made, 256)) made = TGlyphMask();
+    // The queued glyphs point into the cache: when storing empties it, they are painted
+    // first, in the fill colour and under the clip that their fill would paint them with.
+    if (!pendingGlyphs_.empty() && glyphMasks_.Evicts(key, made)) PaintGlyphMasks();
     mask = glyphMasks_.Store(key, std::move(made));
   }
   if (mask->Width == 0) return false;
@@ -237,8 +240,15 @@ bool TPDFPintoro::AddGlyphMask(const void* font, std::string_view glyph, const d
   return true;
 }
 
+void TPDFPintoro::SetSource(std::uint32_t color, double opacity) {
+  const std::uint32_t argb = mode_ == 2 ? ColorToARGB(color, opacity) : ColorToARGB(color, 1);
+  cairo_set_source_rgba(s_->cr, (argb >> 16 & 0xFF) / 255.0, (argb >> 8 & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
+                        (argb >> 24) / 255.0);
+}
+
 void TPDFPintoro::PaintGlyphMasks() {
   cairo_t* cr = s_->cr;
+  SetSource(FillColor, FillOpacity);
   // Runs are painted in bands of at most this many pixels' mask, so that glyphs scattered far
   // apart never ask for a huge one.
   constexpr std::int64_t kMaxRunPixels = 1 << 22;
@@ -297,18 +307,13 @@ void TPDFPintoro::Paint(bool fill, bool stroke) {
     cairo_get_current_point(cr, &x, &y);
     cairo_line_to(cr, x, y);
   }
-  const auto source = [&](std::uint32_t color, double opacity) {
-    const std::uint32_t argb = mode_ == 2 ? ColorToARGB(color, opacity) : ColorToARGB(color, 1);
-    cairo_set_source_rgba(cr, (argb >> 16 & 0xFF) / 255.0, (argb >> 8 & 0xFF) / 255.0, (argb & 0xFF) / 255.0,
-                          (argb >> 24) / 255.0);
-  };
   if (fill) {
-    source(FillColor, FillOpacity);
+    SetSource(FillColor, FillOpacity);
     cairo_fill_preserve(cr);
     if (!pendingGlyphs_.empty()) PaintGlyphMasks();
   }
   if (stroke) {
-    source(StrokeColor, StrokeOpacity);
+    SetSource(StrokeColor, StrokeOpacity);
     double width = std::isfinite(PenWidth) ? std::clamp(PenWidth, 0.0, kCoordinateBound) : 1.0;
     if (mode_ == 1) {
       width = std::max(1.0, std::nearbyint(width));

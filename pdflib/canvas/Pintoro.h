@@ -148,7 +148,10 @@ class TPDFPintoro : public TPDFGenericCanvas {
   void Paint(bool fill, bool stroke);
   void FinishPath();
   bool PointUsable(double& x, double& y) const;
+  // Paints the queued glyphs in the fill colour and empties the queue.
   void PaintGlyphMasks();
+  // The colour painting uses: opacity counts in full-quality mode only.
+  void SetSource(std::uint32_t color, double opacity);
   // filtered: the picture was already reduced to about its size on the page, and is drawn
   // smooth whenever the page is.
   void DrawSurface(void* image, double sourceWidth, double sourceHeight, const double points[6], bool filtered = false);

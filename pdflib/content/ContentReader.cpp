@@ -153,9 +153,11 @@ bool TContentReader::FindInlineImageEnd() {
   for (;;) {
     const std::size_t size = text_.size();
     const bool whole = Whole();
-    // Unless the content ends there, a match needs the byte after "EI" read.
-    const std::size_t last = whole ? size : (size > 2 ? size - 2 : 0);
-    for (std::size_t i = from; i + 1 < size && (whole || i + 1 < last); ++i) {
+    // An "EI" may start before last: unless the content ends there, a match needs the byte
+    // after it read.
+    const std::size_t tail = whole ? 1 : 2;
+    const std::size_t last = size > tail ? size - tail : 0;
+    for (std::size_t i = from; i < last; ++i) {
       if (text_[i] != 'E' || text_[i + 1] != 'I') continue;
       const bool before = i > 0 ? IsSpaceByte(text_[i - 1]) : false;
       if (before && (i + 2 == size || IsSpaceByte(text_[i + 2]))) {

@@ -4,7 +4,10 @@
 // space, a Lab space, graphics states, an optional-content group, shadings (axial, radial,
 // function-based, a mesh), a shading pattern and tiling patterns (coloured, one that fills with
 // itself, uncoloured in a Pattern space with a base), so that every operator has something to
-// reach.
+// reach. Content that begins with "%dpi" and a number ("%dpi600 BT ...") is drawn at that
+// resolution (36 to 600 dpi) instead: its text then takes glyph masks of many sizes, enough
+// to pass their memory bound within a page.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -21,6 +24,18 @@ using namespace orvane::pdf;
 
 // fontconfig keeps a few hundred bytes of its start-up for good, unreferenced.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+double Resolution(std::string_view content) {
+  if (!content.starts_with("%dpi")) return 36;
+  int dpi = 0;
+  for (std::size_t i = 4; i < content.size() && i < 7 && content[i] >= '0' && content[i] <= '9'; ++i)
+    dpi = dpi * 10 + (content[i] - '0');
+  return std::clamp(dpi, 36, 600);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size > 65536) return 0;
@@ -86,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return found == objects.end() ? nullptr : found->second;
   };
   fonts.OnResolveObject = resolve;
-  fuzz::RenderAsPictureAndWords(fonts, page, resolve);
+  fuzz::RenderAsPictureAndWords(fonts, page, resolve,
+                                Resolution(std::string_view(reinterpret_cast<const char*>(data), size)));
   return 0;
 }

@@ -782,6 +782,50 @@ TEST(Canvas, GlyphMasksPaintWhatTheOutlinesFill) {
   }
 }
 
+TEST(Canvas, GlyphsQueuedWhileTheMaskCacheFillsPaintWhatTheirOutlinesFill) {
+  // Glyphs of one fill whose masks together pass the cache's bound: each a pair of small
+  // squares at opposite corners of a large box, so that the masks are large, of many sizes,
+  // and a pixel painted from the wrong memory shows as ink where none belongs.
+  struct Glyph {
+    int x, y, side;
+  };
+  std::vector<Glyph> glyphs;
+  std::size_t maskBytes = 0;
+  for (int i = 0; maskBytes < TGlyphMaskCache::kMaxBytes * 5 / 4; ++i) {
+    glyphs.push_back({i * 7 % 250, i * 11 % 250, 200 + i % 50});
+    maskBytes += static_cast<std::size_t>(glyphs.back().side) * glyphs.back().side;
+  }
+  const auto outline = [](TPDFGenericCanvas& c, const Glyph& g, double x, double y) {
+    for (const double corner : {0, g.side - 4}) {
+      const double x0 = x + corner, y0 = y + corner;
+      c.MoveTo(x0, y0), c.LineTo(x0 + 4, y0), c.LineTo(x0 + 4, y0 + 4), c.LineTo(x0, y0 + 4), c.ClosePath();
+    }
+  };
+  const double linear[4] = {1, 0, 0, 1};
+  WhitePage path(500, 500), masked(500, 500);
+  path.canvas.SetFillMode(1);
+  path.canvas.NewPath();
+  masked.canvas.NewPath();
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    const Glyph& g = glyphs[i];
+    outline(path.canvas, g, g.x, g.y);
+    ASSERT_TRUE(masked.canvas.AddGlyphMask(&glyphs, "g" + std::to_string(i), linear, g.x, g.y,
+                                           [&](TPDFGenericCanvas& c, double dx, double dy) {
+                                             outline(c, g, g.x + dx, g.y + dy);
+                                           }));
+  }
+  path.canvas.Fill();
+  masked.canvas.Fill();
+  int differing = 0, ink = 0;
+  for (int y = 0; y < 500; ++y)
+    for (int x = 0; x < 500; ++x) {
+      differing += path.surface.PixelColor(x, y) != masked.surface.PixelColor(x, y);
+      ink += masked.surface.PixelColor(x, y) == 0;
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(ink, 1000);
+}
+
 TEST(Canvas, GlyphMaskCoverageIsTheCoveredArea) {
   // Pixel coverage is the share of the pixel inside the outline, whatever way the edges run.
   struct Case {

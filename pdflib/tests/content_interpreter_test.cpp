@@ -497,6 +497,38 @@ TEST(ContentInterpreter, TextRenderModesPaintOrClip) {
   }
 }
 
+// Forty lines of large text in three faces, one text object, make more glyph masks than the
+// canvas keeps, and the cache fills while glyphs of a line wait for their fill. All lines but
+// the last pass above the page (their glyphs are masked all the same): the page looks as the
+// last line alone draws it.
+TEST(ContentInterpreter, LargeTextPastTheGlyphMaskBoundDrawsAsItsVisibleLineAlone) {
+  const char* const faces[] = {"/F1", "/F2", "/F3"};
+  constexpr int kLines = 40;
+  const auto line = [&](int n) {
+    return std::string(" ") + faces[n % 3] + " " + std::to_string(150 + n * 7 % 51) + " Tf 1 0 0 1 " +
+           std::to_string(-(n * 23 % 300)) + " " + std::to_string(n < kLines - 1 ? 150 + n * 5 : 15) +
+           " Tm (Quick brown foxes jump over the lazy dog) Tj";
+  };
+  std::string all = "BT";
+  for (int n = 0; n < kLines; ++n) all += line(n);
+  const std::string contents[2] = {all + " ET", "BT" + line(kLines - 1) + " ET"};
+  std::vector<std::uint32_t> pictures[2];
+  for (int i = 0; i < 2; ++i) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = true;
+    page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    page.Add(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+    page.Add(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    page.RenderContent(contents[i], "<< /Font << /F1 5 0 R /F2 6 0 R /F3 7 0 R >> >>");
+    ASSERT_EQ(page.renderer.ErrorText, "");
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) pictures[i].push_back(page.At(x, y));
+  }
+  EXPECT_GT(std::count(pictures[1].begin(), pictures[1].end(), kBlack), 100);
+  EXPECT_GT(std::count(pictures[1].begin(), pictures[1].end(), kWhite), 100);
+  EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
 TEST(ContentInterpreter, TextWithoutAFontShowsNothing) {
   PageFixture page;
   page.CollectWords("BT (Hi) Tj [(a) -5 (b)] TJ ET", "<< >>");
@@ -919,8 +951,9 @@ TEST(ContentInterpreter, ContentDecodingPastTheBoundStopsWithAnError) {
 // Content read a piece at a time finds the end of inline image data wherever "EI" falls
 // against the pieces, and only where white space stands on both sides of it.
 TEST(ContentReader, InlineImageEndIsFoundAcrossPieces) {
-  for (const std::size_t at : {std::size_t{65533}, std::size_t{65534}, std::size_t{65535}, std::size_t{65536},
-                               std::size_t{65537}, std::size_t{131070}, std::size_t{200000}}) {
+  std::vector<std::size_t> offsets = {131070, 200000};
+  for (std::size_t at = 65515; at <= 65545; ++at) offsets.push_back(at);
+  for (const std::size_t at : offsets) {
     std::string content(at, 'x');
     content[at / 2] = '\n';
     content.replace(at / 2 + 1, 3, "EIx");  // no white space after it: image data

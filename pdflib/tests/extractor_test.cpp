@@ -4,7 +4,10 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "pdflib/content/ContentReader.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
@@ -72,6 +75,21 @@ class ExtractorPage {
   }
   std::string Extract(const std::string& content, int option = TPDFExtractor::kPlainText) {
     return Narrow(ExtractWide(content, option));
+  }
+  // The text of a page whose content is these streams, read a piece at a time.
+  std::string ExtractStreams(const std::vector<std::string>& streams) {
+    std::vector<std::pair<TPDFStream*, TPDFIndRef*>> read;
+    for (const std::string& data : streams) {
+      auto* stream = pool.NewStreamFromDict(data, PDFCast<TPDFDictionary>(pool.StrToObject("<< >>")));
+      stream->RawData = data;
+      read.emplace_back(stream, nullptr);
+    }
+    TContentReader reader(std::move(read));
+    TPDFExtractor extractor(resources, &fonts);
+    extractor.OnResolveObject = resolve;
+    WideString text;
+    extractor.ExtractText(reader, TPDFExtractor::kPlainText, text);
+    return Narrow(text);
   }
 
   TPDFStructure pool;
@@ -340,6 +358,22 @@ TEST(Extractor, ResourcesOrFontsMissing) {
   noFonts.OnResolveObject = page.resolve;
   noFonts.ExtractText("BT /F1 12 Tf 72 700 Td (Hi) Tj ET", 2, text);
   EXPECT_EQ(Narrow(text), "72,700,#000000,12,\"Times-Roman\",\"Hi\"\r\n");
+}
+
+// The text after an inline image is read wherever the image's "EI" ends against the first
+// piece of content read, and when the image ends the first of two content streams.
+TEST(Extractor, TextAfterAnInlineImageIsRead) {
+  const std::string image = "BI /W 4 /H 1 /BPC 8 /CS /G ID\n";
+  const std::string text = "BT /F1 12 Tf 72 700 Td (Hello listener) Tj ET";
+  std::vector<std::vector<std::string>> pages;  // the content streams of each page
+  for (std::size_t end = 65520; end <= 65545; ++end)
+    pages.push_back({image + std::string(end - image.size() - 3, '\x7F') + "\nEI\n" + text});
+  pages.push_back({image + "\x7F\x7F\x7F\x7F\nEI", text});
+  for (const auto& streams : pages) {
+    ExtractorPage page;
+    EXPECT_EQ(page.ExtractStreams(streams), "Hello listener")
+        << streams.size() << " streams, the first of " << streams[0].size() << " bytes";
+  }
 }
 
 // The clean-up as stated: each replacement repeated over the whole text while it still applies.
