@@ -5,6 +5,7 @@
 #   run_fuzz_smoke.sh [seconds per target] [build folder]
 # The build folder is a configuration made with -DORVANE_FUZZ=ON (default: build-fuzz next to
 # the sources). Targets run side by side, one per processor (ORVANE_FUZZ_JOBS sets how many).
+# A file corpus/<name>.flags beside a corpus folder holds more libFuzzer options for its target.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 seconds="${1:-45}"
@@ -18,11 +19,13 @@ jobs="${ORVANE_FUZZ_JOBS:-$(nproc)}"
 # $work/<target>.failed marks a finding.
 run_target() {
   local target="$1" binary="$2" corpus="$3"
+  local flags=()
+  [ -f "${corpus%/}.flags" ] && read -r -a flags <"${corpus%/}.flags"
   mkdir -p "$work/$target" "$work/artifacts-$target"
   cp "$corpus"* "$work/$target/"
   {
     echo "== fuzz_$target for ${seconds}s"
-    if ! "$binary" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
+    if ! "$binary" "${flags[@]}" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -print_final_stats=1 \
          -artifact_prefix="$work/artifacts-$target/" "$work/$target" 2>"$work/$target.log"; then
       touch "$work/$target.failed"
       grep -A30 -E 'ERROR|Timeout|out-of-memory' "$work/$target.log" | head -60 || true
