@@ -42,7 +42,7 @@ TEST(MessageTable, ExactTexts) {
             "Windows (*.pre)|*.pre|Grafici Harvard Graphics (*.ch3)|*.ch3"},
       {174, "Volume periferica: %s %%"},
       {197, "Dimensione massima del file di registrazione (non compresso):                      MB"},
-      {205, "Libreria lame_enc.dll|lame_enc.dll|Tutti i file (*.*)|(*.*)"},
+      {205, "Libreria liblame_enc.so|liblame_enc.so|Tutti i file (*.*)|(*.*)"},
       {224, "https://www.orvane.it/vercheck.php"},
       {243, " Adatta l'altezza della pagina all'altezza dello schermo  "},
       {258, "Qualit\xE0 di visualizzazione: %s %%"},
@@ -90,9 +90,10 @@ TEST(MessageTable, DirectivesOnlyWhereCallersFillThem) {
     EXPECT_EQ(directives(GetMessageText(n)), expected.count(n) ? expected[n] : 0) << n;
 }
 
-// A fingerprint of the program's original texts (FNV-1a over texts 1..265, each followed by
-// a zero byte), taken when they were checked letter by letter: any edit to any of them
-// shows here. Texts added later are checked by the tests of the code that shows them.
+// A fingerprint of the program's first texts (FNV-1a over texts 1..265, each followed by a
+// zero byte), taken when they were last checked letter by letter (library and host names of
+// this system, two misspellings mended): any edit to any of them shows here. Texts added
+// later are checked by the tests of the code that shows them.
 TEST(MessageTable, WholeTableFingerprint) {
   std::uint64_t hash = 0xcbf29ce484222325u;
   int non_empty = 0;
@@ -107,7 +108,7 @@ TEST(MessageTable, WholeTableFingerprint) {
     mix(0);
   }
   EXPECT_EQ(non_empty, 250);
-  EXPECT_EQ(hash, 0x7cafd99b8b84f9e5u);
+  EXPECT_EQ(hash, 0xffce33535ca6b6a5u);
 }
 
 }  // namespace

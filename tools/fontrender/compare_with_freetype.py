@@ -29,8 +29,9 @@ PS_GLYPHS = [("A", "A"), ("g", "g"), ("O", "O"), ("Aacute", "\u00c1"), ("ccedill
              ("ampersand", "&"), ("S", "S"), ("Eacute", "\u00c9")]
 PS_FONTS = [URW + "NimbusSans-Regular.t1", URW + "C059-Bold.t1", URW + "NimbusRoman-Italic.t1",
             URW_OTF + "NimbusSans-Regular.otf", URW_OTF + "C059-Bold.otf"]
-INSTALLED = [("Times-Roman", "Liberation Serif", "LiberationSerif-Regular.ttf"),
-             ("Courier", "Liberation Mono", "LiberationMono-Regular.ttf"),
+# The standard names take URW's stand-ins, the Windows names Liberation's metric twins.
+INSTALLED = [("Times-Roman", "Nimbus Roman", "NimbusRoman-Regular.otf"),
+             ("Courier", "Nimbus Mono PS", "NimbusMonoPS-Regular.otf"),
              ("Arial,Bold", "Liberation Sans", "LiberationSans-Bold.ttf")]
 
 
