@@ -128,7 +128,9 @@ TEST(FontCollection, StandardNamesDrawWithTheirOwnFacesAndWindowsNamesWithWindow
     const TPDFFontCollectionData& f = d.Select(1);
     EXPECT_EQ(dynamic_cast<TPDFType1Decoder*>(f.Rasterizer.get()) != nullptr, c.urw) << c.name;
     const auto* tt = dynamic_cast<TPDFTrueTypeRasterizer2*>(f.Rasterizer.get());
-    if (!c.urw && tt) EXPECT_EQ(tt->InstalledFamily.rfind("Liberation ", 0), 0u) << c.name;
+    if (!c.urw && tt) {
+      EXPECT_EQ(tt->InstalledFamily.rfind("Liberation ", 0), 0u) << c.name;
+    }
     EXPECT_NE(Drawn(f, "A"), "none") << c.name;
   }
 }
