@@ -14,10 +14,10 @@ desktop_start
 
 orvane="$1"
 maker="$(dirname "$0")/../../../../tools/make_hostile_pdfs.py"
-python3 "$maker" flate "$work/ordinary.pdf" 1
-python3 "$maker" flate "$work/flate.pdf" 1024
-python3 "$maker" lzw "$work/lzw.pdf" 240
-python3 "$maker" paths "$work/paths.pdf" 250
+/usr/bin/python3 "$maker" flate "$work/ordinary.pdf" 1
+/usr/bin/python3 "$maker" flate "$work/flate.pdf" 1024
+/usr/bin/python3 "$maker" lzw "$work/lzw.pdf" 240
+/usr/bin/python3 "$maker" paths "$work/paths.pdf" 250
 
 running() { kill -0 "${pids[-1]}" 2>/dev/null; }
 reported() { [ -s "$work/widgets.txt" ]; }
