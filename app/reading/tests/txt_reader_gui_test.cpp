@@ -90,6 +90,10 @@ class TxtReaderTest : public ::testing::Test {
     pri_->setWindowState(Qt::WindowNoState);
     pri_->setGeometry(0, 0, 900, 700);
     pri_->show();
+    // The start-up work armed by the first showing is not under test here: on a loaded
+    // machine it would come in the middle of a test and open the document named on the
+    // command line the test has set.
+    pri_->CheckVoices->stop();
     DeliverToReader();
   }
 
