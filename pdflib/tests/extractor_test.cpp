@@ -27,7 +27,7 @@ std::string Narrow(const WideString& w) {
 // name needs escaping, F3 a composite font with two-byte codes that map to the same Unicode
 // value, each 500 wide. F4 names an object that is not there. F5 is Courier (every glyph and
 // the blank 600), F6 a Times-Roman with its own encoding: codes 1 to 9 are accent glyphs, the
-// last a combining one. Form XObjects are added with AddForm.
+// last a combining one; F7 a subset without a blank. Form XObjects are added with AddForm.
 class ExtractorPage {
  public:
   ExtractorPage() {
@@ -49,10 +49,17 @@ class ExtractorPage {
         " 1 beginbfrange <0020> <007E> <0020> endbfrange endcmap",
         false);
     objects[5] = map;
-    Add(6, "<< /F1 1 0 R /F2 2 0 R /F3 3 0 R /F4 9 0 R /F5 7 0 R /F6 8 0 R >>");
+    Add(6, "<< /F1 1 0 R /F2 2 0 R /F3 3 0 R /F4 9 0 R /F5 7 0 R /F6 8 0 R /F7 11 0 R >>");
     Add(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
     Add(8, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding << /Differences [1 /grave /acute"
            " /circumflex /dieresis /tilde /ring /caron /cedilla /gravecomb] >> >>");
+    // F7: a subset with no blank of its own (code 32 is a letter), /Widths for 33 to 126 only
+    // and a missing width of a whole typewriter blank.
+    std::string widths;
+    for (int code = 33; code <= 126; ++code) widths += " 500";
+    Add(11, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Subset /FirstChar 33 /LastChar 126 /Widths [" +
+                widths + "] /Encoding << /Differences [32 /a] >> /FontDescriptor 12 0 R >>");
+    Add(12, "<< /Type /FontDescriptor /FontName /ABCDEF+Subset /Flags 32 /MissingWidth 600 >>");
     Add(10, "<< >>");
     resources = PDFCast<TPDFDictionary>(pool.StrToObject("<< /Font 6 0 R /XObject 10 0 R >>"));
   }
@@ -185,6 +192,10 @@ TEST(Extractor, PlainTextSpacingAndLines) {
       {"typewriter letters that touch stay one word", "BT /F5 10 Tf 72 700 Td (draw_) Tj 30 0 TD (point) Tj ET",
        "draw_point"},
       {"a move by TD back over a letter is no word gap", "BT /F1 10 Tf 72 700 Td (ab) Tj 8 0 TD (c) Tj ET", "abc"},
+      {"a font whose blank has only the missing width still parts words at a narrow kern",
+       "BT /F7 10 Tf 72 700 Td [(Michel) -254 (Goosens) -257 (et) -258 (al.)] TJ ET", "Michel Goosens et al."},
+      {"and still joins letters at a kern of less than half a common blank",
+       "BT /F7 10 Tf 72 700 Td [(Mi) -60 (chel)] TJ ET", "Michel"},
   };
   for (const Case& c : cases) {
     ExtractorPage page;

@@ -211,9 +211,15 @@ void TPDFExtractor::SelectFont(State& s, const std::string& resourceName) {
     }
   }
   s.spaceWidth = s.widths[s.spaceCode];
+  // A blank code outside the range the font's /Widths covers (the stand-in code 255 of a
+  // subset without a blank, say) has only the descriptor's missing width, often a whole em:
+  // gap tests against it would join words that a narrow kern sets apart.
+  const int code = static_cast<int>(s.spaceCode);
+  const bool widthGiven = font->LastChar == 0 || (code >= font->FirstChar && code <= font->LastChar);
   // A font without a known width for its blank (none given, or a width of nothing) would set
   // every gap test to zero.
-  if (!found || s.spaceWidth == kUnknownWidth || !(s.spaceWidth > 0)) s.spaceWidth = kDefaultSpaceWidth;
+  if (!found || !widthGiven || s.spaceWidth == kUnknownWidth || !(s.spaceWidth > 0))
+    s.spaceWidth = kDefaultSpaceWidth;
 }
 
 std::string TPDFExtractor::FontLine(const State& s, double x, double y) const {
