@@ -48,10 +48,19 @@ stop_program() {
 program_start env LANG=C.UTF-8 LC_ALL=C.UTF-8 "$orvane"
 wait_for 60 shown QPlainTextEdit txt || fail "the free-text window was never reported shown"
 wait_for 30 orvane_active || fail "the main window never became the active window"
+# The report is rewritten as the keyboard moves, so an early one may come before the voice
+# list and the recorder panel are filled: their values are waited for.
+voice_is_italian() { [[ "$(text_of QComboBox voce_cbx)" == Italiano* ]]; }
+recording_named() {
+  local r
+  r="$(text_of QLabel Label9)"
+  [[ -n "$r" && "$r" != /..* ]]
+}
+wait_for 30 voice_is_italian ||
+  fail "the voice chosen at a first start is \"$(text_of QComboBox voce_cbx)\", not an Italian one"
+wait_for 30 recording_named || fail "the recorder panel names its file \"$(text_of QLabel Label9)\""
 voice="$(text_of QComboBox voce_cbx)"
-[[ "$voice" == Italiano* ]] || fail "the voice chosen at a first start is \"$voice\", not an Italian one"
 recording="$(text_of QLabel Label9)"
-[[ -n "$recording" && "$recording" != /..* ]] || fail "the recorder panel names its file \"$recording\""
 echo "voice \"$voice\", recording file \"$recording\""
 
 first="Il treno delle nove parte dal binario tre"
