@@ -192,7 +192,7 @@ std::string InflatePngRows(std::string_view data, const TPDFFlateParms& parms, s
     return true;
   };
   if (!InflatePieces(data, maxOutput, area, sink)) return {};
-  out.resize(rowsDone * rowLength);
+  UndoCutPngRow(out, rowsDone, filled - rowsDone * (rowLength + 1), rowLength, shape.pngBytesPerPixel);
   return Trimmed(std::move(out));
 }
 

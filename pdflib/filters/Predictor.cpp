@@ -277,7 +277,7 @@ std::string UndoPng(std::string data, const RowShape& shape) {
     std::memmove(row, base + r * (rowLength + 1) + 1, rowLength);
     undo(type, row, r > 0 ? row - rowLength : zeros.data(), rowLength, bpp);
   }
-  data.resize(rows * rowLength);
+  UndoCutPngRow(data, rows, data.size() - rows * (rowLength + 1), rowLength, bpp);
   return data;
 }
 
@@ -296,8 +296,11 @@ inline void SetBits(std::uint8_t* row, std::size_t k, unsigned bits, unsigned va
 
 std::string UndoTiff(std::string data, const RowShape& shape, const TPDFFlateParms& parms) {
   const std::size_t rowLength = shape.rowLength;
-  const std::size_t rows = data.size() / rowLength;
-  data.resize(rows * rowLength);
+  // A row the data cuts short is undone as if its missing bytes were zero, then cut again:
+  // every byte that decoded is kept.
+  const std::size_t kept = data.size();
+  const std::size_t rows = (kept + rowLength - 1) / rowLength;
+  data.resize(rows * rowLength, '\0');
   auto* base = reinterpret_cast<std::uint8_t*>(data.data());
   const auto colors = static_cast<std::size_t>(parms.Colors);
   const int bits = parms.BitsPerComponent;
@@ -323,6 +326,7 @@ std::string UndoTiff(std::string data, const RowShape& shape, const TPDFFlatePar
       for (std::size_t k = bpp; k < rowLength; ++k) row[k] = static_cast<std::uint8_t>(row[k] + row[k - bpp]);
     }
   }
+  data.resize(kept);
   return data;
 }
 
@@ -335,7 +339,6 @@ std::string UndoPredictor(std::string data, const TPDFFlateParms& parms) {
   if (shape.rowLength == 0) return {};
   if (predictor >= 10) return UndoPng(std::move(data), shape);
   if (predictor == 2) return UndoTiff(std::move(data), shape, parms);
-  data.resize(data.size() / shape.rowLength * shape.rowLength);
   return data;
 }
 
@@ -351,6 +354,25 @@ void UndoPngRow(std::uint8_t type, std::uint8_t* row, const std::uint8_t* up, st
                 std::size_t bytesPerPixel) {
   if (bytesPerPixel == 0) bytesPerPixel = 1;
   RowUndoFor(bytesPerPixel)(type, row, up, rowLength, bytesPerPixel);
+}
+
+void UndoCutPngRow(std::string& data, std::size_t rows, std::size_t tail, std::size_t rowLength,
+                   std::size_t bytesPerPixel) {
+  const std::size_t done = rows * rowLength;
+  if (tail <= 1 || rowLength == 0) {
+    data.resize(done);
+    return;
+  }
+  const std::size_t have = std::min(tail - 1, rowLength);
+  auto* row = reinterpret_cast<std::uint8_t*>(data.data()) + done;
+  // The cut row still lies where it came, after the type bytes of all rows before it.
+  const std::uint8_t* filtered = row + rows;
+  const std::uint8_t type = filtered[0];
+  std::memmove(row, filtered + 1, have);
+  // Undoing runs left to right, so the missing bytes would change none of those before them.
+  const std::vector<std::uint8_t> zeros(rows == 0 ? have : 0, 0);
+  UndoPngRow(type, row, rows > 0 ? row - rowLength : zeros.data(), have, bytesPerPixel);
+  data.resize(done + have);
 }
 
 bool UndoPngRowPair(std::uint8_t firstType, std::uint8_t* first, std::uint8_t secondType, std::uint8_t* second,

@@ -19,10 +19,11 @@ struct TPDFFlateParms {
 using TPDFLZWParms = TPDFFlateParms;
 
 // Undoes the predictor of parms on decoded data and answers the rows joined without their
-// type bytes (a partial last row is dropped). PNG predictors (10 to 15) undo each row by its
-// own type byte; TIFF predictor 2 undoes each component from the one Colors places to its left
-// (1, 2, 4, 8 and 16 bits per component); predictors 3 to 9 only cut the rows; any other value
-// leaves data unchanged. Parameters that give an empty or impossible row give the empty result.
+// type bytes. PNG predictors (10 to 15) undo each row by its own type byte; TIFF predictor 2
+// undoes each component from the one Colors places to its left (1, 2, 4, 8 and 16 bits per
+// component); predictors 3 to 9 and any other value leave data unchanged. A last row the data
+// cuts short keeps the bytes it has, undone as the start of a whole row would be. Parameters
+// that give an empty row, or one longer than the data, give the empty result.
 std::string UndoPredictor(std::string data, const TPDFFlateParms& parms);
 
 // Row geometry of the parameters: bytes per row without the PNG type byte, and bytes per pixel
@@ -38,6 +39,13 @@ TPredictorShape PredictorShapeOf(const TPDFFlateParms& parms, std::size_t maxByt
 // byte), up the previous undone row (rowLength zeros for the first row).
 void UndoPngRow(std::uint8_t type, std::uint8_t* row, const std::uint8_t* up, std::size_t rowLength,
                 std::size_t bytesPerPixel);
+
+// Undoes the last, cut-short PNG row of data in place: data starts with rows undone rows of
+// rowLength bytes, and the cut row's tail bytes, its type byte first, start where they came in
+// the filtered data (after rows × (rowLength + 1) bytes). Afterwards data ends after that row's
+// own bytes, undone as the start of a whole row would be.
+void UndoCutPngRow(std::string& data, std::size_t rows, std::size_t tail, std::size_t rowLength,
+                   std::size_t bytesPerPixel);
 
 // Undoes two consecutive PNG-filtered rows in place when that is faster than one after the
 // other: second directly follows first, whose row above is up. Answers false and touches nothing

@@ -151,9 +151,12 @@ TEST(Predictors, PngRowsAreUndoneByTheirTypeByte) {
       {Bytes({0, 15, 15, 20, 20, 0, 0, 4, 251, 251, 1, 1, 7, 7}), Bytes({15, 15, 20, 20, 0, 0, 10, 10, 16, 16, 7, 7})},
       // Paeth choosing left.
       {Bytes({0, 0, 0, 0, 0, 0, 0, 4, 5, 5, 5, 5, 5, 5}), Bytes({0, 0, 0, 0, 0, 0, 5, 5, 10, 10, 15, 15})},
-      // Up wraps at 256; an unknown type copies; a partial last row is dropped.
+      // Up wraps at 256; an unknown type copies; a partial last row keeps its byte, undone.
       {Bytes({0, 250, 250, 250, 250, 250, 250, 2, 10, 10, 10, 10, 10, 10, 9, 7, 7, 7, 7, 7, 7, 2, 1}),
-       Bytes({250, 250, 250, 250, 250, 250, 4, 4, 4, 4, 4, 4, 7, 7, 7, 7, 7, 7})},
+       Bytes({250, 250, 250, 250, 250, 250, 4, 4, 4, 4, 4, 4, 7, 7, 7, 7, 7, 7, 8})},
+      // A partial row of Sub and of Paeth: the pixel before is undone, the missing one is not made up.
+      {Bytes({0, 1, 2, 3, 4, 5, 6, 1, 1, 1, 1}), Bytes({1, 2, 3, 4, 5, 6, 1, 1, 2})},
+      {Bytes({0, 1, 2, 3, 4, 5, 6, 4, 1, 1, 1}), Bytes({1, 2, 3, 4, 5, 6, 2, 3, 4})},
   };
   // Two 8-bit colours (two bytes per pixel), three columns: rows of six bytes.
   for (const auto& c : cases)
@@ -186,6 +189,10 @@ TEST(Predictors, TiffPredictorWorksPerComponent) {
       {1, 1, 8, Bytes({0b10000100}), Bytes({0b11111000})},
       // 1 bit, 3 columns: rows of one byte each with the spare bits left alone.
       {1, 1, 3, Bytes({0b10100000, 0b01000000}), Bytes({0b11000000, 0b01100000})},
+      // A last row the data cuts short keeps its bytes, undone: 8 bits, 3 colours, 16 bits.
+      {3, 8, 2, Bytes({10, 20, 30, 1, 2, 3, 5, 5, 5, 1}), Bytes({10, 20, 30, 11, 22, 33, 5, 5, 5, 6})},
+      {1, 16, 3, Bytes({0x00, 0xFF, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x01, 0x00}),
+       Bytes({0x00, 0xFF, 0x01, 0x00, 0x00, 0xFF, 0x00, 0x01, 0x00})},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(UndoPredictor(c.encoded, Parms(2, c.colors, c.bits, c.columns)), c.decoded)
@@ -198,7 +205,7 @@ TEST(Predictors, OtherPredictorsAndImpossibleShapes) {
   const std::string data = Bytes({1, 2, 3, 4, 5, 6, 7});
   EXPECT_EQ(UndoPredictor(data, Parms(1, 1, 8, 3)), data);
   EXPECT_EQ(UndoPredictor(data, Parms(16, 1, 8, 3)), data);
-  EXPECT_EQ(UndoPredictor(data, Parms(5, 1, 8, 3)), Bytes({1, 2, 3, 4, 5, 6}));  // rows cut only
+  EXPECT_EQ(UndoPredictor(data, Parms(5, 1, 8, 3)), data);
   EXPECT_EQ(UndoPredictor(data, Parms(12, 0, 8, 3)), "");
   EXPECT_EQ(UndoPredictor(data, Parms(12, -1, 8, 3)), "");
   EXPECT_EQ(UndoPredictor(data, Parms(12, 1, 8, 2000000000)), "");

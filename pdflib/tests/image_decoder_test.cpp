@@ -590,6 +590,39 @@ TEST(ImageDecoderTest, FaxPicturesAreDecodedOnceAtTheirFirstDraw) {
   }
 }
 
+// PNG-predicted data that ends inside a predictor row (here parameters of 8 bits a component
+// over samples of 4) still holds the picture's last rows.
+TEST(ImageDecoderTest, PredictedDataEndingInsideARowKeepsTheLastRows) {
+  // 5 x 3 pixels of 4-bit RGB: rows of 8 bytes, 24 in all; the predictor's rows are 15 bytes.
+  std::string samples;
+  for (int i = 0; i < 24; ++i) samples += static_cast<char>(i < 16 ? 0xFF : 0x0F);  // the last row cyan-ish
+  const std::string firstRow = std::string(1, '\0') + samples.substr(0, 15);
+  const struct {
+    const char* name;
+    std::string cutRow;  // the second predictor row, 9 of its 15 bytes
+  } cases[] = {
+      {"none", std::string(1, '\0') + samples.substr(15)},
+      {"up", std::string(1, '\2') + std::string("\x00\x10\x10\x10\x10\x10\x10\x10\x10", 9)},
+      {"sub", std::string(1, '\1') + std::string("\xFF\x0F\x0F\x10\x00\x00\x00\x00\x00", 9)},
+  };
+  // Row 2's samples are 0x0F 0x0F ...: pixels (0, F, 0) then (F, 0, F) by turns.
+  const std::uint32_t green = 0x00FF00, magenta = 0xFF00FF;
+  std::vector<std::uint32_t> expected(10, kWhite);
+  for (int x = 0; x < 5; ++x) expected.push_back(x % 2 == 0 ? green : magenta);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Images images;
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(images.Stream(
+        "<< /Width 5 /Height 3 /ColorSpace /DeviceRGB /BitsPerComponent 4 /Filter /FlateDecode "
+        "/DecodeParms << /Predictor 15 /Colors 3 /Columns 5 >> >>",
+        DeflateString(firstRow + c.cutRow)));
+    ASSERT_TRUE(decoder.Decoded);
+    EXPECT_FALSE(decoder.SamplesShort);
+    EXPECT_EQ(Render(decoder, 5, 3), expected);
+  }
+}
+
 TEST(ImageDecoderTest, DataSizeCountsWhatTheDecoderHolds) {
   Images images;
   TPDFImageDecoder undecoded;

@@ -100,6 +100,32 @@ TEST(PredictorFastPath, RowsSplitBetweenInflatePiecesMatchTheReference) {
   }
 }
 
+// Data that stops inside a row (a cut or short stream, or parameters that do not fit the image)
+// keeps every byte it has: what comes out is the start of what the whole data gives.
+TEST(PredictorFastPath, DataEndingInsideARowKeepsEveryByte) {
+  std::mt19937 rng(77);
+  for (int colors : {1, 2, 3, 4, 6}) {
+    TPDFFlateParms parms;
+    parms.Predictor = 15;
+    parms.Colors = colors;
+    parms.Columns = 2500;  // rows longer than zlib's output pieces
+    const std::size_t rowLength = static_cast<std::size_t>(colors) * 2500;
+    const std::string filtered = RandomFilteredRows(rowLength, 5, rng);
+    const std::string whole = ReferenceUndo(filtered, rowLength, static_cast<std::size_t>(colors));
+    // Cut after a type byte alone, one byte into a row, mid-row, one byte short of a row.
+    for (std::size_t cut : {rowLength + 2, rowLength + 3, 2 * (rowLength + 1) + rowLength / 2 + 1,
+                            5 * (rowLength + 1) - 1, std::size_t{1}, std::size_t{2}}) {
+      const std::size_t rows = cut / (rowLength + 1), tail = cut % (rowLength + 1);
+      const std::string expected = whole.substr(0, rows * rowLength + (tail > 0 ? tail - 1 : 0));
+      const std::string data = filtered.substr(0, cut);
+      SCOPED_TRACE(testing::Message() << "colors " << colors << " cut " << cut);
+      // Rows longer than the whole data are taken for parameters that do not belong to it.
+      if (cut > rowLength) EXPECT_EQ(UndoPredictor(data, parms), expected);
+      EXPECT_EQ(InflateWithPredictor(DeflateString(data), parms), expected);
+    }
+  }
+}
+
 // A row whose length is not a whole number of pixels: the bytes after the last whole pixel
 // still follow the definitions.
 TEST(PredictorFastPath, PartialLastPixelOfARowMatchesTheReference) {
