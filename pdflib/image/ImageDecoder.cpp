@@ -778,6 +778,60 @@ void TPDFImageDecoder::MapIndexed() {
   if (BaseColorSpaceName == "Lab") MapLab();
 }
 
+namespace {
+
+// The sample maps of a /Decode text for the first components of a picture of 8-bit samples;
+// false when the text maps every sample to itself (or holds too few numbers to be used).
+bool DecodeMaps(std::string_view text, std::size_t components, std::array<std::array<std::uint8_t, 256>, 3>& maps) {
+  std::vector<double> numbers;
+  const std::string body(text);
+  for (const char* at = body.c_str(); *at;) {
+    char* end = nullptr;
+    const double v = std::strtod(at, &end);
+    if (end == at) {
+      ++at;
+      continue;
+    }
+    numbers.push_back(std::isfinite(v) ? v : 0.0);  // "/nan" and the like are not numbers here
+    at = end;
+  }
+  if (components > maps.size() || numbers.size() < 2 * components) return false;
+  bool identity = true;
+  for (std::size_t c = 0; c < components; ++c) {
+    const double low = numbers[2 * c], high = numbers[2 * c + 1];
+    for (int v = 0; v < 256; ++v) {
+      maps[c][static_cast<std::size_t>(v)] = ByteOf(low + v / 255.0 * (high - low));
+      identity = identity && maps[c][static_cast<std::size_t>(v)] == v;
+    }
+  }
+  return !identity;
+}
+
+// Components of a JPEG picture whose /Decode is applied to its decoded pixels; 0 for families
+// that take it elsewhere or not at all.
+std::size_t JpegDecodeComponents(const std::string& colorSpace) {
+  if (colorSpace == "DeviceGray" || colorSpace == "Separation") return 1;
+  if (colorSpace == "DeviceRGB" || colorSpace == "Lab") return 3;
+  return 0;
+}
+
+}  // namespace
+
+void TPDFImageDecoder::ApplyJpegDecode() {
+  const std::size_t n = JpegDecodeComponents(ColorSpaceName);
+  std::array<std::array<std::uint8_t, 256>, 3> maps{};
+  if (!Bitmap || Bitmap->PixelFormat() != TPixelFormat::pf24bit || n == 0 || !DecodeMaps(DecodeText, n, maps)) return;
+  // Pixels are blue, green, red; a one-component picture is gray in all three.
+  const auto& red = maps[0];
+  const auto& green = n == 3 ? maps[1] : maps[0];
+  const auto& blue = n == 3 ? maps[2] : maps[0];
+  ForEachPixel(*Bitmap, [&](std::uint8_t* p) {
+    p[0] = blue[p[0]];
+    p[1] = green[p[1]];
+    p[2] = red[p[2]];
+  });
+}
+
 void TPDFImageDecoder::DecodeDCT() {
   Decoded = true;
   // The canvas draws the JPEG, so a picture it cannot hold stays undecoded.
@@ -809,6 +863,7 @@ void TPDFImageDecoder::DecodeDCT() {
       source = bmp.Data();
     }
     if (!DrawStreamToBitmap(source, *Bitmap, GDIPlusSettings)) return;
+    ApplyJpegDecode();
     if (ColorSpaceName == "Lab") MapLab();
     else if (ColorSpaceName == "Separation") MapSeparation();
     else if (ColorSpaceName == "DeviceN") MapDeviceN();
@@ -821,10 +876,12 @@ void TPDFImageDecoder::DecodeDCT() {
 }
 
 bool TPDFImageDecoder::DrawsJpegAsItIs(const TPDFJPEGImage& jpeg) const {
-  // Pictures that are converted, masked or copied out need the decoded pixels; CMYK ones go
-  // through the colour manager.
+  // Pictures that are converted, masked, copied out or mapped by /Decode need the decoded
+  // pixels; CMYK ones go through the colour manager.
   const TJPEGData* data = jpeg.JPEGData();
-  return data && !MaskOnly && !KeepWholePicture && MaskKind == kNoMask &&
+  std::array<std::array<std::uint8_t, 256>, 3> maps{};
+  const bool decodes = DecodeMaps(DecodeText, JpegDecodeComponents(ColorSpaceName), maps);
+  return data && !MaskOnly && !KeepWholePicture && MaskKind == kNoMask && !decodes &&
          (ColorSpaceName == "DeviceGray" || ColorSpaceName == "DeviceRGB") && (data->Components == 1 || data->Components == 3);
 }
 

@@ -155,6 +155,8 @@ class TPDFImageDecoder {
   void MapDeviceN();
   void MapIndexed();
   void DecodeDCT();
+  // Maps the decoded pixels of a gray or colour JPEG picture through its /Decode array.
+  void ApplyJpegDecode();
   void DecodeCCITT(const TOndaraStringList& parms);
   void DecodeJBIG2(const std::string& globals);
   void DecodeJPX();

@@ -623,6 +623,61 @@ TEST(ImageDecoderTest, PredictedDataEndingInsideARowKeepsTheLastRows) {
   }
 }
 
+// A gray or colour JPEG picture with a /Decode array is drawn through it, shrunk or not.
+TEST(ImageDecoderTest, JpegPicturesFollowTheirDecodeArray) {
+  // 32 x 16 pixels: the left half gray 64, the right half 191.
+  orvane::pdf::codec_test::ScratchFolder folder;
+  std::string gray, rgb;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) {
+      gray += static_cast<char>(x < 16 ? 64 : 191);
+      rgb += x < 16 ? std::string("\x40\x80\xC0", 3) : std::string("\xC0\x80\x40", 3);
+    }
+  const std::string grayJpeg =
+      orvane::pdf::codec_test::RunCommand("cjpeg -quality 100 -grayscale " + folder.Write("g.pgm", "P5 32 16 255\n" + gray));
+  const std::string rgbJpeg = orvane::pdf::codec_test::RunCommand("cjpeg -quality 100 " + folder.Write("c.ppm", "P6 32 16 255\n" + rgb));
+  ASSERT_EQ(grayJpeg.substr(0, 2), "\xFF\xD8");
+  ASSERT_EQ(rgbJpeg.substr(0, 2), "\xFF\xD8");
+  const struct {
+    const char* name;
+    std::string entries, jpeg;
+    std::uint32_t left, right;  // red in the low byte
+  } cases[] = {
+      {"gray", "/ColorSpace /DeviceGray", grayJpeg, 0x404040, 0xBFBFBF},
+      {"gray, decode 0 1", "/ColorSpace /DeviceGray /Decode [0 1]", grayJpeg, 0x404040, 0xBFBFBF},
+      {"gray, inverted", "/ColorSpace /DeviceGray /Decode [1 0]", grayJpeg, 0xBFBFBF, 0x404040},
+      {"gray, half range", "/ColorSpace /DeviceGray /Decode [0 0.5]", grayJpeg, 0x202020, 0x606060},
+      {"rgb, inverted", "/ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]", rgbJpeg, 0x3F7FBF, 0xBF7F3F},
+      {"rgb, red inverted", "/ColorSpace /DeviceRGB /Decode [1 0 0 1 0 1]", rgbJpeg, 0xC080BF, 0x40803F},
+  };
+  const auto near = [](std::uint32_t a, std::uint32_t b) {
+    for (int shift = 0; shift < 24; shift += 8)
+      if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 4) return false;
+    return true;
+  };
+  for (const auto& c : cases) {
+    for (const int width : {32, 8}) {
+      SCOPED_TRACE(std::string(c.name) + " drawn " + std::to_string(width) + " wide");
+      Images images;
+      TPDFImageDecoder decoder;
+      decoder.LoadImageStream(images.Stream(
+          "<< /Width 32 /Height 16 /Filter /DCTDecode /BitsPerComponent 8 " + c.entries + " >>", c.jpeg));
+      ASSERT_TRUE(decoder.Decoded);
+      const int height = width / 2;
+      TPDFPageSurface surface;
+      ASSERT_TRUE(surface.SetSize(width, height));
+      surface.FillWhite();
+      TPDFPintoro canvas;
+      canvas.AttachCanvasGDIPlus(surface, decoder.GDIPlusSettings);
+      const double matrix[6] = {static_cast<double>(width), 0, 0, -static_cast<double>(height), 0, static_cast<double>(height)};
+      decoder.DrawToCanvas(canvas, matrix, kBlack);
+      const std::uint32_t left = surface.PixelColor(width / 8, height / 2), right = surface.PixelColor(width * 7 / 8, height / 2);
+      EXPECT_TRUE(near(left, c.left)) << std::hex << left;
+      EXPECT_TRUE(near(right, c.right)) << std::hex << right;
+    }
+  }
+}
+
 TEST(ImageDecoderTest, DataSizeCountsWhatTheDecoderHolds) {
   Images images;
   TPDFImageDecoder undecoded;
