@@ -136,7 +136,9 @@ void TPDFRenderer::RenderPage() {
     if (rotation == 90) rot = {0, -1, 1, 0, 0, h};
     if (rotation == 180) rot = {-1, 0, 0, -1, w, h};
     if (rotation == 270) rot = {0, 1, -1, 0, w, 0};
-    const TPDFMatrix flip{r / 72, 0, 0, -r / 72, 0, static_cast<double>(OutputHeight)};
+    // The page's top edge is the picture's: a page whose height is not a whole number of
+    // pixels leaves its spare part of a pixel at the bottom, not its top.
+    const TPDFMatrix flip{r / 72, 0, 0, -r / 72, 0, h * r / 72};
     MultiplyMatrix(CTM, t, rot);
     MultiplyMatrix(CTM, CTM, flip);
     auto canvas = std::make_unique<TPDFPintoro>();

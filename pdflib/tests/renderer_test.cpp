@@ -103,6 +103,46 @@ TEST(Renderer, BaseMatrixMapsTheBoxOntoThePicture) {
   }
 }
 
+// A page whose height is not a whole number of pixels has its top edge on the picture's top
+// edge, as other renderers place it; the spare part of a pixel is left at the bottom.
+TEST(Renderer, PagesWithAPartPixelHeightHangFromTheTopEdge) {
+  const struct {
+    const char* page;
+    double dpi;
+    double x, y;    // a point of the page box
+    double px, py;  // its pixel
+  } cases[] = {
+      // A4 at 100 dpi: 1169.4 pixels high on a picture of 1170.
+      {"/MediaBox [0 0 595 842]", 100, 0, 842, 0, 0},
+      {"/MediaBox [0 0 595 842]", 100, 0, 0, 0, 842 * 100 / 72.0},
+      {"/MediaBox [0 0 595 842]", 96, 595, 842, 595 * 96 / 72.0, 0},
+      {"/MediaBox [0 0 612 792]", 100, 0, 792, 0, 0},
+      // Turned a quarter: the page's left edge is the picture's top edge.
+      {"/MediaBox [0 0 100.3 50] /Rotate 90", 72, 0, 0, 0, 0},
+      {"/MediaBox [0 0 100.3 50] /Rotate 90", 72, 100.3, 0, 0, 100.3},
+  };
+  for (const auto& c : cases) {
+    TPDFStructure pool;
+    TPDFRenderer r(nullptr);
+    Render(r, Page(pool, c.page), c.dpi);
+    double px, py;
+    TransformPoint(r.BaseMatrix, c.x, c.y, px, py);
+    EXPECT_NEAR(px, c.px, 1e-9) << c.page << " @" << c.dpi << " (" << c.x << ", " << c.y << ")";
+    EXPECT_NEAR(py, c.py, 1e-9) << c.page << " @" << c.dpi << " (" << c.x << ", " << c.y << ")";
+  }
+  // A band across the top inch of an A4 page fills the first 100 rows at 100 dpi exactly.
+  TPDFStructure pool;
+  TPDFRenderer r(nullptr);
+  auto* page = Page(pool, "/MediaBox [0 0 595 842]");
+  std::string content = "0 g 0 770 595 72 re f";
+  auto* stream = pool.NewStreamFromDict(content, PDFCast<TPDFDictionary>(pool.StrToObject("<< >>")));
+  page->SetValue("Contents", stream);
+  Render(r, page, 100);
+  ASSERT_EQ(r.Bitmap.Height(), 1170);
+  for (int y : {0, 1, 50, 99}) EXPECT_EQ(r.Bitmap.PixelColor(300, y), 0u) << "row " << y;
+  EXPECT_EQ(r.Bitmap.PixelColor(300, 100), 0xFFFFFFu);
+}
+
 TEST(Renderer, TooLargePagesAndRefusedKindsRaise) {
   TPDFStructure pool;
   const struct {
