@@ -556,11 +556,50 @@ void TPDFImageDecoder::ConvertSamples() {
   }
   Decoded = true;
   const bool invert = StartsWith(DecodeText, "[ 1 0") != (MaskKind == kStencil);
+  if (KeepsOneBitRows()) {
+    KeepOneBitRows(invert);
+    return;
+  }
   if (ColorSpaceName == "DeviceGray" && BitsPerComponent == 1 && MaskKind != kStencil) ConvertOneBitGray(invert);
   else ConvertTrueColor(invert);
   if (!Bitmap) return;
   if (MaskKind == kStencil && !MaskOnly) EncodeStencil(false);
   else if (MaskKind == kNoMask && !MaskOnly) HandOffPNG();
+}
+
+bool TPDFImageDecoder::KeepsOneBitRows() const {
+  // Indexed tables over these bases give their final colours at once; the others are mapped
+  // or converted afterwards.
+  const bool indexed = ColorSpaceName == "Indexed" && (BaseColorSpaceName == "DeviceRGB" ||
+                                                       BaseColorSpaceName == "DeviceGray" || BaseColorSpaceName == "DeviceCMYK");
+  return BitsPerComponent == 1 && !MaskOnly && !KeepWholePicture && MaskKind == kNoMask &&
+         (ColorSpaceName == "DeviceGray" || indexed);
+}
+
+void TPDFImageDecoder::KeepOneBitRows(bool invert) {
+  if (!ImageSizeAllowed(Width, Height)) {
+    Decoded = false;
+    Bitmap.reset();
+    return;
+  }
+  Bitmap.reset();
+  const std::size_t r = (static_cast<std::size_t>(Width) + 7) / 8;
+  SamplesShort = SampleData.size() < r * static_cast<std::size_t>(Height);
+  if (SampleData.size() > r * static_cast<std::size_t>(Height)) SampleData.resize(r * static_cast<std::size_t>(Height));
+  faxRows_.Kept = true;
+  faxRows_.Raw = true;
+  if (ColorSpaceName == "Indexed") {
+    for (int i = 0; i < 2; ++i) {
+      const std::uint32_t c = IndexedColor(i);
+      faxRows_.Colors[i] = TPaletteEntry{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                                         static_cast<std::uint8_t>(c), 0};
+    }
+  } else {
+    const TPaletteEntry black{0, 0, 0, 0}, white{255, 255, 255, 0};
+    faxRows_.Colors[0] = invert ? white : black;
+    faxRows_.Colors[1] = invert ? black : white;
+    DecodeText = "[ 0 1 ]";
+  }
 }
 
 void TPDFImageDecoder::ConvertOneBitGray(bool invert) {
@@ -1115,7 +1154,22 @@ void TPDFImageDecoder::DrawFaxRows(TPDFPintoro& canvas, const double points[6], 
   }
   const std::size_t rowBytes = (static_cast<std::size_t>(Width) + 7) / 8;
   FaxRows& fax = faxRows_;
-  if (fax.Decoded) {
+  if (fax.Raw) {
+    picture.ReadRows = [this, rowBytes](const std::function<void(const std::uint8_t*)>& sink) {
+      // Bytes beyond the samples count as zero.
+      std::vector<std::uint8_t> cut(rowBytes, 0);
+      for (std::size_t y = 0, from = 0; y < static_cast<std::size_t>(Height); ++y, from += rowBytes) {
+        if (from + rowBytes <= SampleData.size()) {
+          sink(reinterpret_cast<const std::uint8_t*>(SampleData.data()) + from);
+        } else {
+          std::fill(cut.begin(), cut.end(), 0);
+          if (from < SampleData.size()) std::memcpy(cut.data(), SampleData.data() + from, SampleData.size() - from);
+          sink(cut.data());
+        }
+      }
+      return true;
+    };
+  } else if (fax.Decoded) {
     picture.ReadRows = [&fax, rowBytes, height = Height](const std::function<void(const std::uint8_t*)>& sink) {
       if (fax.AllZero) return false;
       const std::vector<std::uint8_t> blank(rowBytes, 0);

@@ -102,8 +102,8 @@ class TPDFImageDecoder {
   std::string ICCProfile;          // an RGB ICC profile, until applied
 
   // The picture: Bitmap (nullptr after the PNG hand-off) or EncodedStream (a PNG or BMP file);
-  // neither for CCITT pictures and gray or RGB JPEG files drawn without a mask, which stay
-  // coded in SampleData until they are drawn.
+  // neither for CCITT pictures, gray or RGB JPEG files and one-bit gray or Indexed samples
+  // drawn without a mask, which stay in SampleData until they are drawn.
   bool Decoded = false;
   // The samples ended before the last row; the rows beyond them are black. Drawing still shows
   // the picture, but tools that copy images out need to know it is not whole.
@@ -145,6 +145,10 @@ class TPDFImageDecoder {
   void Decode();
   void RunFilterChain(std::string& codec, TOndaraStringList& codecParms, std::string& globals);
   void ConvertSamples();
+  // One-bit gray and Indexed pictures drawn as they are keep their samples as the rows they
+  // are, read at each draw at the size drawn, instead of a picture of the whole image.
+  bool KeepsOneBitRows() const;
+  void KeepOneBitRows(bool invert);
   void ConvertOneBitGray(bool invert);
   void ConvertTrueColor(bool invert);
   void EncodeStencil(bool swap);
@@ -174,8 +178,11 @@ class TPDFImageDecoder {
   // A CCITT picture drawn as it is: kept coded in SampleData until its first draw, which
   // decodes it row by row into Rows (one bit a pixel, far smaller than any drawn picture);
   // later draws read Rows.
+  // One-bit raw samples drawn as they are use the same form with Raw set: their rows are
+  // SampleData itself.
   struct FaxRows {
     bool Kept = false;
+    bool Raw = false;
     std::int32_t K = 0;
     bool ByteAlign = false;
     TPaletteEntry Colors[2];  // of zero and one bits; a stencil's are the swapped pair

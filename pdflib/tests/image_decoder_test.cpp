@@ -49,6 +49,23 @@ std::vector<std::uint32_t> Render(TPDFImageDecoder& decoder, int width, int heig
   return orvane::pdf::codec_test::DecodedImagePixels(decoder, width, height, fill);
 }
 
+// Draws the decoder's picture over the whole of a white page of width x height pixels.
+void DrawFillingThePage(TPDFImageDecoder& decoder, TPDFPageSurface& surface, int width, int height) {
+  ASSERT_TRUE(surface.SetSize(width, height));
+  surface.FillWhite();
+  TPDFPintoro canvas;
+  canvas.AttachCanvasGDIPlus(surface, decoder.GDIPlusSettings);
+  const double matrix[6] = {static_cast<double>(width), 0, 0, -static_cast<double>(height), 0, static_cast<double>(height)};
+  decoder.DrawToCanvas(canvas, matrix, kBlack);
+}
+
+// Each channel of a within tolerance of b's.
+bool NearColor(std::uint32_t a, std::uint32_t b, int tolerance) {
+  for (int shift = 0; shift < 24; shift += 8)
+    if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > tolerance) return false;
+  return true;
+}
+
 struct PngChunk {
   std::string type, data;
 };
@@ -502,13 +519,7 @@ TEST(ImageDecoderTest, ShrunkJpegPicturesAreDecodedAtTheirSizeOnThePage) {
           "<< /Width 480 /Height 320 /Filter /DCTDecode /BitsPerComponent 8 /ColorSpace " + picture.space + " >>", jpeg));
       ASSERT_TRUE(decoder.Decoded);
       TPDFPageSurface surface;
-      ASSERT_TRUE(surface.SetSize(size.width, size.height));
-      surface.FillWhite();
-      TPDFPintoro canvas;
-      canvas.AttachCanvasGDIPlus(surface, decoder.GDIPlusSettings);
-      const double matrix[6] = {static_cast<double>(size.width), 0, 0, -static_cast<double>(size.height), 0,
-                                static_cast<double>(size.height)};
-      decoder.DrawToCanvas(canvas, matrix, kBlack);
+      DrawFillingThePage(decoder, surface, size.width, size.height);
       EXPECT_EQ(decoder.DrawDecodes, 1);
       EXPECT_EQ(decoder.DrawDecodeWidth, size.decodedWidth);
       EXPECT_EQ(decoder.DrawDecodeHeight, size.decodedHeight);
@@ -516,14 +527,9 @@ TEST(ImageDecoderTest, ShrunkJpegPicturesAreDecodedAtTheirSizeOnThePage) {
       EXPECT_EQ(decoder.Bitmap, nullptr);
       EXPECT_EQ(decoder.EncodedStream, nullptr);
       EXPECT_EQ(decoder.DataSize(), jpeg.size());
-      const auto near = [](std::uint32_t a, std::uint32_t b) {
-        for (int shift = 0; shift < 24; shift += 8)
-          if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 6) return false;
-        return true;
-      };
-      EXPECT_TRUE(near(surface.PixelColor(size.width / 8, size.height / 2), picture.left))
+      EXPECT_TRUE(NearColor(surface.PixelColor(size.width / 8, size.height / 2), picture.left, 6))
           << std::hex << surface.PixelColor(size.width / 8, size.height / 2);
-      EXPECT_TRUE(near(surface.PixelColor(size.width * 7 / 8, size.height / 2), picture.right))
+      EXPECT_TRUE(NearColor(surface.PixelColor(size.width * 7 / 8, size.height / 2), picture.right, 6))
           << std::hex << surface.PixelColor(size.width * 7 / 8, size.height / 2);
     }
     // Cut inside its rows, the picture draws nothing, shrunk or not.
@@ -534,12 +540,7 @@ TEST(ImageDecoderTest, ShrunkJpegPicturesAreDecodedAtTheirSizeOnThePage) {
                                                 picture.space + " >>",
                                             jpeg.substr(0, jpeg.size() / 2)));
       TPDFPageSurface surface;
-      ASSERT_TRUE(surface.SetSize(side, side));
-      surface.FillWhite();
-      TPDFPintoro canvas;
-      canvas.AttachCanvasGDIPlus(surface, decoder.GDIPlusSettings);
-      const double matrix[6] = {static_cast<double>(side), 0, 0, -static_cast<double>(side), 0, static_cast<double>(side)};
-      decoder.DrawToCanvas(canvas, matrix, kBlack);
+      DrawFillingThePage(decoder, surface, side, side);
       EXPECT_EQ(surface.PixelColor(side / 8, side / 2), kWhite) << "cut, drawn at " << side;
     }
   }
@@ -650,11 +651,6 @@ TEST(ImageDecoderTest, JpegPicturesFollowTheirDecodeArray) {
       {"rgb, inverted", "/ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]", rgbJpeg, 0x3F7FBF, 0xBF7F3F},
       {"rgb, red inverted", "/ColorSpace /DeviceRGB /Decode [1 0 0 1 0 1]", rgbJpeg, 0xC080BF, 0x40803F},
   };
-  const auto near = [](std::uint32_t a, std::uint32_t b) {
-    for (int shift = 0; shift < 24; shift += 8)
-      if (std::abs(static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF)) > 4) return false;
-    return true;
-  };
   for (const auto& c : cases) {
     for (const int width : {32, 8}) {
       SCOPED_TRACE(std::string(c.name) + " drawn " + std::to_string(width) + " wide");
@@ -665,17 +661,69 @@ TEST(ImageDecoderTest, JpegPicturesFollowTheirDecodeArray) {
       ASSERT_TRUE(decoder.Decoded);
       const int height = width / 2;
       TPDFPageSurface surface;
-      ASSERT_TRUE(surface.SetSize(width, height));
-      surface.FillWhite();
-      TPDFPintoro canvas;
-      canvas.AttachCanvasGDIPlus(surface, decoder.GDIPlusSettings);
-      const double matrix[6] = {static_cast<double>(width), 0, 0, -static_cast<double>(height), 0, static_cast<double>(height)};
-      decoder.DrawToCanvas(canvas, matrix, kBlack);
+      DrawFillingThePage(decoder, surface, width, height);
       const std::uint32_t left = surface.PixelColor(width / 8, height / 2), right = surface.PixelColor(width * 7 / 8, height / 2);
-      EXPECT_TRUE(near(left, c.left)) << std::hex << left;
-      EXPECT_TRUE(near(right, c.right)) << std::hex << right;
+      EXPECT_TRUE(NearColor(left, c.left, 4)) << std::hex << left;
+      EXPECT_TRUE(NearColor(right, c.right, 4)) << std::hex << right;
     }
   }
+}
+
+// One-bit gray and Indexed samples are drawn from their rows as they are: no picture of the
+// whole image is made, whatever its size, and missing rows are zero samples.
+TEST(ImageDecoderTest, OneBitSamplesAreDrawnFromTheirRows) {
+  // 10 x 3 pixels: row 0 1010101010, row 1 all set, row 2 1111000000.
+  const std::string whole("\xAA\x80\xFF\xC0\xF0\x00", 6);
+  const std::uint32_t red = 0x0000FF, blue = 0xFF0000;
+  const struct {
+    const char* name;
+    std::string entries, data;
+    std::uint32_t zero, one;  // colours of zero and one samples
+  } cases[] = {
+      {"gray", "/ColorSpace /DeviceGray", whole, kBlack, kWhite},
+      {"gray, inverted", "/ColorSpace /DeviceGray /Decode [1 0]", whole, kWhite, kBlack},
+      {"indexed", "/ColorSpace [/Indexed /DeviceRGB 1 <FF000000 00FF>]", whole, red, blue},
+      {"indexed gray", "/ColorSpace [/Indexed /DeviceGray 1 <40C0>]", whole, 0x404040, 0xC0C0C0},
+      {"gray, short", "/ColorSpace /DeviceGray", whole.substr(0, 5), kBlack, kWhite},
+      {"gray, inverted, short", "/ColorSpace /DeviceGray /Decode [1 0]", whole.substr(0, 2), kWhite, kBlack},
+      {"predicted", "/ColorSpace /DeviceGray /DecodeParms << /Predictor 15 /Columns 10 /BitsPerComponent 1 >>",
+       std::string("\0\xAA\x80\0\xFF\xC0\0\xF0\x00", 9), kBlack, kWhite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Images images;
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(images.Stream(
+        "<< /Width 10 /Height 3 /BitsPerComponent 1 /Filter /FlateDecode " + c.entries + " >>", DeflateString(c.data)));
+    ASSERT_TRUE(decoder.Decoded);
+    EXPECT_EQ(decoder.Bitmap, nullptr);
+    EXPECT_EQ(decoder.EncodedStream, nullptr);
+    const std::size_t held = c.entries.find("Predictor") == std::string::npos ? c.data.size() : whole.size();
+    EXPECT_EQ(decoder.DataSize(), held);
+    std::vector<std::uint32_t> expected;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 10; ++x) {
+        const std::size_t at = static_cast<std::size_t>(2 * y + x / 8);
+        const bool set = at < held && (whole[at] >> (7 - x % 8) & 1);
+        expected.push_back(set ? c.one : c.zero);
+      }
+    for (int draw = 0; draw < 2; ++draw) EXPECT_EQ(Render(decoder, 10, 3), expected);
+    EXPECT_EQ(decoder.Bitmap, nullptr);
+    EXPECT_EQ(decoder.EncodedStream, nullptr);
+  }
+  // An image of 8192 x 8192 pixels from a few bytes: nothing near its full size is held, and
+  // drawn small it is the colour of zero samples, which stand for the missing ones.
+  Images images;
+  TPDFImageDecoder decoder;
+  decoder.LoadImageStream(images.Stream(
+      "<< /Width 8192 /Height 8192 /BitsPerComponent 1 /ColorSpace /DeviceGray /Decode [1 0] /Filter /FlateDecode >>",
+      DeflateString(std::string(4, '\0'))));
+  ASSERT_TRUE(decoder.Decoded);
+  EXPECT_TRUE(decoder.SamplesShort);
+  EXPECT_EQ(decoder.Bitmap, nullptr);
+  EXPECT_EQ(decoder.EncodedStream, nullptr);
+  EXPECT_LE(decoder.DataSize(), 4u);
+  EXPECT_EQ(Render(decoder, 64, 64), std::vector<std::uint32_t>(64 * 64, kWhite));
 }
 
 TEST(ImageDecoderTest, DataSizeCountsWhatTheDecoderHolds) {
