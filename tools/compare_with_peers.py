@@ -72,10 +72,10 @@ PIXEL_DIFFERENT = 48
 PIXEL_AGREEING = 24
 
 
-def differing_pixels(ours, poppler, mupdf, tile):
+def differing_pixels(ours, poppler, mupdf, tile, shift=True):
     """The pixels where the peers agree and ours differs from both, as (count, page pixels,
-    largest count in one tile of tile x tile pixels). Ours also counts one row lower, pixel by
-    pixel, as in compare_page."""
+    largest count in one tile of tile x tile pixels). With shift, ours also counts one row
+    lower, pixel by pixel, as in compare_page."""
     width = min(i.width for i in (ours, poppler, mupdf))
     height = min(i.height for i in (ours, poppler, mupdf))
     ours, poppler, mupdf = (i.convert("L").crop((0, 0, width, height)) for i in (ours, poppler, mupdf))
@@ -87,7 +87,7 @@ def differing_pixels(ours, poppler, mupdf, tile):
 
     # ImageChops.darker of 0/255 pictures is their logical and.
     found = ImageChops.invert(beyond(poppler, mupdf, PIXEL_AGREEING))
-    for mine in (ours, lower):
+    for mine in (ours, lower) if shift else (ours,):
         for peer in (poppler, mupdf):
             found = ImageChops.darker(found, beyond(mine, peer, PIXEL_DIFFERENT))
     count = found.histogram()[255]

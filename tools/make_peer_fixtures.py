@@ -3,8 +3,10 @@
 (tools/compare_with_peers.py): the fourteen standard fonts without embedding, non-embedded Times
 faces with font descriptors, a transparency group drawn under a constant alpha, resource names
 written with "#xx" escapes, a large one-bit scan of staff lines and note stems, thin rules drawn
-as one-sample image masks, gradients of sampled functions and every code of ZapfDingbats.
-Needs netpbm and img2pdf for the scan.
+as one-sample image masks, gradients of sampled functions, every code of ZapfDingbats, an A4 page
+of text, a gray JPEG picture drawn inverted by its /Decode array, a predicted picture whose data
+ends inside a predictor row and a large one-bit Indexed picture drawn small.
+Needs netpbm and img2pdf for the scan, Pillow for the JPEG picture.
 
 usage: make_peer_fixtures.py <folder>
 """
@@ -12,6 +14,7 @@ import os
 import random
 import subprocess
 import sys
+import zlib
 
 STANDARD_FONTS = ["Courier", "Courier-Bold", "Courier-BoldOblique", "Courier-Oblique", "Helvetica",
                   "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique", "Times-Roman", "Times-Bold",
@@ -107,6 +110,15 @@ def escaped_names(path):
     write_pdf(path, resources, content, objects)
 
 
+def set_bits(rows, width, height, x0, y0, x1, y1):
+    """Sets the bits of the rectangle x0..x1, y0..y1 (clipped to the picture) in rows of bits,
+    most significant bit leftmost."""
+    for y in range(max(y0, 0), min(y1, height)):
+        row = rows[y]
+        for x in range(max(x0, 0), min(x1, width)):
+            row[x >> 3] |= 0x80 >> (x & 7)
+
+
 def one_bit_scan(path, width=4600, height=5500, ppi=900):
     """A music page scan: staves of five lines three pixels thick, note stems one to two pixels
     wide, note heads and scanner speckle, as a one-bit CCITT G4 image (netpbm's pamtotiff and
@@ -116,10 +128,7 @@ def one_bit_scan(path, width=4600, height=5500, ppi=900):
     rows = [bytearray(row_bytes) for _ in range(height)]  # PBM: 1 is black
 
     def black(x0, y0, x1, y1):
-        for y in range(max(y0, 0), min(y1, height)):
-            row = rows[y]
-            for x in range(max(x0, 0), min(x1, width)):
-                row[x >> 3] |= 0x80 >> (x & 7)
+        set_bits(rows, width, height, x0, y0, x1, y1)
 
     for staff in range(12):
         top = 300 + staff * 420
@@ -196,6 +205,85 @@ def dingbats_grid(path):
               [(5, b"<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>")])
 
 
+def a4_text_page(path):
+    """A page of plain text on A4 paper, whose height at 100 dpi is not a whole number of pixels."""
+    content = b"BT /T 11 Tf 13 TL 1 0 0 1 56.7 790 Tm\n"
+    words = ("the quick brown fox jumps over a lazy dog while five boxing wizards jump quickly and "
+             "pack my box with five dozen liquor jugs").split()
+    rng = random.Random(4)
+    for _ in range(56):
+        line = " ".join(rng.choice(words) for _ in range(14))
+        content += b"(" + line.encode() + b") '\n"
+    write_pdf(path, b"/Resources << /Font << /T 5 0 R >> >>", content + b"ET\n",
+              [(5, b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>")], media_box=(595, 842))
+
+
+def inverted_gray_jpeg(path):
+    """A gray JPEG picture, dark on the left and light on the right, drawn through /Decode [1 0]."""
+    import io
+    from PIL import Image
+    picture = Image.new("L", (200, 100))
+    picture.paste(64, (0, 0, 100, 100))
+    picture.paste(191, (100, 0, 200, 100))
+    jpeg = io.BytesIO()
+    picture.save(jpeg, "JPEG", quality=95)
+    objects = [(5, stream(b"/Type /XObject /Subtype /Image /Width 200 /Height 100 /BitsPerComponent 8"
+                          b" /ColorSpace /DeviceGray /Decode [1 0] /Filter /DCTDecode", jpeg.getvalue()))]
+    write_pdf(path, b"/Resources << /XObject << /J 5 0 R >> >>", b"q 400 0 0 200 100 400 cm /J Do Q", objects)
+
+
+def cut_predictor_row_picture(path, width=213, height=177):
+    """A 4-bit RGB picture whose predictor parameters leave BitsPerComponent at its default of 8,
+    as a ghostscript manual's title picture has them: the predictor's rows are twice as long as
+    the picture's, so the data ends inside one."""
+    samples = bytearray()
+    for y in range(height):
+        nibbles = []
+        for x in range(width):
+            nibbles += [x * 15 // width, y * 15 // height, 15 - (x + y) * 15 // (width + height)]
+        nibbles += [0] * (len(nibbles) % 2)
+        samples += bytes(nibbles[k] << 4 | nibbles[k + 1] for k in range(0, len(nibbles), 2))
+    # Up rows of the predictor's length (three bytes a column), the last one cut short.
+    predictor_row = width * 3
+    diffs, above = bytearray(), bytes(predictor_row)
+    for start in range(0, len(samples), predictor_row):
+        part = samples[start:start + predictor_row]
+        diffs += b"\x02" + bytes((part[k] - above[k]) & 0xFF for k in range(len(part)))
+        above = bytes(part)
+    assert len(samples) % predictor_row != 0
+    objects = [(5, stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 4"
+                          b" /ColorSpace /DeviceRGB /Filter /FlateDecode"
+                          b" /DecodeParms << /Predictor 15 /Colors 3 /Columns %d >>" % (width, height, width),
+                          zlib.compress(bytes(diffs))))]
+    write_pdf(path, b"/Resources << /XObject << /P 5 0 R >> >>", b"q 426 0 0 354 93 400 cm /P Do Q", objects)
+
+
+def one_bit_indexed_picture(path, width=4450, height=5948):
+    """A one-bit Indexed picture of a page of music, as ghostscript stores a book's scanned
+    examples: about 4450 x 5948 pixels drawn at a tenth of that size."""
+    rng = random.Random(17)
+    row_bytes = (width + 7) // 8
+    rows = [bytearray(row_bytes) for _ in range(height)]  # 1 is the table's second colour
+
+    def ink(x0, y0, x1, y1):
+        set_bits(rows, width, height, x0, y0, x1, y1)
+
+    for staff in range(10):
+        top = 300 + staff * 540
+        for line in range(5):
+            ink(200, top + line * 50, width - 200, top + line * 50 + 5)
+        for note in range(30):
+            x = 300 + note * 130 + rng.randrange(30)
+            head = top + rng.randrange(0, 200)
+            ink(x, head, x + 36, head + 28)
+            ink(x + 33, head - 150, x + 36, head + 10)
+    data = zlib.compress(b"".join(bytes(r) for r in rows))
+    objects = [(5, stream(b"/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 1"
+                          b" /ColorSpace [/Indexed /DeviceRGB 1 <ffffff000000>] /Filter /FlateDecode"
+                          % (width, height), data))]
+    write_pdf(path, b"/Resources << /XObject << /M 5 0 R >> >>", b"q 445 0 0 594.8 80 100 cm /M Do Q", objects)
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -210,6 +298,10 @@ def main():
     mask_rules(os.path.join(folder, "mask-rules.pdf"))
     sampled_gradients(os.path.join(folder, "sampled-gradients.pdf"))
     dingbats_grid(os.path.join(folder, "dingbats-grid.pdf"))
+    a4_text_page(os.path.join(folder, "a4-text.pdf"))
+    inverted_gray_jpeg(os.path.join(folder, "inverted-gray-jpeg.pdf"))
+    cut_predictor_row_picture(os.path.join(folder, "cut-predictor-row.pdf"))
+    one_bit_indexed_picture(os.path.join(folder, "one-bit-indexed.pdf"))
     return 0
 
 

@@ -4,20 +4,23 @@
 # seconds (user + system) and peak memory of each, and ours ÷ mutool (goal: at most 1.0 for
 # time, 1.5 for memory). On a busy machine the CPU column is the steadier one.
 #
-#   pdf-speed-vs-mutool.sh [--build DIR] [--runs N] [--debian-docs] [--scans] [file.pdf[:first-last] ...]
+#   pdf-speed-vs-mutool.sh [--build DIR] [--runs N] [--debian-docs] [--scans] [--one-bit] [file.pdf[:first-last] ...]
 #
 # --debian-docs fetches the R manuals (r-doc-pdf) and the gnuplot manual (gnuplot-doc) with
 # apt-get download into a temporary folder and times R-intro, the gnuplot manual and pages
 # 1-200 of the R reference manual. --scans times the scanned documents that
 # make_scan_documents.py writes: 8 pages of 300 dpi JPEG scans, 3 photographs, and a book of 40
-# CCITT pages, each drawing a shared picture three times. Without any file a text document made
-# by groff is timed.
+# CCITT pages, each drawing a shared picture three times. --one-bit times one-bit Flate pictures
+# that make_peer_fixtures.py writes: a page holding a 4450 x 5948 Indexed picture of music drawn
+# at a tenth of its size, and a 675-byte page holding an 8192 x 8192 gray picture of a few bytes
+# of data. Without any file a text document made by groff is timed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/../build"
 runs=3
 debian=0
 scans=0
+onebit=0
 inputs=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -25,6 +28,7 @@ while [ $# -gt 0 ]; do
     --runs) runs="$2"; shift 2 ;;
     --debian-docs) debian=1; shift ;;
     --scans) scans=1; shift ;;
+    --one-bit) onebit=1; shift ;;
     *) inputs+=("$1"); shift ;;
   esac
 done
@@ -47,6 +51,20 @@ fi
 if [ "$scans" = 1 ]; then
   /usr/bin/python3 "$here/make_scan_documents.py" "$work" || { echo "make_scan_documents.py failed" >&2; exit 2; }
   inputs+=("$work/jpeg-scan.pdf" "$work/photo.pdf" "$work/ccitt-book.pdf")
+fi
+if [ "$onebit" = 1 ]; then
+  /usr/bin/python3 - "$here" "$work" <<'PY' || { echo "make_peer_fixtures.py failed" >&2; exit 2; }
+import os, sys, zlib
+sys.path.insert(0, sys.argv[1])
+import make_peer_fixtures
+work = sys.argv[2]
+make_peer_fixtures.one_bit_indexed_picture(os.path.join(work, "one-bit-indexed.pdf"))
+picture = make_peer_fixtures.stream(b"/Type /XObject /Subtype /Image /Width 8192 /Height 8192 /BitsPerComponent 1"
+                                    b" /ColorSpace /DeviceGray /Filter /FlateDecode", zlib.compress(bytes(16)))
+make_peer_fixtures.write_pdf(os.path.join(work, "short-one-bit.pdf"), b"/Resources << /XObject << /I 5 0 R >> >>",
+                             b"q 612 0 0 792 0 0 cm /I Do Q", [(5, picture)])
+PY
+  inputs+=("$work/one-bit-indexed.pdf" "$work/short-one-bit.pdf")
 fi
 if [ ${#inputs[@]} -eq 0 ]; then
   command -v groff >/dev/null || { echo "groff is not installed (apt-get install groff)" >&2; exit 2; }

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """End-to-end test of pages the peer renderers draw alike: thin rules drawn as one-sample image
-masks, gradients of sampled functions, every code of ZapfDingbats and the fourteen standard
-fonts without font programs (tools/make_peer_fixtures.py writes them). Drawn at 100 dpi by
+masks, gradients of sampled functions, every code of ZapfDingbats, the fourteen standard fonts
+without font programs, an A4 page of text, an inverted gray JPEG picture, a predicted picture
+whose data ends inside a row and a large one-bit Indexed picture drawn small
+(tools/make_peer_fixtures.py writes them). Drawn at 100 dpi by
 orvane-pdf-render, pdftoppm and mutool, the pixels where both peers agree and ours differs stay
 below a small share of the page and of every tile, and the rules come out as dark as the peers
 draw them.
@@ -37,11 +39,11 @@ class PagesThePeersDrawAlike(unittest.TestCase):
     def tearDown(self):
         self.folder.cleanup()
 
-    def check(self, make, name):
+    def check(self, make, name, shift=True):
         pdf = os.path.join(self.folder.name, name + ".pdf")
         make(pdf)
         pictures = compare_with_peers.draw(RENDER, pdf, 1, DPI, self.folder.name)
-        count, total, worst = compare_with_peers.differing_pixels(*pictures, TILE)
+        count, total, worst = compare_with_peers.differing_pixels(*pictures, TILE, shift)
         self.assertLessEqual(count, PAGE_SHARE * total, "%s: %d differing pixels of %d" % (name, count, total))
         self.assertLessEqual(worst, TILE_PIXELS, "%s: %d differing pixels in one tile" % (name, worst))
 
@@ -66,6 +68,19 @@ class PagesThePeersDrawAlike(unittest.TestCase):
     def test_standard_fonts_without_programs(self):
         self.check(make_peer_fixtures.standard_fonts, "standard-fonts")
         self.check(make_peer_fixtures.times_with_descriptors, "times-descriptors")
+
+    def test_a4_text_page_in_place(self):
+        # 1169.4 pixels high: no row of shift is forgiven.
+        self.check(make_peer_fixtures.a4_text_page, "a4-text", shift=False)
+
+    def test_gray_jpeg_inverted_by_its_decode_array(self):
+        self.check(make_peer_fixtures.inverted_gray_jpeg, "inverted-gray-jpeg", shift=False)
+
+    def test_predicted_picture_whose_data_ends_inside_a_row(self):
+        self.check(make_peer_fixtures.cut_predictor_row_picture, "cut-predictor-row", shift=False)
+
+    def test_large_one_bit_indexed_picture_drawn_small(self):
+        self.check(make_peer_fixtures.one_bit_indexed_picture, "one-bit-indexed", shift=False)
 
 
 if __name__ == "__main__":
