@@ -50,6 +50,22 @@ void TPri::WatchChildWindows() {
   }
 }
 
+// Tab inside a child goes round that child's controls: the child is a sub-window and keeps
+// a chain of its own. Outside the children it goes round the tool bar and the panels and
+// never into a child, since a control of a child behind the active one would bring that
+// child forward; the children are reached by SwitchPane's keys.
+bool TPri::focusNextPrevChild(bool next) {
+  QWidget* from = QApplication::focusWidget();
+  if (!from || !isAncestorOf(from) || mdiArea_->isAncestorOf(from)) return QMainWindow::focusNextPrevChild(next);
+  for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+       w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+    if (!isAncestorOf(w) || mdiArea_->isAncestorOf(w) || w->focusProxy() || !TakesKeyboard(w)) continue;
+    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  return false;
+}
+
 void TPri::SwitchPane() {
   QWidget* focus = QApplication::focusWidget();
   QMdiSubWindow* child = mdiArea_->activeSubWindow();
