@@ -128,6 +128,13 @@ void TPri::BringForward(QMdiSubWindow* child) {
   if (!child->isVisible()) return;
   mdiArea_->setActiveSubWindow(child);
   child->raise();
+  // A child shown over a maximised one is maximised by the area as it shows; a size or
+  // place its maker gave it meanwhile can leave it marked maximised but drawn at its
+  // normal bounds, without a title bar and with the children behind it showing round it.
+  if ((child->windowState() & Qt::WindowMaximized) && child->geometry() != mdiArea_->viewport()->rect()) {
+    child->setWindowState(child->windowState() & ~Qt::WindowMaximized);
+    child->showMaximized();
+  }
   // Each window names its main control by giving it the focus as it is made; a window
   // activated before it was placed may have handed the focus elsewhere since.
   if (QWidget* control = child->widget() ? child->widget()->focusWidget() : nullptr) control->setFocus();
