@@ -14,7 +14,6 @@
 #include "common/Globals.h"
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
-#include "platform/shell/Shell.h"
 #include "platform/text/Strings.h"
 
 namespace orvane {
@@ -204,7 +203,18 @@ bool HasSwitch(std::string_view commandSwitch) {
   return false;
 }
 
-void ShowHelpPage(const std::string& page) { platform::OpenDocument(ExeFolder + "help/" + page); }
+namespace {
+std::function<void(const std::string&)>& HelpPageViewer() {
+  static std::function<void(const std::string&)> viewer;
+  return viewer;
+}
+}  // namespace
+
+void SetHelpPageViewer(std::function<void(const std::string& path)> viewer) { HelpPageViewer() = std::move(viewer); }
+
+void ShowHelpPage(const std::string& page) {
+  if (HelpPageViewer()) HelpPageViewer()(ExeFolder + "help/" + page);
+}
 
 std::string NewTempTextFileName() {
   bool created = false;

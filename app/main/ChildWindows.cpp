@@ -50,6 +50,22 @@ void TPri::WatchChildWindows() {
   }
 }
 
+// Tab inside a child goes round that child's controls: the child is a sub-window and keeps
+// a chain of its own. Outside the children it goes round the tool bar and the panels and
+// never into a child, since a control of a child behind the active one would bring that
+// child forward; the children are reached by SwitchPane's keys.
+bool TPri::focusNextPrevChild(bool next) {
+  QWidget* from = QApplication::focusWidget();
+  if (!from || !isAncestorOf(from) || mdiArea_->isAncestorOf(from)) return QMainWindow::focusNextPrevChild(next);
+  for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+       w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+    if (!isAncestorOf(w) || mdiArea_->isAncestorOf(w) || w->focusProxy() || !TakesKeyboard(w)) continue;
+    w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+  }
+  return false;
+}
+
 void TPri::SwitchPane() {
   QWidget* focus = QApplication::focusWidget();
   QMdiSubWindow* child = mdiArea_->activeSubWindow();
@@ -112,6 +128,13 @@ void TPri::BringForward(QMdiSubWindow* child) {
   if (!child->isVisible()) return;
   mdiArea_->setActiveSubWindow(child);
   child->raise();
+  // A child shown over a maximised one is maximised by the area as it shows; a size or
+  // place its maker gave it meanwhile can leave it marked maximised but drawn at its
+  // normal bounds, without a title bar and with the children behind it showing round it.
+  if ((child->windowState() & Qt::WindowMaximized) && child->geometry() != mdiArea_->viewport()->rect()) {
+    child->setWindowState(child->windowState() & ~Qt::WindowMaximized);
+    child->showMaximized();
+  }
   // Each window names its main control by giving it the focus as it is made; a window
   // activated before it was placed may have handed the focus elsewhere since.
   if (QWidget* control = child->widget() ? child->widget()->focusWidget() : nullptr) control->setFocus();

@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/dialogs/HelpWindow.h"
 #include "app/services/MainWindowLayout.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/reading/TestoLibero.h"
@@ -87,6 +88,7 @@ TPri::TPri(const LifetimeServices& services, QWidget* parent) : MainFrame(parent
   CreateMenus();
   CreateLogo();
   WatchChildWindows();
+  SetHelpPageViewer([this](const std::string& path) { HelpWindow::Show(this, QString::fromUtf8(path)); });
 
   CheckVoices = new QTimer(this);
   CheckVoices->setInterval(250);
@@ -114,6 +116,7 @@ TPri::~TPri() {
   // may reach the watch over them.
   qApp->removeEventFilter(this);
   if (mdiArea_) mdiArea_->disconnect(this);
+  SetHelpPageViewer(nullptr);
 }
 
 void TPri::FormCreate() {

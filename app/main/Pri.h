@@ -200,6 +200,8 @@ class TPri : public MainFrame {
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Tab outside the children (ChildWindows.cpp).
+  bool focusNextPrevChild(bool next) override;
 
  private:
   // Tells the user of each settings file found damaged, once.

@@ -157,6 +157,12 @@ std::string WidgetReportText() {
     for (const QMenuBar* bar : top->findChildren<QMenuBar*>()) AddActions(out, bar->actions(), bar, 0);
   }
   const QWidget* focus = QApplication::focusWidget();
+  // The window the keyboard is in: its multiple-document child, else its top-level window.
+  // Controls of different windows share names (a document window's BitBtn2 and the tool
+  // bar's), so that a test can tell them apart.
+  const QWidget* holder = focus;
+  while (holder && !holder->isWindow() && !qobject_cast<const QMdiSubWindow*>(holder)) holder = holder->parentWidget();
+  out += "focuswindow " + (holder ? ClassName(holder) + ' ' + Name(holder) : std::string("- -")) + '\n';
   out += "focus " + (focus ? ClassName(focus) + ' ' + Name(focus) : std::string("- -")) + '\n';
   return out;
 }

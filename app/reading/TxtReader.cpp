@@ -260,6 +260,8 @@ TTxtReader::TTxtReader(QWidget* parent) : QMdiSubWindow(parent) {
                      palette.color(QPalette::Active, QPalette::HighlightedText));
     sheet.memo->setPalette(palette);
     sheet.memo->hide();
+    // A click lands on a sheet, Tab passes them by: the keyboard pages the book through sbver.
+    sheet.memo->setFocusPolicy(Qt::ClickFocus);
     sheet.memo->installEventFilter(this);
     sheet.memo->viewport()->installEventFilter(this);
     sheet.label = new QLabel(sheet.memo);
@@ -717,7 +719,7 @@ bool TTxtReader::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (event->type() == QEvent::FocusIn && watched != LibroPanel) {
-    // The sheets only show: the keyboard stays with the book's scroll bar.
+    // The sheets only show: a click into one hands the keyboard to the book's scroll bar.
     sbver->setFocus();
     return false;
   }

@@ -14,7 +14,6 @@
 #include <set>
 #include <sstream>
 #include <system_error>
-#include <thread>
 
 #include "common/CommandLine.h"
 #include "common/Globals.h"
@@ -519,27 +518,15 @@ TEST_F(FileRoutinesTest, AppendTextFileJoinsLinesIntoParagraphs) {
   }
 }
 
-TEST_F(FileRoutinesTest, ShowHelpPageOpensThePageBesideTheProgram) {
-  // A stand-in for the desktop's opener that notes what it was asked to open.
-  const std::string bin = dir_ + "bin/";
-  fs::create_directory(bin);
-  const std::string noted = dir_ + "opened.txt";
-  std::ofstream(bin + "xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > '" << noted << ".part' && mv '" << noted
-                                  << ".part' '" << noted << "'\n";
-  fs::permissions(bin + "xdg-open", fs::perms::owner_all);
-  const char* oldPath = std::getenv("PATH");
-  const std::string savedPath = oldPath ? oldPath : "";
-  ::setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
-
+TEST_F(FileRoutinesTest, ShowHelpPageHandsThePageBesideTheProgramToTheProgramsViewer) {
   ExeFolder = "/opt/orvane/";
+  std::vector<std::string> shown;
+  SetHelpPageViewer([&](const std::string& path) { shown.push_back(path); });
   ShowHelpPage("introduzione.htm");
-  ::setenv("PATH", savedPath.c_str(), 1);
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!fs::exists(noted) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_TRUE(fs::exists(noted));
-  EXPECT_EQ(Read("opened.txt"), "/opt/orvane/help/introduzione.htm");
+  ShowHelpPage("registratore.htm");
+  SetHelpPageViewer(nullptr);
+  ShowHelpPage("impostazioni.htm");  // no viewer: nothing is shown, nothing is started
+  EXPECT_EQ(shown, (std::vector<std::string>{"/opt/orvane/help/introduzione.htm", "/opt/orvane/help/registratore.htm"}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -31,6 +32,7 @@
 #include "app/controls/MemoAdapter.h"
 #include "app/controls/TAntiPan.h"
 #include "app/controls/WidgetText.h"
+#include "app/dialogs/HelpWindow.h"
 #include "app/main/Pri.h"
 #include "app/main/WidgetReport.h"
 #include "app/settings/Settings.h"
@@ -42,6 +44,7 @@
 #include "app/speech/VoiceList.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
 #include "common/CommandLine.h"
+#include "common/FileRoutines.h"
 #include "common/Globals.h"
 #include "common/MessageTable.h"
 #include "platform/audio/tests/support/TestSoundServer.h"
@@ -139,6 +142,16 @@ class MainWindowTest : public ::testing::Test {
   }
   // Only the stand-ins (and the shell that runs them) are found.
   void PathOfStandIns() { SetEnv("PATH", root_ + "bin"); }
+
+  // Two help pages beside the program, the first with a link to the second.
+  void WriteHelpPages() {
+    fs::create_directories(ExeFolder + "help");
+    std::ofstream(ExeFolder + "help/introduzione.htm")
+        << "<html><head><title>Introduzione</title></head><body><p>Uno.</p>"
+           "<p><a href=\"impostazioni.htm\">Impostazioni</a></p></body></html>";
+    std::ofstream(ExeFolder + "help/impostazioni.htm")
+        << "<html><head><title>Impostazioni</title></head><body><p>Due.</p></body></html>";
+  }
 
   // The main window with the voice list filled from the fake bridge.
   TPri& Window() {
@@ -404,8 +417,45 @@ TEST_F(MainWindowTest, EveryShortcutReachesItsHandler) {
   press(Qt::Key_F6);
   EXPECT_EQ(calls.back(), "browser");
 
+  WriteHelpPages();
   press(Qt::Key_F1);
-  EXPECT_EQ(StandInArgs("xdg-open"), ExeFolder + "help/introduzione.htm\n");
+  HelpWindow* help = HelpWindow::Current();
+  ASSERT_NE(help, nullptr) << "F1 showed no help window of the program's own";
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->parentWidget(), &pri);
+  EXPECT_EQ(help->windowTitle(), "Introduzione");
+  EXPECT_EQ(StandInArgs("xdg-open"), "(not started)") << "help went to another program";
+}
+
+TEST_F(MainWindowTest, HelpPagesFollowTheirLinksByKeyboardAndOpenOverAModalDialog) {
+  TPri& pri = Window();
+  WriteHelpPages();
+  pri.Guidainlinea1->trigger();
+  HelpWindow* help = HelpWindow::Current();
+  ASSERT_NE(help, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return help->isActiveWindow(); }));
+  // Tab moves to the page's link, Enter follows it inside the window.
+  QTest::keyClick(help->Page(), Qt::Key_Tab);
+  QTest::keyClick(help->Page(), Qt::Key_Return);
+  Deliver();
+  EXPECT_EQ(help->windowTitle(), "Impostazioni");
+  EXPECT_EQ(help->Page()->source().fileName(), "impostazioni.htm");
+  QTest::keyClick(help->Page(), Qt::Key_Escape);
+  Deliver();
+  EXPECT_EQ(HelpWindow::Current(), nullptr) << "Escape did not close the help";
+
+  // A dialog's help button: the page belongs to the dialog, which would otherwise keep
+  // the keyboard and the mouse from it.
+  QDialog dialog(&pri);
+  bool ownedByDialog = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    ShowHelpPage("impostazioni.htm");
+    HelpWindow* shown = HelpWindow::Current();
+    ownedByDialog = shown && shown->isVisible() && shown->parentWidget() == &dialog;
+    dialog.reject();
+  });
+  dialog.exec();
+  EXPECT_TRUE(ownedByDialog);
 }
 
 TEST_F(MainWindowTest, AWindowThatOpensComesToTheFrontWithTheKeyboardInItsMainControl) {

@@ -6,10 +6,12 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QImage>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPixmap>
 #include <QTextBrowser>
 #include <QToolBar>
+#include <QToolButton>
 #include <ostream>
 
 #include "platform/files/Files.h"
@@ -25,6 +27,25 @@ using platform::InvokeKind;
 using platform::MakeObject;
 
 namespace {
+
+// Enter presses the button it is put on, as Space does.
+class EnterPressesButton final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat() ||
+        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+      return false;
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (!button || !button->isEnabled()) return false;
+    button->click();
+    return true;
+  }
+};
 
 // Item(i) of a 1-based collection.
 template <typename List>
@@ -192,6 +213,12 @@ bool CommandBarObject::Press(const std::string& caption) {
 ButtonObject::ButtonObject(QToolBar* bar) : bar_(bar), action_(new QAction(bar)) {
   Events(kCommandBarButtonEvents);
   bar->addAction(action_);
+  // A tool bar's buttons take no keyboard by themselves: a user who has no mouse reaches
+  // this one by Tab and presses it by Space or Enter.
+  if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action_))) {
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->installEventFilter(new EnterPressesButton(button));
+  }
   AddProperty("Caption", [this] { return Variant(Caption()); },
               [this](const Variant& v) { Action().setText(QString::fromUtf8(v.AsString())); });
   AddProperty("Tag", [this] { return Variant(tag_); }, [this](const Variant& v) { tag_ = v.AsString(); });

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QToolButton>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -70,6 +73,53 @@ TEST(MailHost, TheAddinsButtonHandsTheSelectedMailToTheProgram) {
     EXPECT_NE(start->firstFile.find(cases[i].expectedText + "\r\n"), std::string::npos) << start->firstFile;
     EXPECT_EQ(start->firstFile.rfind("Da:\t", 0), 0u);
   }
+  host.UnloadAddins();
+  ASSERT_EQ(CallExport(platform::kUnregisterServerExport), platform::S_OK);
+}
+
+// A key press as the window system delivers it: to the widget with the keyboard.
+void Press(Qt::Key key) {
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_NE(focus, nullptr);
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(focus, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(QApplication::focusWidget(), &release);
+  QApplication::processEvents();
+}
+
+TEST(MailHost, TheAddinsButtonIsReachedByTabAndPressedByEnter) {
+  platform::testing::EnsureApplication();
+  testing::FakeProgramFolder root;
+  std::filesystem::create_directories(root.File("mails"));
+  WriteWholeFile(root.File("mails/a.eml"), kAccented);
+  ASSERT_EQ(CallExport(platform::kRegisterServerExport), platform::S_OK);
+  platform::RegistryStore store;
+  store.WriteString(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, root.ProgramFolder());
+  MailHost host(root.File("mails"));
+  ExplorerObject* explorer = host.OpenExplorer();
+  std::ostringstream errors;
+  ASSERT_EQ(host.LoadAddins(store, errors), 1) << errors.str();
+  explorer->Select({0});
+  QWidget* window = explorer->Window();
+  window->activateWindow();
+  QApplication::setActiveWindow(window);
+  for (int i = 0; i < 100 && !window->isActiveWindow(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(window->isActiveWindow());
+  window->findChild<QListWidget*>()->setFocus(Qt::OtherFocusReason);
+
+  const auto onTheButton = [] {
+    auto* button = qobject_cast<QToolButton*>(QApplication::focusWidget());
+    return button && button->text() == QStringLiteral("Leggi con Orvane");
+  };
+  for (int i = 0; i < 8 && !onTheButton(); ++i) Press(Qt::Key_Tab);
+  ASSERT_TRUE(onTheButton()) << "Tab never reached the button; the keyboard is on "
+                             << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
+  EXPECT_TRUE(root.Starts(0).empty());
+  Press(Qt::Key_Return);
+  const auto starts = root.Starts(1);
+  ASSERT_EQ(starts.size(), 1u) << "Enter did not press the button";
+  EXPECT_EQ(starts[0].args.back(), "/cdl");
   host.UnloadAddins();
   ASSERT_EQ(CallExport(platform::kUnregisterServerExport), platform::S_OK);
 }

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Document windows by keyboard alone, followed by the widget report's focus lines: Tab goes
+# round a converted document's own controls and never leaves its window; Tab from the tool
+# bar never activates a document window behind the active PDF; the voice web browser
+# opened by F6 over a maximised PDF fills the document area in front; F1 shows the help in
+# a window of the program's own, whose links Tab and Enter follow, and starts no program.
+# See README.md here.
+#   document_windows_keys_e2e.sh <path/to/orvane>
+set -euo pipefail
+source "$(dirname "$0")/desktop_session.sh"
+orvane="$1"
+tools="$(dirname "$0")/../../../../tools"
+
+# A desktop handler that notes being started: help must never reach it.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "$@" >>"%s/bin/started"\n' "$work" >"$work/bin/xdg-open"
+chmod +x "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH"
+
+printf 'Primo paragrafo del documento.\n\nSecondo paragrafo, un poco pi\xc3\xb9 lungo del primo.\n' >"$work/documento.txt"
+/usr/bin/python3 "$tools/make_hostile_pdfs.py" flate "$work/ordinary.pdf" 1
+desktop_start
+
+focus_now() { sed -n 's/^focus //p' "$work/widgets.txt" 2>/dev/null; }
+window_now() { sed -n 's/^focuswindow //p' "$work/widgets.txt" 2>/dev/null; }
+focus_is() { [ "$(focus_now)" == "$1 $2" ]; }
+window_is() { [ "$(window_now)" == "$1 $2" ]; }
+focus_moved_from() { [ "$(focus_now)" != "$1" ]; }
+wait_window() { wait_for 30 window_is "$1" "$2" || fail "$3 (the keyboard is in \"$(window_now)\")"; }
+# The caption of the first shown widget of that class, or nothing.
+caption_of() {
+  awk -v cls="$1" '$1 == cls && $8 == 1 { for (i = 0; i < 8; i++) sub(/^[^ ]+ /, ""); print; exit }' "$work/widgets.txt" 2>/dev/null
+}
+caption_is() { [ "$(caption_of "$1")" == "$2" ]; }
+# "x y w h" of the first shown widget of that class.
+bounds_of() { awk -v cls="$1" '$1 == cls && $8 == 1 { print $3, $4, $5, $6; exit }' "$work/widgets.txt" 2>/dev/null; }
+same_bounds() { [ -n "$(bounds_of "$1")" ] && [ "$(bounds_of "$1")" == "$(bounds_of "$2")" ]; }
+# Presses key n times; each press must move the keyboard, and it must stay in the window
+# ($3 $4). Prints the controls reached, one a line.
+press_within() {
+  local key="$1" n="$2" cls="$3" name="$4" before i
+  for ((i = 0; i < n; i++)); do
+    before="$(focus_now)"
+    xdotool key "$key"
+    wait_for 10 focus_moved_from "$before" || fail "$key left the keyboard on \"$before\""
+    window_is "$cls" "$name" || fail "$key took the keyboard out of $cls to \"$(window_now)\""
+    focus_now
+  done
+}
+
+# 1. A converted document: Tab goes round its own controls, never out of its window.
+program_start "$orvane" "$work/documento.txt"
+wait_window TTxtReader TxtReader "the document window never had the keyboard"
+wait_for 30 focus_is QScrollBar sbver || fail "the document did not start on its scroll bar"
+reached="$(press_within Tab 8 TTxtReader TxtReader)"
+distinct="$(sort -u <<<"$reached" | wc -l)"
+((distinct >= 3)) || fail "8 presses of Tab reached only: $(tr '\n' ',' <<<"$reached")"
+echo "document window: Tab reached $distinct controls: $(sort -u <<<"$reached" | tr '\n' ',')"
+reached="$(press_within shift+Tab 8 TTxtReader TxtReader)"
+echo "document window: Shift+Tab stays in it too"
+
+# 2. A PDF opened over it (F2, the name typed into the open dialog) is the active window;
+#    from the tool bar Tab goes round the tool bar and never activates the document behind.
+shown_class() { awk -v cls="$1" '$1 == cls && $8 == 1 { f = 1 } END { exit !f }' "$work/widgets.txt" 2>/dev/null; }
+xdotool key F2
+wait_for 30 shown_class QFileDialog || fail "F2 showed no open dialog"
+wait_for 30 eval 'focus_now | grep -q "^QLineEdit "' || fail "the open dialog's name box has no keyboard"
+xdotool type --delay 10 "$work/ordinary.pdf"
+xdotool key Return
+wait_window TPDFReader PDFReader "the PDF window never had the keyboard"
+pdf_caption="$(caption_of TPri)"
+[[ "$pdf_caption" == *ordinary.pdf* ]] || fail "the main window does not name the maximised PDF: $pdf_caption"
+xdotool key ctrl+F6
+wait_window TPri - "Ctrl+F6 did not move the keyboard to the tool bar"
+reached="$(press_within Tab 14 TPri -)"
+caption_is TPri "$pdf_caption" || fail "Tab from the tool bar activated another window: $(caption_of TPri)"
+echo "tool bar: Tab went round $(sort -u <<<"$reached" | wc -l) controls, the PDF still active"
+
+# 3. F6 over the maximised PDF: the browser fills the document area, in front, with the keyboard.
+xdotool key F6
+wait_for 60 shown TWebBrw - || fail "F6 opened no browser"
+wait_window TWebBrw - "the browser did not get the keyboard"
+wait_for 30 same_bounds TWebBrw QMdiArea ||
+  fail "the browser over a maximised window is at \"$(bounds_of TWebBrw)\", not over the area \"$(bounds_of QMdiArea)\""
+[[ "$(caption_of TPri)" == *"Browser Vocale"* ]] || fail "the main window does not name the browser: $(caption_of TPri)"
+echo "browser over a maximised PDF: at $(bounds_of TWebBrw), the whole document area"
+
+# 4. F1: the help in the program's own window; Tab reaches a link at the foot and Enter
+#    follows it there; Escape closes it; no other program was started.
+xdotool key F1
+wait_window HelpWindow HelpWindow "F1 showed no help window with the keyboard"
+wait_for 30 caption_is HelpWindow "\"Introduzione - Orvane\"" || fail "the help is not on its first page"
+# The first page's links are at its foot: Introduzione, then Impostazioni.
+xdotool key Tab Tab Return
+wait_for 30 caption_is HelpWindow "\"Impostazioni - Orvane\"" ||
+  fail "Tab, Tab and Enter did not follow the second link (the help shows $(caption_of HelpWindow))"
+window_is HelpWindow HelpWindow || fail "following a link took the keyboard to \"$(window_now)\""
+xdotool key Escape
+wait_for 30 eval '! shown_class HelpWindow' || fail "Escape did not close the help"
+[ ! -e "$work/bin/started" ] || fail "help started another program: $(cat "$work/bin/started")"
+[ "$(pgrep -c -f "^$orvane")" -eq 1 ] || fail "a second program runs: $(pgrep -a -f "^$orvane")"
+echo "help: shown in the program's own window, its link followed by Tab and Enter, closed by Escape"
