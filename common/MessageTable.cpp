@@ -1,6 +1,7 @@
 #include "common/MessageTable.h"
 
 #include <array>
+#include <iterator>
 
 namespace orvane {
 namespace {
@@ -331,6 +332,9 @@ constexpr bool NumbersAscendInRange() {
   return true;
 }
 static_assert(NumbersAscendInRange(), "message numbers must ascend within 1..kCount");
+// kCount names the last text, so that a number past it is known to hold nothing.
+static_assert(std::size(kTexts) > 0 && std::end(kTexts)[-1].number == MessageTable::kCount,
+              "kCount must be the number of the table's last text");
 
 constexpr std::array<std::string_view, MessageTable::kCount + 1> MakeTable() {
   std::array<std::string_view, MessageTable::kCount + 1> table{};

@@ -15,6 +15,13 @@ TEST(MessageTable, OutOfRangeAndMissingNumbersAreEmpty) {
     EXPECT_EQ(GetMessageText(n), "") << n;
 }
 
+// kCount is where the texts end: the last number holds a text, and every number past it
+// is empty.
+TEST(MessageTable, CountIsTheLastText) {
+  EXPECT_FALSE(MessageTable::Text(MessageTable::kCount).empty());
+  EXPECT_TRUE(MessageTable::Text(MessageTable::kCount + 1).empty());
+}
+
 TEST(MessageTable, ExactTexts) {
   struct Case {
     int number;
