@@ -321,6 +321,7 @@ constexpr NumberedText kTexts[] = {
     {267, "Impossibile salvare le impostazioni nel file:\r%s\r"
          "Controllare che il disco non sia pieno. Finch\xE9 il salvataggio non riesce, "
          "le modifiche alle impostazioni andranno perse alla chiusura del programma."},
+    {268, "Il file \"%s\" esiste gi\xE0.\rSostituirlo?"},
 };
 
 constexpr bool NumbersAscendInRange() {

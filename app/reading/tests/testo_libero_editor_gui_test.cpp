@@ -248,6 +248,58 @@ TEST_F(TestoLiberoEditorTest, SavingUnderTheKnownNameAsksNothingAndAFailedSaveIs
   EXPECT_EQ(w.FileName, file);
 }
 
+// Save As onto another existing file: a text with a name of its own asks before it replaces
+// it, for the first save's file too; refused, the dialog comes back and the file keeps its
+// bytes; its own file is saved again without a question.
+TEST_F(TestoLiberoEditorTest, SavingOverAnotherExistingFileAsksFirst) {
+  TTestoLibero& w = Window("prima");
+  const std::string own = Path("mia.txt");
+  const std::string other = Path("altrui.txt");
+  const std::string otherBytes = "non toccare\r\n\xE8 fine";
+  Put(other, otherBytes);
+  dialogs_.QueueFileName(own);
+  w.SpeedButton2Click();
+  ASSERT_EQ(w.FileName, own);
+  const std::string replace = FormatMessage(GetMessageText(268), {other});
+
+  struct Case {
+    DialogAnswer answer;
+    bool replaced;
+  };
+  for (const Case c : {Case{DialogAnswer::No, false}, Case{DialogAnswer::Yes, true}}) {
+    dialogs_.ClearCalls();
+    Adapter().SetText("seconda");
+    dialogs_.QueueFileName(other);
+    dialogs_.AnswerWhenTextContains(replace, c.answer);
+    if (!c.replaced) dialogs_.QueueFileCancel();  // the dialog that comes back
+    w.SpeedButton2Click();
+    ASSERT_EQ(dialogs_.MessagesContaining(replace), 1) << "no question before replacing another file";
+    const platform::DialogCall question = dialogs_.CallsOf(DialogKind::Message).back();
+    EXPECT_EQ(question.caption, GetMessageText(13));
+    EXPECT_EQ(question.buttons, platform::MessageButtons::YesNo);
+    if (c.replaced) {
+      EXPECT_EQ(Bytes(other), "seconda\r\n");
+      EXPECT_EQ(w.FileName, other);
+      EXPECT_TRUE(w.Saved);
+    } else {
+      EXPECT_EQ(Bytes(other), otherBytes) << "a refused replacement changed the file";
+      const auto saves = dialogs_.CallsOf(DialogKind::SaveFile);
+      ASSERT_EQ(saves.size(), 2u) << "the dialog did not come back after the refusal";
+      EXPECT_EQ(saves[1].file.fileName, other);
+      EXPECT_EQ(w.FileName, own);
+      EXPECT_FALSE(w.Saved);
+      EXPECT_EQ(Bytes(own), "prima\r\n");
+    }
+  }
+  // Its own file again, now "altrui.txt": saved without a question.
+  dialogs_.ClearCalls();
+  Adapter().SetText("terza");
+  dialogs_.QueueFileName(other);
+  w.SpeedButton2Click();
+  EXPECT_TRUE(dialogs_.CallsOf(DialogKind::Message).empty());
+  EXPECT_EQ(Bytes(other), "terza\r\n");
+}
+
 TEST_F(TestoLiberoEditorTest, AFileTooLargeForTheEditorIsRefusedAtOnceWithItsName) {
   TTestoLibero& w = Window("resta");
   w.Saved = true;
