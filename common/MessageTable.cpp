@@ -322,6 +322,8 @@ constexpr NumberedText kTexts[] = {
          "Controllare che il disco non sia pieno. Finch\xE9 il salvataggio non riesce, "
          "le modifiche alle impostazioni andranno perse alla chiusura del programma."},
     {268, "Il file \"%s\" esiste gi\xE0.\rSostituirlo?"},
+    {269, "Impossibile avviare la registrazione.\r"
+         "Controllare che la scheda audio e il server audio siano disponibili.\r%s"},
 };
 
 constexpr bool NumbersAscendInRange() {
