@@ -3,8 +3,8 @@
 # report and without a click: the find dialog comes back after "not found", comes to the
 # front on Ctrl+F and closes on Escape; Ctrl+F6 moves between a document window and the
 # tool bar; Tab reaches the recorder's buttons, Space records and Enter stops; the volume
-# panel takes the keyboard and Escape gives it back; Tab and Shift+Tab leave the PDF
-# window's zoom box. See README.md here.
+# panel opens on Space and on Enter with the keyboard, and Escape gives it back; Tab and
+# Shift+Tab leave the PDF window's zoom box. See README.md here.
 #   keyboard_reach_e2e.sh <path/to/orvane>
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
@@ -108,7 +108,12 @@ shown TAntiPan ImpoVol || fail "the volume panel is not shown"
 xdotool key Escape
 wait_focus QToolButton BitBtn4 "Escape did not give the keyboard back to the volume button"
 wait_for 10 eval '! shown TAntiPan ImpoVol' || fail "Escape did not close the volume panel"
-echo "volume panel: opened with the keyboard, closed by Escape"
+# Enter presses the button as Space does.
+xdotool key Return
+wait_focus QSlider tb_master "Enter on the volume button did not open the volume panel"
+xdotool key Escape
+wait_focus QToolButton BitBtn4 "Escape did not give the keyboard back to the volume button"
+echo "volume panel: opened with the keyboard by Space and by Enter, closed by Escape"
 
 kill "${pids[-1]}"
 wait "${pids[-1]}" 2>/dev/null || true
