@@ -432,8 +432,13 @@ void TTestoLibero::SpeedButton10Click() {
 }
 
 bool TTestoLibero::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  const KeyAction action = ActionOfKey(key, modifiers);
+  if (action == KeyAction::None) return false;
+  // The buttons follow the memo on a timer; a key typed right after a paste or with the
+  // text acts on the text as it is now.
+  UpdateButtons();
   const bool editing = AntiPan2->isEnabled();
-  switch (ActionOfKey(key, modifiers)) {
+  switch (action) {
     case KeyAction::None: return false;
     case KeyAction::SelectAll: if (editing) SpeedButton9Click(); break;
     case KeyAction::Open: if (editing) SpeedButton1Click(); break;

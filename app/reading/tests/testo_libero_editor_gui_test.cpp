@@ -490,6 +490,41 @@ TEST_F(TestoLiberoEditorTest, TheKeysOfTheEditingToolsActWhileTheWindowIsIdle) {
   EXPECT_EQ(Questions(), 0) << "F7 asks nothing";
 }
 
+// The keys act on the text as it is when they come, not as the buttons' timer last saw it:
+// a window that was empty takes Ctrl+F, Ctrl+A and F9 at once after typing or a paste.
+TEST_F(TestoLiberoEditorTest, KeysRightAfterTypingOrAPasteActOnTheNewText) {
+  struct Case {
+    const char* how;
+    bool paste;
+  };
+  for (const Case c : {Case{"typed", false}, Case{"pasted", true}}) {
+    TTestoLibero& w = Window();
+    w.Saved = true;
+    ASSERT_FALSE(w.SpeedButton4->isEnabled());
+    w.txt->setFocus();
+    if (c.paste) {
+      QGuiApplication::clipboard()->setText(QStringLiteral("uno due"));
+      Press(w.txt, Qt::Key_V, Qt::ControlModifier);
+    } else {
+      Type(w.txt, "uno due");
+    }
+    ASSERT_EQ(Adapter().Text(), "uno due") << c.how;
+    dialogs_.ClearCalls();
+    Press(w.txt, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(dialogs_.CallsOf(DialogKind::Find).size(), 1u) << "Ctrl+F right after the text was " << c.how;
+    dialogs_.CloseFind();
+    Press(w.txt, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Selection(), (Selected{0, 7})) << "Ctrl+A right after the text was " << c.how;
+    bridge_.spoken.clear();
+    Press(w.txt, Qt::Key_F9);
+    EXPECT_EQ(bridge_.spoken, (std::vector<std::string>{"uno due"})) << "F9 right after the text was " << c.how;
+    Press(w.txt, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadingState, kReadingIdle);
+    w.Saved = true;
+    delete window_.data();
+  }
+}
+
 TEST_F(TestoLiberoEditorTest, TheFontDialogSetsTheMemosFontAndTheStoredFont) {
   TTestoLibero& w = Window("testo");
   w.txt->setFont(QFont(QStringLiteral("DejaVu Sans"), 11));
