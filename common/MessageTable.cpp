@@ -1,6 +1,7 @@
 #include "common/MessageTable.h"
 
 #include <array>
+#include <iterator>
 
 namespace orvane {
 namespace {
@@ -320,6 +321,9 @@ constexpr NumberedText kTexts[] = {
     {267, "Impossibile salvare le impostazioni nel file:\r%s\r"
          "Controllare che il disco non sia pieno. Finch\xE9 il salvataggio non riesce, "
          "le modifiche alle impostazioni andranno perse alla chiusura del programma."},
+    {268, "Il file \"%s\" esiste gi\xE0.\rSostituirlo?"},
+    {269, "Impossibile avviare la registrazione.\r"
+         "Controllare che la scheda audio e il server audio siano disponibili.\r%s"},
 };
 
 constexpr bool NumbersAscendInRange() {
@@ -331,6 +335,9 @@ constexpr bool NumbersAscendInRange() {
   return true;
 }
 static_assert(NumbersAscendInRange(), "message numbers must ascend within 1..kCount");
+// kCount names the last text, so that a number past it is known to hold nothing.
+static_assert(std::size(kTexts) > 0 && std::end(kTexts)[-1].number == MessageTable::kCount,
+              "kCount must be the number of the table's last text");
 
 constexpr std::array<std::string_view, MessageTable::kCount + 1> MakeTable() {
   std::array<std::string_view, MessageTable::kCount + 1> table{};

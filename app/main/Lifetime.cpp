@@ -4,6 +4,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include "app/controls/EnterPressesButton.h"
 #include "app/dialogs/InstallServices.h"
 #include "app/documents/ApriFile.h"
 #include "app/documents/converters/OpfConverter.h"
@@ -96,6 +97,7 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     InstallQtTranslations(app);
     platform::InstallQtPump();
+    InstallEnterPressesButtons();
     InstallWidgetReportFromEnvironment();
     std::unique_ptr<TPri> pri = CreateMainWindows(services);
     pri->show();

@@ -21,7 +21,6 @@ namespace orvane {
 namespace reader {
 namespace {
 
-bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 bool IsLetterOrDigit(char c) { return QChar(Cp1252ToUnicode(static_cast<unsigned char>(c))).isLetterOrNumber(); }
 
@@ -243,7 +242,12 @@ void ReaderProtocol::OnWordSpoken(std::int32_t offset) {
 
 void ReaderProtocol::WordSpoken(std::int32_t offset) {
   int a = offset;
-  if (a < 0) a = ParagraphEnd - ParagraphStart;
+  if (a < 0) {
+    // The paragraph's end: the caret goes after its last character, or before the line
+    // break it ends with, so that what the user types next follows what was read.
+    a = ParagraphEnd - ParagraphStart;
+    if (!ParagraphText.empty() && !reader::IsLineBreak(ParagraphText.back())) ++a;
+  }
   // The text may have changed while the reading was paused: keep the selection inside it.
   const int length = text_.Length();
   const long long wanted = static_cast<long long>(a) + ParagraphStart - 1;

@@ -34,6 +34,9 @@ class RecorderPanel;
 // "1-based" count the first character as 1, as the protocol's fields do.
 namespace reader {
 
+// True for CR and LF.
+inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
 // True for the characters a paragraph is split at: blanks, CR and LF.
 inline bool IsWordBreak(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 

@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "app/services/MainFrame.h"
 #include "app/reading/ReaderProtocol.h"
@@ -50,6 +52,15 @@ platform::FileDialogSetup TextFileDialogSetup(const std::string& fileName) {
   setup.defaultExt = "*.txt";
   setup.fileName = fileName;
   return setup;
+}
+
+// Whether writing to path would replace an existing file other than own (the text's
+// own file, empty for none), the same file reached by another name counting as own.
+bool ReplacesAnotherFile(const std::string& path, const std::string& own) {
+  std::error_code error;
+  if (!std::filesystem::exists(std::filesystem::path(path), error)) return false;
+  if (own.empty()) return true;
+  return !std::filesystem::equivalent(std::filesystem::path(path), std::filesystem::path(own), error);
 }
 
 // A message naming the file an operation failed on, with the system's reason.
@@ -286,10 +297,23 @@ void TTestoLibero::SpeedButton2Click() {
   if (!ButtonEnabled(SpeedButton2)) return;
   const QPointer<TTestoLibero> alive(this);
   platform::FileDialogSetup setup = TextFileDialogSetup(FileName);
-  // A name the text already has was chosen before: saving to it again asks nothing.
+  // A text without a name lets the dialog ask about any existing file. A text with one is
+  // saved to it again without a question, so the dialog cannot ask: another existing file
+  // is asked about here, and a refusal goes back to the dialog as the dialog's own would.
   setup.overwritePrompt = FileName.empty();
-  const platform::FileDialogResult chosen = platform::CurrentDialogs().SaveFile(this, setup);
-  if (!alive || !chosen.accepted) return;
+  platform::FileDialogResult chosen;
+  for (;;) {
+    chosen = platform::CurrentDialogs().SaveFile(this, setup);
+    if (!alive || !chosen.accepted) return;
+    if (setup.overwritePrompt || !ReplacesAnotherFile(chosen.fileName, FileName)) break;
+    const platform::DialogAnswer answer = platform::CurrentDialogs().ShowMessage(
+        this, platform::MessageKind::Warning,
+        FormatMessage(GetMessageText(268), {Utf8ToCp1252(chosen.fileName)}), GetMessageText(13),
+        platform::MessageButtons::YesNo);
+    if (!alive) return;
+    if (answer == platform::DialogAnswer::Yes) break;
+    setup.fileName = chosen.fileName;
+  }
   int error = 0;
   if (!WriteTextFile(chosen.fileName, text_->Adapter().Text(), &error)) {
     ShowFileError(this, kSaveFailedText, chosen.fileName, error);
@@ -408,8 +432,13 @@ void TTestoLibero::SpeedButton10Click() {
 }
 
 bool TTestoLibero::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+  const KeyAction action = ActionOfKey(key, modifiers);
+  if (action == KeyAction::None) return false;
+  // The buttons follow the memo on a timer; a key typed right after a paste or with the
+  // text acts on the text as it is now.
+  UpdateButtons();
   const bool editing = AntiPan2->isEnabled();
-  switch (ActionOfKey(key, modifiers)) {
+  switch (action) {
     case KeyAction::None: return false;
     case KeyAction::SelectAll: if (editing) SpeedButton9Click(); break;
     case KeyAction::Open: if (editing) SpeedButton1Click(); break;

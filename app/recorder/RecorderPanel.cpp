@@ -25,6 +25,7 @@
 #include "app/controls/WidgetText.h"
 #include "platform/text/Cp1252.h"
 #include "common/FileRoutines.h"
+#include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/files/Files.h"
@@ -220,7 +221,13 @@ RecordingSetup RecorderPanel::CurrentSetup() {
 
 void RecorderPanel::ApplyRecordingFormat() { recorder_.ApplyRecordingFormat(CurrentSetup()); }
 
-void RecorderPanel::BitBtn11Click() { recorder_.StartOrResume(CurrentSetup()); }
+void RecorderPanel::BitBtn11Click() {
+  const bool starting = recorder_.Idle() && !recorder_.Paused();
+  if (recorder_.StartOrResume(CurrentSetup()) || !starting) return;
+  // The device did not open (no sound server, no card): nothing changed on the panel,
+  // and the user is told why, as of every other failure of the recorder.
+  RecorderFailed(FormatMessage(GetMessageText(269), {Utf8ToCp1252(recorder_.Device().ErrorText())}));
+}
 
 void RecorderPanel::BitBtn16Click() { recorder_.Pause(); }
 

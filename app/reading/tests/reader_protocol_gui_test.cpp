@@ -229,8 +229,8 @@ TEST_F(ReaderProtocolTest, WordOffsetsSelectTheWordInTheText) {
   EXPECT_EQ(r.text.selections, (std::vector<FakeText::Selection>{{11, 4}})) << "its leading line feed";
   r.text.selections.clear();
   Word(-1);
-  EXPECT_EQ(r.text.selections, (std::vector<FakeText::Selection>{{14, 0}}))
-      << "the end of a last line without a line break selects nothing";
+  EXPECT_EQ(r.text.selections, (std::vector<FakeText::Selection>{{15, 0}}))
+      << "the end of a last line without a line break selects nothing, the caret after its last character";
 }
 
 TEST_F(ReaderProtocolTest, ASelectionIsKeptInsideATextThatChangedWhilePaused) {

@@ -248,6 +248,58 @@ TEST_F(TestoLiberoEditorTest, SavingUnderTheKnownNameAsksNothingAndAFailedSaveIs
   EXPECT_EQ(w.FileName, file);
 }
 
+// Save As onto another existing file: a text with a name of its own asks before it replaces
+// it, for the first save's file too; refused, the dialog comes back and the file keeps its
+// bytes; its own file is saved again without a question.
+TEST_F(TestoLiberoEditorTest, SavingOverAnotherExistingFileAsksFirst) {
+  TTestoLibero& w = Window("prima");
+  const std::string own = Path("mia.txt");
+  const std::string other = Path("altrui.txt");
+  const std::string otherBytes = "non toccare\r\n\xE8 fine";
+  Put(other, otherBytes);
+  dialogs_.QueueFileName(own);
+  w.SpeedButton2Click();
+  ASSERT_EQ(w.FileName, own);
+  const std::string replace = FormatMessage(GetMessageText(268), {other});
+
+  struct Case {
+    DialogAnswer answer;
+    bool replaced;
+  };
+  for (const Case c : {Case{DialogAnswer::No, false}, Case{DialogAnswer::Yes, true}}) {
+    dialogs_.ClearCalls();
+    Adapter().SetText("seconda");
+    dialogs_.QueueFileName(other);
+    dialogs_.AnswerWhenTextContains(replace, c.answer);
+    if (!c.replaced) dialogs_.QueueFileCancel();  // the dialog that comes back
+    w.SpeedButton2Click();
+    ASSERT_EQ(dialogs_.MessagesContaining(replace), 1) << "no question before replacing another file";
+    const platform::DialogCall question = dialogs_.CallsOf(DialogKind::Message).back();
+    EXPECT_EQ(question.caption, GetMessageText(13));
+    EXPECT_EQ(question.buttons, platform::MessageButtons::YesNo);
+    if (c.replaced) {
+      EXPECT_EQ(Bytes(other), "seconda\r\n");
+      EXPECT_EQ(w.FileName, other);
+      EXPECT_TRUE(w.Saved);
+    } else {
+      EXPECT_EQ(Bytes(other), otherBytes) << "a refused replacement changed the file";
+      const auto saves = dialogs_.CallsOf(DialogKind::SaveFile);
+      ASSERT_EQ(saves.size(), 2u) << "the dialog did not come back after the refusal";
+      EXPECT_EQ(saves[1].file.fileName, other);
+      EXPECT_EQ(w.FileName, own);
+      EXPECT_FALSE(w.Saved);
+      EXPECT_EQ(Bytes(own), "prima\r\n");
+    }
+  }
+  // Its own file again, now "altrui.txt": saved without a question.
+  dialogs_.ClearCalls();
+  Adapter().SetText("terza");
+  dialogs_.QueueFileName(other);
+  w.SpeedButton2Click();
+  EXPECT_TRUE(dialogs_.CallsOf(DialogKind::Message).empty());
+  EXPECT_EQ(Bytes(other), "terza\r\n");
+}
+
 TEST_F(TestoLiberoEditorTest, AFileTooLargeForTheEditorIsRefusedAtOnceWithItsName) {
   TTestoLibero& w = Window("resta");
   w.Saved = true;
@@ -436,6 +488,41 @@ TEST_F(TestoLiberoEditorTest, TheKeysOfTheEditingToolsActWhileTheWindowIsIdle) {
   Press(w.txt, Qt::Key_F7);
   EXPECT_TRUE(Adapter().IsEmpty());
   EXPECT_EQ(Questions(), 0) << "F7 asks nothing";
+}
+
+// The keys act on the text as it is when they come, not as the buttons' timer last saw it:
+// a window that was empty takes Ctrl+F, Ctrl+A and F9 at once after typing or a paste.
+TEST_F(TestoLiberoEditorTest, KeysRightAfterTypingOrAPasteActOnTheNewText) {
+  struct Case {
+    const char* how;
+    bool paste;
+  };
+  for (const Case c : {Case{"typed", false}, Case{"pasted", true}}) {
+    TTestoLibero& w = Window();
+    w.Saved = true;
+    ASSERT_FALSE(w.SpeedButton4->isEnabled());
+    w.txt->setFocus();
+    if (c.paste) {
+      QGuiApplication::clipboard()->setText(QStringLiteral("uno due"));
+      Press(w.txt, Qt::Key_V, Qt::ControlModifier);
+    } else {
+      Type(w.txt, "uno due");
+    }
+    ASSERT_EQ(Adapter().Text(), "uno due") << c.how;
+    dialogs_.ClearCalls();
+    Press(w.txt, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(dialogs_.CallsOf(DialogKind::Find).size(), 1u) << "Ctrl+F right after the text was " << c.how;
+    dialogs_.CloseFind();
+    Press(w.txt, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Selection(), (Selected{0, 7})) << "Ctrl+A right after the text was " << c.how;
+    bridge_.spoken.clear();
+    Press(w.txt, Qt::Key_F9);
+    EXPECT_EQ(bridge_.spoken, (std::vector<std::string>{"uno due"})) << "F9 right after the text was " << c.how;
+    Press(w.txt, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(ReadingState, kReadingIdle);
+    w.Saved = true;
+    delete window_.data();
+  }
 }
 
 TEST_F(TestoLiberoEditorTest, TheFontDialogSetsTheMemosFontAndTheStoredFont) {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -153,6 +154,44 @@ TEST_F(TestoLiberoTest, ReadsTypedTextWithTheSpokenWordSelected) {
   EXPECT_FALSE(w->TalButton3->isEnabled());
   EXPECT_TRUE(w->AntiPan2->isEnabled());
   w->close();
+}
+
+// The engine ends each paragraph with an end-of-paragraph word: the caret stops after the
+// paragraph's last character (before its line break), and what is typed after the
+// reading follows what was read.
+TEST_F(TestoLiberoTest, AfterTheReadingTheCaretFollowsWhatWasRead) {
+  struct Case {
+    const char* text;
+    std::vector<std::vector<std::int32_t>> words;  // per paragraph
+    std::vector<int> carets;                      // after each paragraph's end word
+    const char* typed;                            // the text after typing "ZZ"
+  };
+  const Case cases[] = {
+      {"Uno due tre.", {{0, 4, 8}}, {12}, "Uno due tre.ZZ"},
+      {"uno.\r\ndue tre", {{0}, {1, 5}}, {4, 13}, "uno.\r\ndue treZZ"},
+      {"ciao!\r\n", {{0}}, {5}, "ciao!ZZ\r\n"},
+  };
+  for (const Case& c : cases) {
+    QPointer<TTestoLibero> w = NewWindow(c.text);
+    w->TalButton1->click();
+    ASSERT_EQ(ReadingState, kReadingSpeaking) << c.text;
+    for (std::size_t p = 0; p < c.words.size(); ++p) {
+      for (std::int32_t offset : c.words[p]) Word(offset);
+      Word(-1);
+      EXPECT_EQ(SelectionOf(*w), (Selection{c.carets[p], 0})) << c.text << " paragraph " << p;
+      ParagraphEnd();
+    }
+    ASSERT_EQ(ReadingState, kReadingIdle) << c.text;
+    EXPECT_EQ(SelectionOf(*w), (Selection{c.carets.back(), 0})) << c.text;
+    w->txt->setFocus();
+    for (const char* k : {"Z", "Z"}) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_Z, Qt::ShiftModifier, QString::fromLatin1(k));
+      QApplication::sendEvent(w->txt, &press);
+    }
+    EXPECT_EQ(w->ReaderTextOf().Adapter().Text(), c.typed);
+    w->close();
+    RunDeferredDeletes();
+  }
 }
 
 TEST_F(TestoLiberoTest, AWordOfATextShortenedWhilePausedIsSelectedWithinIt) {

@@ -24,6 +24,7 @@
 #include "app/recorder/tests/recorder_panel_fixture.h"
 #include "app/recorder/tests/support/FakeLameControls.h"
 #include "common/FileRoutines.h"
+#include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/files/Files.h"
 
@@ -343,15 +344,41 @@ TEST_F(RecorderPanelTest, ARecordingWhoseFolderIsDeletedEndsAndSaysSo) {
   EXPECT_FALSE(panel->BitBtn14->isEnabled()) << "nothing to play";
 }
 
-TEST_F(RecorderPanelTest, ADeviceThatDoesNotOpenLeavesThePanelIdle) {
-  capture.open_error = "busy";
-  panel->BitBtn11->click();
-  DeliverEvents();
-  EXPECT_FALSE(RecordingActive);
-  EXPECT_EQ(panel->AudioIn1.ErrorText(), "busy");
-  EXPECT_TRUE(panel->BitBtn11->isEnabled());
-  EXPECT_TRUE(panel->BitBtn15->isEnabled());
-  EXPECT_FALSE(panel->BitBtn16->isEnabled()) << "nothing to pause";
+// No sound server, or a card that will not start: the panel stays as it was and the user
+// is told, with the system's reason.
+TEST_F(RecorderPanelTest, ADeviceThatDoesNotOpenLeavesThePanelIdleAndSaysWhy) {
+  struct Case {
+    const char* openError;
+    const char* startError;
+    const char* reason;
+  };
+  const Case cases[] = {{"Connection refused", "", "Connection refused"},
+                        {"", "Access denied", "Error starting wave record: Access denied"}};
+  for (const Case& c : cases) {
+    dialogs.ClearCalls();
+    capture.open_error = c.openError;
+    capture.start_error = c.startError;
+    const QString name = panel->Label9->text();
+    panel->BitBtn11->click();
+    DeliverEvents();
+    EXPECT_FALSE(RecordingActive) << c.reason;
+    EXPECT_EQ(panel->AudioIn1.ErrorText(), c.reason);
+    EXPECT_TRUE(panel->BitBtn11->isEnabled());
+    EXPECT_TRUE(panel->BitBtn15->isEnabled());
+    EXPECT_FALSE(panel->BitBtn16->isEnabled()) << "nothing to pause";
+    EXPECT_FALSE(panel->BitBtn13->isEnabled()) << "nothing to stop";
+    EXPECT_EQ(panel->Label8->text(), QStringLiteral("00:00:00"));
+    EXPECT_EQ(panel->Label9->text(), name);
+    const auto messages = dialogs.CallsOf(DialogKind::Message);
+    ASSERT_EQ(messages.size(), 1u) << "a recording that could not start told nothing: " << c.reason;
+    EXPECT_EQ(messages[0].text, FormatMessage(GetMessageText(269), {c.reason}));
+    EXPECT_EQ(messages[0].caption, GetMessageText(1));
+    // A device that opened before it failed to start has reported its opening, and so
+    // a recording, by then; one that never opened leaves no file.
+    if (*c.openError) {
+      EXPECT_FALSE(platform::FileExists(WaveNomeDir + "Orvane1.wav")) << c.reason;
+    }
+  }
 }
 
 TEST_F(RecorderPanelTest, PausedBeforeTheDeviceOpenedTheRecordingCanStillResume) {
@@ -360,6 +387,7 @@ TEST_F(RecorderPanelTest, PausedBeforeTheDeviceOpenedTheRecordingCanStillResume)
   panel->BitBtn16->click();
   DeliverEvents();
   ASSERT_TRUE(RecordingActive);
+  EXPECT_TRUE(dialogs.CallsOf(DialogKind::Message).empty()) << "a second press is no failure";
   EXPECT_EQ(capture.opens, 1);
   ASSERT_TRUE(panel->BitBtn11->isEnabled());
   Produce(1000);

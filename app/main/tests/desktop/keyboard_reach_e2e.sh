@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Every control within reach of the keyboard, followed by the focus line of the widget
-# report and without a click: the find dialog comes back after "not found", comes to the
-# front on Ctrl+F and closes on Escape; Ctrl+F6 moves between a document window and the
-# tool bar; Tab reaches the recorder's buttons, Space records and Enter stops; the volume
-# panel takes the keyboard and Escape gives it back; Tab and Shift+Tab leave the PDF
-# window's zoom box. See README.md here.
+# report and without a click: a Ctrl+F typed with the text opens the find dialog, which
+# comes back after "not found", comes to the front on Ctrl+F and closes on Escape; Ctrl+F6
+# moves between a document window and the tool bar; Tab reaches the recorder's buttons,
+# Space records and Enter stops; the volume panel opens on Space and on Enter with the
+# keyboard, and Escape gives it back; Tab and Shift+Tab leave the PDF window's zoom box.
+# See README.md here.
 #   keyboard_reach_e2e.sh <path/to/orvane>
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
@@ -49,17 +50,14 @@ enabled() {
 program_start "$orvane"
 wait_focus QPlainTextEdit txt "the free-text window never had the keyboard"
 wait_for 30 enabled QPushButton BitBtn11 || fail "the recorder's Record button was never shown enabled"
-xdotool type --delay 15 "Il gatto dorme sul divano"
 
-# 2. The find dialog: a word that is not there, Enter on the message, and the dialog has
-#    the keyboard again; Escape closes it.
-# The search button follows the text on a timer: Ctrl+F before it has run finds it off.
-opened=0
-for attempt in 1 2 3 4 5 6; do
-  xdotool key ctrl+f
-  if wait_for 5 focus_is QLineEdit findText; then opened=1; break; fi
-done
-((opened)) || fail "Ctrl+F gave the find dialog no keyboard (the keyboard is on \"$(focus_now)\")"
+# 2. The find dialog: Ctrl+F typed in the same instant as the text opens it; a word that
+#    is not there, Enter on the message, and the dialog has the keyboard again; Escape
+#    closes it.
+# Typed fast into a memo that was empty until then: the search button's timer has seen
+# no text yet when Ctrl+F comes.
+xdotool key --delay 1 I l space g a t t o ctrl+f
+wait_focus QLineEdit findText "Ctrl+F right after the text gave the find dialog no keyboard"
 xdotool type --delay 15 "zebra"
 xdotool key Return
 wait_for 30 shown_class QMessageBox || fail "a search for a missing word told nothing"
@@ -108,7 +106,12 @@ shown TAntiPan ImpoVol || fail "the volume panel is not shown"
 xdotool key Escape
 wait_focus QToolButton BitBtn4 "Escape did not give the keyboard back to the volume button"
 wait_for 10 eval '! shown TAntiPan ImpoVol' || fail "Escape did not close the volume panel"
-echo "volume panel: opened with the keyboard, closed by Escape"
+# Enter presses the button as Space does.
+xdotool key Return
+wait_focus QSlider tb_master "Enter on the volume button did not open the volume panel"
+xdotool key Escape
+wait_focus QToolButton BitBtn4 "Escape did not give the keyboard back to the volume button"
+echo "volume panel: opened with the keyboard by Space and by Enter, closed by Escape"
 
 kill "${pids[-1]}"
 wait "${pids[-1]}" 2>/dev/null || true
