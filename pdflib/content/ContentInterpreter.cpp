@@ -175,6 +175,9 @@ class TPDFContentRun {
   int pendingClipRule_ = 0;  // the rule of a W or W* that waits for the path's painting
   bool visible_ = true;
   bool glyphWithoutColor_ = false;
+  // The character spacing of the letter-spaced run (a heading set wide) the last string shown
+  // belonged to; 0 when it belonged to none.
+  double runSpacing_ = 0;
 };
 
 std::string TPDFContentRun::StreamText(TPDFStream* stream, TPDFIndRef* reference, std::size_t maxOutput) {
@@ -954,11 +957,27 @@ void TPDFContentRun::ShowText() {
   bool spacedFromLast = false;  // the last glyph of this string was set a word apart from the next
   WideString word;
   std::vector<double> offsets;
-  // Character spacing of at least half a blank sets every glyph a word apart, as some writers
-  // space their words; narrower spacing only spreads the letters of one word.
+  // Character spacing of at least half a blank over two glyphs alone sets them a word apart,
+  // as some writers set a blank; over more glyphs, or a string that goes on with such a run,
+  // it spaces the letters of a heading, whose words only blanks part. Narrower spacing only
+  // spreads the letters of one word.
   const double blank = font->Widths[32] > 0 && font->Widths[32] != kDefaultGlyphWidth ? font->Widths[32] : 280;
-  const bool spacedOut = funnel.WordMode && state_.CharSpacing * perUnit >= blank / 2 * units / 1000 &&
-                         state_.CharSpacing * perUnit > 0;
+  const bool wide = state_.CharSpacing * perUnit >= blank / 2 * units / 1000 && state_.CharSpacing * perUnit > 0;
+  bool spacedOut = false;
+  if (wide && funnel.WordMode && state_.CharSpacing != runSpacing_) {
+    std::size_t glyphs = 0;
+    for (std::size_t i = first; i < first + count; ++i) {
+      const std::string_view operand = operands_[i];
+      if (operand.empty() || (operand[0] != '(' && operand[0] != '<')) continue;
+      const std::string bytes =
+          operand[0] == '(' ? TPDFStructure::DecodeLiteralString(operand) : TPDFStructure::DecodeHexString(operand);
+      TOndaraCodeList codes;
+      if (font->IsCIDFont) r_.FontCollection->StringToCodes(bytes, codes);
+      glyphs = std::max(glyphs, font->IsCIDFont ? codes.size() : bytes.size());
+    }
+    spacedOut = glyphs < 3;
+  }
+  runSpacing_ = wide && !spacedOut ? state_.CharSpacing : 0;
 
   auto handOver = [&] {
     if (word.empty()) return;
