@@ -21,7 +21,7 @@ def spacing_in_q(path):
     """Character and word spacing set inside q ... Q: the lines after Q are set without them."""
     content = (b"q BT /F1 12 Tf 72 700 Td 3 Tc 2 Tw (spaced out) Tj ET Q\n"
                b"BT /F1 12 Tf 72 670 Td (see section two after the restore) Tj ET\n"
-               b"q 1 0 0 rg BT /F1 12 Tf 72 640 Td 2.5 Tc (wide) Tj ET Q\n"
+               b"q 1 0 0 rg BT /F1 12 Tf 72 640 Td 2.5 Tc (wide words) Tj ET Q\n"
                b"BT /F1 12 Tf 72 610 Td (and this line reads as plain words too) Tj ET\n")
     write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, HELVETICA)])
 

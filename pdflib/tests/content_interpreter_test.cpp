@@ -458,7 +458,9 @@ TEST(ContentInterpreter, CharacterSpacingPartsWordsOnlyWhereItIsWide) {
       {"3 Tc (ab) Tj", "a|b"},
       // A letter-spaced heading: its words are parted by its blanks, not by the spacing.
       {"4 Tc (HEAD LINE) Tj", "HEAD|LINE"},
-      {"3 Tc [(HEA) -200 (DER)] TJ", "HEA|DER"},
+      {"3 Tc [(A HEA) -200 (DER)] TJ", "A|HEA|DER"},
+      {"5 Tc [(. .) -300 (L) 495 (i) 495 (s) 495 (t) 300 (o) 495 (f)] TJ", ".|.|List|of"},
+      {"5.2 Tc (A+B) Tj", "A|+|B"},
       // Spacing set inside q ... Q is gone after the Q.
       {"q 3 Tc Q (ab) Tj", "ab"},
   };

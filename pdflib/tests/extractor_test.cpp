@@ -238,8 +238,8 @@ TEST(Extractor, AccentsDrawnOverLettersJoinThem) {
 // gone after the Q; the text position goes on.
 TEST(Extractor, TextStateEndsAtQ) {
   const Case cases[] = {
-      {"character spacing", "q BT /F1 12 Tf 72 700 Td 7 Tc (spaced) Tj ET Q BT /F1 12 Tf 72 685 Td (of) Tj ET",
-       "spaced\r\nof"},
+      {"character spacing", "q BT /F1 12 Tf 72 700 Td 7 Tc (spaced out) Tj ET Q BT /F1 12 Tf 72 685 Td (of) Tj ET",
+       "spaced out\r\nof"},
       {"word spacing", "q 9 Tw Q BT /F1 10 Tf 72 700 Td (a b) Tj 13.5 0 Td (c) Tj ET", "a b c"},
       {"the font and its size", "BT /F1 10 Tf 72 700 Td q /F5 40 Tf Q (Hel) Tj 15.5 0 Td (lo) Tj ET", "Hello"},
       {"leading", "BT /F1 10 Tf 12 TL 1 0 0 1 72 700 Tm (A) Tj q 40 TL Q T* (B) Tj 1 0 0 1 72 664 Tm (C) Tj ET",
@@ -267,10 +267,14 @@ TEST(Extractor, LetterSpacedRunsAreReadAsWords) {
       {"word spacing that takes the spacing off the blanks",
        "BT /F1 16 Tf 72 700 Td 5 Tc -5 Tw (WIDE WORDS) Tj ET", "WIDE WORDS"},
       {"a run in several strings: a move by the spacing joins, a move by a blank more parts",
-       "BT /F1 10 Tf 72 700 Td 4 Tc (NOT) Tj 32.55 0 Td (ES) Tj 22.17 0 Td (AND) Tj ET", "NOTES AND"},
+       "BT /F1 10 Tf 72 700 Td 4 Tc (THE NOT) Tj 70.49 0 Td (ES) Tj 22.17 0 Td (AND) Tj ET", "THE NOTES AND"},
       {"a run opened after a two-glyph string: the move to it is judged with its spacing",
        "BT /F1 10 Tf 72 700 Td 7 Tc (AG) Tj 3 Tc 24.94 0 Td (NU MANU) Tj 68.49 0 Td (AL) Tj ET", "A GNU MANUAL"},
-      {"a run in a TJ array", "BT /F1 10 Tf 72 700 Td 4 Tc [(NOT) -100 (ES) -700 (AND)] TJ ET", "NOTES AND"},
+      {"a run in a TJ array", "BT /F1 10 Tf 72 700 Td 4 Tc [(THE NOT) -100 (ES) -700 (AND)] TJ ET", "THE NOTES AND"},
+      {"glyphs shown one by one with kerns that undo the spacing are no run, after a run of dots",
+       "BT /F1 10 Tf 72 700 Td 5 Tc [(. . .)-300(L)495(i)495(s)495(t)300(o)495(f)] TJ ET", ". . . List of"},
+      {"glyphs without blanks set a blank apart are words apart, as Distiller sets typewriter text",
+       "BT /F5 10 Tf 72 700 Td 5.2 Tc [(A+B)-10.9(+C)] TJ ET", "A + B + C"},
       {"two glyphs with a blank's spacing are two words",
        "BT /F1 10 Tf 72 700 Td (the user') Tj 2.5 Tc 33.18 0 Td (sc) Tj 0 Tc 10.83 0 Td (hoice) Tj ET",
        "the user's choice"},

@@ -209,14 +209,20 @@ double TPDFExtractor::EdgeGlyphWidth(const State& s, std::string_view bytes, boo
 
 bool TPDFExtractor::LetterSpaced(const State& s, std::string_view bytes) const {
   if (!s.SpacedOut()) return false;
-  if (s.RunSpacing() > 0) return true;
   std::size_t glyphs = bytes.size();
+  bool blank = false;
   if (s.cidFont && fonts_ && fonts_->CurrentFont) {
     TOndaraCodeList codes;
     fonts_->StringToCodes(bytes, codes);
     glyphs = codes.size();
+    for (const std::uint16_t code : codes) blank = blank || fonts_->CodeToUnicode(code) == u" ";
+  } else {
+    blank = bytes.find(static_cast<char>(s.spaceCode)) != std::string_view::npos;
   }
-  return glyphs >= 3;
+  // A glyph alone shows no spacing: writers that set every glyph apart with kerns undoing a
+  // wide spacing have no letter-spaced run.
+  if (glyphs >= 2 && s.RunSpacing() > 0) return true;
+  return glyphs >= 3 && blank;
 }
 
 WideString TPDFExtractor::DecodeShownText(const State& s, std::string_view bytes) const {

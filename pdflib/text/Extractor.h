@@ -71,9 +71,10 @@ class TPDFExtractor {
   // The advance of the first (or last) glyph of a shown string, without spacing, in user space.
   double EdgeGlyphWidth(const State& s, std::string_view bytes, bool last) const;
   // Whether a shown string is part of a letter-spaced run (a heading set wide): its glyphs
-  // are one word however wide the spacing. A wide spacing over a string of three or more
-  // glyphs, or over one that goes on with such a run, spaces letters; over two glyphs alone
-  // it is the gap between two words, as some writers set a blank.
+  // are one word however wide the spacing. A run opens with a string of three or more glyphs
+  // whose real blanks part its words, and goes on over strings of two or more glyphs in the
+  // same spacing; a glyph alone ends it. Outside a run a wide spacing is the gap between two
+  // words, as some writers set their blanks.
   bool LetterSpaced(const State& s, std::string_view bytes) const;
   // The Unicode text of a shown string in the current font, with a blank between glyphs that
   // a wide character spacing sets apart outside a letter-spaced run.
