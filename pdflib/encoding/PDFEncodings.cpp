@@ -119,19 +119,63 @@ void GlyphNamesToDisplay(const TPDFCharsetNames& names, TPDFCharsetDisplay& disp
   }
 }
 
-void GlyphNamesToWide(const TPDFCharsetNames& names, TPDFCharsetWide& wide) {
-  for (std::size_t code = 0; code < 256; ++code) {
-    const std::string& name = names[code];
-    if (const char16_t* letters = LigatureLetters(name)) {
-      wide[code] = letters;
-    } else if (const int i = LatinIndex(name); i >= 0) {
-      wide[code] = WideString(1, static_cast<char16_t>(LatinGlyphNames[i].Unicode));
-    } else if (const std::uint16_t unicode = GlyphNameToUnicode(name)) {
-      wide[code] = WideString(1, static_cast<char16_t>(unicode));
+namespace {
+
+// The Unicode text of a whole glyph name, empty when none of the ways knows it.
+WideString GlyphNameText(std::string_view name) {
+  if (const char16_t* letters = LigatureLetters(name)) return letters;
+  if (const int i = LatinIndex(name); i >= 0) return WideString(1, static_cast<char16_t>(LatinGlyphNames[i].Unicode));
+  if (const std::uint16_t unicode = GlyphNameToUnicode(name)) return WideString(1, static_cast<char16_t>(unicode));
+  WideString text;
+  for (const char32_t value : UnicodeValuesOfGlyphName(name)) {
+    if (value < 0x10000) {
+      text += static_cast<char16_t>(value);
     } else {
-      wide[code].clear();
+      text += static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10));
+      text += static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF));
     }
   }
+  return text;
+}
+
+}  // namespace
+
+void GlyphNamesToWide(const TPDFCharsetNames& names, TPDFCharsetWide& wide) {
+  for (std::size_t code = 0; code < 256; ++code) {
+    const std::string_view name = names[code];
+    wide[code] = GlyphNameText(name);
+    // A variant of a glyph ("a.sc", "uni00E8.alt") reads as the glyph it varies.
+    if (const std::size_t period = name.find('.'); wide[code].empty() && period != 0 && period != name.npos)
+      wide[code] = GlyphNameText(name.substr(0, period));
+  }
+}
+
+std::u32string UnicodeValuesOfGlyphName(std::string_view name) {
+  // The value of the digits upper-case hexadecimal digits at from; -1 when they are not.
+  const auto hexAt = [&](std::size_t from, std::size_t digits) -> std::int64_t {
+    std::int64_t value = 0;
+    for (std::size_t i = from; i < from + digits; ++i) {
+      const char c = name[i];
+      if (c >= '0' && c <= '9') value = value * 16 + (c - '0');
+      else if (c >= 'A' && c <= 'F') value = value * 16 + (c - 'A' + 10);
+      else return -1;
+    }
+    return value;
+  };
+  const auto surrogate = [](std::int64_t v) { return v >= 0xD800 && v <= 0xDFFF; };
+  std::u32string values;
+  if (name.size() >= 7 && name.substr(0, 3) == "uni" && (name.size() - 3) % 4 == 0) {
+    for (std::size_t at = 3; at < name.size(); at += 4) {
+      const std::int64_t v = hexAt(at, 4);
+      if (v < 0 || surrogate(v)) return {};
+      values += static_cast<char32_t>(v);
+    }
+  } else if (name.size() >= 5 && name.size() <= 7 && name[0] == 'u') {
+    const std::int64_t v = hexAt(1, name.size() - 1);
+    if (v < 0 || surrogate(v) || v > 0x10FFFF) return {};
+    values += static_cast<char32_t>(v);
+  }
+  return values;
 }
 
 void SpellOutLigatures(WideString& text) {

@@ -44,8 +44,9 @@ void GlyphNamesToDisplay(const TPDFCharsetNames& names, TPDFCharsetDisplay& disp
 
 // The Unicode text of each code: the letters of a ligature glyph (ff, fi, fl, ffi, ffl, ft, st
 // and their f_f_i forms), the character of a glyph of the Latin set, else the glyph list's
-// character for the name (Greek and mathematical glyphs of symbol fonts); empty for a name
-// none of these know.
+// character for the name (Greek and mathematical glyphs of symbol fonts), else the characters
+// of a uniXXXX or uXXXX name; a name none of these know is tried again without a suffix after
+// a period ("a.sc" reads as "a"), and is empty otherwise.
 void GlyphNamesToWide(const TPDFCharsetNames& names, TPDFCharsetWide& wide);
 
 // Replaces each ligature character U+FB00..U+FB06 of text by the letters it joins.
@@ -61,6 +62,12 @@ int StandardGlyphIndex(std::string_view name);
 
 // The Unicode value of a glyph name from the glyph list; 0 when the list lacks the name.
 std::uint16_t GlyphNameToUnicode(std::string_view name);
+
+// The characters a glyph name made of Unicode values stands for: "uni" and one or more groups
+// of four upper-case hexadecimal digits, each below D800 or above DFFF ("uni00E8",
+// "uni0066006C"), or "u" and four to six such digits up to 10FFFF ("u1F600"). Empty for any
+// other name. A suffix after a period is the caller's to drop.
+std::u32string UnicodeValuesOfGlyphName(std::string_view name);
 
 // The bytes of the TrueType font that stands in for ZapfDingbats, inflated anew on each call.
 // Returns a new string.

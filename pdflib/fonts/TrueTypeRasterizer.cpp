@@ -33,14 +33,12 @@ class ShapeSink : public TGlyphOutlineSink {
 };
 
 
-// The Unicode value of a glyph name: the glyph list's, or XXXX of a "uniXXXX" name, which
-// fonts and documents use for characters the list does not name.
+// The Unicode value of a glyph name: the glyph list's, or the first of a "uniXXXX" or "uXXXX"
+// name, which fonts and documents use for characters the list does not name.
 int NameUnicode(std::string_view g) {
   if (const int unicode = GlyphNameToUnicode(g)) return unicode;
-  if (g.size() != 7 || g.substr(0, 3) != "uni") return 0;
-  int value = 0;
-  const auto r = std::from_chars(g.data() + 3, g.data() + 7, value, 16);
-  return r.ec == std::errc() && r.ptr == g.data() + 7 ? value : 0;
+  const std::u32string values = UnicodeValuesOfGlyphName(g);
+  return values.empty() ? 0 : static_cast<int>(values.front());
 }
 
 }  // namespace

@@ -446,7 +446,8 @@ TEST(ContentInterpreter, TextAdvancesByWidthsSpacingAndScaling) {
 }
 
 // Word boxes of text whose words are set apart by character spacing: a spacing of half a blank
-// or more parts the glyphs of a string, and the spacing after a string's last glyph is no gap.
+// or more parts the two glyphs of a string alone, and the spacing after a string's last glyph
+// is no gap; over more glyphs, or a string that goes on with them, it spaces letters.
 TEST(ContentInterpreter, CharacterSpacingPartsWordsOnlyWhereItIsWide) {
   const struct {
     const char* shown;
@@ -455,6 +456,13 @@ TEST(ContentInterpreter, CharacterSpacingPartsWordsOnlyWhereItIsWide) {
       {"(P) Tj 2.5 Tc 6.67 0 Td (.A) Tj 0 Tc 11.95 0 Td (llman) Tj", "P.|Allman"},
       {"0.5 Tc (lines) Tj", "lines"},
       {"3 Tc (ab) Tj", "a|b"},
+      // A letter-spaced heading: its words are parted by its blanks, not by the spacing.
+      {"4 Tc (HEAD LINE) Tj", "HEAD|LINE"},
+      {"3 Tc [(A HEA) -200 (DER)] TJ", "A|HEA|DER"},
+      {"5 Tc [(. .) -300 (L) 495 (i) 495 (s) 495 (t) 300 (o) 495 (f)] TJ", ".|.|List|of"},
+      {"5.2 Tc (A+B) Tj", "A|+|B"},
+      // Spacing set inside q ... Q is gone after the Q.
+      {"q 3 Tc Q (ab) Tj", "ab"},
   };
   for (const auto& c : cases) {
     PageFixture page;

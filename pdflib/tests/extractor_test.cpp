@@ -220,10 +220,68 @@ TEST(Extractor, AccentsDrawnOverLettersJoinThem) {
       {"an accent the code page has no letter for stays", "BT /F1 10 Tf 72 700 Td [(\250)528(x)] TJ ET", u"\u00A8x"},
       {"an accent beside a letter, not over it, stays", "BT /F1 10 Tf 72 700 Td [(\250)(u)] TJ ET", u"\u00A8u"},
       {"letters drawn over one another stay", "BT /F1 10 Tf 72 700 Td [(a)300(b)] TJ ET", u"ab"},
+      // TeX's old text encoding: an accent wider than its letter starts a little back over the
+      // letter before it; the move back over the accent sets the letter it stands over.
+      {"an accent a little back over the letter before it joins the letter after it",
+       "BT /F1 10 Tf 72 700 Td [(pi)28(\140)305(e)] TJ ET", u"pi\u00E8"},
+      {"the same set by moves", "BT /F1 10 Tf 72 700 Td (pi) Tj 7.5 0 Td (\140) Tj 0.28 0 Td (e) Tj ET", u"pi\u00E8"},
+      {"an accent wholly over the letter before it joins that one",
+       "BT /F1 10 Tf 72 700 Td [(pi)300(\140)(e)] TJ ET", u"p\u00ECe"},
   };
   for (const auto& c : cases) {
     ExtractorPage page;
     EXPECT_EQ(page.ExtractWide(c.content), c.text) << c.name;
+  }
+}
+
+// q saves the text state and Q restores it: spacing, font and size set inside q ... Q are
+// gone after the Q; the text position goes on.
+TEST(Extractor, TextStateEndsAtQ) {
+  const Case cases[] = {
+      {"character spacing", "q BT /F1 12 Tf 72 700 Td 7 Tc (spaced out) Tj ET Q BT /F1 12 Tf 72 685 Td (of) Tj ET",
+       "spaced out\r\nof"},
+      {"word spacing", "q 9 Tw Q BT /F1 10 Tf 72 700 Td (a b) Tj 13.5 0 Td (c) Tj ET", "a b c"},
+      {"the font and its size", "BT /F1 10 Tf 72 700 Td q /F5 40 Tf Q (Hel) Tj 15.5 0 Td (lo) Tj ET", "Hello"},
+      {"leading", "BT /F1 10 Tf 12 TL 1 0 0 1 72 700 Tm (A) Tj q 40 TL Q T* (B) Tj 1 0 0 1 72 664 Tm (C) Tj ET",
+       "A\r\nB\r\n\r\nC"},
+      {"nested saves restore in turn",
+       "q 7 Tc q 0 Tc Q Q BT /F1 12 Tf (of) Tj ET q 7 Tc q 0 Tc Q BT /F1 12 Tf 0 -20 Td (in) Tj ET Q", "of\r\ni n"},
+      {"a Q without its q restores nothing", "Q BT /F1 12 Tf 7 Tc (in) Tj ET", "i n"},
+      {"the position goes on across Q", "BT /F1 12 Tf 72 700 Td q (Hel) Tj Q (lo) Tj ET", "Hello"},
+  };
+  for (const Case& c : cases) {
+    ExtractorPage page;
+    EXPECT_EQ(page.Extract(c.content), c.text) << c.name;
+  }
+  ExtractorPage page;
+  EXPECT_EQ(page.Extract("q 1 0 0 rg BT /F1 12 Tf (A) Tj ET Q BT /F1 12 Tf (B) Tj ET", TPDFExtractor::kStringLines),
+            "0,0,#FF0000,12,\"Times-Roman\",\"A\"\r\n8.66,0,#000000,12,\"Times-Roman\",\"B\"\r\n");
+}
+
+// Letters set wide apart by character spacing (a heading, a title) stay one word; a word
+// break inside such a run is a gap wider than the spacing by half a blank. A wide spacing over
+// two glyphs alone still parts them, as ghostscript writes a blank.
+TEST(Extractor, LetterSpacedRunsAreReadAsWords) {
+  const Case cases[] = {
+      {"a heading with real blanks", "BT /F1 16 Tf 72 700 Td 5 Tc (PRELIMINARY NOTES) Tj ET", "PRELIMINARY NOTES"},
+      {"word spacing that takes the spacing off the blanks",
+       "BT /F1 16 Tf 72 700 Td 5 Tc -5 Tw (WIDE WORDS) Tj ET", "WIDE WORDS"},
+      {"a run in several strings: a move by the spacing joins, a move by a blank more parts",
+       "BT /F1 10 Tf 72 700 Td 4 Tc (THE NOT) Tj 70.49 0 Td (ES) Tj 22.17 0 Td (AND) Tj ET", "THE NOTES AND"},
+      {"a run opened after a two-glyph string: the move to it is judged with its spacing",
+       "BT /F1 10 Tf 72 700 Td 7 Tc (AG) Tj 3 Tc 24.94 0 Td (NU MANU) Tj 68.49 0 Td (AL) Tj ET", "A GNU MANUAL"},
+      {"a run in a TJ array", "BT /F1 10 Tf 72 700 Td 4 Tc [(THE NOT) -100 (ES) -700 (AND)] TJ ET", "THE NOTES AND"},
+      {"glyphs shown one by one with kerns that undo the spacing are no run, after a run of dots",
+       "BT /F1 10 Tf 72 700 Td 5 Tc [(. . .)-300(L)495(i)495(s)495(t)300(o)495(f)] TJ ET", ". . . List of"},
+      {"glyphs without blanks set a blank apart are words apart, as Distiller sets typewriter text",
+       "BT /F5 10 Tf 72 700 Td 5.2 Tc [(A+B)-10.9(+C)] TJ ET", "A + B + C"},
+      {"two glyphs with a blank's spacing are two words",
+       "BT /F1 10 Tf 72 700 Td (the user') Tj 2.5 Tc 33.18 0 Td (sc) Tj 0 Tc 10.83 0 Td (hoice) Tj ET",
+       "the user's choice"},
+  };
+  for (const Case& c : cases) {
+    ExtractorPage page;
+    EXPECT_EQ(page.Extract(c.content), c.text) << c.name;
   }
 }
 

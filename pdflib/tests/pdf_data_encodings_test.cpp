@@ -150,6 +150,40 @@ TEST(GlyphNameTexts, DisplayAndWide) {
   EXPECT_EQ(display[0], "");
 }
 
+// Names made of Unicode values read as their characters; a suffix after a period is dropped.
+TEST(GlyphNameTexts, UnicodeValueNames) {
+  const struct {
+    const char* name;
+    std::u16string wide;
+  } cases[] = {
+      {"uni00E8", u"\u00E8"},
+      {"uni0041", u"A"},
+      {"uni00660069", u"fi"},       // several groups of four
+      {"u1F00", u"\u1F00"},
+      {"u00E0", u"\u00E0"},
+      {"u1F600", u"\U0001F600"},   // beyond the basic plane: a surrogate pair
+      {"uni00E9.sc", u"\u00E9"},    // a variant reads as its glyph
+      {"egrave.alt", u"\u00E8"},
+      {"a.sc", u"a"},
+      {"uni00e8", u""},             // lower-case digits are no value
+      {"uniD800", u""},             // a surrogate is no character
+      {"uni00E", u""},              // not a whole group
+      {"u110000", u""},             // past the last character
+      {"u12", u""},
+      {"u1234567", u""},
+      {"unique", u""},
+      {".notdef", u""},
+  };
+  TPDFCharsetNames names;
+  names.fill(".notdef");
+  for (std::size_t i = 0; i < std::size(cases); ++i) names[i + 10] = cases[i].name;
+  TPDFCharsetWide wide;
+  GlyphNamesToWide(names, wide);
+  for (std::size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(wide[i + 10], cases[i].wide) << cases[i].name;
+  EXPECT_EQ(UnicodeValuesOfGlyphName("uni00E80041"), std::u32string(U"\u00E8A"));
+  EXPECT_EQ(UnicodeValuesOfGlyphName("u10FFFF"), std::u32string(U"\U0010FFFF"));
+}
+
 TEST(GlyphNameTexts, LigatureCharactersAreSpeltOut) {
   const struct {
     std::u16string in, out;

@@ -104,8 +104,9 @@ TEST(TextFunnel, AnAccentDrawnOverALetterJoinsIt) {
     const char16_t* second;
     std::u16string text;
   } cases[] = {
-      {u"f\u00A8", 76.5, u"ur", u"f\u00FCr"},  // TeX: the accent, a move back, the letter
-      {u"compa", 76.8, u"\u00B4s", u"comp\u00E1s"},     // the accent over the letter before it
+      {u"f\u00A8", 75.5, u"ur", u"f\u00FCr"},  // TeX: the accent, a move back, the letter
+      {u"compa", 75, u"\u00B4s", u"comp\u00E1s"},     // the accent over the letter before it
+      {u"compa", 76.8, u"\u00B4s", u"compa\u00B4s"},  // the accent's middle past the letter
       {u"pu`", 74, u"o", u"pu\u00F2"},  // Distiller: the letter set back under the accent by a move
       {u"f\u00A8", 77, u"ur", u"f\u00A8ur"},    // next to it, not over it
       {u"ab", 76, u"cd", u"abcd"},
@@ -120,6 +121,34 @@ TEST(TextFunnel, AnAccentDrawnOverALetterJoinsIt) {
       ASSERT_EQ(f.Blocks.size(), 1u);
       EXPECT_EQ(f.Blocks[0].Text, c.text) << "word mode " << wordMode;
       EXPECT_EQ(f.Blocks[0].GlyphOffsets.size(), c.text.size());
+    }
+  }
+}
+
+// TeX's old text encoding sets an accent wider than its letter a little back over the letter
+// before it, then moves back over the accent to its own letter: the accent joins the letter
+// it stands over, not the one it touches.
+TEST(TextFunnel, AnAccentJoinsTheLetterItStandsOver) {
+  const struct {
+    const char16_t* before;
+    double accentStart;  // "before" runs from 72 to 77; the accent is 5 wide
+    double letterStart;  // the letter is 4.44 wide
+    std::u16string text;
+  } cases[] = {
+      {u"pi", 76.72, 77, u"pi\u00E8"},     // piè: the accent 0.28 back over the i
+      {u"pu", 77, 77, u"pu\u00E8"},        // the accent right after the u
+      {u"pi", 72.5, 77, u"p\u00ECe"},      // the accent drawn over the i, the e beside it
+  };
+  for (const auto& c : cases) {
+    for (bool wordMode : {false, true}) {
+      TPDFTextFunnel f;
+      f.WordMode = wordMode;
+      const std::u16string before = c.before;
+      f.AddText(kIdentity, before, std::vector<double>(before.size(), 2.5), 10, 5, 100, 72, 10, "F", "#000000");
+      f.AddText(kIdentity, u"`", {5}, 10, 5, 100, c.accentStart, 10, "F", "#000000");
+      f.AddText(kIdentity, u"e", {4.44}, 10, 4.44, 100, c.letterStart, 10, "F", "#000000");
+      ASSERT_EQ(f.Blocks.size(), 1u) << "word mode " << wordMode;
+      EXPECT_EQ(f.Blocks[0].Text, c.text) << "word mode " << wordMode;
     }
   }
 }

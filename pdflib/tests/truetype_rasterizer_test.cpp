@@ -90,6 +90,7 @@ TEST(TrueTypeRasterizer, GlyphIndexLookups) {
       {{{1, 0, CmapFormat0(mac)}}, {}, false, "nosuchname", 0},  // not code 0's glyph
       {{{1, 0, CmapFormat0(mac)}}, {}, false, "GID:0", 0},
       {{{3, 1, CmapFormat4({{{0x1D5, 0x1D5}, 4 - 0x1D5}})}}, {}, false, "uni01D5", 4},
+      {{{3, 1, CmapFormat4({{{0x1D5, 0x1D5}, 4 - 0x1D5}})}}, {}, false, "u01D5", 4},
       {{}, {".notdef", "square"}, false, "square", 1},
       {{{3, 1, CmapFormat4({{{0x41, 0x41}, 1 - 0x41}})}}, {".notdef", "A", "A"}, false, "A", 1},
       {{}, {".notdef", "A", "A"}, false, "A", 2},  // the last equal post name

@@ -1,6 +1,7 @@
 #include "pdflib/text/AccentJoining.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <string_view>
 
@@ -39,15 +40,22 @@ char16_t Accented(char16_t accent, char16_t base) {
 
 }  // namespace
 
-char16_t JoinAccent(char16_t first, char16_t second) {
-  if (const char16_t joined = Accented(first, second)) return joined;
-  return Accented(second, first);
+bool AccentOverLetter(double back, double accentWidth, double letterWidth) {
+  const double middle = std::fabs(accentWidth) / 2;
+  // Positions written with a few decimals land a hair off the middle of a glyph.
+  const double slack = 1e-3 * (std::fabs(accentWidth) + std::fabs(letterWidth));
+  return back + slack >= middle && back - slack <= middle + std::fabs(letterWidth);
 }
 
-bool JoinAccentAcross(WideString& before, WideString& next) {
+bool JoinAccentAcross(WideString& before, WideString& next, double back, double beforeWidth, double nextWidth) {
   if (before.empty() || next.empty()) return false;
-  const char16_t joined = JoinAccent(before.back(), next.front());
-  if (!joined) return false;
+  char16_t joined = Accented(before.back(), next.front());
+  bool over = joined && AccentOverLetter(back, beforeWidth, nextWidth);
+  if (!joined) {
+    joined = Accented(next.front(), before.back());
+    over = joined && AccentOverLetter(back, nextWidth, beforeWidth);
+  }
+  if (!over) return false;
   before.back() = joined;
   next.erase(0, 1);
   return true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "pdflib/base/NumberText.h"
 #include "pdflib/content/ContentReader.h"
@@ -21,6 +23,8 @@ constexpr double kUnknownWidth = 750;
 constexpr double kDefaultSpaceWidth = 280;
 // References followed one after another before a value counts as missing.
 constexpr int kMaxReferenceChain = 8;
+// Graphics states saved by q that one content stream keeps at most.
+constexpr std::size_t kMaxSavedStates = 4096;
 
 bool IsNumber(std::string_view token) { return !token.empty() && IsPDFNumber(token); }
 
@@ -48,34 +52,52 @@ void AppendComponent(std::string& out, std::string_view token) {
   out += digits;
 }
 
+// The widths and texts of a font's 256 codes, shared by the states that select it.
+struct FontTables {
+  std::array<double, 256> widths{};
+  std::array<WideString, 256> texts;
+};
+
 }  // namespace
 
-// One extraction's text state. Positions are in the page's user space as far as the text
-// operators tell them: the current transformation matrix is not followed.
-struct TPDFExtractor::State {
-  double x = 0, y = 0;
-  double lineX = 0, lineY = 0;
-  double previousX = 0, previousY = 0;
-  double scale = 1.0;
+// What q saves and Q restores: the text state and the colour. The text position belongs to
+// the text object, not to the graphics state, and goes on across Q.
+struct TPDFExtractor::GraphicsState {
   double size = 12;
   double leading = 0;
   double wordSpacing = 0;  // already multiplied by scale
   double charSpacing = 0;  // already multiplied by scale
+  std::shared_ptr<const FontTables> font;
+  bool cidFont = false;
+  TPDFIndRef* fontReference = nullptr;  // the font selected in the collection
+  unsigned spaceCode = 32;
+  double spaceWidth = kDefaultSpaceWidth;
+  std::string baseFont;
+  std::string colourText = "#000000";
+};
+
+// One extraction's text state. Positions are in the page's user space as far as the text
+// operators tell them: the current transformation matrix is not followed.
+struct TPDFExtractor::State : GraphicsState {
+  double x = 0, y = 0;
+  double lineX = 0, lineY = 0;
+  double previousX = 0, previousY = 0;
+  double scale = 1.0;
   // Spacing that followed the last glyph shown (character spacing, and word spacing after a
   // blank): the position has moved past it, but no ink lies there.
   double trailing = 0;
   // The position went back over the last glyph shown: the next glyph is drawn on it, as TeX
   // draws an accent over a letter.
   bool overprint = false;
+  double back = 0;  // how far, when overprinting
+  // The advance of the last glyph shown, without the spacing after it.
+  double lastGlyphWidth = 0;
   // The width of a blank in the font and size the last glyph was shown in: a gap after a
   // change of font parts words when it would in either font.
   double shownSpaceAdvance = 0;
-  std::array<double, 256> widths{};
-  std::array<WideString, 256> texts;
-  bool cidFont = false;
-  TPDFIndRef* fontReference = nullptr;  // the font selected in the collection
-  unsigned spaceCode = 32;
-  double spaceWidth = kDefaultSpaceWidth;
+  // The character spacing of the letter-spaced run (a heading set wide) that the last string
+  // shown belongs to; 0 when it belonged to none.
+  double runSpacing = 0;
   std::string pending;
   std::string baseFont;
   // The last six operand tokens, the nearest last; copies, so that no old operand keeps
@@ -95,12 +117,15 @@ struct TPDFExtractor::State {
   // Whether the blank space from the last glyph shown to a position gap further on (negative:
   // back) parts two words. Moves back by less than a line's height are kerns and overprints
   // (the parts of a logo, an accent set over a letter), never word breaks.
+  // Inside a letter-spaced run the spacing is no gap: only what lies beyond it is.
   bool WordGap(double gap) const {
     const double blank = shownSpaceAdvance > 0 ? std::min(SpaceAdvance(), shownSpaceAdvance) : SpaceAdvance();
-    return gap >= blank / 2 || gap <= -LineHeight();
+    return gap - RunSpacing() >= blank / 2 || gap <= -LineHeight();
   }
-  // Character spacing wide enough to set every glyph a word apart.
+  // Character spacing wide enough to set glyphs a word apart.
   bool SpacedOut() const { return charSpacing >= SpaceAdvance() / 2 && charSpacing > 0; }
+  // The spacing of the letter-spaced run that the next string continues; 0 outside one.
+  double RunSpacing() const { return runSpacing > 0 && charSpacing == runSpacing ? runSpacing : 0; }
 };
 
 TPDFExtractor::TPDFExtractor(TPDFDictionary* resources, TPDFFontCollection* fonts)
@@ -140,6 +165,18 @@ std::string TPDFExtractor::GetBaseFontName(const std::string& resourceName) {
   return name;
 }
 
+namespace {
+
+// A code's width in thousandths of the text size from a composite font's widths (none: 1000).
+double CIDCodeWidth(const TOndaraStringList* cidWidths, std::uint16_t code) {
+  if (!cidWidths) return 1000;
+  int index = cidWidths->IndexOf("CID:" + std::to_string(code));
+  if (index < 0) index = cidWidths->IndexOf("Default");
+  return index >= 0 ? CIDWidthOf(*cidWidths, index) : 1000;
+}
+
+}  // namespace
+
 double TPDFExtractor::TextWidth(const State& s, std::string_view bytes) const {
   const double perUnit = s.scale * s.size / 1000;
   double width = 0;
@@ -147,28 +184,50 @@ double TPDFExtractor::TextWidth(const State& s, std::string_view bytes) const {
     const TOndaraStringList* cidWidths = fonts_->CurrentFont->CIDWidths.get();
     TOndaraCodeList codes;
     fonts_->StringToCodes(bytes, codes);
-    for (const std::uint16_t code : codes) {
-      double w = 1000;
-      if (cidWidths) {
-        int index = cidWidths->IndexOf("CID:" + std::to_string(code));
-        if (index < 0) index = cidWidths->IndexOf("Default");
-        if (index >= 0) w = CIDWidthOf(*cidWidths, index);
-      }
-      width += w * perUnit + s.charSpacing;
-    }
+    for (const std::uint16_t code : codes) width += CIDCodeWidth(cidWidths, code) * perUnit + s.charSpacing;
     return width;
   }
   for (const char c : bytes) {
     const auto code = static_cast<unsigned char>(c);
-    width += s.widths[code] * perUnit + s.charSpacing;
+    width += s.font->widths[code] * perUnit + s.charSpacing;
     if (code == s.spaceCode) width += s.wordSpacing;
   }
   return width;
 }
 
+double TPDFExtractor::EdgeGlyphWidth(const State& s, std::string_view bytes, bool last) const {
+  if (bytes.empty()) return 0;
+  const double perUnit = std::fabs(s.scale * s.size) / 1000;
+  if (s.cidFont && fonts_ && fonts_->CurrentFont) {
+    TOndaraCodeList codes;
+    fonts_->StringToCodes(bytes, codes);
+    if (codes.empty()) return 0;
+    return CIDCodeWidth(fonts_->CurrentFont->CIDWidths.get(), last ? codes.back() : codes.front()) * perUnit;
+  }
+  return s.font->widths[static_cast<unsigned char>(last ? bytes.back() : bytes.front())] * perUnit;
+}
+
+bool TPDFExtractor::LetterSpaced(const State& s, std::string_view bytes) const {
+  if (!s.SpacedOut()) return false;
+  std::size_t glyphs = bytes.size();
+  bool blank = false;
+  if (s.cidFont && fonts_ && fonts_->CurrentFont) {
+    TOndaraCodeList codes;
+    fonts_->StringToCodes(bytes, codes);
+    glyphs = codes.size();
+    for (const std::uint16_t code : codes) blank = blank || fonts_->CodeToUnicode(code) == u" ";
+  } else {
+    blank = bytes.find(static_cast<char>(s.spaceCode)) != std::string_view::npos;
+  }
+  // A glyph alone shows no spacing: writers that set every glyph apart with kerns undoing a
+  // wide spacing have no letter-spaced run.
+  if (glyphs >= 2 && s.RunSpacing() > 0) return true;
+  return glyphs >= 3 && blank;
+}
+
 WideString TPDFExtractor::DecodeShownText(const State& s, std::string_view bytes) const {
   WideString text;
-  const bool spacedOut = s.SpacedOut();
+  const bool spacedOut = s.SpacedOut() && !LetterSpaced(s, bytes);
   // A blank between two glyphs that the character spacing sets a word apart.
   auto append = [&](const WideString& glyph) {
     if (spacedOut && !text.empty() && text.back() != u' ' && !glyph.empty() && glyph.front() != u' ') text += u' ';
@@ -180,7 +239,7 @@ WideString TPDFExtractor::DecodeShownText(const State& s, std::string_view bytes
     for (const std::uint16_t code : codes) append(fonts_->CodeToUnicode(code));
     return text;
   }
-  for (const char c : bytes) append(s.texts[static_cast<unsigned char>(c)]);
+  for (const char c : bytes) append(s.font->texts[static_cast<unsigned char>(c)]);
   return text;
 }
 
@@ -198,19 +257,21 @@ void TPDFExtractor::SelectFont(State& s, const std::string& resourceName) {
   const TPDFFontCollectionData* font = fonts_->CurrentFont;
   if (!font) return;
   s.fontReference = ref;
-  s.widths = font->Widths;
-  s.texts = font->UnicodeTexts;
+  auto tables = std::make_shared<FontTables>();
+  tables->widths = font->Widths;
+  tables->texts = font->UnicodeTexts;
   s.cidFont = font->IsCIDFont;
-  if (s.texts[32] != u" " && font->LastChar < 255) s.texts[255] = u" ";
+  if (tables->texts[32] != u" " && font->LastChar < 255) tables->texts[255] = u" ";
   s.spaceCode = 32;
   bool found = false;
   for (unsigned code = 0; code < 256 && !found; ++code) {
-    if (s.texts[code] == u" ") {
+    if (tables->texts[code] == u" ") {
       s.spaceCode = code;
       found = true;
     }
   }
-  s.spaceWidth = s.widths[s.spaceCode];
+  s.spaceWidth = tables->widths[s.spaceCode];
+  s.font = std::move(tables);
   // A blank code outside the range the font's /Widths covers (the stand-in code 255 of a
   // subset without a blank, say) has only the descriptor's missing width, often a whole em:
   // gap tests against it would join words that a narrow kern sets apart.
@@ -223,7 +284,7 @@ void TPDFExtractor::SelectFont(State& s, const std::string& resourceName) {
 }
 
 std::string TPDFExtractor::FontLine(const State& s, double x, double y) const {
-  return PDFFloatToStr(2, x) + "," + PDFFloatToStr(2, y) + "," + colourText_ + "," + PDFFloatToStr(2, s.size) + ",\"" +
+  return PDFFloatToStr(2, x) + "," + PDFFloatToStr(2, y) + "," + s.colourText + "," + PDFFloatToStr(2, s.size) + ",\"" +
          EscapeFontName(s.baseFont) + "\",\"";
 }
 
@@ -244,14 +305,15 @@ struct TPDFExtractor::Run {
 
 void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& text) {
   text.clear();
-  colourText_ = "#000000";
   ResolveFontDictionary();
   activeForms_.clear();
   formUses_ = 0;
 
   Run run;
-  run.s.widths.fill(kUnknownWidth);
-  for (unsigned code = 32; code < 256; ++code) run.s.texts[code] = WideString(1, static_cast<char16_t>(code));
+  auto tables = std::make_shared<FontTables>();
+  tables->widths.fill(kUnknownWidth);
+  for (unsigned code = 32; code < 256; ++code) tables->texts[code] = WideString(1, static_cast<char16_t>(code));
+  run.s.font = std::move(tables);
   run.plain = option == kPlainText;
   run.lines = option == kStringLines;
   ExtractFrom(reader, run, 0);
@@ -275,7 +337,6 @@ void TPDFExtractor::ExtractForm(std::string_view resourceName, Run& run, int nes
   // A form starts in the graphics state of its use and leaves it as it was; its text positions
   // are in a space of its own, so its text is a block apart from what is around it.
   const State outerState = run.s;
-  const std::string outerColour = colourText_;
   TPDFDictionary* const outerResources = resources_;
   TPDFDictionary* const outerFonts = fontDictionary_;
   std::unordered_map<std::string, std::string> outerNames;
@@ -300,7 +361,6 @@ void TPDFExtractor::ExtractForm(std::string_view resourceName, Run& run, int nes
     baseFontNames_.swap(outerNames);
   }
   activeForms_.erase(stream);
-  colourText_ = outerColour;
   run.s = outerState;
   if (fonts_ && run.s.fontReference) fonts_->SelectFont(run.s.fontReference);
 
@@ -326,13 +386,18 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
   // A string shown right where the last one stopped still has that one's trailing spacing
   // between their glyphs.
   auto spacedFromLast = [&](const WideString& before, const WideString& shown) {
-    return s.trailing >= s.SpaceAdvance() / 2 && s.trailing > 0 && !before.empty() && before.back() != u' ' &&
+    return s.trailing - s.RunSpacing() >= s.SpaceAdvance() / 2 && s.trailing > 0 && !before.empty() &&
+           before.back() != u' ' &&
            !shown.empty() && shown.front() != u' ';
+  };
+  // Joins the first glyph of a shown string (its bytes) to the accent or letter it is drawn over.
+  auto joinAccent = [&](WideString& before, WideString& shown, std::string_view bytes) {
+    return s.overprint && JoinAccentAcross(before, shown, s.back, s.lastGlyphWidth, EdgeGlyphWidth(s, bytes, false));
   };
   // Appends a shown string's text to before: joined to an accent or letter it is drawn over,
   // or a word apart from the last string when that one's spacing set it so.
-  auto append = [&](WideString& before, WideString shown) {
-    if (!(s.overprint && JoinAccentAcross(before, shown)) && spacedFromLast(before, shown)) before += u' ';
+  auto append = [&](WideString& before, WideString shown, std::string_view bytes) {
+    if (!joinAccent(before, shown, bytes) && spacedFromLast(before, shown)) before += u' ';
     before += shown;
   };
   // Text shown after a form's text starts a line.
@@ -341,20 +406,36 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
     run.breakDue = false;
     if (plain && !text.empty() && !EndsWithLineBreak(text)) text += u"\r\n";
   };
-  // The position has moved past glyphs of the current font.
-  auto shownBytes = [&](std::string_view bytes) {
+  // Where the blank the last move of the position put in lies, and the gap it stands for: a
+  // letter-spaced string shown next takes it back when the gap was only its spacing.
+  std::size_t moveBlankAt = WideString::npos;
+  double moveBlankGap = 0;
+  // The position has moved past glyphs of the current font; letterSpaced: they were part of
+  // a letter-spaced run.
+  auto shownBytes = [&](std::string_view bytes, bool letterSpaced) {
     if (bytes.empty()) return;
+    s.runSpacing = letterSpaced ? s.charSpacing : 0;
     s.overprint = false;
+    s.lastGlyphWidth = EdgeGlyphWidth(s, bytes, true);
     s.x += TextWidth(s, bytes);
     s.trailing = TrailingSpacing(s, bytes);
     s.shownSpaceAdvance = s.SpaceAdvance();
   };
+  // A letter-spaced string opens its run: the move to it is judged with its spacing as well.
+  auto openRun = [&](bool letterSpaced) {
+    if (letterSpaced && moveBlankAt + 1 == text.size() && text.back() == u' ' &&
+        moveBlankGap - s.charSpacing < s.SpaceAdvance() / 2)
+      text.pop_back();
+    moveBlankAt = WideString::npos;
+  };
   auto show = [&] {
     settle();
+    const bool letterSpaced = LetterSpaced(s, s.pending);
+    if (plain) openRun(letterSpaced);
     const WideString shown = DecodeShownText(s, s.pending);
-    if (plain) append(text, shown);
+    if (plain) append(text, shown, s.pending);
     if (lines) writeLine(s.x, s.y, shown);
-    shownBytes(s.pending);
+    shownBytes(s.pending, letterSpaced);
     s.pending.clear();
   };
   // Line breaks and blanks never open the text.
@@ -377,16 +458,24 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
       if (distance >= 1.7 * lineHeight) text += u"\r\n";
     } else if (spaceDue) {
       text += u' ';
+      moveBlankAt = text.size() - 1;
     }
   };
   // A move of the text position to (x, y) from the last one: a line break or a word gap, or
   // a move back over the glyph just shown.
   auto moveTo = [&](double x, double y) {
     const double gap = x - s.previousX + s.trailing;
+    moveBlankGap = gap;
     jump(y - s.previousY, s.WordGap(gap));
     s.overprint = gap < 0 && std::fabs(y - s.previousY) < 0.85 * s.LineHeight();
+    s.back = -gap;
     s.trailing = 0;
   };
+
+  // The states q saved in this content stream; q beyond the bound saves nothing, and as many
+  // Q restore nothing.
+  std::vector<GraphicsState> saved;
+  std::size_t unsaved = 0;
 
   WideString tjText;
   double tjStartX = 0;
@@ -413,22 +502,27 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
           if (item.empty() || item == "]") break;
           if (IsStringToken(item)) {
             const std::string bytes = StringBytes(item);
+            const bool letterSpaced = LetterSpaced(s, bytes);
             const WideString shown = DecodeShownText(s, bytes);
             if (tjText.empty() && plain) {
+              openRun(letterSpaced);
               // The array's first string continues the text so far.
               WideString rest = shown;
-              if (!(s.overprint && JoinAccentAcross(text, rest)) && spacedFromLast(text, rest)) tjText += u' ';
+              if (!joinAccent(text, rest, bytes) && spacedFromLast(text, rest)) tjText += u' ';
               tjText += rest;
             } else {
-              append(tjText, shown);
+              append(tjText, shown, bytes);
             }
-            shownBytes(bytes);
+            shownBytes(bytes, letterSpaced);
           } else if (IsNumber(item)) {
             const double n = PDFStrToFloat(item);
             s.x -= n * s.scale * s.size / 1000;
             const double gap = -n * std::fabs(s.scale * s.size) / 1000 + s.trailing;
-            if (gap >= s.SpaceAdvance() / 2) tjText += u' ';
-            if (gap < 0) s.overprint = true;
+            if (gap - s.RunSpacing() >= s.SpaceAdvance() / 2) tjText += u' ';
+            if (gap < 0) {
+              s.overprint = true;
+              s.back = -gap;
+            }
             s.trailing = 0;
           }
         }
@@ -461,11 +555,11 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
         if (lines) s.baseFont = GetBaseFontName(resourceName);
         SelectFont(s, resourceName);
       } else if (token == "rg") {
-        colourText_ = "#";
-        for (int i = 3; i >= 1; --i) AppendComponent(colourText_, s.Operand(i));
+        s.colourText = "#";
+        for (int i = 3; i >= 1; --i) AppendComponent(s.colourText, s.Operand(i));
       } else if (token == "g") {
-        colourText_ = "#";
-        for (int i = 0; i < 3; ++i) AppendComponent(colourText_, s.Operand(1));
+        s.colourText = "#";
+        for (int i = 0; i < 3; ++i) AppendComponent(s.colourText, s.Operand(1));
       } else if (token == "BT") {
         s.lineX = s.lineY = 0;
       } else if (token == "TL") {
@@ -502,6 +596,21 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
         nextLine();
         s.trailing = 0;
         lineBreak();
+      } else if (token == "q") {
+        if (saved.size() < kMaxSavedStates) {
+          saved.push_back(s);
+        } else {
+          ++unsaved;
+        }
+      } else if (token == "Q") {
+        if (unsaved > 0) {
+          --unsaved;
+        } else if (!saved.empty()) {
+          TPDFIndRef* const fontBefore = s.fontReference;
+          static_cast<GraphicsState&>(s) = std::move(saved.back());
+          saved.pop_back();
+          if (fonts_ && s.fontReference && s.fontReference != fontBefore) fonts_->SelectFont(s.fontReference);
+        }
       } else if (token == "Do") {
         ExtractForm(s.Operand(1), run, nesting);
       } else if (token == "ID") {

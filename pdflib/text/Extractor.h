@@ -55,6 +55,7 @@ class TPDFExtractor {
   static constexpr int kMaxFormUses = 10'000;
 
  private:
+  struct GraphicsState;
   struct State;
   struct Run;
   // Follows the operators of reader into run's text; forms drawn by Do are read where they are
@@ -67,8 +68,16 @@ class TPDFExtractor {
   void ResolveFontDictionary();
   // Advance of a shown string in user space, at the current size, scale and spacings.
   double TextWidth(const State& s, std::string_view bytes) const;
+  // The advance of the first (or last) glyph of a shown string, without spacing, in user space.
+  double EdgeGlyphWidth(const State& s, std::string_view bytes, bool last) const;
+  // Whether a shown string is part of a letter-spaced run (a heading set wide): its glyphs
+  // are one word however wide the spacing. A run opens with a string of three or more glyphs
+  // whose real blanks part its words, and goes on over strings of two or more glyphs in the
+  // same spacing; a glyph alone ends it. Outside a run a wide spacing is the gap between two
+  // words, as some writers set their blanks.
+  bool LetterSpaced(const State& s, std::string_view bytes) const;
   // The Unicode text of a shown string in the current font, with a blank between glyphs that
-  // a wide character spacing sets apart.
+  // a wide character spacing sets apart outside a letter-spaced run.
   WideString DecodeShownText(const State& s, std::string_view bytes) const;
   // The spacing the position moved by after the last glyph of a shown string.
   double TrailingSpacing(const State& s, std::string_view bytes) const;
@@ -79,7 +88,6 @@ class TPDFExtractor {
   TPDFDictionary* resources_;
   TPDFFontCollection* fonts_;
   TPDFDictionary* fontDictionary_ = nullptr;
-  std::string colourText_ = "#000000";
   std::unordered_map<std::string, std::string> baseFontNames_;
   // The forms being read, outermost first: a form that draws itself is not read again.
   std::unordered_set<const TPDFStream*> activeForms_;

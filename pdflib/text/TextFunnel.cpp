@@ -138,6 +138,8 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
     std::copy(m.begin(), m.begin() + 4, lastMatrix_);
   }
   const std::string& key = lastMatrixKey_;
+  // Page-space length of one text-space unit along the line.
+  const double pageUnit = std::hypot(m[0], m[1]);
   const auto appendOffsets = [&](TPDFTextFunnelBlock& block) {
     for (double o : glyphOffsets) block.GlyphOffsets.push_back(o * m[0]);
   };
@@ -180,9 +182,10 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
       // A run that starts back over the block's end is drawn on it: an accent over a letter
       // joins it into the accented letter, whose advance is both glyphs', in word mode too
       // (the page's plain text joins them the same way).
-      const bool over = (sx - match->X2) * m[0] + (sy - match->Y2) * m[1] < 0;
+      const double along = (sx - match->X2) * m[0] + (sy - match->Y2) * m[1];
       WideString rest = text;
-      const bool accent = over && JoinAccentAcross(match->Text, rest);
+      const bool accent = along < 0 && JoinAccentAcross(match->Text, rest, -along / pageUnit, match->LastGlyphWidth,
+                                                       glyphOffsets.empty() ? 0 : glyphOffsets.front() * pageUnit);
       if (accent) {
         if (!glyphOffsets.empty() && !match->GlyphOffsets.empty()) match->GlyphOffsets.back() += glyphOffsets.front() * m[0];
         match->Text += rest;
@@ -196,6 +199,7 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
         appendOffsets(*match);
       }
       if (accent || firstPass || !WordMode) {
+        if (!glyphOffsets.empty()) match->LastGlyphWidth = glyphOffsets.back() * pageUnit;
         UnindexEnd(matchIndex);
         match->X2 = ex;
         match->Y2 = ey;
@@ -215,6 +219,7 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
   block.MatrixKey = key;
   block.ColourText = colourText;
   block.FontSize = fontSize;
+  block.LastGlyphWidth = glyphOffsets.empty() ? 0 : glyphOffsets.back() * pageUnit;
   appendOffsets(block);
   Blocks.push_back(std::move(block));
   IndexBlock(static_cast<std::uint32_t>(Blocks.size() - 1), &index_[kindKey]);

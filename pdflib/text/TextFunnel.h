@@ -32,6 +32,8 @@ struct TPDFTextFunnelBlock {
   std::string MatrixKey;  // a, b, c, d of the run's matrix, 4 decimals each, run together
   std::string ColourText;
   double FontSize = 0;
+  // The advance of the block's last glyph in page space, for an accent drawn over it.
+  double LastGlyphWidth = 0;
 };
 
 struct TPDFTextFunnelImage {

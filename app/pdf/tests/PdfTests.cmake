@@ -37,3 +37,7 @@ add_dependencies(${reader_tests} orvane Orvane2)
 if(TARGET app_pdf_word_mark_bench)
   target_link_libraries(app_pdf_word_mark_bench PRIVATE orvane_app_testing)
 endif()
+
+add_test(NAME app_pdf_text_peer_e2e
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pdf/tests/e2e/pdf_text_peer_e2e.py $<TARGET_FILE:orvane-pdf-pages>)
+set_tests_properties(app_pdf_text_peer_e2e PROPERTIES LABELS e2e TIMEOUT 300)

@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""End-to-end test of the PDF window's page text beside pdftotext: the pages that
+tools/make_text_fixtures.py writes (spacing set inside q ... Q, letter-spaced headings, TeX's
+accents set before their letter, glyphs named by Unicode values) are read through
+orvane-pdf-pages; the paragraphs must hold pdftotext's words, in order, and every word box must
+be placed in them.
+
+usage: pdf_text_peer_e2e.py <orvane-pdf-pages>
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unicodedata
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "tools"))
+import make_text_fixtures  # noqa: E402
+
+TOOL = None
+
+
+def code_page_words(text):
+    """The words of text that code page 1252 holds (the window's text is in that code page,
+    where a letter it lacks reads "?"), accents composed with their letters."""
+    words = []
+    for word in unicodedata.normalize("NFC", text).split():
+        if set(word) == {"?"}:
+            continue
+        try:
+            word.encode("cp1252")
+        except UnicodeEncodeError:
+            continue
+        words.append(word)
+    return words
+
+
+class PageTextBesidePdftotext(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        make_text_fixtures.main_into(cls.folder.name)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def read(self, name):
+        path = os.path.join(self.folder.name, name + ".pdf")
+        pages = subprocess.run([TOOL, path, "72", "--no-engine"], stdout=subprocess.PIPE, timeout=120)
+        self.assertEqual(pages.returncode, 0, name)
+        peer = subprocess.run(["pdftotext", "-enc", "UTF-8", path, "-"], stdout=subprocess.PIPE, timeout=60)
+        paragraphs, words = [], []
+        for line in pages.stdout.decode("utf-8").splitlines():
+            fields = line.split(" ")
+            if fields[0] == "para":
+                paragraphs.append(" ".join(fields[3:]))
+            elif fields[0] == "word":
+                words.append((fields[3], " ".join(fields[9:])))
+        return paragraphs, words, peer.stdout.decode("utf-8")
+
+    def check(self, name):
+        paragraphs, words, peer = self.read(name)
+        self.assertEqual(code_page_words(" ".join(paragraphs)), code_page_words(peer), name)
+        self.assertTrue(words, name)
+        for start, word in words:
+            self.assertNotEqual(start, "0", "%s: word box %r not placed" % (name, word))
+        return paragraphs
+
+    def test_spacing_set_inside_q_ends_at_its_Q(self):
+        self.check("spacing-in-q")
+
+    def test_letter_spaced_headings_read_as_words(self):
+        paragraphs = self.check("letter-spaced")
+        self.assertIn("PRELIMINARY NOTES", paragraphs)
+        self.assertIn("A GNU MANUAL", paragraphs)
+
+    def test_tex_accents_join_the_letter_they_stand_over(self):
+        paragraphs = self.check("tex-accents")
+        self.assertIn("piè", paragraphs[0].split())
+        self.assertIn("può", paragraphs[0].split())
+
+    def test_glyphs_named_by_unicode_values_read_as_text(self):
+        paragraphs = self.check("unicode-glyph-names")
+        self.assertIn("caffè", paragraphs[0].split())
+
+
+if __name__ == "__main__":
+    TOOL = sys.argv.pop(1)
+    unittest.main()

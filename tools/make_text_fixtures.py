@@ -1,0 +1,117 @@
+#!/usr/bin/python3
+"""Writes small PDF pages whose text is read beside pdftotext's (app/pdf/tests/e2e/
+pdf_text_peer_e2e.py): spacing set inside q ... Q, letter-spaced headings with real blanks
+beside two-glyph strings whose wide spacing is a word gap (as ghostscript writes groff's
+output), accents set before their letter with a kern back as TeX sets them in its old text
+encoding, and a simple font whose /Differences name glyphs by their Unicode values.
+
+usage: make_text_fixtures.py <folder>
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_peer_fixtures import write_pdf  # noqa: E402
+
+HELVETICA = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+TIMES_BOLD = b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding /WinAnsiEncoding >>"
+
+
+def spacing_in_q(path):
+    """Character and word spacing set inside q ... Q: the lines after Q are set without them."""
+    content = (b"q BT /F1 12 Tf 72 700 Td 3 Tc 2 Tw (spaced out) Tj ET Q\n"
+               b"BT /F1 12 Tf 72 670 Td (see section two after the restore) Tj ET\n"
+               b"q 1 0 0 rg BT /F1 12 Tf 72 640 Td 2.5 Tc (wide words) Tj ET Q\n"
+               b"BT /F1 12 Tf 72 610 Td (and this line reads as plain words too) Tj ET\n")
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, HELVETICA)])
+
+
+AFM_FOLDER = "/usr/share/fonts/type1/urw-base35"
+
+
+def afm_advances(name):
+    """Advances of the printable ASCII codes of a metric-compatible face (thousandths)."""
+    advances = {}
+    with open(os.path.join(AFM_FOLDER, name + ".afm"), encoding="latin-1") as f:
+        for line in f:
+            if line.startswith("C "):
+                fields = dict(p.strip().split(" ", 1) for p in line.split(";") if p.strip())
+                if 32 <= int(fields["C"]) <= 126:
+                    advances[chr(int(fields["C"]))] = int(fields["WX"])
+    return advances
+
+
+def advance(widths, text, size, tc=0.0, tw=0.0):
+    """How far a string shown with Tj moves the position."""
+    return sum(widths[c] * size / 1000 + tc + (tw if c == " " else 0) for c in text)
+
+
+def letter_spaced(path):
+    """A heading set wide with real blanks; a title whose first gap is the spacing over a
+    two-glyph string, the rest letter-spaced; body lines whose blanks ghostscript wrote as wide
+    spacing over glyph pairs."""
+    bold, sans = afm_advances("NimbusRoman-Bold"), afm_advances("NimbusSans-Regular")
+    spacing, blank = 3.0, bold[" "] * 15 / 1000
+    pair = spacing + blank + 0.5  # the gap between A and GNU: a blank beyond the letter spacing
+    to_gnu = advance(bold, "AG", 15, pair) - pair + spacing
+    to_al = advance(bold, "NU MANU", 15, spacing, -spacing)
+    title = (b"BT %.4f Tc /F2 15 Tf 1 0 0 1 72 650 Tm (AG) Tj %.4f Tc %.4f 0 Td %.4f Tw (NU MANU) Tj"
+             b" %.4f 0 Td (AL) Tj ET\n" % (pair, spacing, to_gnu, -spacing, to_al))
+    # "serv" "e a" "s a" "n e" "xample": each pair's spacing is a blank, undone by a kern after
+    # it; "user's" "s c" "hoice" likewise.
+    gap = sans[" "] * 10 / 1000
+    kern = gap * 1000 / 10
+    body = (b"BT 0 Tc 0 Tw /F1 10 Tf 1 0 0 1 72 600 Tm (it may also serv) Tj %.4f Tc %.4f 0 Td"
+            b" [(ea)%.3f(sa)%.3f(ne)] TJ 0 Tc %.4f 0 Td (xample to users) Tj ET\n"
+            % (gap, advance(sans, "it may also serv", 10), kern, kern,
+               advance(sans, "easane", 10, gap) - 2 * kern * 10 / 1000 - gap))
+    choice = (b"BT 0 Tc /F1 10 Tf 1 0 0 1 72 570 Tm (the user') Tj %.4f Tc %.4f 0 Td (sc) Tj 0 Tc %.4f 0 Td"
+              b" (hoice of words) Tj ET\n"
+              % (gap, advance(sans, "the user'", 10), advance(sans, "sc", 10, gap) - gap))
+    content = b"BT /F2 16 Tf 1 0 0 1 72 700 Tm 5 Tc (PRELIMINARY NOTES) Tj ET\n" + title + body + choice
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R /F2 11 0 R >> >>", content,
+              [(10, HELVETICA), (11, TIMES_BOLD)])
+
+
+# Advances of the old TeX text encoding's Roman font (thousandths of the size) for the codes used.
+OT1_WIDTHS = {18: 500, 19: 500, 32: 333, 97: 500, 99: 444, 101: 444, 103: 500, 104: 556, 105: 278, 110: 556,
+              111: 500, 112: 556, 114: 392, 115: 394, 117: 556}
+
+
+def tex_accents(path):
+    """Grave and acute accents placed before their letter, a kern back over the letter before
+    them when the accent is the wider, and a kern back over the accent to the letter."""
+    widths = b" ".join(b"%d" % OT1_WIDTHS.get(code, 0) for code in range(0, 128))
+    font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /FirstChar 0 /LastChar 127 /Widths ["
+            + widths + b"] /Encoding << /Type /Encoding /BaseEncoding /StandardEncoding"
+            b" /Differences [18 /grave /acute] >> >>")
+    # TeX: kern (letter - accent) / 2, the accent, kern back over it, the letter.
+    content = (b"BT /F1 10 Tf 1 0 0 1 72 700 Tm"
+               b" [(Non ci)-333(pi)28(\\022)472(e)-333(a)-333(p)(u\\022)500(o)-333(g)(i\\022)500(a)-333"
+               b"(c)(i\\022)500(o)-333(perch)28(\\023)472(e)] TJ ET\n")
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, font)])
+
+
+def unicode_glyph_names(path):
+    """A font without a ToUnicode map whose /Differences name glyphs uniXXXX and uXXXX, one with
+    a suffix after a period."""
+    font = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding"
+            b" /BaseEncoding /WinAnsiEncoding /Differences [1 /uni00E8 /uni0041 /u00E0 /uni00E9.sc /u1F00"
+            b" /uni00660069] >> >>")
+    content = (b"BT /F1 14 Tf 72 700 Td (Un caff\\001 \\002ria in citt\\003 perch\\004 \\006ne) Tj ET\n"
+               b"BT /F1 14 Tf 72 670 Td (\\005) Tj ET\n")
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, font)])
+
+
+FIXTURES = {"spacing-in-q": spacing_in_q, "letter-spaced": letter_spaced, "tex-accents": tex_accents,
+            "unicode-glyph-names": unicode_glyph_names}
+
+
+def main_into(folder):
+    os.makedirs(folder, exist_ok=True)
+    for name, make in FIXTURES.items():
+        make(os.path.join(folder, name + ".pdf"))
+
+
+if __name__ == "__main__":
+    main_into(sys.argv[1])
