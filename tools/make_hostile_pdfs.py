@@ -9,6 +9,7 @@
   make_hostile_pdfs.py image <out.pdf> <picture> <width> <height>
                                                      one picture over the whole page
   make_hostile_pdfs.py noise <out.ppm> <width> <height>   a picture of noise, for the coders
+  make_hostile_pdfs.py fax <out.pdf> [count]         that many large fax pictures drawn small
 
 Each page draws a blue square first, so a renderer that stops early still shows something.
 The flate and lzw pages then hold the given amount (default 1024 MiB) of blanks, in a file of
@@ -22,6 +23,8 @@ number of steps (default 300) for every sample. The image page shows one JPEG (.
 (.jp2, .j2k) or JBIG2 (.jb2, embedded form) picture of the given size over the whole page: made
 from noise (`noise`, then cjpeg or opj_compress; `write_jbig2_fixtures --noise` for JBIG2), a
 large one takes seconds to decode.
+The fax page draws count (default 120) different 8192 x 8192 all-white Group 4 pictures as
+small squares: about a kilobyte each in the file, 8 MiB each once decoded.
 """
 import random
 import struct
@@ -150,6 +153,29 @@ def write_image_pdf(path, picture, width, height):
         f.write(pdf_file(objects))
 
 
+def write_fax_pdf(path, count):
+    side = 8192
+    # Every row white like the one above: one vertical-mode bit a row. The pictures are alike
+    # but each is an object of its own, cached apart.
+    data = b"\xff" * (side // 8)
+    names = b"".join(b"/Im%d %d 0 R " % (i, 6 + i) for i in range(count))
+    content = SQUARE + b"".join(b"q 20 0 0 20 %d %d cm /Im%d Do Q\n" % (20 + 25 * (i % 23), 40 + 25 * (i // 23), i)
+                                for i in range(count))
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 5 0 R /Contents 4 0 R >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        b"<< /XObject << " + names + b">> >>",
+    ]
+    image = (b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray"
+             b" /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d >>"
+             b" /Length %d >>\nstream\n" % (side, side, side, len(data)) + data + b"\nendstream")
+    objects += [image] * count
+    with open(path, "wb") as f:
+        f.write(pdf_file(objects))
+
+
 def write_noise_ppm(path, width, height):
     """A colour picture of noise (the same for the same size), which no coder can shrink."""
     rng = random.Random(width * 65537 + height)
@@ -214,6 +240,9 @@ def main():
         return
     if len(sys.argv) == 6 and sys.argv[1] == "image":
         write_image_pdf(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]))
+        return
+    if len(sys.argv) in (3, 4) and sys.argv[1] == "fax":
+        write_fax_pdf(sys.argv[2], int(sys.argv[3]) if len(sys.argv) == 4 else 120)
         return
     if len(sys.argv) == 5 and sys.argv[1] == "noise":
         write_noise_ppm(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
