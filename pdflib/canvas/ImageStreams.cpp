@@ -248,6 +248,8 @@ bool ReadJpegRows(std::string_view b, int minWidth, int minHeight, const std::fu
       jpeg_calc_output_dimensions(&info);
       ok = StartJpegRows(info, profile, profileLength, start);
       if (ok) {
+        // Starting a progressive picture sets up all its blocks before the first progress report.
+        if (TWorkCancellation::CalledOff()) JpegErrorExit(reinterpret_cast<j_common_ptr>(&info));
         jpeg_start_decompress(&info);
         JSAMPARRAY buffer = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                       info.output_width * static_cast<JDIMENSION>(info.output_components), 1);

@@ -173,6 +173,8 @@ bool DecodePixels(const std::string& data, const DecodeSettings& settings, TBitm
     message = "JPEG picture too large";
     return false;
   }
+  // Starting a progressive picture sets up all its blocks before the first progress report.
+  if (TWorkCancellation::CalledOff()) std::longjmp(error.jump, 1);
   jpeg_start_decompress(&info);
   const int width = static_cast<int>(info.output_width);
   const int height = static_cast<int>(info.output_height);
