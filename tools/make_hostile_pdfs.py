@@ -108,20 +108,23 @@ def function_shading(steps):
     return shading, function
 
 
-def write_shading_pdf(path, steps):
-    shading, function = function_shading(steps)
-    content = SQUARE + b"/Sh0 sh\n"
+def write_page_pdf(path, content, resources, more):
+    """A one-page file: the page's content and resources (objects 4 and 5), then the objects
+    more, numbered from 6."""
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 5 0 R /Contents 4 0 R >>",
         b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
-        b"<< /Shading << /Sh0 6 0 R >> >>",
-        shading,
-        function,
-    ]
+        resources,
+    ] + more
     with open(path, "wb") as f:
         f.write(pdf_file(objects))
+
+
+def write_shading_pdf(path, steps):
+    shading, function = function_shading(steps)
+    write_page_pdf(path, SQUARE + b"/Sh0 sh\n", b"<< /Shading << /Sh0 6 0 R >> >>", [shading, function])
 
 
 IMAGE_KINDS = {
@@ -138,19 +141,9 @@ def write_image_pdf(path, picture, width, height):
     kind = IMAGE_KINDS[picture[picture.rfind("."):].lower()]
     with open(picture, "rb") as f:
         data = f.read()
-    content = SQUARE + b"q 612 0 0 792 0 0 cm /Im0 Do Q\n"
     image = (b"<< /Type /XObject /Subtype /Image /Width %d /Height %d %s /Length %d >>\nstream\n"
              % (width, height, kind, len(data)) + data + b"\nendstream")
-    objects = [
-        b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 5 0 R /Contents 4 0 R >>",
-        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
-        b"<< /XObject << /Im0 6 0 R >> >>",
-        image,
-    ]
-    with open(path, "wb") as f:
-        f.write(pdf_file(objects))
+    write_page_pdf(path, SQUARE + b"q 612 0 0 792 0 0 cm /Im0 Do Q\n", b"<< /XObject << /Im0 6 0 R >> >>", [image])
 
 
 def write_fax_pdf(path, count):
@@ -161,19 +154,10 @@ def write_fax_pdf(path, count):
     names = b"".join(b"/Im%d %d 0 R " % (i, 6 + i) for i in range(count))
     content = SQUARE + b"".join(b"q 20 0 0 20 %d %d cm /Im%d Do Q\n" % (20 + 25 * (i % 23), 40 + 25 * (i // 23), i)
                                 for i in range(count))
-    objects = [
-        b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 5 0 R /Contents 4 0 R >>",
-        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
-        b"<< /XObject << " + names + b">> >>",
-    ]
     image = (b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray"
              b" /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d >>"
              b" /Length %d >>\nstream\n" % (side, side, side, len(data)) + data + b"\nendstream")
-    objects += [image] * count
-    with open(path, "wb") as f:
-        f.write(pdf_file(objects))
+    write_page_pdf(path, content, b"<< /XObject << " + names + b">> >>", [image] * count)
 
 
 def write_noise_ppm(path, width, height):
@@ -204,15 +188,7 @@ def write_jbig2_pdf(path, stream):
                                 for i in range(10))
     image = (b"<< /Type /XObject /Subtype /Image /Width 90 /Height 60 /ColorSpace /DeviceGray"
              b" /BitsPerComponent 1 /Filter /JBIG2Decode /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream")
-    objects = [
-        b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 5 0 R /Contents 4 0 R >>",
-        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
-        b"<< /XObject << " + names + b">> >>",
-    ] + [image] * 10
-    with open(path, "wb") as f:
-        f.write(pdf_file(objects))
+    write_page_pdf(path, content, b"<< /XObject << " + names + b">> >>", [image] * 10)
 
 
 def pdf_file(objects):

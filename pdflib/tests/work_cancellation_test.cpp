@@ -37,6 +37,18 @@ std::string Jpeg(int width, int height, const std::string& options) {
   return jpeg.substr(0, 2) == "\xFF\xD8" ? jpeg : std::string();
 }
 
+// A 64 x 64 page with a full-quality canvas on it.
+struct SmallPage {
+  SmallPage() {
+    EXPECT_TRUE(surface.SetSize(64, 64));
+    TGDIPlusSettings settings;
+    settings.Enabled = 1;
+    canvas.AttachCanvasGDIPlus(surface, settings);
+  }
+  TPDFPageSurface surface;
+  TPDFPintoro canvas;
+};
+
 // A function-based shading over the unit square whose Type 4 function mixes x and y.
 void PaintFunctionShading() {
   TPDFStructure pool;
@@ -45,14 +57,9 @@ void PaintFunctionShading() {
   TPDFObject* shading = pool.StrToObject("<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Function 7 0 R >>");
   TPDFShading painter;
   ASSERT_TRUE(painter.Load(shading, 3, [&](TPDFObject*) { return function; }));
-  TPDFPageSurface surface;
-  ASSERT_TRUE(surface.SetSize(64, 64));
-  TPDFPintoro canvas;
-  TGDIPlusSettings settings;
-  settings.Enabled = 1;
-  canvas.AttachCanvasGDIPlus(surface, settings);
+  SmallPage page;
   const double area[4] = {0, 0, 64, 64};
-  painter.Paint(canvas, TPDFMatrix{64, 0, 0, 64, 0, 0}, area, [](const std::vector<double>& c) {
+  painter.Paint(page.canvas, TPDFMatrix{64, 0, 0, 64, 0, 0}, area, [](const std::vector<double>& c) {
     return static_cast<TPDFColorValue>(c[0] * 255);
   });
 }
@@ -97,15 +104,10 @@ TEST(WorkCancellation, LongPageWorkStopsWhenCalledOff) {
        }},
       {"progressive JPEG picture drawn small",
        [&] {
-         TPDFPageSurface surface;
-         ASSERT_TRUE(surface.SetSize(64, 64));
-         TPDFPintoro canvas;
-         TGDIPlusSettings settings;
-         settings.Enabled = 1;
-         canvas.AttachCanvasGDIPlus(surface, settings);
+         SmallPage page;
          const double points[6] = {0, 0, 64, 0, 0, 64};
          int decoded[2] = {0, 0};
-         canvas.DrawJpegStream(progressive, "", points, decoded);
+         page.canvas.DrawJpegStream(progressive, "", points, decoded);
          EXPECT_EQ(decoded[0], 64);
        }},
   };
