@@ -56,8 +56,9 @@ void p4(int32_t units, int32_t originCorner, int32_t jpegQuality);
 
 /* Names stop as the flag that calls off the calling thread's p2 and p3 calls; each thread
  * names its own, and nullptr names none. A call that finds the flag set, or sees it set while
- * it draws or reads its page, stops within a moment and answers False with an empty picture or
- * text. The flag is read only inside this thread's p2 and p3 calls and never kept beyond the
+ * it draws or reads its page, stops within a moment (inside a shading or a picture being
+ * decoded too, except a JPEG 2000 picture, which is decoded to its end first) and answers
+ * False with an empty picture or text. The flag is read only inside this thread's p2 and p3 calls and never kept beyond the
  * name: name nullptr (or another flag) before the flag may go away. Never waits for another
  * thread's call. */
 void p5(const Orvane4StopFlag* stop);

@@ -39,3 +39,10 @@ if [ -x "$build/bin/write_jbig2_fixtures" ]; then
   printf '  %-28s %s\n' "orvane-pdf-render 72 dpi" "$(measure "$build/bin/orvane-pdf-render" "$work/jbig2.pdf" 1 72 "$work/o.png")"
   printf '  %-28s %s\n' "mutool draw 72 dpi" "$(measure mutool draw -q -r 72 -o "$work/m.png" "$work/jbig2.pdf" 1)"
 fi
+
+# 120 large fax pictures drawn small: each is kept decoded after its draw, within the page's
+# image cache bound (goal: peak under 160 MB, faster than mutool).
+python3 "$here/make_hostile_pdfs.py" fax "$work/fax.pdf" 120
+echo "fax.pdf ($(stat -c %s "$work/fax.pdf") bytes):"
+printf '  %-28s %s\n' "orvane-pdf-render 72 dpi" "$(measure "$build/bin/orvane-pdf-render" "$work/fax.pdf" 1 72 "$work/o.png")"
+printf '  %-28s %s\n' "mutool draw 72 dpi" "$(measure mutool draw -q -r 72 -o "$work/m.png" "$work/fax.pdf" 1)"

@@ -5,6 +5,11 @@
   make_hostile_pdfs.py lzw <out.pdf> [megabytes]     LZW whose table fills up, then Flate
   make_hostile_pdfs.py jbig2 <out.pdf> <stream.jb2>  ten 90 x 60 JBIG2 images of that stream
   make_hostile_pdfs.py paths <out.pdf> [thousands]   that many filled paths, slow to draw
+  make_hostile_pdfs.py shading <out.pdf> [steps]     one function-based shading over the page
+  make_hostile_pdfs.py image <out.pdf> <picture> <width> <height>
+                                                     one picture over the whole page
+  make_hostile_pdfs.py noise <out.ppm> <width> <height>   a picture of noise, for the coders
+  make_hostile_pdfs.py fax <out.pdf> [count]         that many large fax pictures drawn small
 
 Each page draws a blue square first, so a renderer that stops early still shows something.
 The flate and lzw pages then hold the given amount (default 1024 MiB) of blanks, in a file of
@@ -13,7 +18,15 @@ a minute of drawing at 96 dpi) overlapping triangles across the page.
 The JBIG2 page draws ten images of one embedded-form stream, such as the one
 `write_jbig2_fixtures --repeated-symbol 16777216 <stream.jb2>` writes (a text region of
 millions of symbol instances in a few hundred bytes).
+The shading page paints the page with a Type 1 shading whose Type 4 function runs the given
+number of steps (default 300) for every sample. The image page shows one JPEG (.jpg), JPEG 2000
+(.jp2, .j2k) or JBIG2 (.jb2, embedded form) picture of the given size over the whole page: made
+from noise (`noise`, then cjpeg or opj_compress; `write_jbig2_fixtures --noise` for JBIG2), a
+large one takes seconds to decode.
+The fax page draws count (default 120) different 8192 x 8192 all-white Group 4 pictures as
+small squares: about a kilobyte each in the file, 8 MiB each once decoded.
 """
+import random
 import struct
 import sys
 import zlib
@@ -85,6 +98,77 @@ def filled_paths(count):
     return b"".join(lines)
 
 
+def function_shading(steps):
+    """A Type 1 shading over the unit square, scaled to the page, and its Type 4 function of
+    about steps operators: x and y mixed, then squared and mirrored over and over."""
+    body = b"{ add 0.5 mul " + b"dup mul 1 exch sub " * max(1, steps // 5) + b"dup dup }"
+    function = (b"<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Length %d >>\nstream\n" % len(body)
+                + body + b"\nendstream")
+    shading = b"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [612 0 0 792 0 0] /Function 7 0 R >>"
+    return shading, function
+
+
+def write_page_pdf(path, content, resources, more):
+    """A one-page file: the page's content and resources (objects 4 and 5), then the objects
+    more, numbered from 6."""
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 5 0 R /Contents 4 0 R >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        resources,
+    ] + more
+    with open(path, "wb") as f:
+        f.write(pdf_file(objects))
+
+
+def write_shading_pdf(path, steps):
+    shading, function = function_shading(steps)
+    write_page_pdf(path, SQUARE + b"/Sh0 sh\n", b"<< /Shading << /Sh0 6 0 R >> >>", [shading, function])
+
+
+IMAGE_KINDS = {
+    ".jpg": b"/Filter /DCTDecode /ColorSpace /DeviceRGB /BitsPerComponent 8",
+    ".jpeg": b"/Filter /DCTDecode /ColorSpace /DeviceRGB /BitsPerComponent 8",
+    ".jp2": b"/Filter /JPXDecode",
+    ".j2k": b"/Filter /JPXDecode",
+    ".jb2": b"/Filter /JBIG2Decode /ColorSpace /DeviceGray /BitsPerComponent 1",
+}
+
+
+def write_image_pdf(path, picture, width, height):
+    """A page showing the picture file (its kind by its name's ending) over the whole page."""
+    kind = IMAGE_KINDS[picture[picture.rfind("."):].lower()]
+    with open(picture, "rb") as f:
+        data = f.read()
+    image = (b"<< /Type /XObject /Subtype /Image /Width %d /Height %d %s /Length %d >>\nstream\n"
+             % (width, height, kind, len(data)) + data + b"\nendstream")
+    write_page_pdf(path, SQUARE + b"q 612 0 0 792 0 0 cm /Im0 Do Q\n", b"<< /XObject << /Im0 6 0 R >> >>", [image])
+
+
+def write_fax_pdf(path, count):
+    side = 8192
+    # Every row white like the one above: one vertical-mode bit a row. The pictures are alike
+    # but each is an object of its own, cached apart.
+    data = b"\xff" * (side // 8)
+    names = b"".join(b"/Im%d %d 0 R " % (i, 6 + i) for i in range(count))
+    content = SQUARE + b"".join(b"q 20 0 0 20 %d %d cm /Im%d Do Q\n" % (20 + 25 * (i % 23), 40 + 25 * (i // 23), i)
+                                for i in range(count))
+    image = (b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray"
+             b" /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d >>"
+             b" /Length %d >>\nstream\n" % (side, side, side, len(data)) + data + b"\nendstream")
+    write_page_pdf(path, content, b"<< /XObject << " + names + b">> >>", [image] * count)
+
+
+def write_noise_ppm(path, width, height):
+    """A colour picture of noise (the same for the same size), which no coder can shrink."""
+    rng = random.Random(width * 65537 + height)
+    with open(path, "wb") as f:
+        f.write(b"P6\n%d %d\n255\n" % (width, height))
+        for _ in range(height):
+            f.write(rng.randbytes(3 * width))
+
+
 def write_pdf(path, filters, data):
     objects = [
         b"<< /Type /Catalog /Pages 2 0 R >>",
@@ -104,15 +188,7 @@ def write_jbig2_pdf(path, stream):
                                 for i in range(10))
     image = (b"<< /Type /XObject /Subtype /Image /Width 90 /Height 60 /ColorSpace /DeviceGray"
              b" /BitsPerComponent 1 /Filter /JBIG2Decode /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream")
-    objects = [
-        b"<< /Type /Catalog /Pages 2 0 R >>",
-        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 5 0 R /Contents 4 0 R >>",
-        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
-        b"<< /XObject << " + names + b">> >>",
-    ] + [image] * 10
-    with open(path, "wb") as f:
-        f.write(pdf_file(objects))
+    write_page_pdf(path, content, b"<< /XObject << " + names + b">> >>", [image] * 10)
 
 
 def pdf_file(objects):
@@ -134,6 +210,18 @@ def main():
     if len(sys.argv) == 4 and sys.argv[1] == "jbig2":
         with open(sys.argv[3], "rb") as f:
             write_jbig2_pdf(sys.argv[2], f.read())
+        return
+    if len(sys.argv) in (3, 4) and sys.argv[1] == "shading":
+        write_shading_pdf(sys.argv[2], int(sys.argv[3]) if len(sys.argv) == 4 else 300)
+        return
+    if len(sys.argv) == 6 and sys.argv[1] == "image":
+        write_image_pdf(sys.argv[2], sys.argv[3], int(sys.argv[4]), int(sys.argv[5]))
+        return
+    if len(sys.argv) in (3, 4) and sys.argv[1] == "fax":
+        write_fax_pdf(sys.argv[2], int(sys.argv[3]) if len(sys.argv) == 4 else 120)
+        return
+    if len(sys.argv) == 5 and sys.argv[1] == "noise":
+        write_noise_ppm(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
         return
     if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("flate", "lzw", "paths"):
         sys.exit(__doc__)

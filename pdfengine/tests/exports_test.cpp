@@ -16,6 +16,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "pdfengine/Orvane4.h"
@@ -72,6 +73,24 @@ class EngineExports : public ::testing::Test {
       EXPECT_EQ(picture->size == 0, picture->data == nullptr);
     }
     return {ok, Picture(picture)};
+  }
+  // Draws page 1 of file at 300 dpi as PNG on another thread and sets that thread's stop flag
+  // after wait: p2's answer and picture, and how long the call went on after the flag.
+  static std::tuple<bool, std::string, std::chrono::steady_clock::duration> RenderStoppedAfter(
+      const std::string& file, std::chrono::milliseconds wait) {
+    std::atomic<bool> stop{false};
+    bool drawn = true;
+    std::string picture = "none yet";
+    std::thread caller([&] {
+      Library().P5(&stop);
+      std::tie(drawn, picture) = Render(file, "", 1, 5, 300);
+      Library().P5(nullptr);
+    });
+    std::this_thread::sleep_for(wait);
+    const auto set = std::chrono::steady_clock::now();
+    stop = true;
+    caller.join();
+    return {drawn, picture, std::chrono::steady_clock::now() - set};
   }
   // p3's answer and text.
   static std::pair<bool, std::string> Text(const std::string& file, const std::string& password, int page,
@@ -329,23 +348,40 @@ TEST_F(EngineExports, AStopFlagCallsOffThePageBeingDrawn) {
   const xreftest::TempPdf file(SlowFirstPage());
   const std::string second = Render(file.Path(), "", 2, 5).second;
   ASSERT_FALSE(second.empty());
-  std::atomic<bool> stop{false};
-  bool drawn = true;
-  std::string picture = "none yet";
-  std::thread caller([&] {
-    Library().P5(&stop);
-    std::tie(drawn, picture) = Render(file.Path(), "", 1, 5, 300);
-    Library().P5(nullptr);
-  });
   // Long enough for the drawing to be under way; a flag set sooner calls the page off too.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  const auto set = std::chrono::steady_clock::now();
-  stop = true;
-  caller.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - set, std::chrono::seconds(2));
+  const auto [drawn, picture, after] = RenderStoppedAfter(file.Path(), std::chrono::milliseconds(500));
+  EXPECT_LT(after, std::chrono::seconds(2));
   EXPECT_FALSE(drawn);
   EXPECT_TRUE(picture.empty());
   EXPECT_TRUE(Render(file.Path(), "", 2, 5).second == second);
+}
+
+// One page painted by a function-based shading whose Type 4 function runs about 300 steps for
+// every sample: at 300 dpi one operator that takes far longer than any test waits.
+std::string LongShadingPage() {
+  std::string body = "{ add 0.5 mul ";
+  for (int i = 0; i < 60; ++i) body += "dup mul 1 exch sub ";
+  body += "dup dup }";
+  xreftest::PdfWriter w;
+  w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
+  w.AddObject(3, "<< /Type /Page /Parent 2 0 R /Resources << /Shading << /Sh0 5 0 R >> >> /Contents 4 0 R >>");
+  w.AddStream(4, "/Sh0 sh");
+  w.AddObject(5, "<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [612 0 0 792 0 0] /Function 6 0 R >>");
+  w.AddStream(6, body, " /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1]");
+  w.AddStartXRef(w.AddTable("0 7\n" + w.Entries(0, 7), "<< /Size 7 /Root 1 0 R >>"));
+  return w.data;
+}
+
+// The flag reaches inside one long operator too: the shading stops between its rows.
+TEST_F(EngineExports, AStopFlagCallsOffALongShading) {
+  const xreftest::TempPdf file(LongShadingPage());
+  // Long enough for the page to be set up and the shading under way; a flag set sooner calls
+  // the page off too.
+  const auto [drawn, picture, after] = RenderStoppedAfter(file.Path(), std::chrono::seconds(2));
+  EXPECT_LT(after, std::chrono::seconds(2));
+  EXPECT_FALSE(drawn);
+  EXPECT_TRUE(picture.empty());
 }
 
 // The page-render tool draws through the library beside it.

@@ -12,8 +12,10 @@ TWorkCancellation::TWorkCancellation(const std::atomic<bool>* flag) : previous_(
 
 TWorkCancellation::~TWorkCancellation() { currentFlag = previous_; }
 
+bool TWorkCancellation::CalledOff() { return currentFlag && currentFlag->load(std::memory_order_relaxed); }
+
 void TWorkCancellation::Check() {
-  if (currentFlag && currentFlag->load(std::memory_order_relaxed)) throw std::runtime_error("Work called off");
+  if (CalledOff()) throw std::runtime_error("Work called off");
 }
 
 const std::atomic<bool>* TWorkCancellation::Flag() { return currentFlag; }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "pdflib/base/ByteStream.h"
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/color/ColorManager.h"
 #include "pdflib/filters/Flate.h"
 
@@ -173,6 +174,11 @@ void JpegMessage(j_common_ptr info, int level) {
   if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) JpegErrorExit(info);
 }
 void JpegNoOutput(j_common_ptr) {}
+// libjpeg asks between rows of blocks, also while it reads all scans of a progressive picture:
+// a page called off leaves the library the way its errors do.
+void JpegProgress(j_common_ptr info) {
+  if (TWorkCancellation::CalledOff()) JpegErrorExit(info);
+}
 
 struct JpegHeader {
   int width = 0, height = 0;  // of the output, at the scale chosen
@@ -208,13 +214,17 @@ bool ReadJpegRows(std::string_view b, int minWidth, int minHeight, const std::fu
   error.manager.error_exit = JpegErrorExit;
   error.manager.emit_message = JpegMessage;
   error.manager.output_message = JpegNoOutput;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = JpegProgress;
   JOCTET* profile = nullptr;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
     std::free(profile);
+    TWorkCancellation::Check();
     return false;
   }
   jpeg_create_decompress(&info);
+  info.progress = &progress;
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(b.data()), static_cast<unsigned long>(b.size()));
   jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(&info, TRUE);
@@ -238,6 +248,8 @@ bool ReadJpegRows(std::string_view b, int minWidth, int minHeight, const std::fu
       jpeg_calc_output_dimensions(&info);
       ok = StartJpegRows(info, profile, profileLength, start);
       if (ok) {
+        // Starting a progressive picture sets up all its blocks before the first progress report.
+        if (TWorkCancellation::CalledOff()) JpegErrorExit(reinterpret_cast<j_common_ptr>(&info));
         jpeg_start_decompress(&info);
         JSAMPARRAY buffer = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                                       info.output_width * static_cast<JDIMENSION>(info.output_components), 1);

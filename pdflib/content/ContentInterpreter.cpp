@@ -55,6 +55,7 @@ class TCachedImageDecoder : public TPDFCachedImage {
  public:
   std::size_t MemorySize() const override { return Decoder.DataSize(); }
   TPDFImageDecoder Decoder;
+  std::size_t Charged = 0;  // of the cache's bound, as last counted
 };
 
 // A tiling pattern fill runs at most this many cells.
@@ -126,7 +127,10 @@ class TPDFContentRun {
   void DrawInlineImage();
   // The decoded image of an image XObject: from the renderer's cache, else loaded (and cached
   // when reached through a reference; owned tells the caller to free one that is not).
-  TPDFImageDecoder* ImageDecoder(TPDFStream* stream, TPDFIndRef* reference, std::unique_ptr<TCachedImageDecoder>& owned);
+  TCachedImageDecoder* ImageDecoder(TPDFStream* stream, TPDFIndRef* reference, std::unique_ptr<TCachedImageDecoder>& owned);
+  // Counts what a cached image (or one about to join the cache) holds now against the cache's
+  // bound; when the bound would be passed, every other image leaves the cache.
+  void ChargeImageCache(TCachedImageDecoder& image);
   void BeginMarkedContent(bool withProperties);
   void SetTextPosition(double tx, double ty);
   void ShowText();
@@ -481,8 +485,11 @@ void TPDFContentRun::DrawXObject(std::string_view name) {
   if (subtype->NameValue == "Image") {
     if (r_.OutputKind != TPDFRenderer::kText) {
       std::unique_ptr<TCachedImageDecoder> owned;
-      if (TPDFImageDecoder* decoder = ImageDecoder(stream, reference, owned))
-        decoder->DrawToCanvas(canvas_, r_.CTM.data(), state_.FillColor);
+      if (TCachedImageDecoder* image = ImageDecoder(stream, reference, owned)) {
+        image->Decoder.DrawToCanvas(canvas_, r_.CTM.data(), state_.FillColor);
+        // Drawing may keep the picture in another form (fax rows decoded on the first draw).
+        if (!owned) ChargeImageCache(*image);
+      }
       return;
     }
     TPDFTextFunnelImage image;
@@ -789,12 +796,12 @@ void TPDFContentRun::SkipInlineImage() {
   if (reader_.FindInlineImageEnd()) reader_.SetPosition(reader_.Position() + 2);
 }
 
-TPDFImageDecoder* TPDFContentRun::ImageDecoder(TPDFStream* stream, TPDFIndRef* reference,
-                                               std::unique_ptr<TCachedImageDecoder>& owned) {
+TCachedImageDecoder* TPDFContentRun::ImageDecoder(TPDFStream* stream, TPDFIndRef* reference,
+                                                 std::unique_ptr<TCachedImageDecoder>& owned) {
   if (reference) {
     for (const TPDFImageCacheEntry& entry : r_.ImageCache)
       if (entry.ObjNumber == reference->RefObjNumber && entry.GenNumber == reference->RefGenNumber)
-        return &static_cast<TCachedImageDecoder*>(entry.Decoder.get())->Decoder;
+        return static_cast<TCachedImageDecoder*>(entry.Decoder.get());
   }
   auto cached = std::make_unique<TCachedImageDecoder>();
   TPDFImageDecoder& decoder = cached->Decoder;
@@ -808,21 +815,31 @@ TPDFImageDecoder* TPDFContentRun::ImageDecoder(TPDFStream* stream, TPDFIndRef* r
   if (reference && r_.OnRestoreStream) r_.OnRestoreStream(stream, reference);
   if (!reference) {
     owned = std::move(cached);
-    return &owned->Decoder;
+    return owned.get();
   }
-  const std::size_t size = decoder.DataSize();
-  if (r_.ImageCacheSize + std::uint64_t{size} > kMaxImageCacheBytes) {
-    r_.ImageCache.clear();
-    r_.ImageCacheSize = 0;
-  }
-  r_.ImageCacheSize += static_cast<std::uint32_t>(std::min<std::uint64_t>(size, kMaxImageCacheBytes));
+  TCachedImageDecoder& image = *cached;
   TPDFImageCacheEntry entry;
   entry.ObjNumber = reference->RefObjNumber;
   entry.GenNumber = reference->RefGenNumber;
   entry.Reference = reference;
   entry.Decoder = std::move(cached);
+  ChargeImageCache(image);
   r_.ImageCache.push_back(std::move(entry));
-  return &decoder;
+  return &image;
+}
+
+void TPDFContentRun::ChargeImageCache(TCachedImageDecoder& image) {
+  const std::size_t size = image.MemorySize();
+  if (size <= image.Charged) return;
+  const std::uint64_t grown = std::uint64_t{r_.ImageCacheSize} + (size - image.Charged);
+  image.Charged = size;
+  if (grown <= kMaxImageCacheBytes) {
+    r_.ImageCacheSize = static_cast<std::uint32_t>(grown);
+    return;
+  }
+  // Every other cached picture goes; one larger than the bound alone goes with the next.
+  std::erase_if(r_.ImageCache, [&](const TPDFImageCacheEntry& entry) { return entry.Decoder.get() != &image; });
+  r_.ImageCacheSize = static_cast<std::uint32_t>(std::min<std::uint64_t>(size, kMaxImageCacheBytes));
 }
 
 void TPDFContentRun::DrawInlineImage() {

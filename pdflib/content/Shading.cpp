@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/canvas/Pintoro.h"
 #include "pdflib/image/Bitmap.h"
 #include "pdflib/objects/PDFObject.h"
@@ -254,6 +255,7 @@ void TPDFShading::PaintAxial(TPDFPintoro& canvas, const TPDFMatrix& m, const dou
     double runStart = inFrom;
     TPDFColorValue runColor = 0;
     for (int i = 0; i < n; ++i) {
+      TWorkCancellation::Check();
       const double s = inFrom + (i + 0.5) * step;
       const double t = t0 + s * (t1 - t0);
       if (!Components(&t, components)) return;
@@ -346,6 +348,7 @@ void TPDFShading::PaintRadial(TPDFPintoro& canvas, const TPDFMatrix& m, const do
   double runStart = 0;
   TPDFColorValue runColor = 0;
   for (int i = 0; i < n; ++i) {
+    TWorkCancellation::Check();
     const double s = (i + 0.5) / n;
     const double t = t0 + s * (t1 - t0);
     if (!Components(&t, components)) return;
@@ -390,6 +393,8 @@ void TPDFShading::PaintFunctionBased(TPDFPintoro& canvas, const TPDFMatrix& m, c
   TBitmap picture(columns, rows, TPixelFormat::pf24bit);
   std::vector<double> components;
   for (int row = 0; row < rows; ++row) {
+    // Each sample may run a long function: a page called off stops between rows.
+    TWorkCancellation::Check();
     std::uint8_t* line = picture.ScanLine(row);
     // Row 0 is the picture's top, which is drawn at the domain's y1 edge.
     const double y = y1 - (row + 0.5) * (y1 - y0) / rows;

@@ -11,6 +11,7 @@
 #include "pdflib/base/NumberText.h"
 #include "pdflib/base/OndaraStringList.h"
 #include "pdflib/base/TextRoutines.h"
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/canvas/Matrix.h"
 #include "pdflib/canvas/PageSurface.h"
 #include "pdflib/canvas/Pintoro.h"
@@ -283,6 +284,9 @@ void TPDFImageDecoder::LoadImageStream(TPDFStream* stream) {
   } catch (...) {
     // Damaged images end undecoded; a picture converted in part stays.
   }
+  // A codec called off ends like one that failed: the image must not be kept as if it were
+  // damaged, so loading throws instead.
+  TWorkCancellation::Check();
   if (!HasPicture()) Decoded = false;
 }
 
@@ -663,6 +667,8 @@ void TPDFImageDecoder::ConvertTrueColor(bool invert) {
     std::vector<double> tints(static_cast<std::size_t>(n));
     std::unordered_map<std::uint64_t, std::uint32_t> deviceNColors;
     for (int y = 0; y < Height; ++y) {
+      // A tint transform may run a long function for each pixel.
+      TWorkCancellation::Check();
       const SampleReader in(reinterpret_cast<const std::uint8_t*>(SampleData.data()) + rowBytes * static_cast<std::size_t>(y), bits);
       std::uint8_t* out = Bitmap->ScanLine(y);
       if (gray && scaledBits) {

@@ -360,6 +360,33 @@ TEST(ContentInterpreter, FaxPicturesDrawAsTheirSamplesDo) {
   }
 }
 
+// Fax pictures are kept decoded after their first draw: what they then hold counts against
+// the image cache's bound, so that a page of many large ones drawn small stays within it.
+TEST(ContentInterpreter, FaxPicturesKeptDecodedStayWithinTheImageCacheBound) {
+  constexpr int kSide = 8192, kCount = 15;  // 8 MiB a picture once decoded: 120 MiB in all
+  // Group 4, every row white like the one above it: one vertical-mode bit a row.
+  const std::string allWhite(kSide / 8, '\xFF');
+  PageFixture page;
+  std::string names, content;
+  for (int i = 0; i < kCount; ++i) {
+    page.AddStream(10 + i, "/Type /XObject /Subtype /Image /Width 8192 /Height 8192 /BitsPerComponent 1"
+                           " /ColorSpace /DeviceGray /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 8192 >>",
+                   allWhite);
+    names += "/Im" + std::to_string(i) + " " + std::to_string(10 + i) + " 0 R ";
+    content += "q 6 0 0 6 " + std::to_string(6 * i) + " 10 cm /Im" + std::to_string(i) + " Do Q ";
+  }
+  page.RenderContent("0 g 0 0 100 100 re f " + content, "<< /XObject << " + names + ">> >>");
+  EXPECT_EQ(page.renderer.ErrorText, "");
+  EXPECT_EQ(page.At(3, 13), kWhite);  // the pictures are drawn over the black page
+  EXPECT_EQ(page.At(87, 13), kWhite);
+  EXPECT_EQ(page.At(3, 90), kBlack);
+  std::uint64_t held = 0;
+  for (const auto& entry : page.renderer.ImageCache) held += entry.Decoder->MemorySize();
+  EXPECT_FALSE(page.renderer.ImageCache.empty());
+  EXPECT_LE(held, 100'000'000u);
+  EXPECT_EQ(held, page.renderer.ImageCacheSize);
+}
+
 TEST(ContentInterpreter, OptionalContentHidesWhatIsOff) {
   const std::string resources =
       "<< /Properties << /Off << /Type /OCG /Usage << /View << /ViewState /OFF >> >> >>"

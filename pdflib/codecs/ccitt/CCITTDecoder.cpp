@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/codecs/ccitt/FaxRunCodes.h"
 #include "pdflib/filters/FilterLimits.h"
 
@@ -416,6 +417,8 @@ bool TODRCCITTDecoder::Run(TCCITTMode mode, const TCCITTByteArray& data, const s
   const auto finish = [&] {
     if (rowDone) rowDone(y);
     ++y;
+    // A large picture takes long: a page called off stops between rows.
+    if (y % 64 == 0) TWorkCancellation::Check();
   };
   try {
     if (!Prepare(data)) return false;

@@ -11,6 +11,7 @@
 
 #include <jpeglib.h>
 
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/filters/FilterLimits.h"
 
 namespace orvane::pdf {
@@ -58,6 +59,9 @@ struct Progress {
 };
 
 void ReportProgress(j_common_ptr info) {
+  // libjpeg asks between rows of blocks, also while it reads all scans of a progressive
+  // picture: a page called off leaves the library the way its errors do.
+  if (TWorkCancellation::CalledOff()) std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
   auto* progress = reinterpret_cast<Progress*>(info->progress);
   if (!*progress->callback || progress->pub.pass_limit <= 0 || progress->pub.total_passes <= 0) return;
   const auto now = std::chrono::steady_clock::now();
@@ -107,6 +111,7 @@ bool DecodePixels(const std::string& data, const DecodeSettings& settings, TBitm
   InstallErrorManager(error, *reinterpret_cast<jpeg_common_struct*>(&info));
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
+    TWorkCancellation::Check();
     message = error.message;
     return false;
   }
@@ -168,6 +173,8 @@ bool DecodePixels(const std::string& data, const DecodeSettings& settings, TBitm
     message = "JPEG picture too large";
     return false;
   }
+  // Starting a progressive picture sets up all its blocks before the first progress report.
+  if (TWorkCancellation::CalledOff()) std::longjmp(error.jump, 1);
   jpeg_start_decompress(&info);
   const int width = static_cast<int>(info.output_width);
   const int height = static_cast<int>(info.output_height);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "pdflib/base/WorkCancellation.h"
+
 namespace orvane::pdf {
 
 namespace jl = jbig2_limits;
@@ -399,6 +401,11 @@ void TJBIG2BitmapFactory::Reserve(std::int64_t pixels) {
 void TJBIG2BitmapFactory::Spend(std::int64_t work) {
   work_ += work;
   if (work_ > workLimit_) throw EJBIG2Error("too much work for one decode");
+  if (work_ >= nextCheck_) {
+    // Every piece of work reports here: a page called off stops its decode.
+    nextCheck_ = work_ + kWorkBetweenChecks;
+    TWorkCancellation::Check();
+  }
 }
 
 void TJBIG2BitmapFactory::GrantPagePixels(std::int64_t pixels) {

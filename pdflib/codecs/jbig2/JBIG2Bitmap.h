@@ -177,7 +177,8 @@ class TJBIG2BitmapFactory {
  public:
   // A bitmap of the size, all 0, made with these coders. Sizes out of range raise EJBIG2Error.
   TJBIG2Bitmap* NewBitmap(std::int64_t width, std::int64_t height, const TJBIG2Coders& coders);
-  // Counts work (pixel operations); raises EJBIG2Error past the decode's limit.
+  // Counts work (pixel operations); raises EJBIG2Error past the decode's limit, and throws
+  // when the thread's work is called off (TWorkCancellation).
   void Spend(std::int64_t work);
   // Accounts for pixels a bitmap adds after it was made (a growing page).
   void Reserve(std::int64_t pixels);
@@ -190,6 +191,9 @@ class TJBIG2BitmapFactory {
   std::int64_t pixels_ = 0;
   std::int64_t work_ = 0;
   std::int64_t workLimit_ = jbig2_limits::kBaseWork;
+  // The work after which the thread's stop flag is looked at next.
+  static constexpr std::int64_t kWorkBetweenChecks = std::int64_t{1} << 18;
+  std::int64_t nextCheck_ = 0;
 };
 
 }  // namespace orvane::pdf

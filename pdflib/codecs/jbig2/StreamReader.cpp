@@ -59,7 +59,8 @@ void TStreamReader::SetPosition(std::size_t pos) {
 
 void TStreamReader::NextBytes(std::uint8_t* out, std::size_t n) {
   if (n > data_.size() - pos_) throw EJBIG2Error("data ends early");
-  std::memcpy(out, data_.data() + pos_, n);
+  // An empty row (a bitmap of no width) may come with no buffer at all.
+  if (n) std::memcpy(out, data_.data() + pos_, n);
   pos_ += n;
   bit_ = 7;
 }

@@ -273,6 +273,18 @@ void AddText(std::vector<Fixture>& out) {
     out.push_back(f);
   }
   {
+    // Huffman dictionary whose height classes hold only symbols of no width: the uncompressed
+    // collective bitmaps have rows of no bytes. The text region places them, drawing nothing.
+    SymbolDictionarySpec h;
+    h.huffman = true;
+    h.newSymbols = {Bits(0, 5), Bits(0, 5), Bits(0, 9)};
+    std::vector<Bits> hx;
+    const std::string hd = SymbolDictionaryData(h, &hx);
+    TextRegionSpec t = Text(hx, 40, 30);
+    t.huffman = true;
+    out.push_back(TextFixture("text-huffman-empty-collective", t, Embedded({MakeSegment(0, 0, hd)}), 40, 30, 1, {0}));
+  }
+  {
     // A second dictionary starts from the contexts the first kept and exports every input
     // symbol unchanged; a third refines two of them.
     ArithState state;
