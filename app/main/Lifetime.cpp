@@ -13,6 +13,7 @@
 #include "app/settings/Settings.h"
 #include "app/settings/StartupCommandLine.h"
 #include "app/main/WidgetReport.h"
+#include "app/services/QuitRequest.h"
 #include "app/pdf/PdfEngineServices.h"
 #include "app/pdf/PdfReaderServices.h"
 #include "app/reading/TxtReader.h"
@@ -98,6 +99,8 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
     platform::InstallQtPump();
     InstallWidgetReportFromEnvironment();
     std::unique_ptr<TPri> pri = CreateMainWindows(services);
+    SetQuitTarget(pri.get());
+    InstallQuitTriggers();
     pri->show();
     result = app.exec();
     pri.reset();
