@@ -1,6 +1,8 @@
 #include "app/main/Lifetime.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -108,6 +110,12 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
     platform::SetClock(nullptr);
   }
   FinaliseModules(services);
+  if (PdfWorkOutlivesProgram()) {
+    // A closed document's page is still being made: everything of the normal end has run,
+    // and what is left must not be torn down under that work.
+    std::fflush(nullptr);
+    std::_Exit(result);
+  }
   return result;
 }
 
