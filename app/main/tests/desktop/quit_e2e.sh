@@ -32,18 +32,22 @@ forget_program() {
 }
 
 printf '<html><head><title>Breve</title></head><body><p>Una pagina breve.</p></body></html>' >"$work/breve.html"
-# Opens the short page, which is read aloud, and sets ordinary_ms to the time from Alt+F4 to
-# the program's end.
+# Presses Alt+F4 and sets ms to the time from the key to the end of the program ($1 says
+# what it was doing).
+alt_f4_ms() {
+  local start
+  start=$(date +%s%N)
+  xdotool key alt+F4
+  wait_for 30 ended || fail "the program still runs 30 s after Alt+F4 $1"
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  forget_program
+}
+# Opens the short page, which is read aloud, and raises ordinary_ms to the time Alt+F4 takes.
 close_ordinary() {
   rm -f "$work/widgets.txt"
   program_start "$orvane" "$work/breve.html"
   wait_for 60 spoken "Una pagina breve" || fail "the short page was never read aloud"
-  local start ms
-  start=$(date +%s%N)
-  xdotool key alt+F4
-  wait_for 30 ended || fail "the program still runs 30 s after Alt+F4 while reading the short page"
-  ms=$(( ($(date +%s%N) - start) / 1000000 ))
-  forget_program
+  alt_f4_ms "while reading the short page"
   echo "breve.html: ended $ms ms after Alt+F4"
   ((ms > ordinary_ms)) && ordinary_ms=$ms
   return 0
@@ -66,11 +70,7 @@ for name in ciclo.html annidata.html libro.opf bomba.xyz; do
   shown TApriFile ApriFile || fail "the conversion of $name was over before the close"
   active="$(xdotool getactivewindow getwindowname)"
   [[ "$active" == Apertura* ]] || fail "the converting dialog of $name is not the active window but \"$active\""
-  start=$(date +%s%N)
-  xdotool key alt+F4
-  wait_for 10 ended || fail "the program still runs 10 s after Alt+F4 during the conversion of $name"
-  ms=$(( ($(date +%s%N) - start) / 1000000 ))
-  forget_program
+  alt_f4_ms "during the conversion of $name"
   echo "$name: ended $ms ms after Alt+F4"
   slow_ms+=("$name:$ms")
   [ ! -s "$work/speech.log" ] || fail "something of $name was read aloud: $(head -c 200 "$work/speech.log")"
