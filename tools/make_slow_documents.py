@@ -17,6 +17,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_hostile_pdfs import pdf_file  # noqa: E402
+
 
 def script_page():
     return (b"<html><head><title>Ciclo</title></head><body><p>Questa pagina non finisce mai.</p>"
@@ -58,16 +61,7 @@ def jpx_pdf(side):
         b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray /BitsPerComponent 8"
         b" /Filter /JPXDecode /Length %d >>\nstream\n" % (side, side, len(image)) + image + b"\nendstream",
     ]
-    out = b"%PDF-1.5\n"
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    return out
+    return pdf_file(objects)
 
 
 def main():
