@@ -1,11 +1,15 @@
 #include "common/FileRoutines.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -68,11 +72,51 @@ struct TempFileRecord {
   std::mutex mutex;
   std::vector<std::string> files;
   std::vector<std::pair<std::string, std::string>> bases;  // base, the suffix it was reserved with
+  // This process's owner mark in each folder it took names in (see OwnerMarkOf).
+  struct Mark {
+    std::string folder, path;
+    std::unique_ptr<platform::HeldFile> file;
+  };
+  std::vector<Mark> marks;
 };
 
 TempFileRecord& Record() {
   static auto* record = new TempFileRecord;
   return *record;
+}
+
+constexpr std::string_view kOwnerEnding = ".owner";
+// An owner mark lists at most this much; a longer file is not one of ours.
+constexpr std::size_t kOwnerMarkLimit = 1 << 20;
+
+// The owner mark of this process in folder, made on first use: "<pid>-<clock>.owner",
+// locked for as long as the process lives and listing, one a line, the names (without
+// the folder) of the temporary texts the process took there. A mark whose lock can be
+// taken belongs to a program that ended without deleting its texts. The caller holds
+// Record().mutex. nullptr when no mark can be made.
+platform::HeldFile* OwnerMarkOf(const std::string& folder) {
+  for (const auto& mark : Record().marks)
+    if (mark.folder == folder) return mark.file.get();
+  const std::string name =
+      folder + std::to_string(::getpid()) + "-" +
+      std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) + std::string(kOwnerEnding);
+  // Made and locked under another name first: a mark is never seen unlocked by another
+  // program's start, which would take it for a dead one.
+  const std::string making = name + ".new";
+  auto mark = std::make_unique<platform::HeldFile>();
+  if (!mark->Create(making)) return nullptr;
+  if (std::rename(making.c_str(), name.c_str()) != 0) {
+    platform::DeleteFile(making);
+    return nullptr;
+  }
+  Record().marks.push_back({folder, name, std::move(mark)});
+  return Record().marks.back().file.get();
+}
+
+// Lists path (a name in a folder) in this process's owner mark of that folder.
+void MarkOwned(const std::string& path) {
+  std::string folder = FolderOf(path);
+  if (platform::HeldFile* mark = OwnerMarkOf(folder)) mark->Append(FileNameOf(path) + "\n");
 }
 
 // Creates TmpDir + n + ending for the first free n from 0 and answers n's text with the
@@ -222,6 +266,7 @@ std::string NewTempTextFileName() {
   if (created) {
     std::lock_guard lock(Record().mutex);
     Record().files.push_back(name);
+    MarkOwned(name);
   }
   return name;
 }
@@ -233,6 +278,9 @@ std::string NewTempBaseName(std::string_view suffix) {
     std::lock_guard lock(Record().mutex);
     Record().bases.emplace_back(base, std::string(suffix));
     if (EndsWith(suffix, kTempEnding)) Record().files.push_back(base + std::string(suffix));
+    MarkOwned(base + std::string(suffix));
+    // The reserver's own names beside it ("<base>i.vtm" for ".vtm").
+    if (suffix == kTempEnding) MarkOwned(base + "i" + std::string(kTempEnding));
   }
   return base;
 }
@@ -351,6 +399,16 @@ void DeleteTempTextFiles() {
     }
   }
   if (firstError != 0) ThrowFileError(firstError, "cannot delete", failed);
+  // Every text is gone: the marks that listed them go too.
+  std::vector<TempFileRecord::Mark> marks;
+  {
+    std::lock_guard lock(Record().mutex);
+    marks.swap(Record().marks);
+  }
+  for (TempFileRecord::Mark& mark : marks) {
+    platform::DeleteFile(mark.path);
+    mark.file->Release();
+  }
 }
 
 // Names the program gives its temporary texts: "<n>.vtm" or "<n>i.vtm", optionally
@@ -367,13 +425,68 @@ bool IsProgramTempName(std::string_view name) {
   return std::all_of(name.begin(), name.end(), IsDigit);
 }
 
+namespace {
+
+// Whether name is listed, or is a name its lister made beside a listed one ("<listed>_",
+// "<listed>" followed by a number).
+bool ListedIn(const std::vector<std::string>& listed, std::string_view name) {
+  for (const std::string& entry : listed) {
+    if (!StartsWith(name, entry)) continue;
+    const std::string_view rest = name.substr(entry.size());
+    if (rest.empty() || rest == "_" || std::all_of(rest.begin(), rest.end(), IsDigit)) return true;
+  }
+  return false;
+}
+
+// The names a mark's content lists; only bare names of the program's own making count, so
+// a mark never names a file of another folder.
+std::vector<std::string> ListedNames(std::string_view content) {
+  std::vector<std::string> names;
+  while (!content.empty()) {
+    const std::size_t end = std::min(content.find('\n'), content.size());
+    if (IsProgramTempName(content.substr(0, end))) names.emplace_back(content.substr(0, end));
+    content.remove_prefix(std::min(end + 1, content.size()));
+  }
+  return names;
+}
+
+// The content of a mark another program holds locked, read without its lock.
+std::string ReadLockedMark(const platform::DirEntry& entry) {
+  platform::File file;
+  if (!file.Open(entry.fullPath, platform::File::Mode::Read)) return {};
+  std::string content(static_cast<std::size_t>(std::clamp<std::int64_t>(entry.size, 0, kOwnerMarkLimit)), '\0');
+  const std::int64_t got = file.Read(content.data(), content.size());
+  content.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+  return content;
+}
+
+}  // namespace
+
 void DeleteStaleTempTextFiles(std::int64_t maxAgeSeconds) {
   if (TmpDir.empty()) return;
+  std::vector<std::string> orphaned;  // texts of programs that have ended
+  std::vector<std::string> owned;     // texts of programs that run
+  for (const platform::DirEntry& entry : platform::ListByMask(TmpDir, "*" + std::string(kOwnerEnding))) {
+    if (!entry.isRegularFile) continue;
+    platform::HeldFile mark;
+    if (mark.TakeExisting(entry.fullPath)) {
+      const std::vector<std::string> names = ListedNames(mark.ReadAll(kOwnerMarkLimit));
+      orphaned.insert(orphaned.end(), names.begin(), names.end());
+      platform::DeleteFile(entry.fullPath);
+    } else {
+      const std::vector<std::string> names = ListedNames(ReadLockedMark(entry));
+      owned.insert(owned.end(), names.begin(), names.end());
+    }
+  }
   const std::int64_t now =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   for (const platform::DirEntry& entry : platform::ListByMask(TmpDir, "*.vtm*")) {
     if (!entry.isRegularFile || !IsProgramTempName(entry.name)) continue;
-    if (now - entry.modifiedSeconds > maxAgeSeconds) platform::DeleteFile(entry.fullPath);
+    // A running program's text stays however old it is; one that no mark lists (a
+    // program killed between making it and listing it) goes when it is old.
+    if (ListedIn(owned, entry.name)) continue;
+    if (ListedIn(orphaned, entry.name) || now - entry.modifiedSeconds > maxAgeSeconds)
+      platform::DeleteFile(entry.fullPath);
   }
 }
 

@@ -6,12 +6,18 @@
 #include <QVBoxLayout>
 
 #include "app/controls/WidgetText.h"
+#include "app/services/QuitRequest.h"
 
 namespace orvane {
 
 void BusyDialog::closeEvent(QCloseEvent* event) {
   if (Busy()) {
+    // The window's close, Alt+F4 or the session's end: the user wants out, not the
+    // document. The work is called off as by the cancel button, and the program ends
+    // once it has stopped.
     event->ignore();
+    closeAsked_ = true;
+    CancelPressed();
     return;
   }
   QDialog::closeEvent(event);
@@ -30,6 +36,7 @@ void BusyDialog::done(int result) {
   if (Busy()) return;
   Finish();
   QDialog::done(result);
+  if (closeAsked_) RequestQuit();
 }
 
 QPushButton* BusyDialog::AddCancelButton(QVBoxLayout* layout) {

@@ -6,9 +6,10 @@ class QVBoxLayout;
 
 namespace orvane {
 
-// A dialog that runs one piece of work and cannot be closed while it runs: the title bar's
-// close is refused, Esc presses the cancel button, and done() is refused until the work is
-// over. Once the work is over, Finish runs before the dialog closes.
+// A dialog that runs one piece of work and stays up while it runs: Esc presses the cancel
+// button, done() is refused until the work is over, and a close of the window (its close
+// box, Alt+F4, the session's end) calls the work off and ends the program once the work
+// has stopped (RequestQuit). Once the work is over, Finish runs before the dialog closes.
 class BusyDialog : public QDialog {
   Q_OBJECT
  public:
@@ -31,6 +32,12 @@ class BusyDialog : public QDialog {
   QPushButton* AddCancelButton(QVBoxLayout* layout);
 
   void closeEvent(QCloseEvent* event) override;
+
+  // The window was closed while the work ran.
+  bool CloseAsked() const { return closeAsked_; }
+
+ private:
+  bool closeAsked_ = false;
 };
 
 }  // namespace orvane

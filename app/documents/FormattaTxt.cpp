@@ -92,7 +92,8 @@ void TFormattaTxt::Timer1Timer() {
       ShowProgress(bytesRead);
       platform::Pump();
     }
-    return !(cancelPressed_ && AskToStop());
+    // A close of the window is the user's answer already.
+    return !(cancelPressed_ && (CloseAsked() || AskToStop()));
   };
   const ReflowOutcome outcome = ReflowFile(TextFileName, newText, options, afterLine);
 

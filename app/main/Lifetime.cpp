@@ -1,6 +1,8 @@
 #include "app/main/Lifetime.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <QLibraryInfo>
 #include <QTranslator>
 
@@ -14,6 +16,7 @@
 #include "app/settings/Settings.h"
 #include "app/settings/StartupCommandLine.h"
 #include "app/main/WidgetReport.h"
+#include "app/services/QuitRequest.h"
 #include "app/pdf/PdfEngineServices.h"
 #include "app/pdf/PdfReaderServices.h"
 #include "app/reading/TxtReader.h"
@@ -100,6 +103,8 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
     InstallEnterPressesButtons();
     InstallWidgetReportFromEnvironment();
     std::unique_ptr<TPri> pri = CreateMainWindows(services);
+    SetQuitTarget(pri.get());
+    InstallQuitTriggers();
     pri->show();
     result = app.exec();
     pri.reset();
@@ -107,6 +112,12 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
     platform::SetClock(nullptr);
   }
   FinaliseModules(services);
+  if (PdfWorkOutlivesProgram()) {
+    // A closed document's page is still being made: everything of the normal end has run,
+    // and what is left must not be torn down under that work.
+    std::fflush(nullptr);
+    std::_Exit(result);
+  }
   return result;
 }
 

@@ -21,6 +21,7 @@
 
 #include "app/dialogs/HelpWindow.h"
 #include "app/services/MainWindowLayout.h"
+#include "app/services/QuitRequest.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/reading/TestoLibero.h"
 #include "app/settings/Settings.h"
@@ -254,8 +255,8 @@ void TPri::OpenStartupDocument() {
   platform::Pump();
   platform::PumpFor(100);
   platform::Pump();
-  // The user may have closed the reader while events were handled.
-  if (reader) Call(services_.pressRead, reader.data());
+  // The user may have closed the reader, or the program, while events were handled.
+  if (reader && !QuitRequested()) Call(services_.pressRead, reader.data());
 }
 
 TTestoLibero* TPri::CreateStartFreeText() {

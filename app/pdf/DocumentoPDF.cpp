@@ -128,9 +128,14 @@ void TDocumentoPDF::LeaveWorker() {
   Closed().freed.notify_all();
 }
 
-void TDocumentoPDF::WaitForClosedDocuments() {
+bool TDocumentoPDF::WaitForClosedDocuments(std::chrono::steady_clock::time_point deadline) {
   std::unique_lock lock(Closed().lock);
-  Closed().freed.wait(lock, [] { return Closed().count == 0; });
+  const auto allFreed = [] { return Closed().count == 0; };
+  if (deadline == std::chrono::steady_clock::time_point::max()) {
+    Closed().freed.wait(lock, allFreed);
+    return true;
+  }
+  return Closed().freed.wait_until(lock, deadline, allFreed);
 }
 
 void TDocumentoPDF::EmptyCache(platform::File& file, const std::string& name) {

@@ -8,6 +8,7 @@
 // Threads: every public call but RequestPages/CancelRequest/IsBusy takes DocumentLock; the
 // window reads slots while it holds LockDocument(). Engine calls take EngineLock inside
 // DocumentLock, never the other way round.
+#include <chrono>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -102,9 +103,11 @@ class TDocumentoPDF {
   // still inside a page the document is handed to it, to be freed on its thread as soon as
   // the page is called off. Call on the document's thread.
   static void Close(std::unique_ptr<TDocumentoPDF> document);
-  // Waits until every document that Close handed to its worker has been freed. The program
-  // calls it before it unloads the engine library, which such a worker may still be inside.
-  static void WaitForClosedDocuments();
+  // Waits until every document that Close handed to its worker has been freed, or until
+  // deadline: true when they all were. The program calls it before it unloads the engine
+  // library, which such a worker may still be inside.
+  static bool WaitForClosedDocuments(
+      std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max());
 
   // The request protocol. A new request replaces one in progress at its next page.
   void RequestPages(const VettoreNumeriPagina& request);

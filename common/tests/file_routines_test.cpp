@@ -331,6 +331,66 @@ TEST_F(FileRoutinesTest, StaleTempTextsOfTheProgramAreDeletedAndNothingElse) {
   EXPECT_TRUE(fs::exists(outside + "precious.vtm"));
 }
 
+// A program killed with its texts open leaves them behind: the next start deletes them,
+// however young, while the texts of a program that still runs stay, however old.
+TEST_F(FileRoutinesTest, StaleTempTextsAreThoseNoRunningProgramOwns) {
+  for (const bool ownerRuns : {false, true}) {
+    SCOPED_TRACE(ownerRuns ? "the owner runs" : "the owner was killed");
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      // Another program: takes a text, a page cache pair and a converter's side file.
+      const std::string text = NewTempTextFileName();
+      const std::string base = NewTempBaseName(".vtm");
+      std::ofstream(text) << "text";
+      std::ofstream(base + "i.vtm") << "pictures";
+      std::ofstream(text + "_") << "side";
+      const char byte = 1;
+      if (::write(ready[1], &byte, 1) != 1) ::_exit(2);
+      if (ownerRuns) {
+        char wait;
+        [[maybe_unused]] const ssize_t got = ::read(release[0], &wait, 1);
+      }
+      ::_exit(0);  // no end of its own, as under kill -9
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    if (!ownerRuns) ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir_)) left.insert(entry.path().filename().string());
+    ASSERT_TRUE(left.count("0.vtm") && left.count("1.vtm") && left.count("1i.vtm") && left.count("0.vtm_"));
+    // Old as they are, a running program's texts are its own.
+    for (const char* name : {"0.vtm", "1i.vtm"}) {
+      const std::int64_t t = std::chrono::duration_cast<std::chrono::seconds>(
+          (std::chrono::system_clock::now() - std::chrono::hours(72)).time_since_epoch()).count();
+      const struct timespec times[2] = {{static_cast<time_t>(t), 0}, {static_cast<time_t>(t), 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ + name).c_str(), times, 0), 0);
+    }
+
+    DeleteStaleTempTextFiles();
+    std::set<std::string> after;
+    for (const auto& entry : fs::directory_iterator(dir_)) after.insert(entry.path().filename().string());
+    if (ownerRuns) {
+      EXPECT_EQ(after, left);
+      ::close(release[1]);
+      ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    } else {
+      ::close(release[1]);
+      EXPECT_TRUE(after.empty()) << "left: " << *after.begin();
+    }
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+  }
+}
+
 // A folder fit for the program's texts is used as it is; anything that someone else
 // could own or reach is refused, and a fresh private folder in the system's temporary
 // folder is answered instead.

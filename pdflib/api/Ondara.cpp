@@ -140,6 +140,16 @@ int TOndara::SetOriginCorner(std::int32_t corner) {
   return 1;
 }
 
+// The name to open a file by. A UTF-16BE name (it begins with FE FF) is written in UTF-8, as
+// the system's names are; any other name is the system's own bytes and stays as it is, be
+// they UTF-8 or not (an old archive's Latin-1 name): decoding them would name another file.
+static std::string NativeFileName(std::string_view fileName) {
+  if (fileName.size() >= 2 && static_cast<unsigned char>(fileName[0]) == 0xFE &&
+      static_cast<unsigned char>(fileName[1]) == 0xFF)
+    return WideToUtf8(DecodeUtf8OrUtf16BE(fileName));
+  return std::string(fileName);
+}
+
 int TOndara::SetJpegQualityLevel(std::int32_t quality) {
   jpegQuality_ = std::clamp<std::int32_t>(quality, 1, 100);
   return 1;
@@ -152,7 +162,7 @@ int TOndara::SetLoadPassword(std::string_view password) {
 
 int TOndara::LoadDocumentFile(std::string_view fileName) {
   try {
-    const std::string name = WideToUtf8(DecodeUtf8OrUtf16BE(fileName));
+    const std::string name = NativeFileName(fileName);
     std::error_code error;
     if (!std::filesystem::is_regular_file(name, error)) return 0;
     TOndaraWideFileStream file(name, 0);
@@ -238,7 +248,7 @@ int TOndara::RenderPageTo(std::int32_t dpi, int pageNumber, std::int32_t option,
 }
 
 TSmartPDFLink* TOndara::OpenDirectFile(std::string_view fileName, std::string_view password) {
-  const std::string name = WideToUtf8(DecodeUtf8OrUtf16BE(fileName));
+  const std::string name = NativeFileName(fileName);
   auto link = std::make_unique<TSmartPDFLink>(name, true, password, &directFiles_);
   if (!link->IsOkay() || !link->Document()) {
     if (const std::int32_t code = ErrorCodeOf(link->OpenProblem())) ErrorCode = code;

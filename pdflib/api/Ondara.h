@@ -79,7 +79,7 @@ class TOndara {
   // ---- whole documents ----
   // The password (bytes) the next load uses; answers 1.
   int SetLoadPassword(std::string_view password);
-  // Loads fileName (UTF-8, or UTF-16 big-endian after FE FF) whole into memory, as
+  // Loads fileName (the system's bytes, or UTF-16 big-endian after FE FF) whole into memory, as
   // LoadDocumentStream; a loaded document keeps the name as wide text. 0 also when the file is
   // missing or cannot be read.
   int LoadDocumentFile(std::string_view fileName);
@@ -110,7 +110,7 @@ class TOndara {
   int RenderPageTo(std::int32_t dpi, int pageNumber, std::int32_t option, ByteStream& stream);
 
   // ---- direct access ----
-  // Opens fileName (UTF-8, or UTF-16 big-endian after FE FF) for reading with password
+  // Opens fileName (the system's bytes, or UTF-16 big-endian after FE FF) for reading with password
   // (bytes). The link belongs to this object until CloseDirectFile; nullptr on failure, with
   // ErrorCode set from the link's reason (a failure without a reason leaves it as it was).
   TSmartPDFLink* OpenDirectFile(std::string_view fileName, std::string_view password);

@@ -2,7 +2,12 @@
 // rotation, text and picture, and the page-text tool's loaded mode.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "pdflib/api/Ondara.h"
@@ -247,3 +252,43 @@ TEST(OndaraLoaded, PageTextToolLoadedMode) {
 }
 
 }  // namespace
+
+// A name is the bytes the system gave, UTF-8 or not (a Latin-1 name from an old archive):
+// both ways of opening a document take it as it stands, in the file's name and in its
+// folder's; a UTF-16 name still reads as its characters.
+TEST(OndaraLoaded, NamesThatAreNotUtf8Open) {
+  const pagedocs::Documents& f = Files();
+  const std::string bytes = xreftest::ReadFile(f.plain.Path());
+  const std::string folder = f.folder + "/latin\xE8";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST, true);
+  const std::string inFolder = folder + "/plain.pdf";
+  const std::string inName = f.folder + "/x\xE8.pdf";
+  const std::string utf8Name = f.folder + "/x\xC3\xA8.pdf";
+  for (const std::string& path : {inFolder, inName, utf8Name}) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr) << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+  }
+  // "x\u00E8.pdf" written as UTF-16BE after its mark names the UTF-8 file.
+  std::string utf16Name("\xFE\xFF", 2);
+  for (const char c : f.folder + "/x") utf16Name += std::string{'\0', c};
+  utf16Name += std::string("\x00\xE8\x00.\x00p\x00" "d\x00" "f", 10);
+  struct Case {
+    const char* name;
+    std::string file;
+  } cases[] = {{"Latin-1 file name", inName}, {"Latin-1 folder name", inFolder}, {"UTF-16 name", utf16Name}};
+  for (const Case& c : cases) {
+    TOndara0726 whole;
+    EXPECT_EQ(whole.LoadDocumentFile(c.file), 1) << c.name;
+    TOndara0726 direct;
+    TSmartPDFLink* link = direct.OpenDirectFile(c.file, "");
+    EXPECT_NE(link, nullptr) << c.name;
+    if (link) {
+      EXPECT_NE(direct.FindDirectPage(link, 1), nullptr) << c.name;
+      direct.CloseDirectFile(link);
+    }
+  }
+  for (const std::string& path : {inFolder, inName, utf8Name}) std::remove(path.c_str());
+  ::rmdir(folder.c_str());
+}

@@ -20,6 +20,7 @@
 
 #include "platform/browser/HiddenPage.h"
 
+class QTimer;
 class QWebEngineProfile;
 class QWebEnginePage;
 
@@ -28,10 +29,11 @@ namespace orvane::platform {
 class WebEngineHiddenPage final : public HiddenPage {
  public:
   // A renderer whose resident memory passes this bound (checked every kMemoryWatchMs
-  // while events are handled) is ended: the load counts as failed and Content() answers
+  // while a page loads or is read, every kIdleMemoryWatchMs otherwise) is ended: the load counts as failed and Content() answers
   // that the page did not answer, so a converter falls back on the page's own text.
   static constexpr std::int64_t kRendererMemoryLimitBytes = std::int64_t{512} << 20;
   static constexpr int kMemoryWatchMs = 20;
+  static constexpr int kIdleMemoryWatchMs = 1000;
 
   // Needs the GUI application object. Content() waits at most scriptLimitMs for the
   // page's answer (a page whose script never yields does not answer); the renderer is
@@ -60,6 +62,16 @@ class WebEngineHiddenPage final : public HiddenPage {
   bool loaded_ = false;   // ... and finished
   bool failed_ = false;   // ... and failed, or was stopped
   bool rendererLost_ = false;  // the renderer of that load is gone
+
+  // The memory watch: closely (loading, reading) or seldom.
+  void WatchRenderer(bool closely);
+  void CheckRenderer();
+  QTimer* memoryWatch_ = nullptr;
+  long long rendererPid_ = 0;  // the renderer last seen
+  int rendererHandle_ = -1;    // its process handle (pidfd), -1 when none
+  int loadNumber_ = 0;         // counts Navigate calls
+  int killedLoad_ = -1;        // the load whose renderer was ended last
+  int killsUntold_ = 0;        // renderers ended whose end has not been told yet
 };
 
 }  // namespace orvane::platform

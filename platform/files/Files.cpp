@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
@@ -144,6 +145,65 @@ bool CreateExclusive(const std::string& path, int* error) {
   }
   ::close(fd);
   return true;
+}
+
+HeldFile::~HeldFile() { Release(); }
+
+bool HeldFile::TakeExisting(const std::string& path) {
+  Release();
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool HeldFile::Create(const std::string& path) {
+  Release();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool HeldFile::Append(std::string_view bytes) {
+  if (fd_ < 0 || ::lseek(fd_, 0, SEEK_END) < 0) return false;
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+std::string HeldFile::ReadAll(std::size_t limit) const {
+  std::string content;
+  if (fd_ < 0) return content;
+  char block[4096];
+  for (off_t at = 0; content.size() < limit;) {
+    const ssize_t got = ::pread(fd_, block, std::min(sizeof block, limit - content.size()), at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    content.append(block, static_cast<std::size_t>(got));
+    at += got;
+  }
+  return content;
+}
+
+void HeldFile::Release() {
+  if (fd_ < 0) return;
+  ::flock(fd_, LOCK_UN);
+  ::close(fd_);
+  fd_ = -1;
 }
 
 bool IsPrivateFolder(const std::string& path) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::platform {
@@ -92,6 +93,33 @@ class File {
  private:
   int fd_ = -1;
   int error_ = 0;
+};
+
+// A file held locked (flock, exclusive) by this process while the object lives. The lock
+// goes with the process however it ends, so a file whose lock can be taken is held by no
+// running program, whatever process has since been given the pid of the one that made it.
+class HeldFile {
+ public:
+  HeldFile() = default;
+  ~HeldFile();
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+
+  // Opens an existing plain file (never through a link) and takes its lock without
+  // waiting: false when it is missing or another open holds the lock.
+  bool TakeExisting(const std::string& path);
+  // Creates path (mode 0600, only when no entry has the name) and locks it.
+  bool Create(const std::string& path);
+  // Writes bytes at the file's end; false when they could not all be written.
+  bool Append(std::string_view bytes);
+  // The file's whole content (at most limit bytes).
+  std::string ReadAll(std::size_t limit) const;
+  bool IsHeld() const { return fd_ >= 0; }
+  // Unlocks and closes.
+  void Release();
+
+ private:
+  int fd_ = -1;
 };
 
 struct DirEntry {

@@ -15,6 +15,7 @@
 
 #include "app/documents/ApriFile.h"
 #include "app/main/Pri.h"
+#include "app/services/QuitRequest.h"
 #include "app/settings/Settings.h"
 #include "app/documents/converters/Converters.h"
 #include "common/FileRoutines.h"
@@ -204,6 +205,35 @@ TEST_F(ApriFileGuiTest, CancellingDuringTheConversionLeavesNothing) {
   }
 }
 
+// The window is closed (its close box, Alt+F4, the session's end) while a converter works:
+// the conversion is called off as by the cancel button, nothing is left, and the program's
+// main window is closed once the dialog is gone.
+TEST_F(ApriFileGuiTest, ClosingTheWindowDuringTheConversionCallsItOffAndEndsTheProgram) {
+  WriteFile(Doc("lungo.doc"), "x");
+  QWidget mainWindow;
+  mainWindow.show();
+  SetQuitTarget(&mainWindow);
+  bool finished = false;
+  const int tag = Convert(Doc("lungo.doc"), [&](ConverterSet& set, TApriFile& dialog) {
+    set.document = [&](const std::string&, const std::string& destination, std::string& error) {
+      WriteFile(destination, "a partial text");
+      QTimer::singleShot(30, &dialog, [&dialog] { dialog.close(); });
+      const std::int64_t deadline = platform::ClockMs() + 10000;
+      while (!ConversionCancelled && platform::ClockMs() < deadline) platform::PumpFor(5);
+      finished = ConversionCancelled;
+      error.clear();
+    };
+  });
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(tag, 17);
+  EXPECT_TRUE(dialogs_.Calls().empty());
+  EXPECT_FALSE(fs::exists(Text()));
+  const std::int64_t deadline = platform::ClockMs() + 10000;
+  while (mainWindow.isVisible() && platform::ClockMs() < deadline) platform::PumpFor(5);
+  EXPECT_FALSE(mainWindow.isVisible());
+  SetQuitTarget(nullptr);
+}
+
 TEST_F(ApriFileGuiTest, TheAnimationRunsWhileTheConverterWorks) {
   WriteFile(Doc("lento.doc"), "x");
   int ticks = 0;
@@ -306,7 +336,8 @@ TEST_F(OpenCommandTest, AFailedConversionOpensNoReader) {
   dialogs_.AnswerWhenTextContains(GetMessageText(31), DialogAnswer::No);
   pri_->Apridocumento1Click();
   EXPECT_TRUE(opened_.empty());
-  for (const auto& entry : fs::directory_iterator(TmpDir)) ADD_FAILURE() << entry.path() << " was left behind";
+  for (const auto& entry : fs::directory_iterator(TmpDir))
+    if (entry.path().extension() != ".owner") ADD_FAILURE() << entry.path() << " was left behind";
 }
 
 TEST_F(OpenCommandTest, GoesThroughTheSameHooksAsTheStartUp) {

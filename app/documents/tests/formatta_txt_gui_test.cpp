@@ -88,8 +88,10 @@ class FormattaTxtGuiTest : public ::testing::Test {
   // The files of the temporary folder other than name.
   std::vector<std::string> OthersThan(const std::string& name) const {
     std::vector<std::string> others;
+    // The program's owner mark of the folder is no text of its own.
     for (const auto& entry : fs::directory_iterator(root_))
-      if (entry.path().filename() != name) others.push_back(entry.path().filename());
+      if (entry.path().filename() != name && entry.path().extension() != ".owner")
+        others.push_back(entry.path().filename());
     return others;
   }
 
@@ -139,9 +141,8 @@ TEST_F(FormattaTxtGuiTest, CancelAsksAndYesKeepsTheOldText) {
     onPump_ = [&] {
       if (pressed || !dialog_ || dialog_->Tag() != 2) return;
       pressed = true;
-      dialog_->close();
-      stayedOpen = dialog_->isVisible();
       dialog_->BitBtn1->click();
+      stayedOpen = dialog_->isVisible();
     };
     dialogs_.AnswerWhenTextContains(GetMessageText(215), answer);
     const int tag = Format(root_ + "0.vtm");

@@ -93,9 +93,11 @@ TEST_F(PdfEngineTest, LifetimeHooksLoadSetUpReleaseAndFree) {
   ASSERT_TRUE(loaded);
   const std::string doc = Document("c.pdf", "pages 1\n");
   EXPECT_FALSE(EngineRenderPage(doc, "", 72, 1).empty());  // set up: it renders
+  // The release runs off the calling thread; the unloading waits for it.
   services.releasePdfEngine();
-  EXPECT_TRUE(EngineRenderPage(doc, "", 72, 1).empty());   // released: it does not
   services.freePdfEngine();
   EXPECT_EQ(PdfEngineLibrary, nullptr);
   EXPECT_EQ(PdfEngineRenderPage, nullptr);
+  EXPECT_FALSE(PdfWorkOutlivesProgram());
+  EXPECT_TRUE(EngineRenderPage(doc, "", 72, 1).empty());
 }

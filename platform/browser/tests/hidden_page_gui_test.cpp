@@ -11,6 +11,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -141,6 +143,19 @@ TEST_F(HiddenPageTest, TitleComesFromTheDocumentNotFromTheFileName) {
   EXPECT_TRUE(untitled.frames.empty());
 }
 
+// A name is the system's bytes, UTF-8 or not (a Latin-1 name from an old archive), in the
+// file's name or its folder's.
+TEST_F(HiddenPageTest, PagesWhoseNamesAreNotUtf8Load) {
+  std::filesystem::create_directory(dir / "cartella\xE8");
+  const std::string cases[] = {Write("pagina\xE8.html", "<p>Primo</p>"),
+                               Write("cartella\xE8/pagina.html", "<p>Primo</p>")};
+  for (const std::string& path : cases) {
+    const PageContent content = Load(*SharedHiddenPage(), path);
+    EXPECT_TRUE(content.read) << path;
+    EXPECT_EQ(content.body, "Primo") << path;
+  }
+}
+
 TEST_F(HiddenPageTest, FramesOfAnotherOriginAreEmptyAndDoNotStopTheRest) {
   Write("mine.html", "<p>Mia</p>");
   const std::string page = Write(
@@ -259,6 +274,33 @@ TEST_F(HiddenPageTest, ARendererPastItsMemoryBoundIsEnded) {
   const PageContent content = hungry.Content();
   EXPECT_TRUE(content.read);
   EXPECT_EQ(content.body, "Dopo");
+}
+
+// Voluntary context switches of the calling thread so far: each is a wake from a wait.
+long long ThreadWakes() {
+  std::ifstream status("/proc/thread-self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stoll(line.substr(24));
+  return -1;
+}
+
+// Once a page has been read the program waits for the user: the watch over the page's
+// renderer does not wake it fifty times a second.
+TEST_F(HiddenPageTest, AnIdleProgramIsNotWokenByTheMemoryWatch) {
+  WebEngineHiddenPage page;
+  PageContent content = Load(page, Write("letta.html", "<p>Letta</p>"));
+  ASSERT_TRUE(content.read);
+  content = page.Content();
+  ASSERT_TRUE(content.read);
+  QEventLoop idle;
+  QTimer::singleShot(3000, &idle, &QEventLoop::quit);
+  const long long before = ThreadWakes();
+  idle.exec();
+  const long long wakes = ThreadWakes() - before;
+  ASSERT_GE(before, 0);
+  // At most 60 in 5 s.
+  EXPECT_LE(wakes, 36) << wakes << " wakes in 3 s";
 }
 
 }  // namespace
