@@ -4,21 +4,26 @@
 # seconds (user + system) and peak memory of each, and ours ÷ mutool (goal: at most 1.0 for
 # time, 1.5 for memory). On a busy machine the CPU column is the steadier one.
 #
-#   pdf-speed-vs-mutool.sh [--build DIR] [--runs N] [--debian-docs] [--scans] [--one-bit] [file.pdf[:first-last] ...]
+#   pdf-speed-vs-mutool.sh [--build DIR] [--runs N] [--debian-docs] [--luatex-docs] [--scans]
+#                          [--one-bit] [file.pdf[:first-last] ...]
 #
 # --debian-docs fetches the R manuals (r-doc-pdf) and the gnuplot manual (gnuplot-doc) with
 # apt-get download into a temporary folder and times R-intro, the gnuplot manual and pages
-# 1-200 of the R reference manual. --scans times the scanned documents that
-# make_scan_documents.py writes: 8 pages of 300 dpi JPEG scans, 3 photographs, and a book of 40
+# 1-200 of the R reference manual. --luatex-docs fetches texlive's LuaTeX and science
+# documentation (texlive-luatex, texlive-science-doc) and times three manuals that LuaTeX wrote
+# with OpenType fonts, every text face a CID-keyed CFF font (Latin Modern, 10 to 38 fonts a
+# file, no pictures): lualatex-math (16 pages), derivative (34) and lwc-zpravodaj (28).
+# --scans times the scanned documents that make_scan_documents.py writes: 8 pages of 300 dpi JPEG scans, 3 photographs, and a book of 40
 # CCITT pages, each drawing a shared picture three times. --one-bit times one-bit Flate pictures
 # that make_peer_fixtures.py writes: a page holding a 4450 x 5948 Indexed picture of music drawn
-# at a tenth of its size, and a 675-byte page holding an 8192 x 8192 gray picture of a few bytes
+# at a tenth of its size, and a page of under 700 bytes holding an 8192 x 8192 gray picture of a few bytes
 # of data. Without any file a text document made by groff is timed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/../build"
 runs=3
 debian=0
+luatex=0
 scans=0
 onebit=0
 inputs=()
@@ -27,6 +32,7 @@ while [ $# -gt 0 ]; do
     --build) build="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
     --debian-docs) debian=1; shift ;;
+    --luatex-docs) luatex=1; shift ;;
     --scans) scans=1; shift ;;
     --one-bit) onebit=1; shift ;;
     *) inputs+=("$1"); shift ;;
@@ -47,6 +53,17 @@ if [ "$debian" = 1 ]; then
   for deb in "$work"/*.deb; do dpkg-deb -x "$deb" "$work/docs"; done
   manual="$(dirname "$(find "$work/docs" -name R-intro.pdf -type f | head -1)")"
   inputs+=("$manual/R-intro.pdf" "$(find "$work/docs" -name gnuplot.pdf -type f | head -1)" "$manual/refman.pdf:1-200")
+fi
+if [ "$luatex" = 1 ]; then
+  mkdir -p "$work/tex"
+  (cd "$work/tex" && apt-get download texlive-luatex texlive-science-doc >/dev/null 2>&1) ||
+    { echo "apt-get download failed" >&2; exit 2; }
+  for deb in "$work"/tex/*.deb; do dpkg-deb -x "$deb" "$work/texdocs"; done
+  for name in lualatex-math.pdf derivative.pdf lwc-zpravodaj.pdf; do
+    found="$(find "$work/texdocs" -name "$name" -type f | head -1)"
+    [ -n "$found" ] || { echo "no $name in the texlive documentation" >&2; exit 2; }
+    inputs+=("$found")
+  done
 fi
 if [ "$scans" = 1 ]; then
   /usr/bin/python3 "$here/make_scan_documents.py" "$work" || { echo "make_scan_documents.py failed" >&2; exit 2; }

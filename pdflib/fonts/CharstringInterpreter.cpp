@@ -617,6 +617,14 @@ bool TPDFType1Decoder::ConvertGlyph(std::string_view name) {
   return found;
 }
 
+namespace {
+
+// Points a glyph outline command carries: moves and lines one, curves three (quadratic ones
+// two), a close none.
+int PointsOf(std::uint8_t kind) { return kind == 1 || kind == 2 ? 1 : kind == 3 ? 3 : kind == 4 ? 2 : 0; }
+
+}  // namespace
+
 bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& matrix, std::string_view glyph, double x,
                                  double y) {
   auto [found, added] = shapeCache_.try_emplace(std::string(glyph));
@@ -624,7 +632,8 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& ma
   bool answer = true;
   if (added) {
     ConvertGlyph(glyph);
-    TPDFGenericShape& shape = cached.Shape;
+    TPDFGenericShape& shape = outline_;
+    shape.Commands.clear();
     double cx = 0, cy = 0;
     // open: the subpath has segments to close; started: it has its first point.
     bool accent = false, open = false, started = false;
@@ -718,13 +727,34 @@ bool TPDFType1Decoder::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix& ma
     // Filling closes the last subpath, which Type 2 glyphs leave open.
     closeOpen();
     answer = cached.Complete;
+    std::size_t points = 0;
+    for (const TPDFShapeCommand& c : shape.Commands) points += PointsOf(c.Kind);
+    cached.Kinds.reserve(shape.Commands.size());
+    cached.Points.reserve(2 * points);
+    for (const TPDFShapeCommand& c : shape.Commands) {
+      cached.Kinds.push_back(c.Kind);
+      cached.Points.insert(cached.Points.end(), c.Args, c.Args + 2 * PointsOf(c.Kind));
+    }
   }
   // The outline goes through the whole font matrix; the offsets, in glyph units along the
   // text's own axes, only through the scale, so that a slanted face is not shifted by its rise.
   TPDFMatrix placed;
   MultiplyMatrix(placed, {1, 0, 0, 1, x * Scale, y * Scale}, matrix);
   MultiplyMatrix(placed, OutlineMatrix, placed);
-  ReplayShape(canvas, cached.Shape, placed);
+  const double* point = cached.Points.data();
+  double p[6];
+  for (const std::uint8_t kind : cached.Kinds) {
+    const int points = PointsOf(kind);
+    for (int i = 0; i < points; ++i, point += 2) TransformPoint(placed, point[0], point[1], p[2 * i], p[2 * i + 1]);
+    switch (kind) {
+      case 1: canvas.MoveTo(p[0], p[1]); break;
+      case 2: canvas.LineTo(p[0], p[1]); break;
+      case 3: canvas.CurveTo(p[0], p[1], p[2], p[3], p[4], p[5]); break;
+      case 4: canvas.QuadCurveTo(p[0], p[1], p[2], p[3]); break;
+      case 5: canvas.ClosePath(); break;
+      default: break;
+    }
+  }
   return answer;
 }
 

@@ -94,13 +94,19 @@ class TPDFType1Decoder : public TPDFFontRasterizer {
   std::int32_t LenIV = 0;
 
  private:
+  // A converted outline as it is kept for the rest of the document: one kind byte per command
+  // (those of TPDFShapeCommand) and only the coordinates each needs, two for a move or a line,
+  // six for a curve, none for a close, without the spare room of a list that grew. A font that
+  // shows thousands of glyphs keeps thousands of these.
   struct CachedGlyph {
-    TPDFGenericShape Shape;
+    std::vector<std::uint8_t> Kinds;
+    std::vector<double> Points;
     bool Complete = false;
   };
   void IndexGlyphNames();
   std::unordered_map<std::string, int> nameIndex_;  // first glyph of each name
   std::unordered_map<std::string, CachedGlyph> shapeCache_;
+  TPDFGenericShape outline_;  // where a glyph is built before it is kept; reused
 };
 
 // Splits a Type 1 font file, PFB (segments) or PFA (text with a hexadecimal eexec section),

@@ -3,6 +3,7 @@
 // and hostile charstrings.
 #include <gtest/gtest.h>
 
+#include "pdflib/canvas/Matrix.h"
 #include "pdflib/fonts/Type1Decoder.h"
 #include "pdflib/tests/support/PostScriptFontBuilder.h"
 #include "pdflib/tests/support/RecordingCanvas.h"
@@ -152,6 +153,57 @@ TEST(GlyphDrawing, CachedGlyphIsInterpretedOnceAndMissingGlyphsDrawNothing) {
   bool answer = true;
   EXPECT_EQ(Drawn(d, "Zcaron", 0, &answer), "");
   EXPECT_FALSE(answer);
+}
+
+TEST(GlyphDrawing, KeptOutlinesReplayExactlyWhatAFreshConversionDraws) {
+  // Lines, curves, a flex and two subpaths, drawn through matrices and offsets that leave no
+  // coordinate whole: the canvas gets the glyph's points through the matrix, and every later
+  // draw of the kept outline the very numbers that a decoder which never drew the glyph gives,
+  // so a page draws the same pixels either way.
+  const std::string glyph = T2()
+                                .N(7).N(3).Op(21).N(100).N(0).N(0).N(50).Op(5)
+                                .N(10).N(20).N(30).N(40).N(-50).N(-60).Op(8)
+                                .N(200).N(0).Op(21)
+                                .N(10).N(10).N(20).N(10).N(10).N(10).N(10).Op(1234)
+                                .N(-5).N(-80).Op(5).Op(14)
+                                .Bytes;
+  auto font = [&glyph] { return Type2Font({{".notdef", T2().Op(14).Bytes}, {"g", glyph}}); };
+  // The outline in glyph units: the hflex is two curves back to the height it started at.
+  const std::vector<CanvasCommand> outline = {
+      {'M', {7, 3}},        {'L', {107, 3}},     {'L', {107, 53}},
+      {'C', {117, 73, 147, 113, 97, 53}},         {'Z', {}},
+      {'M', {297, 53}},     {'C', {307, 53, 317, 73, 327, 73}},
+      {'C', {337, 73, 347, 53, 357, 53}},         {'L', {352, -27}}, {'Z', {}}};
+  const struct {
+    TPDFMatrix matrix;
+    double x, y;
+  } draws[] = {{{0.0123, 0.0031, -0.0027, -0.0119, 5.37, 700.29}, 123.7, 0},
+               {{0.0097, 0, 0, -0.0097, 411.13, 93.61}, 0.3, -2.9},
+               {{-0.011, 0.0041, 0.0043, 0.013, 0.5, 0.25}, 1000.1, 37.3}};
+  TPDFType1Decoder kept = font();
+  for (const auto& d : draws) {
+    RecordingCanvas fresh, replayed;
+    TPDFType1Decoder once = font();
+    once.DrawGlyph(fresh, d.matrix, "g", d.x, d.y);
+    kept.DrawGlyph(replayed, d.matrix, "g", d.x, d.y);
+    ASSERT_EQ(fresh.Commands.size(), outline.size());
+    ASSERT_EQ(replayed.Commands.size(), outline.size());
+    TPDFMatrix placed;
+    MultiplyMatrix(placed, {1, 0, 0, 1, d.x, d.y}, d.matrix);
+    for (std::size_t i = 0; i < outline.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(fresh.Commands[i].Kind, outline[i].Kind);
+      ASSERT_EQ(fresh.Commands[i].Args.size(), outline[i].Args.size());
+      for (std::size_t k = 0; k + 1 < outline[i].Args.size(); k += 2) {
+        double x, y;
+        TransformPoint(placed, outline[i].Args[k], outline[i].Args[k + 1], x, y);
+        EXPECT_NEAR(fresh.Commands[i].Args[k], x, 1e-9);
+        EXPECT_NEAR(fresh.Commands[i].Args[k + 1], y, 1e-9);
+      }
+      EXPECT_EQ(replayed.Commands[i].Kind, fresh.Commands[i].Kind);
+      EXPECT_EQ(replayed.Commands[i].Args, fresh.Commands[i].Args);
+    }
+  }
 }
 
 TEST(GlyphDrawing, TheWholeFontMatrixShapesTheOutlineAndOnlyItsScaleTheOffsets) {
