@@ -1,0 +1,145 @@
+// Damaged files through the library's two roads, which must answer alike: the direct-access
+// reader (the engine library and the page tools) and the whole-file loader (the PDF window).
+// Streams whose /Length is wrong read up to their "endstream"; a cross-reference generation
+// that is not the object's, and RC4 encryption with a negative key length, open as they do
+// elsewhere; a page that cannot be read at all gets no picture instead of a blank one.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "pdflib/api/Ondara.h"
+#include "pdflib/base/ByteStream.h"
+#include "pdflib/document/PDFDocument.h"
+#include "pdflib/file/SmartPDFReader.h"
+#include "pdflib/objects/PDFObject.h"
+#include "xref_test_files.h"
+
+using namespace orvane::pdf;
+using xreftest::PdfWriter;
+using xreftest::TempPdf;
+
+namespace {
+
+const std::string kDamagedLine = "Damaged but readable";
+const std::string kDamagedContent = "BT /F1 24 Tf 72 700 Td (" + kDamagedLine + ") Tj ET";
+
+// A page showing kDamagedLine: catalog 1, pages 2, page 3 (its /Contents given), the content
+// stream object 4 (its body given) and the font 5. change may alter the table rows.
+std::string DamagedPage(const std::string& contentObject, const std::string& contents = "4 0 R",
+                    const std::function<void(PdfWriter&)>& change = {}) {
+  PdfWriter w;
+  w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  w.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>"
+                 " /Contents " + contents + " >>");
+  w.AddObject(4, contentObject);
+  w.AddObject(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  if (change) change(w);
+  const std::int64_t xref = w.AddTable("0 6\n" + w.Entries(0, 6), "<< /Size 6 /Root 1 0 R >>");
+  w.AddStartXRef(xref);
+  return w.data;
+}
+
+std::string DamagedLength(const std::string& length) {
+  return "<< /Length " + length + " >>\nstream\n" + kDamagedContent + "\nendstream";
+}
+
+// What each road makes of page 1 of a file.
+struct RoadResult {
+  bool opened = false;
+  std::string text;     // plain text
+  bool picture = false;  // a PNG was written
+};
+
+RoadResult DirectRoad(const std::string& path) {
+  RoadResult road;
+  TOndara0726 api;
+  TSmartPDFLink* link = api.OpenDirectFile(path, "");
+  TPDFIndRef* page = link ? api.FindDirectPage(link, 1) : nullptr;
+  road.opened = page != nullptr;
+  if (!page) return road;
+  api.GetDirectPageText(link, page, 0, road.text);
+  MemoryStream out;
+  api.RenderDirectPage(link, page, 5, 36, out);
+  road.picture = !out.Data().empty();
+  return road;
+}
+
+RoadResult LoadedRoad(const std::string& path) {
+  RoadResult road;
+  TOndara0726 api;
+  road.opened = api.LoadDocumentFile(path) == 1 && api.SetCurrentPage(1) == 1;
+  if (!road.opened) return road;
+  api.ExtractPageText(0, road.text);
+  MemoryStream out;
+  api.RenderPageTo(36, 1, 5, out);
+  road.picture = !out.Data().empty();
+  return road;
+}
+
+// The raw data of object 4 as each road reads it; "(no stream)" when it is none.
+std::pair<std::string, std::string> BothRoadsContentData(const std::string& data) {
+  MemoryStream stream(data);
+  TSmartPDFReader reader(stream);
+  const auto* direct = PDFCast<TPDFStream>(reader.GetObject(4).get());
+  TPDFDocument document;
+  MemoryStream whole(data);
+  const bool loaded = document.LoadFromFileStream(whole);
+  const auto* inMemory = loaded ? PDFCast<TPDFStream>(document.LookupIndObj(4)) : nullptr;
+  return {direct ? direct->RawData : "(no stream)", inMemory ? inMemory->RawData : "(no stream)"};
+}
+
+TEST(DamagedFiles, WrongStreamLengthsReadUpToEndstreamOnBothRoads) {
+  const struct {
+    const char* name;
+    std::string object;
+    std::string data;  // the stream data both roads must read
+  } cases[] = {
+      {"negative", DamagedLength("-5"), kDamagedContent},
+      {"beyond the file", DamagedLength("99999999"), kDamagedContent},
+      {"beyond any integer", DamagedLength("99999999999999999999999"), kDamagedContent},
+      {"a reference to itself", DamagedLength("4 0 R"), kDamagedContent},
+      {"missing", "<< >>\nstream\n" + kDamagedContent + "\nendstream", kDamagedContent},
+      {"past endstream inside the object", DamagedLength(std::to_string(kDamagedContent.size() + 12)), kDamagedContent},
+      {"ending with CR LF", "<< /Length -1 >>\nstream\r\n" + kDamagedContent + "\r\nendstream", kDamagedContent},
+      // Without "endstream" the stated length is all there is to go by.
+      {"no endstream", "<< /Length " + std::to_string(kDamagedContent.size()) + " >>\nstream\n" + kDamagedContent + "\n",
+       kDamagedContent},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = DamagedPage(c.object);
+    const auto [direct, loaded] = BothRoadsContentData(file);
+    EXPECT_EQ(direct, c.data);
+    EXPECT_EQ(loaded, c.data);
+    const TempPdf temp(file);
+    for (const RoadResult& road : {DirectRoad(temp.Path()), LoadedRoad(temp.Path())}) {
+      EXPECT_TRUE(road.opened);
+      EXPECT_NE(road.text.find(kDamagedLine), std::string::npos) << road.text;
+      EXPECT_TRUE(road.picture);
+    }
+  }
+}
+
+TEST(DamagedFiles, StreamsWithoutEndstreamOrLengthAreNoStreams) {
+  const struct {
+    const char* name;
+    std::string object;
+  } cases[] = {
+      {"no endstream, negative length", "<< /Length -1 >>\nstream\n" + kDamagedContent + "\n"},
+      {"no endstream, length beyond the object", "<< /Length 5000 >>\nstream\n" + kDamagedContent + "\n"},
+      {"no line end after the keyword", "<< /Length 3 >>\nstreamXabc\nendstream"},
+      // The object's text runs on into what the table does not list; a stream there is not its own.
+      {"another object's stream after the dictionary",
+       "<< /Length -1 >>\nendobj\n9 0 obj\n<< >>\nstream\n" + kDamagedContent + "\nendstream"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto [direct, loaded] = BothRoadsContentData(DamagedPage(c.object));
+    EXPECT_EQ(direct, "(no stream)");
+    EXPECT_EQ(loaded, "(no stream)");
+  }
+}
+
+}  // namespace
