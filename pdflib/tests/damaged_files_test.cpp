@@ -142,4 +142,25 @@ TEST(DamagedFiles, StreamsWithoutEndstreamOrLengthAreNoStreams) {
   }
 }
 
+TEST(DamagedFiles, BothRoadsOpenTheSameDamagedFiles) {
+  // A table entry whose generation is not the one the object and its references carry.
+  const std::string readable = DamagedLength(std::to_string(kDamagedContent.size()));
+  const std::string generation = DamagedPage(readable, "4 0 R", [](PdfWriter& w) {
+    w.rows[3].field3 = 99999;
+    w.rows[4].field3 = 7;
+  });
+  for (const auto& [name, file] : {std::pair{"generation", generation}}) {
+    SCOPED_TRACE(name);
+    const TempPdf temp(file);
+    const RoadResult direct = DirectRoad(temp.Path());
+    const RoadResult loaded = LoadedRoad(temp.Path());
+    EXPECT_TRUE(direct.opened);
+    EXPECT_TRUE(loaded.opened);
+    EXPECT_EQ(direct.text, loaded.text);
+    EXPECT_FALSE(direct.text.empty());
+    EXPECT_TRUE(direct.picture);
+    EXPECT_TRUE(loaded.picture);
+  }
+}
+
 }  // namespace

@@ -90,7 +90,8 @@ TEST(DocumentModel, ObjectsAreParsedFromTheirText) {
       {"obj directly followed by the value", "4 0 obj<< /A 1 >>\nendobj\n", "<<\n/A 1\n>>\n"},
       {"leading junk", "\r\n 4 0 obj (x) endobj\n", "(x)"},
       {"other number", "7 0 obj\n[1 2]\nendobj\n", "null"},
-      {"other generation", "4 1 obj\n[1 2]\nendobj\n", "null"},
+      // The table's generation is the table's damage; the object's own text is read.
+      {"other generation", "4 1 obj\n[1 2]\nendobj\n", "[ 1 2 ]"},
       {"no obj keyword", "4 0 objx [1 2]\nendobj\n", "null"},
       {"stream", "4 0 obj\n<< /Length 5 >>\nstream\nabcde\nendstream\nendobj\n", "stream:abcde"},
       {"short length grows to endstream", "4 0 obj\n<< /Length 2 >>\nstream\nabcde\nendstream\nendobj\n",
