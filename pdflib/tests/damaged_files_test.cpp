@@ -149,7 +149,13 @@ TEST(DamagedFiles, BothRoadsOpenTheSameDamagedFiles) {
     w.rows[3].field3 = 99999;
     w.rows[4].field3 = 7;
   });
-  for (const auto& [name, file] : {std::pair{"generation", generation}}) {
+  // RC4 with a 128-bit key under the empty user password, whose /Length reads -128: taken as
+  // the longest key, as poppler takes it, it opens without a password.
+  std::string rc4 = xreftest::ReadFile(xreftest::FixtureFolder() / "owner_only.pdf");
+  const std::string length = "/Length 128 /O";
+  ASSERT_NE(rc4.find(length), std::string::npos);
+  rc4.replace(rc4.find(length), length.size(), "/Length -128/O");
+  for (const auto& [name, file] : {std::pair{"generation", generation}, std::pair{"rc4", rc4}}) {
     SCOPED_TRACE(name);
     const TempPdf temp(file);
     const RoadResult direct = DirectRoad(temp.Path());
