@@ -169,4 +169,39 @@ TEST(DamagedFiles, BothRoadsOpenTheSameDamagedFiles) {
   }
 }
 
+TEST(DamagedFiles, PagesThatCannotBeReadGetNoPicture) {
+  const std::string deepArrays = std::string(100000, '[') + "4 0 R" + std::string(100000, ']');
+  std::string deepDictionaries;
+  for (int i = 0; i < 100000; ++i) deepDictionaries += "<< /A ";
+  deepDictionaries += "1";
+  for (int i = 0; i < 100000; ++i) deepDictionaries += " >>";
+  const std::string readable = DamagedLength(std::to_string(kDamagedContent.size()));
+  const struct {
+    const char* name;
+    std::string file;
+    bool picture;
+  } cases[] = {
+      {"content reference nested 100,000 deep", DamagedPage(readable, deepArrays), false},
+      {"content parameters nested 100,000 deep",
+       DamagedPage("<< /Length 10 /DecodeParms " + deepDictionaries + " >>\nstream\n" + kDamagedContent +
+                   "\nendstream"),
+       false},
+      {"content that is no stream", DamagedPage("<< /Length 10 >>"), false},
+      {"content missing", DamagedPage(readable, "9 0 R"), false},
+      {"no stream in the content array", DamagedPage(readable, "[9 0 R 5 0 R]"), false},
+      // Pages that are empty on purpose still draw.
+      {"no content", DamagedPage(readable, "null"), true},
+      {"an empty content array", DamagedPage(readable, "[]"), true},
+      {"one readable stream of two", DamagedPage(readable, "[9 0 R 4 0 R]"), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempPdf temp(c.file);
+    const RoadResult direct = DirectRoad(temp.Path());
+    const RoadResult loaded = LoadedRoad(temp.Path());
+    EXPECT_EQ(direct.picture, c.picture);
+    EXPECT_EQ(loaded.picture, c.picture);
+  }
+}
+
 }  // namespace
