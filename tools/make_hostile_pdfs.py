@@ -10,6 +10,7 @@
                                                      one picture over the whole page
   make_hostile_pdfs.py noise <out.ppm> <width> <height>   a picture of noise, for the coders
   make_hostile_pdfs.py fax <out.pdf> [count]         that many large fax pictures drawn small
+  make_hostile_pdfs.py damaged <folder>              one-page files damaged in their structure
 
 Each page draws a blue square first, so a renderer that stops early still shows something.
 The flate and lzw pages then hold the given amount (default 1024 MiB) of blanks, in a file of
@@ -25,7 +26,13 @@ from noise (`noise`, then cjpeg or opj_compress; `write_jbig2_fixtures --noise` 
 large one takes seconds to decode.
 The fax page draws count (default 120) different 8192 x 8192 all-white Group 4 pictures as
 small squares: about a kilobyte each in the file, 8 MiB each once decoded.
+The damaged files (named by damaged_files) show one line of text, each behind one fault of the file's
+structure: a stream /Length that is negative, beyond the file or beyond any integer, that names
+its own object, a stream without "endstream", objects nested 100,000 deep, a cross-reference
+entry whose generation is far above its object's, and RC4 encryption whose /Length is negative.
 """
+import hashlib
+import os
 import random
 import struct
 import sys
@@ -191,8 +198,11 @@ def write_jbig2_pdf(path, stream):
     write_page_pdf(path, content, b"<< /XObject << " + names + b">> >>", [image] * 10)
 
 
-def pdf_file(objects):
-    """A whole PDF file of the given object bodies, numbered from 1 (object 1 the catalog)."""
+def pdf_file(objects, trailer_extra=b"", generations=None):
+    """A whole PDF file of the given object bodies, numbered from 1 (object 1 the catalog).
+    generations: object number -> the generation its cross-reference entry gives (0 otherwise),
+    while the object itself is written with generation 0."""
+    generations = generations or {}
     out = bytearray(b"%PDF-1.4\n")
     offsets = []
     for number, body in enumerate(objects, 1):
@@ -200,13 +210,110 @@ def pdf_file(objects):
         out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
     xref = len(out)
     out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for offset in offsets:
-        out += b"%010d 00000 n \n" % offset
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    for number, offset in enumerate(offsets, 1):
+        out += b"%010d %05d n \n" % (offset, generations.get(number, 0))
+    out += b"trailer\n<< /Size %d /Root 1 0 R%s >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, trailer_extra, xref)
     return bytes(out)
 
 
+TEXT_LINE = b"Damaged but readable"
+TEXT_CONTENT = b"BT /F1 24 Tf 72 700 Td (" + TEXT_LINE + b") Tj ET"
+FONT = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+PASSWORD_PAD = bytes.fromhex("28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F0CA9FE6453697A")
+
+
+def text_page(content_dict=b"", contents=b"4 0 R", stream_body=None):
+    """The objects of a page showing TEXT_LINE: catalog, pages, page, content (object 4), font."""
+    body = stream_body if stream_body is not None else (
+        b"<< /Length %d%s >>\nstream\n" % (len(TEXT_CONTENT), content_dict) + TEXT_CONTENT + b"\nendstream")
+    return [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >>"
+        b" /Contents " + contents + b" >>",
+        body,
+        FONT,
+    ]
+
+
+def with_length(length):
+    return b"<< /Length " + length + b" >>\nstream\n" + TEXT_CONTENT + b"\nendstream"
+
+
+def rc4(key, data):
+    state = list(range(256))
+    j = 0
+    for i in range(256):
+        j = (j + state[i] + key[i % len(key)]) % 256
+        state[i], state[j] = state[j], state[i]
+    out = bytearray()
+    i = j = 0
+    for byte in data:
+        i = (i + 1) % 256
+        j = (j + state[i]) % 256
+        state[i], state[j] = state[j], state[i]
+        out.append(byte ^ state[(state[i] + state[j]) % 256])
+    return bytes(out)
+
+
+def rc4_encrypted_page(written_length):
+    """A page encrypted with a 128-bit RC4 key (revision 3) under the empty user password, whose
+    /Encrypt says /Length written_length."""
+    doc_id = hashlib.md5(b"orvane damaged file").digest()
+    permissions = -4
+    n = 16
+
+    def hashed_key(seed):
+        digest = hashlib.md5(seed).digest()
+        for _ in range(50):
+            digest = hashlib.md5(digest[:n]).digest()
+        return digest[:n]
+
+    def twenty_passes(key, data):
+        for i in range(20):
+            data = rc4(bytes(b ^ i for b in key), data)
+        return data
+
+    owner_key = hashed_key((b"owner" + PASSWORD_PAD)[:32])
+    owner = twenty_passes(owner_key, PASSWORD_PAD)
+    file_key = hashed_key(PASSWORD_PAD + owner + struct.pack("<i", permissions) + doc_id)
+    user = twenty_passes(file_key, hashlib.md5(PASSWORD_PAD + doc_id).digest()) + bytes(16)
+    object_key = hashlib.md5(file_key + struct.pack("<I", 4)[:3] + b"\0\0").digest()[:min(n + 5, 16)]
+    data = rc4(object_key, TEXT_CONTENT)
+    objects = text_page(stream_body=b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream")
+    objects.append(b"<< /Filter /Standard /V 2 /R 3 /Length " + written_length + b" /P %d /O <%s> /U <%s> >>"
+                   % (permissions, owner.hex().encode(), user.hex().encode()))
+    trailer = b" /Encrypt 6 0 R /ID [<%s> <%s>]" % (doc_id.hex().encode(), doc_id.hex().encode())
+    return pdf_file(objects, trailer)
+
+
+def damaged_files():
+    """name -> bytes of every damaged file."""
+    deep = 100000
+    no_endstream = b"<< /Length %d >>\nstream\n" % len(TEXT_CONTENT) + TEXT_CONTENT + b"\n"
+    return {
+        "stream_length_negative": pdf_file(text_page(stream_body=with_length(b"-5"))),
+        "stream_length_huge": pdf_file(text_page(stream_body=with_length(b"99999999"))),
+        "stream_length_huge_number": pdf_file(text_page(stream_body=with_length(b"99999999999999999999999"))),
+        "stream_length_self_reference": pdf_file(text_page(stream_body=with_length(b"4 0 R"))),
+        "stream_no_endstream": pdf_file(text_page(stream_body=no_endstream)),
+        # The page's content reference inside the arrays, the content's parameters inside the
+        # dictionaries: no reader that stops at some depth finds the page's text.
+        "nesting_arrays_deep": pdf_file(text_page(contents=b"[" * deep + b"4 0 R" + b"]" * deep)),
+        "nesting_dictionaries_deep": pdf_file(text_page(
+            content_dict=b" /DecodeParms " + b"<< /A " * deep + b"1" + b" >>" * deep)),
+        "xref_entry_gen_huge": pdf_file(text_page(), generations={3: 99999}),
+        "enc_rc4_128_length_negative": rc4_encrypted_page(b"-128"),
+    }
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "damaged":
+        os.makedirs(sys.argv[2], exist_ok=True)
+        for name, data in damaged_files().items():
+            with open(os.path.join(sys.argv[2], name + ".pdf"), "wb") as f:
+                f.write(data)
+        return
     if len(sys.argv) == 4 and sys.argv[1] == "jbig2":
         with open(sys.argv[3], "rb") as f:
             write_jbig2_pdf(sys.argv[2], f.read())

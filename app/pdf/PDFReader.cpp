@@ -260,8 +260,7 @@ bool TPDFReader::OpenDocument(const std::string& fileName) {
       continue;
     }
     // A document without pages cannot be shown: as good as one that did not open.
-    platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Warning, GetMessageText(237),
-                                           GetMessageText(133), platform::MessageButtons::Ok);
+    WarnDamagedDocument();
     return false;
   }
 
@@ -281,6 +280,11 @@ bool TPDFReader::OpenDocument(const std::string& fileName) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (!alive || Closing) return false;
+  }
+  // A first page that cannot be read would show as a blank page: the document is damaged.
+  if (Document->PageFailed(1)) {
+    WarnDamagedDocument();
+    return false;
   }
   const bool several = PageCount() > 1;
   for (QWidget* w : std::initializer_list<QWidget*>{BitBtn4, BitBtn3, BitBtn7, BitBtn8, Edit2}) w->setEnabled(several);
@@ -311,6 +315,11 @@ bool TPDFReader::OpenDocument(const std::string& fileName) {
     if (!alive || Closing) return false;
   }
   return true;
+}
+
+void TPDFReader::WarnDamagedDocument() {
+  platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Warning, GetMessageText(237),
+                                         GetMessageText(133), platform::MessageButtons::Ok);
 }
 
 int TPDFReader::PageCount() const { return Document ? Document->PageCount : 0; }

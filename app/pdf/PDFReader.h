@@ -193,6 +193,8 @@ class TPDFReader : public QMdiSubWindow, public ReaderButtons {
   void CreateReading();
   // Lets events run once; false when the window began closing meanwhile.
   bool PumpAlive();
+  // The message for a document that cannot be shown (damaged, no pages, an unreadable first page).
+  void WarnDamagedDocument();
   // Lets events run until the worker is idle; false when the window began closing.
   bool WaitWorkerIdle();
   void SetScrollPosition(int position);       // without running sbverChange

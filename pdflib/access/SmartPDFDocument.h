@@ -74,8 +74,9 @@ class TSmartPDFDocument {
   //   5  PNG file with the resolution as its DPI;
   //   2, 3, 7, 8  (WMF, EMF, TIFF, GDI+ metafile: no counterpart here) nothing;
   //   6  (GIF) and any other value render the picture and write nothing.
-  // errorText receives the renderer's error text; a page too large to draw leaves its reason
-  // there and writes nothing. Exceptions of the writers reach the caller.
+  // errorText receives the renderer's error text; a page too large to draw, or one whose
+  // content cannot be read at all, leaves its reason there and writes nothing. Exceptions of
+  // the writers reach the caller.
   void RenderPage(TPDFIndRef* pageRef, std::int32_t option, double resolution, std::int32_t jpegQuality,
                   const TGDIPlusSettings& settings, ByteStream& stream, std::string& errorText);
 

@@ -123,7 +123,8 @@ class TOndara {
   TPDFIndRef* FindDirectPage(const void* handle, std::int32_t pageNumber);
   // Renders page into stream by the direct reader's picture options at dpi times the
   // resolution factor. 1 done (the stream may still be empty for an option that writes
-  // nothing or a page too large to draw), 0 for a bad handle or page.
+  // nothing, a page too large to draw or one whose content cannot be read), 0 for a bad
+  // handle or page.
   int RenderDirectPage(const void* handle, TPDFObject* page, std::int32_t option, std::int32_t dpi,
                        ByteStream& stream);
   // The page's text by the direct reader's text options, as UTF-8, word boxes in the

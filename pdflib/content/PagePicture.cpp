@@ -31,6 +31,11 @@ void RenderPagePicture(TPDFRenderer& renderer, std::int32_t option, std::int32_t
       renderer.OutputKind = TPDFRenderer::kBitmap;
       break;
   }
+  // A page whose content cannot be read gets no picture rather than a blank one.
+  if (!renderer.PageContentReadable()) {
+    errorText = kUnreadablePageError;
+    return;
+  }
   try {
     renderer.RenderPage();
   } catch (const EPDFRenderError& e) {

@@ -10,15 +10,20 @@
 //   6  (GIF) and any other value render the picture and write nothing.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace orvane::pdf {
+
+// The error text of a page whose content cannot be read at all.
+inline constexpr std::string_view kUnreadablePageError = "Page content cannot be read";
 
 class ByteStream;
 class TPDFRenderer;
 
 // Renders renderer's page (its page dictionary, fonts, settings, resolution and events set by
 // the caller) and writes it into stream by option. errorText receives the renderer's error
-// text; a page too large to draw leaves its reason there and writes nothing. Exceptions of
+// text; a page too large to draw, or one whose content cannot be read at all
+// (TPDFRenderer::PageContentReadable), leaves its reason there and writes nothing. Exceptions of
 // the writers reach the caller, and so does the one of a page whose work was called off
 // (TWorkCancellation), which writes nothing.
 void RenderPagePicture(TPDFRenderer& renderer, std::int32_t option, std::int32_t jpegQuality, ByteStream& stream,

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "pdflib/canvas/Pintoro.h"
+#include "pdflib/file/PageTree.h"
 #include "pdflib/objects/PDFObject.h"
 
 namespace orvane::pdf {
@@ -34,6 +35,10 @@ TPDFObject* TPDFRenderer::Resolve(TPDFObject* object) {
   auto* ref = PDFCast<TPDFIndRef>(object);
   if (!ref) return object;
   return OnResolveObject ? OnResolveObject(ref) : ref->Resolve();
+}
+
+bool TPDFRenderer::PageContentReadable() {
+  return orvane::pdf::PageContentReadable(PageDictionary, [this](TPDFObject* object) { return Resolve(object); });
 }
 
 TPDFObject* TPDFRenderer::InheritedAttribute(TPDFDictionary* page, std::string_view key) {

@@ -86,6 +86,9 @@ class TPDFRenderer {
   void RenderContentStream(TPDFPintoro& canvas, TPDFObject* pageOrForm, std::string_view content,
                            TPDFIndRef* reference);
 
+  // PageContentReadable (file/PageTree.h) of PageDictionary, references resolved as the
+  // renderer resolves them.
+  bool PageContentReadable();
   // The inherited page attribute key of page: its own value, else (when missing or an empty
   // array) its /Parent's, up the tree; references resolved. nullptr when none.
   TPDFObject* InheritedAttribute(TPDFDictionary* page, std::string_view key);

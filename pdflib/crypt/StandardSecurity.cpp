@@ -68,8 +68,9 @@ TSmartPDFEncryption ReadStandardEncryption(const TPDFDictionary* encrypt) {
   bool aes = false;
   bool encryptMetadata = true;
   if ((v == 1 || v == 2) && (r == 2 || r == 3)) {
-    // /Length defaults to 40 bits when absent.
-    keyBits = (v == 2 && length > 0) ? length : 40;
+    // /Length defaults to 40 bits when absent. A negative one is damage and, like one above
+    // 128 bits, stands for the longest key, the one such files are opened with elsewhere.
+    keyBits = v == 2 && length < 0 ? 128 : (v == 2 && length > 0) ? length : 40;
   } else if (v == 4 && r == 4 && NameOf(encrypt, "StrF") == "StdCF" && NameOf(encrypt, "StmF") == "StdCF") {
     const auto* filters = PDFCast<TPDFDictionary>(encrypt->GetValue("CF", true));
     const auto* standard = filters ? PDFCast<TPDFDictionary>(filters->GetValue("StdCF", true)) : nullptr;

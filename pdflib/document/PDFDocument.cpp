@@ -108,7 +108,10 @@ void TPDFIndObj::Load() {
                        (p + 3 >= text.size() || IsWhite(text[p + 3]) || text[p + 3] == '<' || text[p + 3] == '[' ||
                         text[p + 3] == '/');
   TPDFObject* value = nullptr;
-  if (keyword && objNumber == ObjNumber && generation == GenNumber) {
+  // The object number tells a wrong offset; a generation other than the table's is the table's
+  // damage, and the object's own is the one its references and its encryption use.
+  if (keyword && objNumber == ObjNumber) {
+    if (generation >= 0 && generation != GenNumber && !InObjectStream) GenNumber = ClampToInt32(generation);
     const std::string_view rest = std::string_view(text).substr(p + 3);
     std::size_t used = 0;
     value = pool.ParseObject(rest, used);

@@ -151,6 +151,8 @@ void TPDFPageTree::FillAnnots(TPDFDictionary* page) {
 
 void TPDFPageTree::PrepareContents() {
   contents_.clear();
+  if (!PageContentReadable(currentPage_, [this](TPDFObject* object) { return Resolve(object); }))
+    unreadablePages_.insert(currentPage_);
   TPDFObject* value = currentPage_->GetValue("Contents", false);
   TPDFArray* array = PDFCast<TPDFArray>(Resolve(value));
   if (!array) {

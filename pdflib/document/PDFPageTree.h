@@ -113,7 +113,8 @@ class TPDFPageTree {
   void ExtractText(int option, TPDFTextFunnel* funnel, WideString& text);
   // Draws page pageNumber (the current page does not change) into stream by the picture
   // options of RenderPagePicture, at resolution with jpegQuality and settings; errorText
-  // receives the renderer's reason. A page that cannot be found writes nothing. Answers 1.
+  // receives the renderer's reason. A page that cannot be found, or whose content cannot be read
+  // at all, writes nothing. Answers 1.
   int RenderToStream(int pageNumber, std::int32_t option, std::string& errorText, ByteStream& stream,
                      const TGDIPlusSettings& settings, std::int32_t jpegQuality, double resolution);
 
@@ -141,6 +142,9 @@ class TPDFPageTree {
   TPDFDictionary* currentPage_ = nullptr;
   TPDFIndRef* lastReference_ = nullptr;
   std::vector<TPDFStream*> contents_;
+  // Pages whose own /Contents could not be read when they were first selected, before
+  // selecting gave them streams that can.
+  std::unordered_set<const TPDFDictionary*> unreadablePages_;
   TPDFAnnots annots_;
   TPDFPainter painter_;
   bool pageReady_ = false;

@@ -41,6 +41,11 @@ int TPDFPageTree::RenderToStream(int pageNumber, std::int32_t option, std::strin
   errorText.clear();
   TPDFDictionary* page = FindPageDict(pageNumber);
   if (!page) return 1;
+  // Selecting the page made its /Contents readable; the page is not drawn blank for that.
+  if (unreadablePages_.count(page)) {
+    errorText = kUnreadablePageError;
+    return 1;
+  }
   TPDFFontCollection fonts;
   fonts.CreateRasterizers = true;
   TPDFRenderer renderer(&fonts);

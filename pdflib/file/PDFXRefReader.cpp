@@ -19,6 +19,7 @@ constexpr std::int64_t kBlock = 1024;
 constexpr std::int64_t kDictionaryWindows[2] = {2048, 65536};
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
 
 // A decimal number of at most 18 digits; def when text holds none or more.
 std::int64_t DigitsValue(std::string_view text, std::int64_t def) {
@@ -67,14 +68,33 @@ bool FindStreamData(std::string_view text, std::size_t from, const std::function
   const std::size_t start = StreamDataStart(text, keyword + 6);
   if (start == std::string_view::npos) return false;
   const std::int64_t length = lengthOf();
-  if (length < 0 || static_cast<std::uint64_t>(length) > text.size() - start) return false;
-  std::size_t p = start + static_cast<std::size_t>(length);
-  while (p < text.size() && (text[p] == '\0' || text[p] == '\t' || text[p] == '\f' || text[p] == ' ')) ++p;
-  if (p < text.size() && text[p] == '\r') ++p;
-  if (p < text.size() && text[p] == '\n') ++p;
-  const std::size_t end = text.find("endstream", p);
-  if (end == std::string_view::npos) return false;
-  data = text.substr(start, static_cast<std::size_t>(length) + (end - p));
+  const bool lengthFits = length >= 0 && static_cast<std::uint64_t>(length) <= text.size() - start;
+  if (lengthFits) {
+    std::size_t p = start + static_cast<std::size_t>(length);
+    while (p < text.size() && (text[p] == '\0' || text[p] == '\t' || text[p] == '\f' || text[p] == ' ')) ++p;
+    if (p < text.size() && text[p] == '\r') ++p;
+    if (p < text.size() && text[p] == '\n') ++p;
+    // A length that falls short grows up to "endstream".
+    if (const std::size_t end = text.find("endstream", p); end != std::string_view::npos) {
+      data = text.substr(start, static_cast<std::size_t>(length) + (end - p));
+      return true;
+    }
+  }
+  // A /Length that is wrong (negative, missing, beyond the object, past its "endstream") is
+  // common damage: the data then runs to the first "endstream", less the end of line before
+  // it. Only for a keyword right after the dictionary: an object's text can run on into the
+  // next object, whose stream is not this dictionary's.
+  for (std::size_t p = from; p < keyword; ++p)
+    if (!IsWhiteSpace(text[p])) return false;
+  if (std::size_t end = text.find("endstream", start); end != std::string_view::npos) {
+    if (end > start && text[end - 1] == '\n') --end;
+    if (end > start && text[end - 1] == '\r') --end;
+    data = text.substr(start, end - start);
+    return true;
+  }
+  // No "endstream" at all: a length that fits the object's text is taken as it stands.
+  if (!lengthFits) return false;
+  data = text.substr(start, static_cast<std::size_t>(length));
   return true;
 }
 

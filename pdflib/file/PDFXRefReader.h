@@ -26,9 +26,14 @@ std::size_t StreamDataStart(std::string_view text, std::size_t afterKeyword);
 
 // The data of a stream whose dictionary ends at from in an object's text: it starts after the
 // "stream" keyword and its end of line and is lengthOf() bytes long; a length that falls short
-// of "endstream" grows up to it. lengthOf (the dictionary's /Length, negative when it has none)
-// is asked only when the keyword is found. False when there is no such data (no keyword, no
-// length, a length beyond the text, no "endstream" after it).
+// of "endstream" grows up to it. When no "endstream" follows the length (a length that is
+// negative, missing, beyond the text or past the keyword) and the "stream" keyword follows
+// the dictionary with nothing but white space between, the data runs to the first
+// "endstream" after its start instead, the end of line before the keyword left out; without
+// any "endstream", a length within the text is taken as it stands. lengthOf (the dictionary's
+// /Length, negative when it has none or it cannot be read) is asked only when the keyword is
+// found. False when there is no such data (no "stream" keyword and end of line, or neither an
+// "endstream" nor a length within the text).
 bool FindStreamData(std::string_view text, std::size_t from, const std::function<std::int64_t()>& lengthOf,
                     std::string_view& data);
 

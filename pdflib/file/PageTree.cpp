@@ -80,4 +80,17 @@ TPDFObject* InheritedPageValue(TPDFDictionary* page, std::string_view key,
   return nullptr;
 }
 
+bool PageContentReadable(TPDFDictionary* page, const std::function<TPDFObject*(TPDFObject*)>& resolve) {
+  if (!page) return false;
+  TPDFObject* contents = page->GetValue("Contents", false);
+  if (!contents || PDFCast<TPDFNull>(contents)) return true;
+  TPDFObject* value = resolve(contents);
+  const auto* array = PDFCast<TPDFArray>(value);
+  if (!array) return PDFCast<TPDFStream>(value) != nullptr;
+  if (array->GetCount() == 0) return true;
+  for (int i = 0; i < array->GetCount(); ++i)
+    if (PDFCast<TPDFStream>(resolve(array->GetItem(i)))) return true;
+  return false;
+}
+
 }  // namespace orvane::pdf

@@ -28,4 +28,10 @@ TPDFDictionary* FindPage(TPDFObject* root, int number);
 TPDFObject* InheritedPageValue(TPDFDictionary* page, std::string_view key,
                                const std::function<bool(TPDFObject*)>& accept = nullptr);
 
+// False when page cannot be read at all: no page, or a /Contents whose streams are all
+// missing or damaged (an object without stream data, one the parser refused). A page without
+// /Contents, or with an empty array of them, is an empty page and readable. resolve gives the
+// object a value or reference stands for.
+bool PageContentReadable(TPDFDictionary* page, const std::function<TPDFObject*(TPDFObject*)>& resolve);
+
 }  // namespace orvane::pdf

@@ -90,17 +90,18 @@ TEST(DocumentModel, ObjectsAreParsedFromTheirText) {
       {"obj directly followed by the value", "4 0 obj<< /A 1 >>\nendobj\n", "<<\n/A 1\n>>\n"},
       {"leading junk", "\r\n 4 0 obj (x) endobj\n", "(x)"},
       {"other number", "7 0 obj\n[1 2]\nendobj\n", "null"},
-      {"other generation", "4 1 obj\n[1 2]\nendobj\n", "null"},
+      // The table's generation is the table's damage; the object's own text is read.
+      {"other generation", "4 1 obj\n[1 2]\nendobj\n", "[ 1 2 ]"},
       {"no obj keyword", "4 0 objx [1 2]\nendobj\n", "null"},
       {"stream", "4 0 obj\n<< /Length 5 >>\nstream\nabcde\nendstream\nendobj\n", "stream:abcde"},
       {"short length grows to endstream", "4 0 obj\n<< /Length 2 >>\nstream\nabcde\nendstream\nendobj\n",
        "stream:abcde\n"},
       {"length in another object", "4 0 obj\n<< /Length 5 0 R >>\nstream\nabcdefg\nendstream\nendobj\n",
        "stream:abcdefg"},
-      {"length beyond the text", "4 0 obj\n<< /Length 90 >>\nstream\nabc\nendstream\nendobj\n",
-       "<<\n/Length 90\n>>\n"},
+      // A length that cannot be right: the data runs to "endstream".
+      {"length beyond the text", "4 0 obj\n<< /Length 90 >>\nstream\nabc\nendstream\nendobj\n", "stream:abc"},
       {"length leading back to the object", "4 0 obj\n<< /Length 4 0 R >>\nstream\nabc\nendstream\nendobj\n",
-       "<<\n/Length 4 0 R\n>>\n"},
+       "stream:abc"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -167,7 +168,10 @@ TEST(DocumentModel, ObjectStreamsThatLeadBackReadAsMissing) {
   TPDFDocument document;
   ASSERT_TRUE(Load(document, FinishWithStream(writer, 8)));
   for (int n : {4, 7, 9}) EXPECT_EQ(document.LookupIndObj(n)->SaveToString(), "null") << n;
-  EXPECT_EQ(PDFCast<TPDFStream>(document.LookupIndObj(10)), nullptr);
+  // A /Length leading back to its own object is no length: the data runs to "endstream".
+  const auto* selfLength = PDFCast<TPDFStream>(document.LookupIndObj(10));
+  ASSERT_NE(selfLength, nullptr);
+  EXPECT_EQ(selfLength->RawData, "abc");
 }
 
 TEST(DocumentModel, StandardFontsGetAUniqueResourceName) {

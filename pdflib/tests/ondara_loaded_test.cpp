@@ -19,7 +19,6 @@
 
 using namespace orvane::pdf;
 using xreftest::PdfWriter;
-using xreftest::RunProgram;
 using xreftest::TempPdf;
 
 namespace {
@@ -245,7 +244,7 @@ TEST(OndaraLoaded, PageTextToolLoadedMode) {
   for (const Case& c : cases) {
     std::vector<std::string> argv{tool, "--loaded"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const auto result = RunProgram(argv);
+    const auto result = xreftest::RunProgram(argv);
     EXPECT_EQ(result.status, c.status) << c.args[0] << " " << c.args[1];
     EXPECT_NE(result.output.find(c.contains), std::string::npos) << c.args[0] << ": " << result.output;
   }

@@ -266,6 +266,8 @@ TEST(StandardSecurity, ReadingTheEncryptionDictionary) {
       {" /V 1 /R 2 /P -4", 40, false, 1, 1},
       {" /V 2 /R 3 /Length 128 /P -4", 128, false, 1, 1},
       {" /V 2 /R 3 /P -4", 40, false, 1, 1},  // /Length absent: 40 bits
+      {" /V 2 /R 3 /Length -128 /P -4", 128, false, 1, 1},  // negative: the longest key
+      {" /V 2 /R 3 /Length -40 /P -4", 128, false, 1, 1},
       {v4 + "/AESV2 /Length 16 >> >>", 128, true, 1, 1},
       {v4 + "/AESV2 >> >>", 128, true, 1, 1},
       // The crypt filter's /Length: 40 and up are bits, smaller values bytes.

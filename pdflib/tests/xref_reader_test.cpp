@@ -245,8 +245,13 @@ TEST(SmartReader, StreamLengthsAreMendedOrRefused) {
   auto indirectLength = PDFCast<TPDFStream>(r.GetObject(6));
   ASSERT_NE(indirectLength, nullptr);
   EXPECT_EQ(indirectLength->RawData, "abcdef");
-  EXPECT_EQ(r.GetObject(8)->KindChar, TPDFObject::kDictionary);
-  EXPECT_EQ(r.GetObject(9)->KindChar, TPDFObject::kDictionary);
+  // A length that cannot be read runs to "endstream"; without one, the length is taken.
+  auto selfLength = PDFCast<TPDFStream>(r.GetObject(8));
+  ASSERT_NE(selfLength, nullptr);
+  EXPECT_EQ(selfLength->RawData, "self");
+  auto noEnd = PDFCast<TPDFStream>(r.GetObject(9));
+  ASSERT_NE(noEnd, nullptr);
+  EXPECT_EQ(noEnd->RawData, "noend");
   EXPECT_EQ(r.GetObject(10)->KindChar, TPDFObject::kDictionary);
   EXPECT_EQ(Text(r.GetObject(11)), "[(stream) 1 2]");
 }

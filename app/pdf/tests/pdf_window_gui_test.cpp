@@ -53,6 +53,22 @@ std::string A4Pages(int count) {
   return data;
 }
 
+// One page whose content stream's parameters nest 100,000 dictionaries deep: its content
+// cannot be read, by this program or by the peer readers.
+std::string UnreadablePage() {
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<< /A ";
+  deep += "1";
+  for (int i = 0; i < 100000; ++i) deep += " >>";
+  xreftest::PdfWriter w;
+  w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  w.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R >>");
+  w.AddObject(4, "<< /Length 13 /DecodeParms " + deep + " >>\nstream\n0 0 m 9 9 l S\nendstream");
+  w.AddStartXRef(w.AddTable("0 5\n" + w.Entries(0, 5), "<< /Size 5 /Root 1 0 R >>"));
+  return w.data;
+}
+
 class PdfWindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { platform::testing::EnsureApplication(); }
@@ -147,6 +163,7 @@ TEST_F(PdfWindowTest, FailedOpensWarnOnce) {
   } cases[] = {
       {"garbage.pdf", "this is no PDF file at all\n"},
       {"empty.pdf", pagedocs::MakeNumberedPages(0)},
+      {"unreadable.pdf", UnreadablePage()},
   };
   for (const auto& c : cases) {
     dialogs_.ClearCalls();
