@@ -321,8 +321,10 @@ TEST_F(ImpostazioniGuiTest, ChosenTemporaryFolderIsTakenIntoUse) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(TmpDir, chosen + "/");
   EXPECT_EQ(Stored("TmpDir"), RegistryValue::String(chosen + "/"));
-  // The probe left nothing behind, and new temporary texts go there.
-  EXPECT_TRUE(fs::is_empty(chosen));
+  // The probe left no text behind (only this program's owner mark, which its end
+  // deletes), and new temporary texts go there.
+  for (const auto& entry : fs::directory_iterator(chosen))
+    EXPECT_EQ(entry.path().extension(), ".owner") << entry.path();
   const std::string text = NewTempTextFileName();
   EXPECT_EQ(FolderOf(text), chosen + "/");
   EXPECT_TRUE(fs::exists(text));
