@@ -118,7 +118,8 @@ TEST(OpenWith, TheRealProgramReadsEachFileInAProgramOfItsOwn) {
 
   ASSERT_EQ(platform::StartAndWait(platform::ExeFolderPath() + "orvane-open-with", {a, b}, 60000), 0);
   // A file opened from the menu is read, then the program waits for its user: the test
-  // ends it as a user would not, with SIGTERM, once its reading has ended.
+  // ends it with SIGTERM once its reading has ended, which the program takes as a quit
+  // through its normal end.
   auto runs = root.WaitForRuns(2, [](const auto& run) { return run.readingEnded || run.status; });
   ASSERT_EQ(runs.size(), 2u);
   for (const auto& run : runs) {
@@ -140,7 +141,7 @@ TEST(OpenWith, TheRealProgramReadsEachFileInAProgramOfItsOwn) {
   for (std::size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(expected[i].file);
     EXPECT_EQ(runs[i].args, std::vector<std::string>{expected[i].file});
-    EXPECT_EQ(runs[i].status, 128 + SIGTERM) << runs[i].log;
+    EXPECT_EQ(runs[i].status, 0) << runs[i].log;
     EXPECT_EQ(testing::TextParagraphs(runs[i].read), expected[i].read) << runs[i].log;
   }
   ASSERT_EQ(CallExport(platform::kUnregisterServerExport), platform::S_OK);

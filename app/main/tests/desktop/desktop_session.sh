@@ -4,8 +4,23 @@
 
 work="$(mktemp -d /tmp/orvane-desktop-XXXXXX)"
 pids=()
+# Ends a process of the session: SIGTERM, and SIGKILL when it is still there after 5 s.
+# The program takes SIGTERM as a quit, and a quit with unsaved free text waits for the
+# user's answer to its question, which no test gives.
+stop_process() {
+  local pid="$1" i state
+  kill "$pid" 2>/dev/null || return 0
+  for ((i = 0; i < 50; i++)); do
+    # A process that ended stays a zombie until it is waited for.
+    state="$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null)"
+    case "$state" in "" | Z | X) break ;; esac
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do stop_process "$pid"; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }

@@ -22,8 +22,7 @@ check() {
   program_start "$orvane" "$document"
   wait_for 60 shown QToolButton TalButton1 || fail "no reader window for $document"
   read_until_spoken "$expected"
-  kill "${pids[-1]}"
-  wait "${pids[-1]}" 2>/dev/null || true
+  stop_process "${pids[-1]}"
   unset 'pids[-1]'
 }
 orvane="$1"

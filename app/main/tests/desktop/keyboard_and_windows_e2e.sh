@@ -35,8 +35,7 @@ read_by_key_until_spoken() {
 }
 
 stop_program() {
-  kill "${pids[-1]}"
-  wait "${pids[-1]}" 2>/dev/null || true
+  stop_process "${pids[-1]}"
   unset 'pids[-1]'
   rm -f "$work/widgets.txt"
   : >"$work/speech.log"

@@ -113,8 +113,7 @@ xdotool key Escape
 wait_focus QToolButton BitBtn4 "Escape did not give the keyboard back to the volume button"
 echo "volume panel: opened with the keyboard by Space and by Enter, closed by Escape"
 
-kill "${pids[-1]}"
-wait "${pids[-1]}" 2>/dev/null || true
+stop_process "${pids[-1]}"
 unset 'pids[-1]'
 rm -f "$work/widgets.txt"
 
