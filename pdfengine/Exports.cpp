@@ -26,6 +26,7 @@
 #include "pdflib/api/Ondara.h"
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/base/WorkCancellation.h"
+#include "pdflib/codecs/jpx/Jpeg2000Bitmap.h"
 #include "pdflib/objects/PDFObject.h"
 
 namespace {
@@ -115,6 +116,8 @@ __attribute__((visibility("default"))) void p1(void) {
   try {
     std::lock_guard<std::mutex> lock(EngineBusy);
     engine.reset();
+    // A picture's decode left behind by a call called off still runs this library's code.
+    orvane::pdf::TJpeg2000Bitmap::WaitForAbandonedDecodes();
   } catch (...) {
   }
 }

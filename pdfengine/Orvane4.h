@@ -34,7 +34,8 @@ typedef struct {
 bool p0(void);
 
 /* Releases what p0 made; call once after the last other call. Every picture and text
- * handed out before becomes invalid. */
+ * handed out before becomes invalid. Waits for the JPEG 2000 decodes that calls called off
+ * left going on (see p5), so that the library may be unloaded after it. */
 void p1(void);
 
 /* Renders page (1-based) of file (UTF-8, or UTF-16 big-endian after the bytes FE FF),
@@ -57,10 +58,12 @@ void p4(int32_t units, int32_t originCorner, int32_t jpegQuality);
 /* Names stop as the flag that calls off the calling thread's p2 and p3 calls; each thread
  * names its own, and nullptr names none. A call that finds the flag set, or sees it set while
  * it draws or reads its page, stops within a moment (inside a shading or a picture being
- * decoded too, except a JPEG 2000 picture, which is decoded to its end first) and answers
- * False with an empty picture or text. The flag is read only inside this thread's p2 and p3 calls and never kept beyond the
- * name: name nullptr (or another flag) before the flag may go away. Never waits for another
- * thread's call. */
+ * decoded too) and answers False with an empty picture or text. A JPEG 2000 picture's decode
+ * cannot be cut short: the call leaves it going on by itself in the background, where it ends
+ * and is dropped; while two such decodes still run, a call's next JPEG 2000 picture waits for
+ * them (still watching its flag). The flag is read only inside this thread's p2 and p3 calls
+ * and never kept beyond the name: name nullptr (or another flag) before the flag may go away.
+ * Never waits for another thread's call. */
 void p5(const Orvane4StopFlag* stop);
 
 #ifdef __cplusplus

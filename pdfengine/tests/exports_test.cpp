@@ -21,6 +21,8 @@
 
 #include "pdfengine/Orvane4.h"
 #include "pdfengine/Orvane4Loader.h"
+#include "pdflib/base/ByteStream.h"
+#include "pdflib/codecs/jpx/Jpeg2000Bitmap.h"
 #include "pdflib/tests/page_documents.h"
 
 // fontconfig keeps a few hundred bytes of its start-up for good, unreferenced: not a leak of
@@ -382,6 +384,52 @@ TEST_F(EngineExports, AStopFlagCallsOffALongShading) {
   EXPECT_LT(after, std::chrono::seconds(2));
   EXPECT_FALSE(drawn);
   EXPECT_TRUE(picture.empty());
+}
+
+// One page showing a lossless JPEG 2000 picture of colour noise, side by side pixels: its one
+// tile takes OpenJPEG seconds to decode, with nothing to look at a flag in between.
+std::string LongJpeg2000Page(int side) {
+  orvane::pdf::TJpeg2000Bitmap bitmap;
+  static_cast<orvane::pdf::TBitmap&>(bitmap) = orvane::pdf::TBitmap(side, side, orvane::pdf::TPixelFormat::pf24bit);
+  std::uint32_t state = 12345;
+  for (int y = 0; y < side; ++y) {
+    std::uint8_t* row = bitmap.ScanLine(y);
+    for (int x = 0; x < side * 3; ++x) {
+      state = state * 1664525u + 1013904223u;
+      row[x] = static_cast<std::uint8_t>(state >> 24);
+    }
+  }
+  bitmap.Lossless = true;
+  orvane::pdf::MemoryStream jp2;
+  bitmap.SaveToStream(jp2);
+  xreftest::PdfWriter w;
+  w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>");
+  w.AddObject(3, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>");
+  w.AddStream(4, "612 0 0 792 0 0 cm /Im0 Do");
+  w.AddStream(5, jp2.Data(),
+              " /Type /XObject /Subtype /Image /Width " + std::to_string(side) + " /Height " + std::to_string(side) +
+                  " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /JPXDecode");
+  w.AddStartXRef(w.AddTable("0 6\n" + w.Entries(0, 6), "<< /Size 6 /Root 1 0 R >>"));
+  return w.data;
+}
+
+// The flag reaches a JPEG 2000 picture being decoded too: the call leaves the decode behind, and
+// the page drawn afterwards, picture and all, is whole.
+TEST_F(EngineExports, AStopFlagCallsOffALongJpeg2000Picture) {
+  const xreftest::TempPdf file(LongJpeg2000Page(2048));
+  // The decode alone takes over a second; a flag set before it begins calls the page off too.
+  const auto [drawn, picture, after] = RenderStoppedAfter(file.Path(), std::chrono::milliseconds(200));
+  EXPECT_LT(after, std::chrono::milliseconds(500));
+  EXPECT_FALSE(drawn);
+  EXPECT_TRUE(picture.empty());
+  // Nothing of the decode called off was kept: the same page drawn in full matches a fresh engine's.
+  const auto [again, whole] = Render(file.Path(), "", 1, 5, 18);
+  ASSERT_TRUE(again);
+  Library().P1();
+  ASSERT_TRUE(Library().P0());
+  Library().P4(0, 1, 75);
+  EXPECT_TRUE(Render(file.Path(), "", 1, 5, 18).second == whole);
 }
 
 // The page-render tool draws through the library beside it.

@@ -1046,16 +1046,19 @@ void TPDFImageDecoder::DecodeJBIG2(const std::string& globals) {
 }
 
 void TPDFImageDecoder::DecodeJPX() {
-  MemoryStream in(SampleData);
-  TJpeg2000Bitmap picture;
-  try {
-    picture.LoadFromStream(in);
-  } catch (...) {
-    return;  // the image stays undecoded
-  }
-  Bitmap = std::make_unique<TBitmap>(static_cast<const TBitmap&>(picture));
   // Without a colour space the image's own header decides; CMYK must still be converted.
   const bool cmyk = ColorSpaceName == "DeviceCMYK" || (ColorSpaceName.empty() && JP2HeaderSaysCMYK(SampleData));
+  TJpeg2000Bitmap picture;
+  try {
+    // The decoder takes the data over rather than a copy: a large picture's copy alone would
+    // keep a page called off waiting.
+    picture.LoadFromData(std::move(SampleData));
+  } catch (...) {
+    SampleData.clear();
+    return;  // the image stays undecoded
+  }
+  SampleData.clear();
+  Bitmap = std::make_unique<TBitmap>(std::move(static_cast<TBitmap&>(picture)));
   if (cmyk && Bitmap->PixelFormat() == TPixelFormat::pf32bit) {
     for (int y = 0; y < Bitmap->Height(); ++y) {
       std::uint8_t* p = Bitmap->ScanLine(y);

@@ -14,6 +14,7 @@
 #include "pdflib/canvas/Pintoro.h"
 #include "pdflib/codecs/ccitt/CCITTDecoder.h"
 #include "pdflib/codecs/dct/PDFJPEGImage.h"
+#include "pdflib/codecs/jpx/Jpeg2000Bitmap.h"
 #include "pdflib/codecs/jbig2/ODRJBIG2Decoder.h"
 #include "pdflib/content/Shading.h"
 #include "pdflib/image/Bitmap.h"
@@ -76,6 +77,14 @@ TEST(WorkCancellation, LongPageWorkStopsWhenCalledOff) {
   const std::string baseline = Jpeg(256, 256, ""), progressive = Jpeg(256, 256, "-progressive");
   ASSERT_FALSE(baseline.empty());
   ASSERT_FALSE(progressive.empty());
+  std::string jp2;
+  {
+    TJpeg2000Bitmap picture;
+    static_cast<TBitmap&>(picture) = TBitmap(64, 64, TPixelFormat::pf24bit);
+    MemoryStream out;
+    picture.SaveToStream(out);
+    jp2 = out.Data();
+  }
   const struct {
     const char* name;
     std::function<void()> work;
@@ -101,6 +110,13 @@ TEST(WorkCancellation, LongPageWorkStopsWhenCalledOff) {
          TBitmap bitmap;
          picture.AssignTo(bitmap);
          EXPECT_EQ(bitmap.Width(), 256);
+       }},
+      {"JPEG 2000 picture",
+       [&] {
+         TJpeg2000Bitmap picture;
+         MemoryStream in(jp2);
+         picture.LoadFromStream(in);
+         EXPECT_EQ(picture.Width(), 64);
        }},
       {"progressive JPEG picture drawn small",
        [&] {

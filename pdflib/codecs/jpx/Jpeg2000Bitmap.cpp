@@ -5,12 +5,21 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <list>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/filters/FilterLimits.h"
 
 namespace orvane::pdf {
@@ -263,56 +272,165 @@ std::uint64_t DecodedSamples(const opj_image_t& image) {
   return total;
 }
 
+// One picture's decode: the bytes OpenJPEG reads and the image it makes. It is shared by the
+// thread that asked for the picture and the thread that decodes it, so that either may be the
+// last to let go of it.
+struct DecodeJob {
+  OPJ_CODEC_FORMAT format = OPJ_CODEC_J2K;
+  std::string data;
+  InputBuffer input;  // views data
+  ImagePtr image;
+  bool decoded = false;
+  bool done = false;  // guarded by Background().lock
+
+  void Run() {
+    CodecPtr codec(opj_create_decompress(format));
+    StreamPtr source(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
+    if (!codec || !source) return;
+    SilenceCodec(codec.get());
+    opj_stream_set_user_data(source.get(), &input, nullptr);
+    opj_stream_set_user_data_length(source.get(), data.size());
+    opj_stream_set_read_function(source.get(), ReadInput);
+    opj_stream_set_skip_function(source.get(), SkipInput);
+    opj_stream_set_seek_function(source.get(), SeekInput);
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    // Palettes and channel definitions are applied here, not by the library.
+    parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
+    opj_image_t* raw = nullptr;
+    if (!opj_setup_decoder(codec.get(), &parameters) || !opj_read_header(source.get(), codec.get(), &raw)) return;
+    image.reset(raw);
+    // The sizes come from the file: refuse what is too large before anything is decoded.
+    decoded = raw->x1 > raw->x0 && raw->y1 > raw->y0 && ImageSizeAllowed(raw->x1 - raw->x0, raw->y1 - raw->y0) &&
+              raw->numcomps > 0 && DecodedSamples(*raw) <= kMaxDecodedSamples &&
+              opj_decode(codec.get(), source.get(), raw) && opj_end_decompress(codec.get(), source.get());
+  }
+};
+
+// OpenJPEG decodes a tile without asking anyone whether to go on, so a picture whose work may be
+// called off is decoded on a thread of its own while its caller waits and watches the flag. A
+// caller called off leaves at once; the decode it leaves behind runs to its end and frees what
+// it made, which nobody keeps. Those left behind are few: a new decode waits while there are
+// kMaxAbandoned of them still running, so that memory and cores stay bounded.
+constexpr std::size_t kMaxAbandoned = 2;
+constexpr auto kFlagLook = std::chrono::milliseconds(5);
+
+struct BackgroundDecodes {
+  std::mutex lock;
+  std::condition_variable finished;
+  // Decode threads whose callers were called off, with their jobs; joined once done.
+  std::list<std::pair<std::shared_ptr<DecodeJob>, std::thread>> abandoned;
+};
+
+// Never destroyed: a decode left behind may still use it while the program ends.
+BackgroundDecodes& Background() {
+  static auto* const decodes = new BackgroundDecodes;
+  return *decodes;
+}
+
+// Joins the threads taken out of the list (outside its lock, which they need to finish).
+void JoinAll(std::list<std::pair<std::shared_ptr<DecodeJob>, std::thread>>& threads) {
+  for (auto& entry : threads) entry.second.join();
+}
+
+// Waits, watching the calling thread's flag, until fewer than kMaxAbandoned decodes left behind
+// still run; joins those that have ended. Throws when called off.
+void WaitForRoom() {
+  BackgroundDecodes& background = Background();
+  for (;;) {
+    std::list<std::pair<std::shared_ptr<DecodeJob>, std::thread>> ended;
+    std::size_t running = 0;
+    {
+      std::unique_lock<std::mutex> lock(background.lock);
+      for (auto it = background.abandoned.begin(); it != background.abandoned.end();) {
+        auto next = std::next(it);
+        if (it->first->done) ended.splice(ended.end(), background.abandoned, it);
+        else ++running;
+        it = next;
+      }
+      if (ended.empty() && running >= kMaxAbandoned) background.finished.wait_for(lock, kFlagLook);
+    }
+    JoinAll(ended);
+    if (running < kMaxAbandoned) return;
+    TWorkCancellation::Check();
+  }
+}
+
+// Decodes job on a thread of its own; returns when it is done, or throws as soon as the calling
+// thread's work is called off, leaving the decode behind.
+void DecodeCallingOff(const std::shared_ptr<DecodeJob>& job) {
+  TWorkCancellation::Check();
+  WaitForRoom();
+  BackgroundDecodes& background = Background();
+  std::thread decoder;
+  try {
+    decoder = std::thread([job] {
+      job->Run();
+      const std::lock_guard<std::mutex> lock(Background().lock);
+      job->done = true;
+      Background().finished.notify_all();
+    });
+  } catch (const std::system_error&) {
+    job->Run();  // no thread to be had: decoded here, to its end
+    return;
+  }
+  std::unique_lock<std::mutex> lock(background.lock);
+  while (!job->done) {
+    if (TWorkCancellation::CalledOff()) {
+      background.abandoned.emplace_back(job, std::move(decoder));
+      throw std::runtime_error("Work called off");
+    }
+    background.finished.wait_for(lock, kFlagLook);
+  }
+  lock.unlock();
+  decoder.join();
+}
+
 }  // namespace
 
 std::span<const TPictureFormat> Jpeg2000PictureFormats() { return kFormats; }
 
+void TJpeg2000Bitmap::WaitForAbandonedDecodes() {
+  std::list<std::pair<std::shared_ptr<DecodeJob>, std::thread>> threads;
+  {
+    const std::lock_guard<std::mutex> lock(Background().lock);
+    threads.swap(Background().abandoned);
+  }
+  JoinAll(threads);
+}
+
 void TJpeg2000Bitmap::LoadFromStream(ByteStream& stream) {
+  const std::int64_t start = stream.GetPosition();
+  std::string data(static_cast<std::size_t>(std::max<std::int64_t>(stream.GetSize() - start, 0)), '\0');
+  data.resize(stream.Read(data.data(), data.size()));
+  std::uint64_t used = 0;
+  try {
+    LoadFromData(std::move(data), &used);
+  } catch (const EJpeg2000Error&) {
+    stream.SetPosition(start + static_cast<std::int64_t>(used));
+    throw;
+  }
+  stream.SetPosition(start + static_cast<std::int64_t>(used));
+}
+
+void TJpeg2000Bitmap::LoadFromData(std::string data, std::uint64_t* used) {
   static constexpr std::string_view kJP2Signature("\x00\x00\x00\x0C\x6A\x50\x20\x20", 8);
   static constexpr std::string_view kCodestreamStart("\xFF\x4F\xFF\x51", 4);
-  const std::int64_t start = stream.GetPosition();
-  std::array<char, 8> head{};
-  const std::size_t got = stream.Read(head.data(), head.size());
-  stream.SetPosition(start);
-  const std::string_view signature(head.data(), got);
+  const std::string_view signature(data.data(), std::min<std::size_t>(data.size(), 8));
   OPJ_CODEC_FORMAT format;
-  if (got == 8 && signature == kJP2Signature) format = OPJ_CODEC_JP2;
-  else if (got == 8 && signature.substr(0, 4) == kCodestreamStart) format = OPJ_CODEC_J2K;
+  if (signature.size() == 8 && signature == kJP2Signature) format = OPJ_CODEC_JP2;
+  else if (signature.size() == 8 && signature.substr(0, 4) == kCodestreamStart) format = OPJ_CODEC_J2K;
   else throw EJpeg2000Error("Unknown JPEG 2000 file type");
 
-  const std::int64_t size = stream.GetSize();
-  std::string data(static_cast<std::size_t>(std::max<std::int64_t>(size - start, 0)), '\0');
-  data.resize(stream.Read(data.data(), data.size()));
-  InputBuffer input{data};
-  ImagePtr image;
-  {
-    CodecPtr codec(opj_create_decompress(format));
-    StreamPtr source(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));
-    bool decoded = false;
-    if (codec && source) {
-      SilenceCodec(codec.get());
-      opj_stream_set_user_data(source.get(), &input, nullptr);
-      opj_stream_set_user_data_length(source.get(), data.size());
-      opj_stream_set_read_function(source.get(), ReadInput);
-      opj_stream_set_skip_function(source.get(), SkipInput);
-      opj_stream_set_seek_function(source.get(), SeekInput);
-      opj_dparameters_t parameters;
-      opj_set_default_decoder_parameters(&parameters);
-      // Palettes and channel definitions are applied here, not by the library.
-      parameters.flags |= OPJ_DPARAMETERS_IGNORE_PCLR_CMAP_CDEF_FLAG;
-      opj_image_t* raw = nullptr;
-      if (opj_setup_decoder(codec.get(), &parameters) && opj_read_header(source.get(), codec.get(), &raw)) {
-        image.reset(raw);
-        // The sizes come from the file: refuse what is too large before anything is decoded.
-        decoded = raw->x1 > raw->x0 && raw->y1 > raw->y0 &&
-                  ImageSizeAllowed(raw->x1 - raw->x0, raw->y1 - raw->y0) && raw->numcomps > 0 &&
-                  DecodedSamples(*raw) <= kMaxDecodedSamples && opj_decode(codec.get(), source.get(), raw) &&
-                  opj_end_decompress(codec.get(), source.get());
-      }
-    }
-    stream.SetPosition(start + static_cast<std::int64_t>(input.furthest));
-    if (!decoded) throw EJpeg2000Error("JPEG 2000 image decoding failed");
-  }
+  const std::shared_ptr<DecodeJob> job = std::make_shared<DecodeJob>();
+  job->format = format;
+  job->data = std::move(data);
+  job->input.data = job->data;
+  if (TWorkCancellation::Flag()) DecodeCallingOff(job);
+  else job->Run();
+  if (used) *used = job->input.furthest;
+  if (!job->decoded) throw EJpeg2000Error("JPEG 2000 image decoding failed");
+  const ImagePtr& image = job->image;
 
   const int width = static_cast<int>(image->x1 - image->x0);
   const int height = static_cast<int>(image->y1 - image->y0);
@@ -326,7 +444,7 @@ void TJpeg2000Bitmap::LoadFromStream(ByteStream& stream) {
 
   TBitmap picture(width, height, pixelFormat);  // an 8-bit bitmap starts with a gray palette
   const int pixelBytes = TBitmap::BitsPerPixel(pixelFormat) / 8;
-  const ChannelInfo channels = format == OPJ_CODEC_JP2 ? ReadChannelDefinitions(data, image->numcomps)
+  const ChannelInfo channels = format == OPJ_CODEC_JP2 ? ReadChannelDefinitions(job->data, image->numcomps)
                                                        : ChannelInfo{0, std::vector<int>(image->numcomps, kUnspecified)};
   const bool sycc = format == OPJ_CODEC_JP2 ? channels.enumeratedSpace == kEnumSYCC
                                             : image->color_space == OPJ_CLRSPC_SYCC;

@@ -4,6 +4,7 @@
 // channel definitions are read and written here.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <stdexcept>
 
 #include "pdflib/base/ByteStream.h"
@@ -30,8 +31,17 @@ class TJpeg2000Bitmap : public TBitmap {
 
   // Reads the image from the stream's position to its end; afterwards the stream stands just
   // after the bytes the decoder used. Throws EJpeg2000Error for an unknown kind (nothing
-  // consumed), for data that does not decode, and for images beyond kMaxImagePixels.
+  // consumed), for data that does not decode, and for images beyond kMaxImagePixels. When the
+  // calling thread's work is called off (TWorkCancellation) it throws std::runtime_error within
+  // a few milliseconds, even in the middle of the decode, which then goes on by itself on a
+  // thread of its own to its end and is dropped.
   void LoadFromStream(ByteStream& stream);
+  // The same for the JPEG 2000 data itself; *used (when given) receives how many of its bytes
+  // the decoder read, also when it throws EJpeg2000Error.
+  void LoadFromData(std::string data, std::uint64_t* used = nullptr);
+  // Waits until every decode left going on by itself has ended: call it before the code that
+  // runs them may go away (a library unloaded).
+  static void WaitForAbandonedDecodes();
   // Appends a JP2 file of the picture (24 or 32 bits; other formats as 24 bits) in the sRGB
   // colour space, with one channel-definition box. Throws EJpeg2000Error on failure.
   void SaveToStream(ByteStream& stream) const;
