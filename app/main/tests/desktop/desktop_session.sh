@@ -12,7 +12,7 @@ stop_process() {
   kill "$pid" 2>/dev/null || return 0
   for ((i = 0; i < 50; i++)); do
     # A process that ended stays a zombie until it is waited for.
-    state="$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null)"
+    state="$(awk '{ sub(/.*\) /, ""); print $1 }' "/proc/$pid/stat" 2>/dev/null || true)"
     case "$state" in "" | Z | X) break ;; esac
     sleep 0.1
   done

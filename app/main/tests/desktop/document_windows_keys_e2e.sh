@@ -98,5 +98,12 @@ window_is HelpWindow HelpWindow || fail "following a link took the keyboard to \
 xdotool key Escape
 wait_for 30 eval '! shown_class HelpWindow' || fail "Escape did not close the help"
 [ ! -e "$work/bin/started" ] || fail "help started another program: $(cat "$work/bin/started")"
-[ "$(pgrep -c -f "^$orvane")" -eq 1 ] || fail "a second program runs: $(pgrep -a -f "^$orvane")"
+# Programs on this session's display: other tests may run theirs beside this one.
+on_this_display() {
+  local pid
+  for pid in $(pgrep -f "^$orvane"); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && echo "$pid"
+  done
+}
+[ "$(on_this_display | wc -l)" -eq 1 ] || fail "a second program runs: $(on_this_display | tr '\n' ' ')"
 echo "help: shown in the program's own window, its link followed by Tab and Enter, closed by Escape"
