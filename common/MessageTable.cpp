@@ -214,11 +214,10 @@ constexpr NumberedText kTexts[] = {
     {177, " Formato di registrazione "},
     {178, "Formato di registrazione:"},
     {179, "Orvane non esporta direttamente in formato MP3 ma usa per la codifica la libreria "
-         "\"LAME\". Per ottenere la libreria \"liblame_enc.so\" \xE8 necessario scaricare separatamente "
-         "il \"LAME MP3 Encoder\"."},
-    {180, " Dopo aver scaricato il file si dovr\xE0 decomprimerlo in una cartella del disco "
-         "rigido. Quindi tramite il pulsante \"Cerca liblame_enc.so\" sar\xE0 possibile specificare "
-         "la posizione in cui si \xE8 salvata la libreria."},
+         "\"LAME\", attraverso la libreria \"liblame_enc.so\" che si trova nella cartella del "
+         "programma."},
+    {180, " Per usare una libreria \"liblame_enc.so\" che si trova in un'altra cartella, tramite il "
+         "pulsante \"Cerca liblame_enc.so\" sar\xE0 possibile specificarne la posizione."},
     {181, "Wave"},
     {182, "MP3"},
     {183, " Esportazione in formato MP3 "},
