@@ -20,18 +20,12 @@ shown_at_least() { [ "$(count_shown "$1")" -ge "$2" ]; }
 text_of() { sed -n "s/^$1 $2 [-0-9]* [-0-9]* [0-9]* [0-9]* [01] 1 \"\\(.*\\)\"\$/\\1/p" "$work/widgets.txt" | head -n1; }
 orvane_active() { [[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" == Orvane* ]]; }
 
-# Presses F9, with no click, until the text is spoken: a reading still under way (or the
-# reading buttons' timer not yet run) keeps Read off for a moment.
-read_by_key_until_spoken() {
-  local text="$1" attempt
-  for attempt in 1 2 3 4 5 6; do
-    xdotool key F9
-    if wait_for 5 spoken "$text"; then
-      echo "read aloud after $attempt F9 press(es): $text"
-      return 0
-    fi
-  done
-  fail "\"$text\" never reached the speech log after F9"
+# Presses F9 once, with no click: the window decides on its text when the key comes.
+read_by_key() {
+  local text="$1"
+  xdotool key F9
+  wait_for 30 spoken "$text" || fail "\"$text\" never reached the speech log after F9"
+  echo "read aloud after F9: $text"
 }
 
 stop_program() {
@@ -64,13 +58,13 @@ echo "voice \"$voice\", recording file \"$recording\""
 
 first="Il treno delle nove parte dal binario tre"
 xdotool type --delay 15 "$first"
-read_by_key_until_spoken "$first"
+read_by_key "$first"
 
 xdotool key F5
 wait_for 30 shown_at_least TTestoLibero 2 || fail "F5 opened no second free-text window"
 second="La posta arriva sempre dopo pranzo"
 xdotool type --delay 15 "$second"
-read_by_key_until_spoken "$second"
+read_by_key "$second"
 stop_program
 
 # 2. Started on a text document, read at once; F4 opens another one over it, and F9 reads
@@ -92,7 +86,7 @@ wait_for 30 shown_at_least QFileDialog 1 || fail "F4 showed no open dialog"
 xdotool type --delay 10 "$docs/secondo.txt"
 xdotool key Return
 wait_for 60 shown_at_least TTxtReader 2 || fail "the document picked after F4 opened no reader window"
-read_by_key_until_spoken "Seconda lettura dal menu."
+read_by_key "Seconda lettura dal menu."
 
 # Over a maximised window (F3, its open dialog cancelled) the browser opens maximised, and
 # the main window's caption follows its caption as the page loads, keeping no older one.
