@@ -99,8 +99,9 @@ TEST(MessageTable, DirectivesOnlyWhereCallersFillThem) {
 
 // A fingerprint of the program's first texts (FNV-1a over texts 1..265, each followed by a
 // zero byte), taken when they were last checked letter by letter (library and host names of
-// this system, two misspellings mended): any edit to any of them shows here. Texts added
-// later are checked by the tests of the code that shows them.
+// this system, two misspellings mended, the MP3 library found in the program's folder): any
+// edit to any of them shows here. Texts added later are checked by the tests of the code
+// that shows them.
 TEST(MessageTable, WholeTableFingerprint) {
   std::uint64_t hash = 0xcbf29ce484222325u;
   int non_empty = 0;
@@ -115,7 +116,7 @@ TEST(MessageTable, WholeTableFingerprint) {
     mix(0);
   }
   EXPECT_EQ(non_empty, 250);
-  EXPECT_EQ(hash, 0xffce33535ca6b6a5u);
+  EXPECT_EQ(hash, 0xf7817d7511a79856u);
 }
 
 }  // namespace
