@@ -8,16 +8,17 @@
 #                          [--one-bit] [file.pdf[:first-last] ...]
 #
 # --debian-docs fetches the R manuals (r-doc-pdf) and the gnuplot manual (gnuplot-doc) with
-# apt-get download into a temporary folder and times R-intro, the gnuplot manual and pages
-# 1-200 of the R reference manual. --luatex-docs fetches texlive's LuaTeX and science
-# documentation (texlive-luatex, texlive-science-doc) and times three manuals that LuaTeX wrote
-# with OpenType fonts, every text face a CID-keyed CFF font (Latin Modern, 10 to 38 fonts a
-# file, no pictures): lualatex-math (16 pages), derivative (34) and lwc-zpravodaj (28).
-# --scans times the scanned documents that make_scan_documents.py writes: 8 pages of 300 dpi JPEG scans, 3 photographs, and a book of 40
-# CCITT pages, each drawing a shared picture three times. --one-bit times one-bit Flate pictures
-# that make_peer_fixtures.py writes: a page holding a 4450 x 5948 Indexed picture of music drawn
-# at a tenth of its size, and a page of under 700 bytes holding an 8192 x 8192 gray picture of a few bytes
-# of data. Without any file a text document made by groff is timed.
+# apt-get download into a temporary folder and times R-intro, the gnuplot manual and pages 1-200
+# of the R reference manual. --luatex-docs fetches texlive's LuaTeX and science documentation
+# (texlive-luatex, texlive-science-doc) and times three manuals that LuaTeX wrote with OpenType
+# fonts, every text face a CID-keyed CFF font (Latin Modern, 10 to 38 fonts a file, no
+# pictures): lualatex-math (16 pages), derivative (34) and lwc-zpravodaj (28). --scans times the
+# scanned documents that make_scan_documents.py writes: 8 pages of 300 dpi JPEG scans, 3
+# photographs, and a book of 40 CCITT pages, each drawing a shared picture three times.
+# --one-bit times one-bit Flate pictures that make_peer_fixtures.py writes: a page holding a
+# 4450 x 5948 Indexed picture of music drawn at a tenth of its size, and a page of under 700
+# bytes holding an 8192 x 8192 gray picture of a few bytes of data. Without any file a text
+# document made by groff is timed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/../build"
