@@ -14,6 +14,8 @@
 // of a file from one call to the next is always whole.
 #include "pdfengine/Orvane4.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <exception>
 #include <list>
@@ -98,6 +100,17 @@ class DirectPage {
   orvane::pdf::TPDFIndRef* page_ = nullptr;
 };
 
+// Pins this library in the process, so that a later dlclose leaves its code in place for the
+// threads still running it.
+void KeepThisLibraryLoaded() {
+  static std::once_flag pinned;
+  std::call_once(pinned, [] {
+    Dl_info self{};
+    if (dladdr(reinterpret_cast<const void*>(&KeepThisLibraryLoaded), &self) && self.dli_fname)
+      dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  });
+}
+
 }  // namespace
 
 extern "C" {
@@ -116,8 +129,9 @@ __attribute__((visibility("default"))) void p1(void) {
   try {
     std::lock_guard<std::mutex> lock(EngineBusy);
     engine.reset();
-    // A picture's decode left behind by a call called off still runs this library's code.
-    orvane::pdf::TJpeg2000Bitmap::WaitForAbandonedDecodes();
+    // A picture's decode left behind by a call called off still runs this library's code,
+    // and cannot be stopped: rather than wait for it, the library stays in the process.
+    if (orvane::pdf::TJpeg2000Bitmap::DecodesLeftRunning()) KeepThisLibraryLoaded();
   } catch (...) {
   }
 }

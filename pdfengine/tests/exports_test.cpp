@@ -423,6 +423,12 @@ TEST_F(EngineExports, AStopFlagCallsOffALongJpeg2000Picture) {
   EXPECT_LT(after, std::chrono::milliseconds(500));
   EXPECT_FALSE(drawn);
   EXPECT_TRUE(picture.empty());
+  // The engine's release does not wait for the decode left behind, which still runs.
+  const auto releasing = std::chrono::steady_clock::now();
+  Library().P1();
+  EXPECT_LT(std::chrono::steady_clock::now() - releasing, std::chrono::milliseconds(300));
+  ASSERT_TRUE(Library().P0());
+  Library().P4(0, 1, 75);
   // Nothing of the decode called off was kept: the same page drawn in full matches a fresh engine's.
   const auto [again, whole] = Render(file.Path(), "", 1, 5, 18);
   ASSERT_TRUE(again);

@@ -155,6 +155,7 @@ cairo_surface_t* LoadBMP(std::string_view b) {
   MemoryStream stream{std::string(b)};
   TBitmap bitmap;
   if (!bitmap.LoadFromStream(stream)) return nullptr;
+  TWorkCancellation::Check();
   return SurfaceFromBitmap(bitmap);
 }
 
@@ -533,6 +534,11 @@ cairo_surface_t* ReduceBMP(std::string_view b, int width, int height) {
   const std::uint8_t bitPairs[1] = {0x40};
   RowToBGRA(bitPairs, 1, 2, layout.palette.data(), layout.palette.size(), colors);
   for (int y = 0; y < layout.height; ++y) {
+    // A page called off stops between rows: the picture is then not drawn.
+    if (TWorkCancellation::CalledOff()) {
+      cairo_surface_destroy(target);
+      return nullptr;
+    }
     const int stored = layout.topDown ? y : layout.height - 1 - y;
     const auto* in = reinterpret_cast<const std::uint8_t*>(b.data() + layout.offset + layout.stride * static_cast<std::size_t>(stored));
     if (layout.bits == 1) {
@@ -596,6 +602,7 @@ bool ReadPngRows(png_structp png, png_infop info, BoxReducer& reducer, std::uint
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != (static_cast<std::size_t>(width) + 7) / 8) return false;
     for (int y = 0; y < height; ++y) {
+      if (TWorkCancellation::CalledOff()) return false;
       png_read_row(png, row, nullptr);
       reducer.AddBitRow(row, colors[0], colors[1]);
     }
@@ -609,6 +616,7 @@ bool ReadPngRows(png_structp png, png_infop info, BoxReducer& reducer, std::uint
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4) return false;
   for (int y = 0; y < height; ++y) {
+    if (TWorkCancellation::CalledOff()) return false;
     png_read_row(png, row, nullptr);
     // Cairo's pixels are premultiplied.
     for (int x = 0; x < width; ++x) {
@@ -673,7 +681,13 @@ cairo_surface_t* ReduceSurface(cairo_surface_t* surface, int width, int height) 
   BoxReducer reducer(w, h, target);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
-  for (int y = 0; y < h; ++y) reducer.AddRow(data + stride * static_cast<std::size_t>(y));
+  for (int y = 0; y < h; ++y) {
+    if (TWorkCancellation::CalledOff()) {
+      cairo_surface_destroy(target);
+      return nullptr;
+    }
+    reducer.AddRow(data + stride * static_cast<std::size_t>(y));
+  }
   return target;
 }
 

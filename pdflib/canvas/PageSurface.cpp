@@ -3,7 +3,10 @@
 #include <cairo-ps.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstring>
+
+#include "pdflib/base/WorkCancellation.h"
 
 namespace orvane::pdf {
 
@@ -40,9 +43,15 @@ bool TPDFPageSurface::SetSize(int width, int height) {
 
 void TPDFPageSurface::FillWhite() {
   if (!surface_) return;
+  // A band at a time: the first touch of a large page's memory is slow, and a page called off
+  // stops between bands (its picture is not used).
+  constexpr int kBand = 256;
   cairo_t* cr = cairo_create(surface_);
   cairo_set_source_rgb(cr, 1, 1, 1);
-  cairo_paint(cr);
+  for (int top = 0; top < height_ && !TWorkCancellation::CalledOff(); top += kBand) {
+    cairo_rectangle(cr, 0, top, width_, std::min(kBand, height_ - top));
+    cairo_fill(cr);
+  }
   cairo_destroy(cr);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/canvas/ImageStreams.h"
 
 namespace orvane::pdf {
@@ -537,6 +538,8 @@ void TPDFPintoro::DrawImageStreamMatrix(std::string_view stream, const double po
       DrawSurface(reduced.surface, rw, rh, points, true);
       return;
     }
+    // A page called off is not drawn at full size instead.
+    if (TWorkCancellation::CalledOff()) return;
   }
   SurfaceHandle image(LoadImageStream(stream, false));
   if (image.surface) DrawLoaded(image.surface, points);

@@ -8,6 +8,7 @@
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/base/NumberText.h"
 #include "pdflib/base/TextRoutines.h"
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/objects/PDFStructure.h"
 
 namespace orvane::pdf {
@@ -204,9 +205,22 @@ TPDFXRefReader::TPDFXRefReader(ByteStream& stream)
 std::string TPDFXRefReader::ReadBlock(std::int64_t offset, std::int64_t count) {
   if (offset < 0) offset = 0;
   if (count <= 0 || offset >= size_) return std::string();
-  count = std::min(count, size_ - offset);
-  std::string block(static_cast<std::size_t>(count), '\0');
-  block.resize(stream_.ReadAt(offset, block.data(), block.size()));
+  const auto wanted = static_cast<std::size_t>(std::min(count, size_ - offset));
+  // A large block (a picture's stream) is read a piece at a time: a page called off stops
+  // between pieces.
+  constexpr std::size_t kPiece = std::size_t{4} << 20;
+  std::string block;
+  block.reserve(wanted);
+  while (block.size() < wanted) {
+    if (!block.empty()) TWorkCancellation::Check();
+    const std::size_t at = block.size(), piece = std::min(kPiece, wanted - at);
+    block.resize(at + piece);
+    const std::size_t read = stream_.ReadAt(offset + static_cast<std::int64_t>(at), block.data() + at, piece);
+    if (read < piece) {
+      block.resize(at + read);
+      break;
+    }
+  }
   return block;
 }
 

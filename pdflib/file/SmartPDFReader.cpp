@@ -7,6 +7,7 @@
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/base/NumberText.h"
 #include "pdflib/base/TextRoutines.h"
+#include "pdflib/base/WorkCancellation.h"
 
 namespace orvane::pdf {
 namespace {
@@ -267,10 +268,14 @@ TPDFObject* TSmartPDFReader::LoadObject(std::int32_t objNumber, TPDFStructure* p
     ~Pop() { list.pop_back(); }
   } pop{loading_};
 
-  const std::string text = ReadObjectText(objNumber);
+  // A large stream's object is read, parsed and copied in steps of their own: a page called
+  // off stops between them. Nothing of the object is kept until it is whole.
+  std::string text = ReadObjectText(objNumber);
   if (text.empty()) return nullptr;
+  TWorkCancellation::Check();
   std::size_t used = 0;
   TPDFObject* object = target.ParseObject(text, used);
+  TWorkCancellation::Check();
   auto* dict = PDFCast<TPDFDictionary>(object);
   // Objects inside object streams are never streams themselves.
   if (dict && !compressed && text.size() - used > 12) {
@@ -284,7 +289,16 @@ TPDFObject* TSmartPDFReader::LoadObject(std::int32_t objNumber, TPDFStructure* p
       return IntegerOr(lengthValue, -1);
     };
     std::string_view data;
-    if (FindStreamData(text, used, lengthOf, data)) object = target.NewStreamFromDict(std::string(data), dict);
+    if (FindStreamData(text, used, lengthOf, data)) {
+      // The stream's bytes are cut out of the object's text, which is not needed any more,
+      // rather than copied: a picture's megabytes are not written into fresh memory again.
+      const std::size_t start = static_cast<std::size_t>(data.data() - text.data());
+      const std::size_t size = data.size();
+      std::string bytes = std::move(text);
+      bytes.resize(start + size);
+      bytes.erase(0, start);
+      object = target.NewStreamFromDict(std::move(bytes), dict);
+    }
   }
   object->SetIndirect(objNumber, generation);
   return object;

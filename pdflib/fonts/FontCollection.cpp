@@ -12,6 +12,7 @@
 #include "pdflib/fonts/Type3Rasterizer.h"
 #include "pdflib/data/HeiseiWidths.h"
 #include "pdflib/data/StandardFontData.h"
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/objects/PDFObject.h"
 
 namespace orvane::pdf {
@@ -186,6 +187,9 @@ void CodeGlyphNames(TPDFCharsetNames& names) {
 }  // namespace
 
 void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
+  // A page called off stops before a font and after its program is read; a font is found
+  // again only once it has been loaded whole (SelectFont).
+  TWorkCancellation::Check();
   Loader l(*this);
   auto rec = std::make_unique<TPDFFontCollectionData>();
   StandardEncodingNames(kStandardEncoding, rec->GlyphNames);
@@ -441,6 +445,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
     rec->Widths.fill(0);
   }
 
+  if (subtype != "Type0") TWorkCancellation::Check();  // a Type 0 font's descendant is in already
   // 11. The record.
   TPDFFontCollectionData* target;
   if (subtype == "Type0") {

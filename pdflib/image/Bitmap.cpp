@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "pdflib/base/WorkCancellation.h"
+
 namespace orvane::pdf {
 
 namespace {
@@ -65,7 +67,16 @@ void TBitmap::Allocate(int width, int height, TPixelFormat format) {
   if (width > 0 && height > 0 && !ImageSizeAllowed(width, height))
     throw std::length_error("bitmap size beyond the image size limit");
   const int bits = BitsPerPixel(format);
-  std::vector<std::uint8_t> pixels(StrideFor(width, bits) * static_cast<std::size_t>(height), 0);
+  // A large picture's memory is cleared a piece at a time: touching its pages the first time is
+  // what costs, and a page called off stops between pieces.
+  const std::size_t bytes = StrideFor(width, bits) * static_cast<std::size_t>(height);
+  constexpr std::size_t kPiece = std::size_t{8} << 20;
+  std::vector<std::uint8_t> pixels;
+  pixels.reserve(bytes);
+  while (pixels.size() < bytes) {
+    if (!pixels.empty()) TWorkCancellation::Check();
+    pixels.resize(std::min(bytes, pixels.size() + kPiece));  // within the capacity: never moved
+  }
   width_ = width;
   height_ = height;
   format_ = format;
@@ -155,6 +166,8 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
   if (format == format_) return;
   TBitmap converted(width_, height_, format);
   for (int y = 0; y < height_; ++y) {
+    // A large picture's conversion is a long loop of its own; called off, the bitmap stays as it was.
+    TWorkCancellation::Check();
     std::uint8_t* out = converted.ScanLine(y);
     for (int x = 0; x < width_; ++x) {
       const std::uint32_t c = PixelColor(x, y);
@@ -213,8 +226,10 @@ std::string TBitmap::FileBytes() const {
     out += static_cast<char>(e.Red);
     out += static_cast<char>(e.Reserved);
   }
-  for (int y = height_ - 1; y >= 0; --y)
+  for (int y = height_ - 1; y >= 0; --y) {
+    if (y % 256 == 0) TWorkCancellation::Check();
     out.append(reinterpret_cast<const char*>(ScanLine(y)), stride_);
+  }
   return out;
 }
 
@@ -262,12 +277,14 @@ bool TBitmap::LoadFromStream(ByteStream& stream) {
   if (stream.Seek(start + dataOffset, SeekOrigin::Beginning) < 0 ||
       stream.Read(rows.data(), rows.size()) != rows.size())
     return false;
+  TWorkCancellation::Check();
   TBitmap loaded(width, height, format);
   if (!palette.empty()) {
     if (format == TPixelFormat::pf8bit) palette.resize(256);
     loaded.palette_ = std::move(palette);
   }
   for (std::int32_t y = 0; y < height; ++y) {
+    if (y % 256 == 0) TWorkCancellation::Check();
     const std::uint8_t* in = rows.data() + static_cast<std::size_t>(topDown ? y : height - 1 - y) * fileStride;
     std::uint8_t* out = loaded.ScanLine(y);
     if (bits == 4) {

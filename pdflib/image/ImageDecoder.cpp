@@ -142,9 +142,11 @@ void ScaleBitmap(TBitmap& bitmap, int width, int height, const TGDIPlusSettings&
   TPDFPintoro canvas;
   canvas.AttachCanvasGDIPlus(surface, settings);
   if (canvas.Mode() != 2) return;
+  TWorkCancellation::Check();
   // One pixel beyond the picture on the right and at the bottom, so the last row and column
   // are covered whatever the scaling rounds to.
   canvas.DrawBitmap(bitmap, 0, 0, width + 1, height + 1);
+  TWorkCancellation::Check();
   bitmap = surface.ToBitmap();
 }
 
@@ -321,6 +323,7 @@ void TPDFImageDecoder::ReadImageDictionary(TPDFStream* stream) {
     if (MaskKind == kNoMask) ReadMask(dict->GetValue("SMask", false), kSoftMask);
     if (MaskKind == kNoMask) ReadMask(dict->GetValue("Mask", false), kMaskPicture);
   }
+  TWorkCancellation::Check();
   Decode();
 }
 
@@ -497,6 +500,7 @@ void TPDFImageDecoder::Decode() {
   std::string codec, globals;
   TOndaraStringList parms;
   RunFilterChain(codec, parms, globals);
+  TWorkCancellation::Check();
   if (codec.empty()) ConvertSamples();
   else if (codec == "DCTDecode") DecodeDCT();
   else if (codec == "CCITTFaxDecode") DecodeCCITT(parms);
@@ -893,6 +897,7 @@ void TPDFImageDecoder::DecodeDCT() {
     jpeg.SetColorManager(colorManager_);
     MemoryStream in(SampleData);
     jpeg.LoadFromStream(in);
+    TWorkCancellation::Check();
     if (DrawsJpegAsItIs(jpeg)) {
       jpegKept_ = true;
       Bitmap.reset();
@@ -907,6 +912,7 @@ void TPDFImageDecoder::DecodeDCT() {
       picture.SaveToStream(bmp);
       source = bmp.Data();
     }
+    TWorkCancellation::Check();
     if (!DrawStreamToBitmap(source, *Bitmap, GDIPlusSettings)) return;
     ApplyJpegDecode();
     if (ColorSpaceName == "Lab") MapLab();
@@ -1061,6 +1067,7 @@ void TPDFImageDecoder::DecodeJPX() {
   Bitmap = std::make_unique<TBitmap>(std::move(static_cast<TBitmap&>(picture)));
   if (cmyk && Bitmap->PixelFormat() == TPixelFormat::pf32bit) {
     for (int y = 0; y < Bitmap->Height(); ++y) {
+      TWorkCancellation::Check();
       std::uint8_t* p = Bitmap->ScanLine(y);
       for (int x = 0; x < Bitmap->Width(); ++x, p += 4) {
         const std::uint32_t color = CMYKColor(*colorManager_, p[3] / 255.0, p[2] / 255.0, p[1] / 255.0, p[0] / 255.0);

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/filters/Flate.h"
 
 namespace orvane::pdf {
@@ -97,7 +98,8 @@ bool WriteRGBPNG(int width, int height, bool alpha, int dpi, std::string_view co
     } while (r == Z_OK && (z.avail_out == 0 || (flush == Z_FINISH && r != Z_STREAM_END)));
     return r == Z_OK || r == Z_STREAM_END || r == Z_BUF_ERROR;
   };
-  for (int y = 0; y < height && ok; ++y) {
+  // A large picture's encoding stops between rows once the page is called off.
+  for (int y = 0; y < height && ok && !TWorkCancellation::CalledOff(); ++y) {
     fillRow(y, row.data() + 1);
     z.next_in = row.data();
     z.avail_in = static_cast<uInt>(rowBytes);
@@ -105,6 +107,7 @@ bool WriteRGBPNG(int width, int height, bool alpha, int dpi, std::string_view co
   }
   ok = ok && pump(Z_FINISH);
   deflateEnd(&z);
+  TWorkCancellation::Check();
   if (!ok) return false;
 
   static const char kSignature[] = "\x89PNG\r\n\x1a\n";

@@ -1,5 +1,6 @@
-// Long pieces of page work (shadings, fax, JBIG2 and JPEG pictures) look at the thread's stop
-// flag as they go: called off, they throw instead of running to their end.
+// Long pieces of page work (shadings, fax, JBIG2 and JPEG pictures, large bitmaps and their
+// conversions) look at the thread's stop flag as they go: called off, they throw instead of
+// running to their end.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "pdflib/codecs/jbig2/ODRJBIG2Decoder.h"
 #include "pdflib/content/Shading.h"
 #include "pdflib/image/Bitmap.h"
+#include "pdflib/image/PNGWriter.h"
 #include "pdflib/objects/PDFStructure.h"
 #include "support/CodecTools.h"
 #include "support/JBIG2TestWriter.h"
@@ -117,6 +119,26 @@ TEST(WorkCancellation, LongPageWorkStopsWhenCalledOff) {
          MemoryStream in(jp2);
          picture.LoadFromStream(in);
          EXPECT_EQ(picture.Width(), 64);
+       }},
+      {"bitmap of more than one piece of memory",
+       [] { EXPECT_EQ(TBitmap(2048, 2048, TPixelFormat::pf24bit).Height(), 2048); }},
+      {"bitmap's change of pixel format",
+       [] {
+         TBitmap bitmap(64, 64, TPixelFormat::pf8bit);
+         bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+         EXPECT_EQ(bitmap.PixelFormat(), TPixelFormat::pf24bit);
+       }},
+      {"bitmap file written and read",
+       [] {
+         MemoryStream file(TBitmap(64, 64, TPixelFormat::pf24bit).FileBytes());
+         TBitmap read;
+         EXPECT_TRUE(read.LoadFromStream(file));
+       }},
+      {"PNG of a page",
+       [] {
+         const std::vector<std::uint8_t> pixels(64 * 64 * 4, 0xFF);
+         MemoryStream png;
+         EXPECT_TRUE(SaveXRGBWordsPNG(pixels.data(), 64, 64, 64 * 4, 72, png));
        }},
       {"progressive JPEG picture drawn small",
        [&] {

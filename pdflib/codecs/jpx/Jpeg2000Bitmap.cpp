@@ -315,11 +315,13 @@ struct DecodeJob {
 constexpr std::size_t kMaxAbandoned = 2;
 constexpr auto kFlagLook = std::chrono::milliseconds(5);
 
+// Decode threads whose callers were called off, with their jobs.
+using DecodeList = std::list<std::pair<std::shared_ptr<DecodeJob>, std::thread>>;
+
 struct BackgroundDecodes {
   std::mutex lock;
   std::condition_variable finished;
-  // Decode threads whose callers were called off, with their jobs; joined once done.
-  std::list<std::pair<std::shared_ptr<DecodeJob>, std::thread>> abandoned;
+  DecodeList abandoned;  // joined once done
 };
 
 // Never destroyed: a decode left behind may still use it while the program ends.
@@ -329,8 +331,21 @@ BackgroundDecodes& Background() {
 }
 
 // Joins the threads taken out of the list (outside its lock, which they need to finish).
-void JoinAll(std::list<std::pair<std::shared_ptr<DecodeJob>, std::thread>>& threads) {
+void JoinAll(DecodeList& threads) {
   for (auto& entry : threads) entry.second.join();
+}
+
+// Moves the decodes left behind that have ended into ended, to be joined; answers how many
+// still run. Called with the background's lock held.
+std::size_t TakeEnded(BackgroundDecodes& background, DecodeList& ended) {
+  std::size_t running = 0;
+  for (auto it = background.abandoned.begin(); it != background.abandoned.end();) {
+    auto next = std::next(it);
+    if (it->first->done) ended.splice(ended.end(), background.abandoned, it);
+    else ++running;
+    it = next;
+  }
+  return running;
 }
 
 // Waits, watching the calling thread's flag, until fewer than kMaxAbandoned decodes left behind
@@ -338,16 +353,11 @@ void JoinAll(std::list<std::pair<std::shared_ptr<DecodeJob>, std::thread>>& thre
 void WaitForRoom() {
   BackgroundDecodes& background = Background();
   for (;;) {
-    std::list<std::pair<std::shared_ptr<DecodeJob>, std::thread>> ended;
+    DecodeList ended;
     std::size_t running = 0;
     {
       std::unique_lock<std::mutex> lock(background.lock);
-      for (auto it = background.abandoned.begin(); it != background.abandoned.end();) {
-        auto next = std::next(it);
-        if (it->first->done) ended.splice(ended.end(), background.abandoned, it);
-        else ++running;
-        it = next;
-      }
+      running = TakeEnded(background, ended);
       if (ended.empty() && running >= kMaxAbandoned) background.finished.wait_for(lock, kFlagLook);
     }
     JoinAll(ended);
@@ -390,13 +400,15 @@ void DecodeCallingOff(const std::shared_ptr<DecodeJob>& job) {
 
 std::span<const TPictureFormat> Jpeg2000PictureFormats() { return kFormats; }
 
-void TJpeg2000Bitmap::WaitForAbandonedDecodes() {
-  std::list<std::pair<std::shared_ptr<DecodeJob>, std::thread>> threads;
+bool TJpeg2000Bitmap::DecodesLeftRunning() {
+  DecodeList ended;
+  std::size_t running = 0;
   {
     const std::lock_guard<std::mutex> lock(Background().lock);
-    threads.swap(Background().abandoned);
+    running = TakeEnded(Background(), ended);
   }
-  JoinAll(threads);
+  JoinAll(ended);
+  return running > 0;
 }
 
 void TJpeg2000Bitmap::LoadFromStream(ByteStream& stream) {
@@ -464,6 +476,7 @@ void TJpeg2000Bitmap::LoadFromData(std::string data, std::uint64_t* used) {
     const int sampleRows = static_cast<int>(std::min<std::uint64_t>(comp.h, static_cast<std::uint64_t>(height)));
     const int sampleColumns = static_cast<int>(std::min<std::uint64_t>(comp.w, static_cast<std::uint64_t>(width)));
     for (int y = 0; y < height; ++y) {
+      TWorkCancellation::Check();
       const int i = static_cast<int>(static_cast<std::uint32_t>(y) / comp.dy);
       if (i >= sampleRows) break;
       std::uint8_t* row = picture.ScanLine(y) + position;
@@ -481,6 +494,7 @@ void TJpeg2000Bitmap::LoadFromData(std::string data, std::uint64_t* used) {
   }
   if (sycc && pixelBytes >= 3) {
     for (int y = 0; y < height; ++y) {
+      TWorkCancellation::Check();
       std::uint8_t* p = picture.ScanLine(y);
       for (int x = 0; x < width; ++x, p += pixelBytes) {
         const double luma = p[2], cb = p[1] - 128.0, cr = p[0] - 128.0;

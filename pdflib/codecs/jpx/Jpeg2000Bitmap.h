@@ -39,9 +39,9 @@ class TJpeg2000Bitmap : public TBitmap {
   // The same for the JPEG 2000 data itself; *used (when given) receives how many of its bytes
   // the decoder read, also when it throws EJpeg2000Error.
   void LoadFromData(std::string data, std::uint64_t* used = nullptr);
-  // Waits until every decode left going on by itself has ended: call it before the code that
-  // runs them may go away (a library unloaded).
-  static void WaitForAbandonedDecodes();
+  // Whether a decode left going on by itself still runs (those that have ended are joined):
+  // while one does, the code that runs it must stay loaded.
+  static bool DecodesLeftRunning();
   // Appends a JP2 file of the picture (24 or 32 bits; other formats as 24 bits) in the sRGB
   // colour space, with one channel-definition box. Throws EJpeg2000Error on failure.
   void SaveToStream(ByteStream& stream) const;
