@@ -896,6 +896,7 @@ void TPDFImageDecoder::DecodeDCT() {
     TPDFJPEGImage jpeg;
     jpeg.SetColorManager(colorManager_);
     MemoryStream in(SampleData);
+    TWorkCancellation::Check();
     jpeg.LoadFromStream(in);
     TWorkCancellation::Check();
     if (DrawsJpegAsItIs(jpeg)) {

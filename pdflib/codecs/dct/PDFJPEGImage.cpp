@@ -307,10 +307,13 @@ void TPDFJPEGImage::LoadFromStream(ByteStream& stream) {
   std::string bytes(static_cast<std::size_t>(left), '\0');
   bytes.resize(stream.Read(bytes.data(), bytes.size()));
   if (bytes.empty()) return;
-  data->Data.Write(bytes.data(), bytes.size());
   Header header;
   std::string message;
-  if (!ReadHeader(bytes, 0, header, message)) throw EJPEGError(message);
+  const bool readable = ReadHeader(bytes, 0, header, message);
+  // The bytes read are kept as they are: a large picture is not written into fresh memory again.
+  data->Data = MemoryStream(std::move(bytes));
+  data->Data.Seek(0, SeekOrigin::End);
+  if (!readable) throw EJPEGError(message);
   if (!ImageSizeAllowed(header.width, header.height)) throw EJPEGError("JPEG picture too large");
   data->Width = header.width;
   data->Height = header.height;
