@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,7 +16,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <memory>
 
 #ifdef QT_PRINTSUPPORT_LIB
 #include <QPrintDialog>
@@ -68,7 +73,6 @@ FontChoice FontChoiceOf(const QFont& font) {
 namespace {
 
 std::string ToCp1252(const QString& s) { return Utf16ToCp1252(s.toStdU16String()); }
-std::string ToUtf8(const QString& s) { return s.toStdString(); }
 QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.c_str(), static_cast<qsizetype>(s.size())); }
 
 QMessageBox::Icon IconOf(MessageKind kind) {
@@ -101,8 +105,71 @@ std::vector<DialogAnswer> AnswersOf(MessageButtons buttons) {
   return {DialogAnswer::Ok};
 }
 
+bool Exists(const std::string& bytes) {
+  struct stat status {};
+  return ::stat(bytes.c_str(), &status) == 0;
+}
+
+
+// The bytes of the file a path shown by Qt names. Qt shows a name that is not UTF-8 (a Latin-1
+// name from an old archive) as another string, whose own bytes name no file: each such part of
+// the path is then the entry of its folder that Qt shows under that name. A part that names
+// nothing yet (a new file to save) is encoded as it stands.
+std::string NameBytes(const QString& path) {
+  const std::string direct = QFile::encodeName(path).toStdString();
+  if (path.isEmpty() || Exists(direct)) return direct;
+  const QFileInfo info(path);
+  const QString parentPath = info.path();
+  if (info.fileName().isEmpty() || parentPath == path) return direct;
+  const std::string parent = NameBytes(parentPath);
+  const std::string prefix = parent.empty() || parent.back() == '/' ? parent : parent + "/";
+  std::string found;
+  int matches = 0;
+  if (const std::unique_ptr<DIR, int (*)(DIR*)> folder(::opendir(parent.empty() ? "." : parent.c_str()), ::closedir);
+      folder) {
+    while (const dirent* entry = ::readdir(folder.get())) {
+      if (QFile::decodeName(entry->d_name) != info.fileName()) continue;
+      found = prefix + entry->d_name;
+      ++matches;
+    }
+  }
+  // Two entries that Qt shows alike cannot be told apart by what was chosen.
+  return matches == 1 ? found : prefix + QFile::encodeName(info.fileName()).toStdString();
+}
+
+// A file dialog that takes names Qt cannot turn back into their bytes. Qt cannot look at such a
+// name and its own checks would refuse it: a file (or, choosing a folder, a folder) found by its
+// bytes is taken as it is, after the question Qt asks before replacing a file.
+class FileDialog : public QFileDialog {
+ public:
+  FileDialog(QWidget* owner, const QString& title) : QFileDialog(owner, title) {}
+
+  // The bytes of the name chosen, once accepted.
+  const std::string& Chosen() const { return chosen_; }
+
+  void accept() override {
+    const QStringList files = selectedFiles();
+    chosen_ = files.isEmpty() ? std::string() : NameBytes(files.first());
+    struct stat status {};
+    if (files.isEmpty() || QFileInfo::exists(files.first()) || ::stat(chosen_.c_str(), &status) != 0 ||
+        S_ISDIR(status.st_mode) != (fileMode() == Directory)) {
+      QFileDialog::accept();
+      return;
+    }
+    if (acceptMode() == AcceptSave && !testOption(DontConfirmOverwrite) &&
+        QMessageBox::warning(this, windowTitle(),
+                             QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(files.first()),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+      return;
+    QDialog::accept();
+  }
+
+ private:
+  std::string chosen_;
+};
+
 FileDialogResult RunFileDialog(QWidget* owner, const FileDialogSetup& setup, bool save) {
-  QFileDialog dialog(owner, DialogText(setup.title));
+  FileDialog dialog(owner, DialogText(setup.title));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(!save && setup.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setOption(QFileDialog::DontConfirmOverwrite, !(save && setup.overwritePrompt));
@@ -116,14 +183,14 @@ FileDialogResult RunFileDialog(QWidget* owner, const FileDialogSetup& setup, boo
   }
   const QString suffix = DefaultSuffix(setup.defaultExt);
   if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
-  if (!setup.initialDir.empty()) dialog.setDirectory(FromUtf8(setup.initialDir));
-  if (!setup.fileName.empty()) dialog.selectFile(FromUtf8(setup.fileName));
+  if (!setup.initialDir.empty()) dialog.setDirectory(QFile::decodeName(setup.initialDir.c_str()));
+  if (!setup.fileName.empty()) dialog.selectFile(QFile::decodeName(setup.fileName.c_str()));
 
   FileDialogResult result;
   result.filterIndex = setup.filterIndex;
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return result;
   result.accepted = true;
-  result.fileName = ToUtf8(dialog.selectedFiles().first());
+  result.fileName = dialog.Chosen().empty() ? NameBytes(dialog.selectedFiles().first()) : dialog.Chosen();
   const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
   if (chosen >= 0) result.filterIndex = static_cast<int>(chosen) + 1;
   return result;
@@ -270,12 +337,12 @@ FileDialogResult QtDialogs::SaveFile(QWidget* owner, const FileDialogSetup& setu
 
 std::optional<std::string> QtDialogs::ChooseFolder(QWidget* owner, const std::string& title,
                                                    const std::string& initialDir) {
-  QFileDialog dialog(owner, DialogText(title));
+  FileDialog dialog(owner, DialogText(title));
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  if (!initialDir.empty()) dialog.setDirectory(FromUtf8(initialDir));
+  if (!initialDir.empty()) dialog.setDirectory(QFile::decodeName(initialDir.c_str()));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  std::string folder = ToUtf8(dialog.selectedFiles().first());
+  std::string folder = dialog.Chosen().empty() ? NameBytes(dialog.selectedFiles().first()) : dialog.Chosen();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
 }

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #ifdef QT_PRINTSUPPORT_LIB
 #include <QPrinter>
@@ -29,11 +30,12 @@ using testing::WithModal;
 
 // Types a name into a file dialog's name field, as the user does. (QFileDialog::selectFile
 // leaves the field alone while it has the focus.)
-void TypeFileName(QFileDialog* dialog, const std::string& name) {
+void TypeFileName(QFileDialog* dialog, const QString& name) {
   auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   ASSERT_NE(edit, nullptr);
-  edit->setText(QString::fromStdString(name));
+  edit->setText(name);
 }
+void TypeFileName(QFileDialog* dialog, const std::string& name) { TypeFileName(dialog, QString::fromStdString(name)); }
 
 QWidget* FindDialogWidget() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -175,6 +177,77 @@ TEST_F(QtDialogsTest, OpenDialogTakesTheFilterAndReportsTheChoice) {
   EXPECT_TRUE(result.accepted);
   EXPECT_EQ(result.fileName, chosen);
   EXPECT_EQ(result.filterIndex, 1);
+}
+
+// A name that is not UTF-8 (Latin-1, from an old archive), in a folder named so too, is shown
+// by Qt as another string; what the dialogs answer are the bytes of the file and the folder.
+TEST_F(QtDialogsTest, DialogsAnswerTheBytesOfNamesThatAreNotUtf8) {
+  const std::string folder = dir + "/vecchio \xE0";
+  std::filesystem::create_directory(folder);
+  const std::string chosen = Touch("vecchio \xE0/lettera \xE8.txt");
+  FileDialogSetup setup;
+  setup.initialDir = folder;
+  setup.mustExist = true;
+  FileDialogResult result;
+  WithModal([&] { result = dialogs.OpenFile(nullptr, setup); },
+            [&](QWidget* w) {
+              auto* dialog = qobject_cast<QFileDialog*>(w);
+              ASSERT_NE(dialog, nullptr);
+              TypeFileName(dialog, QFile::decodeName(chosen.c_str()));
+              static_cast<QDialog*>(dialog)->accept();
+            });
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.fileName, chosen);
+
+  std::optional<std::string> chosenFolder;
+  WithModal([&] { chosenFolder = dialogs.ChooseFolder(nullptr, "Cartella", dir); },
+            [&](QWidget* w) {
+              auto* dialog = qobject_cast<QFileDialog*>(w);
+              ASSERT_NE(dialog, nullptr);
+              TypeFileName(dialog, QFile::decodeName(folder.c_str()));
+              static_cast<QDialog*>(dialog)->accept();
+            });
+  ASSERT_TRUE(chosenFolder.has_value());
+  EXPECT_EQ(*chosenFolder, folder);
+
+  // A new name to save in that folder keeps the folder's bytes.
+  WithModal([&] { result = dialogs.SaveFile(nullptr, FileDialogSetup{}); },
+            [&](QWidget* w) {
+              auto* dialog = qobject_cast<QFileDialog*>(w);
+              ASSERT_NE(dialog, nullptr);
+              TypeFileName(dialog, QFile::decodeName((folder + "/nuova.txt").c_str()));
+              static_cast<QDialog*>(dialog)->accept();
+            });
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.fileName, folder + "/nuova.txt");
+}
+
+// A file to open that does not exist is told, and the dialog stays for another choice.
+TEST_F(QtDialogsTest, OpenDialogTellsOfAFileThatDoesNotExist) {
+  FileDialogSetup setup;
+  setup.initialDir = dir;
+  setup.mustExist = true;
+  QString told;
+  bool stillOpen = false;
+  FileDialogResult result;
+  WithModal([&] { result = dialogs.OpenFile(nullptr, setup); },
+            [&](QWidget* w) {
+              auto* dialog = qobject_cast<QFileDialog*>(w);
+              ASSERT_NE(dialog, nullptr);
+              TypeFileName(dialog, dir + "/manca.txt");
+              QTimer::singleShot(50, [&] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                  told = box->text();
+                  box->accept();
+                }
+              });
+              static_cast<QDialog*>(dialog)->accept();
+              stillOpen = dialog->isVisible();
+              dialog->reject();
+            });
+  EXPECT_TRUE(told.contains(QStringLiteral("manca.txt"))) << told.toStdString();
+  EXPECT_TRUE(stillOpen);
+  EXPECT_FALSE(result.accepted);
 }
 
 TEST_F(QtDialogsTest, SaveDialogAddsTheDefaultExtensionAndCancelKeepsTheIndex) {
