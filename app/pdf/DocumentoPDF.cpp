@@ -547,14 +547,20 @@ void TDocumentoPDF::HandleRequest(const VettoreNumeriPagina& request, const std:
       }
       if (s == 0) continue;
       ClearSlot(s);
-      if (!RenderPage(s, page)) continue;
+      if (!RenderPage(s, page)) {
+        if (working() && target > 0) PostPageReady(0, target, page);
+        continue;
+      }
       if (!working()) break;
       SlotAt(s).Page = page;
       PreparePageText(s, page);
       SlotAt(s).Free = false;
       if (!working()) break;
     } else if (SlotAt(s).Resolution != Resolution) {
-      if (!RenderPage(s, page)) continue;
+      if (!RenderPage(s, page)) {
+        if (working() && target > 0) PostPageReady(0, target, page);
+        continue;
+      }
       MapSlotWordBoxes(s, SlotAt(s).Picture.width(), SlotAt(s).Picture.height());
     }
     if (working() && target > 0) PostPageReady(s, target, page);

@@ -62,6 +62,7 @@ class NoticeReceiver : public QObject {
 class TDocumentoPDF {
  public:
   // Run on the thread that made the document, never on the worker, and only while owner lives.
+  // Slot 0 tells of a requested page that could not be drawn.
   using PageReadyHandler = std::function<void(QObject* owner, int slot, int target, int page)>;
 
   static constexpr int kSlotCount = 8;

@@ -283,6 +283,7 @@ bool TPDFReader::OpenDocument(const std::string& fileName) {
   }
   // A first page that cannot be read would show as a blank page: the document is damaged.
   if (Document->PageFailed(1)) {
+    damageTold_ = true;
     WarnDamagedDocument();
     return false;
   }
@@ -403,6 +404,14 @@ void TPDFReader::LayoutPages(bool keepPictures) {
 }
 
 void TPDFReader::OnPageReady(int slot, int target) {
+  if (slot == 0 && !Closing && !damageTold_) {
+    // A later page that cannot be drawn would stay blank: the document is damaged, which is
+    // told once, after the notice has been handled.
+    damageTold_ = true;
+    QTimer::singleShot(0, this, [this] {
+      if (!Closing) WarnDamagedDocument();
+    });
+  }
   if (Closing || !Document || target < 1 || target > kPictureCount || slot < 1 || slot > TDocumentoPDF::kSlotCount)
     return;
   const int i = target - 1;

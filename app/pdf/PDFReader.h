@@ -218,6 +218,7 @@ class TPDFReader : public QMdiSubWindow, public ReaderButtons {
   int panelWidth_ = 0;     // the panel's width at the last resize
   std::int64_t openStartMs_ = 0;
   bool firstPageReported_ = false;
+  bool damageTold_ = false;  // a page that cannot be drawn has been told of
 };
 
 }  // namespace orvane

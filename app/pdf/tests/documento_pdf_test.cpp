@@ -544,9 +544,13 @@ TEST_F(DocumentoPdfTest, APageThatCannotBeRenderedIsReportedFailed) {
   ASSERT_EQ(doc.OpenDocument(file, ""), 1);
   doc.RequestPages({{1, 1}, {2, 2}, {3, 3}});
   ASSERT_TRUE(WaitIdle(doc));
-  ASSERT_EQ(notices_.size(), 2u);
+  // The failed page's notice names no slot.
+  ASSERT_EQ(notices_.size(), 3u);
   EXPECT_EQ(notices_[0].page, 1);
-  EXPECT_EQ(notices_[1].page, 3);
+  EXPECT_EQ(notices_[1].page, 2);
+  EXPECT_EQ(notices_[1].slot, 0);
+  EXPECT_EQ(notices_[2].page, 3);
+  EXPECT_NE(notices_[2].slot, 0);
   const struct {
     int page;
     bool failed;

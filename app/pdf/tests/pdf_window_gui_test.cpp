@@ -55,17 +55,27 @@ std::string A4Pages(int count) {
 
 // One page whose content stream's parameters nest 100,000 dictionaries deep: its content
 // cannot be read, by this program or by the peer readers.
-std::string UnreadablePage() {
+// A document whose page (or, with a readable first page, whose second page) has content nested
+// too deep to read.
+std::string UnreadablePage(bool readableFirstPage = false) {
   std::string deep;
   for (int i = 0; i < 100000; ++i) deep += "<< /A ";
   deep += "1";
   for (int i = 0; i < 100000; ++i) deep += " >>";
+  const std::string unreadable = "<< /Length 13 /DecodeParms " + deep + " >>\nstream\n0 0 m 9 9 l S\nendstream";
   xreftest::PdfWriter w;
   w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  w.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  w.AddObject(2, readableFirstPage ? "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>"
+                                   : "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
   w.AddObject(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R >>");
-  w.AddObject(4, "<< /Length 13 /DecodeParms " + deep + " >>\nstream\n0 0 m 9 9 l S\nendstream");
-  w.AddStartXRef(w.AddTable("0 5\n" + w.Entries(0, 5), "<< /Size 5 /Root 1 0 R >>"));
+  w.AddObject(4, readableFirstPage ? "<< /Length 13 >>\nstream\n0 0 m 9 9 l S\nendstream" : unreadable);
+  if (!readableFirstPage) {
+    w.AddStartXRef(w.AddTable("0 5\n" + w.Entries(0, 5), "<< /Size 5 /Root 1 0 R >>"));
+    return w.data;
+  }
+  w.AddObject(5, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 6 0 R >>");
+  w.AddObject(6, unreadable);
+  w.AddStartXRef(w.AddTable("0 7\n" + w.Entries(0, 7), "<< /Size 7 /Root 1 0 R >>"));
   return w.data;
 }
 
@@ -176,6 +186,28 @@ TEST_F(PdfWindowTest, FailedOpensWarnOnce) {
     reader->close();
     Deliver();
   }
+}
+
+// A later page that cannot be drawn is told of once, as other damage is, not left blank unsaid.
+TEST_F(PdfWindowTest, AnUnreadableLaterPageWarnsOnce) {
+  TPDFReader* reader = NewWindow();
+  ASSERT_TRUE(reader->OpenDocument(Write("second.pdf", UnreadablePage(true))));
+  for (int i = 0; i < 2000 && dialogs_.Calls().empty(); ++i) {
+    Deliver();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(dialogs_.Calls().size(), 1u);
+  EXPECT_EQ(dialogs_.Calls()[0].text, GetMessageText(237));
+  EXPECT_EQ(dialogs_.Calls()[0].icon, platform::MessageKind::Warning);
+  // Drawn again at another zoom, the page fails again without a second message.
+  Type(reader->Edit1, QStringLiteral("150"));
+  for (int i = 0; i < 200; ++i) {
+    Deliver();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(dialogs_.Calls().size(), 1u);
+  reader->close();
+  Deliver();
 }
 
 TEST_F(PdfWindowTest, SingleAndDoubleViewPlaceTheRequestedPages) {
