@@ -112,7 +112,8 @@ TEST(OpenWith, TheRealProgramReadsEachFileInAProgramOfItsOwn) {
   ASSERT_EQ(CallExport(platform::kRegisterServerExport), platform::S_OK);
   platform::RegistryStore store;
   store.WriteString(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, root.ProgramFolder());
-  const std::string a = root.File("files/a.txt"), b = root.File("files/b.doc");
+  // The second name is not UTF-8 (Latin-1, from an old archive): its bytes travel unchanged.
+  const std::string a = root.File("files/a.txt"), b = root.File("files/b \xe8.doc");
   WriteWholeFile(a, "Primo paragrafo del file a.\r\n\r\nSecondo paragrafo, l'ultimo.\r\n");
   std::filesystem::copy_file(WordFixture(), b);
 
