@@ -83,16 +83,18 @@ click_on() {
 
 spoken() { grep -qF "$1" "$work/speech.log" 2>/dev/null; }
 
-# Presses the Read button until the text is spoken: the buttons follow the text on a
-# timer, so a press before it has run finds Read disabled.
-read_until_spoken() {
-  local text="$1" attempt
-  for attempt in 1 2 3 4 5; do
-    click_on QToolButton TalButton1
-    if wait_for 5 spoken "$text"; then
-      echo "read aloud after $attempt press(es): $(grep -F "$text" "$work/speech.log" | head -n1)"
-      return 0
-    fi
-  done
-  fail "\"$text\" never reached the speech log"
+# Whether the report shows a widget of that class and name shown and enabled.
+enabled() {
+  awk -v cls="$1" -v name="$2" '$1 == cls && $2 == name && $7 == 1 && $8 == 1 { f = 1 } END { exit !f }' \
+      "$work/widgets.txt" 2>/dev/null
+}
+
+# Presses the Read button once, when it is enabled (the buttons follow the text on a timer),
+# and waits for the text to be spoken.
+read_aloud() {
+  local text="$1"
+  wait_for 20 enabled QToolButton TalButton1 || fail "the Read button never became enabled"
+  click_on QToolButton TalButton1
+  wait_for 20 spoken "$text" || fail "\"$text\" never reached the speech log"
+  echo "read aloud: $(grep -F "$text" "$work/speech.log" | head -n1)"
 }

@@ -21,7 +21,7 @@ check() {
   rm -f "$work/widgets.txt"
   program_start "$orvane" "$document"
   wait_for 60 shown QToolButton TalButton1 || fail "no reader window for $document"
-  read_until_spoken "$expected"
+  read_aloud "$expected"
   stop_process "${pids[-1]}"
   unset 'pids[-1]'
 }

@@ -53,10 +53,6 @@ program_start "$orvane" "$work/documento.txt"
 wait_window TTxtReader TxtReader "the document window never had the keyboard"
 wait_for 30 focus_is QScrollBar sbver || fail "the document did not start on its scroll bar"
 # The document is read aloud as it opens; the keys come once its reading has ended.
-enabled() {
-  awk -v cls="$1" -v name="$2" '$1 == cls && $2 == name && $7 == 1 && $8 == 1 { f = 1 } END { exit !f }' \
-      "$work/widgets.txt" 2>/dev/null
-}
 wait_for 60 spoken "un poco più lungo del primo" || fail "the document was not read aloud as it opened"
 wait_for 30 enabled QToolButton TalButton1 || fail "Leggi never came back after the reading"
 reached="$(press_within Tab 8 TTxtReader TxtReader)"

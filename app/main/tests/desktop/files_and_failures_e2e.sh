@@ -25,10 +25,6 @@ wait_focus() { wait_for 30 focus_is "$1" "$2" || fail "$3 (the keyboard is on \"
 shown_class() { awk -v cls="$1" '$1 == cls && $8 == 1 { f = 1 } END { exit !f }' "$work/widgets.txt" 2>/dev/null; }
 message_says() { awk -v t="$1" '$1 == "QMessageBox" && $8 == 1 && index($0, t) { f = 1 } END { exit !f }' \
     "$work/widgets.txt" 2>/dev/null; }
-enabled() {
-  awk -v cls="$1" -v name="$2" '$1 == cls && $2 == name && $7 == 1 && $8 == 1 { f = 1 } END { exit !f }' \
-      "$work/widgets.txt" 2>/dev/null
-}
 # Types a file's name into the save dialog that has the keyboard, over the name it offers.
 save_as() {
   wait_focus QLineEdit fileNameEdit "the save dialog did not take the keyboard"

@@ -12,4 +12,4 @@ wait_for 30 shown QPlainTextEdit txt || fail "the free-text window's memo was ne
 text="Buongiorno a tutti, questo testo arriva dalla tastiera"
 click_on QPlainTextEdit txt
 xdotool type --delay 15 "$text"
-read_until_spoken "$text"
+read_aloud "$text"

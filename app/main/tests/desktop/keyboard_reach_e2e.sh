@@ -41,10 +41,6 @@ press_until_focus() {
   fail "$n presses of $key never reached $cls $name"
 }
 shown_class() { awk -v cls="$1" '$1 == cls && $8 == 1 { f = 1 } END { exit !f }' "$work/widgets.txt" 2>/dev/null; }
-enabled() {
-  awk -v cls="$1" -v name="$2" '$1 == cls && $2 == name && $7 == 1 && $8 == 1 { f = 1 } END { exit !f }' \
-      "$work/widgets.txt" 2>/dev/null
-}
 
 # 1. A start without a document: the free-text window, with the keyboard.
 program_start "$orvane"

@@ -26,11 +26,7 @@ printf 'OrvaneRegistry 1\n[Software\\Brenwick\\Orvane]\ns WaveNomeDir=%s/rec/\ns
 desktop_start
 program_start "$1"
 orvane_pid="${pids[-1]}"
-enabled() {
-  awk '$1 == "QPushButton" && $2 == "BitBtn11" && $7 == 1 && $8 == 1 { found = 1 } END { exit !found }' \
-      "$work/widgets.txt" 2>/dev/null
-}
-wait_for 60 enabled || fail "the recorder's Record button was never shown enabled"
+wait_for 60 enabled QPushButton BitBtn11 || fail "the recorder's Record button was never shown enabled"
 click_on QPushButton BitBtn11
 wait_for 10 test -s "$work/rec/Orvane1.wav" || fail "no recording file appeared"
 # Counted from the first sound written, not from the click: on a busy machine the capture
