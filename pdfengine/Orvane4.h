@@ -34,8 +34,9 @@ typedef struct {
 bool p0(void);
 
 /* Releases what p0 made; call once after the last other call. Every picture and text
- * handed out before becomes invalid. Waits for the JPEG 2000 decodes that calls called off
- * left going on (see p5), so that the library may be unloaded after it. */
+ * handed out before becomes invalid. Does not wait for the JPEG 2000 decodes that calls called
+ * off left going on (see p5): while one runs, the library stays in the process whatever
+ * unloads it, so that the decode can end. */
 void p1(void);
 
 /* Renders page (1-based) of file (UTF-8, or UTF-16 big-endian after the bytes FE FF),
