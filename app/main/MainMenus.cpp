@@ -256,6 +256,8 @@ void TPri::Apridocumento1Click() {
   platform::FileDialogSetup setup;
   setup.filter = GetMessageText(131);
   setup.defaultExt = "*.*";
+  // A name of no file is told in the dialog, which stays for another choice.
+  setup.mustExist = true;
   const platform::FileDialogResult picked = platform::CurrentDialogs().OpenFile(this, setup);
   if (!picked.accepted || !platform::FileExists(picked.fileName)) return;
   OpenDocument(picked.fileName, false);
@@ -266,6 +268,7 @@ void TPri::ApridocumentoPDF1Click() {
   platform::FileDialogSetup setup;
   setup.filter = GetMessageText(235);
   setup.defaultExt = "*.pdf";
+  setup.mustExist = true;
   const platform::FileDialogResult picked = platform::CurrentDialogs().OpenFile(this, setup);
   if (picked.accepted && platform::FileExists(picked.fileName)) OpenPdfDocument(picked.fileName);
 }

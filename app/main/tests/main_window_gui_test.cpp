@@ -393,6 +393,8 @@ TEST_F(MainWindowTest, EveryShortcutReachesItsHandler) {
   press(Qt::Key_F2);
   ASSERT_EQ(dialogs_.CallsOf(DialogKind::OpenFile).size(), 1u);
   EXPECT_EQ(dialogs_.CallsOf(DialogKind::OpenFile)[0].file.filter, GetMessageText(235));
+  // A name of no file is told in the dialog, not dropped without a word after it.
+  EXPECT_TRUE(dialogs_.CallsOf(DialogKind::OpenFile)[0].file.mustExist);
   EXPECT_EQ(calls, (std::vector<std::string>{"pdf reader", "open " + pdf}));
   EXPECT_TRUE(!pdfReader || !pdfReader->isVisible()) << "a reader that could not open the document stays open";
 
@@ -408,6 +410,7 @@ TEST_F(MainWindowTest, EveryShortcutReachesItsHandler) {
   press(Qt::Key_F4);
   ASSERT_EQ(dialogs_.CallsOf(DialogKind::OpenFile).size(), 1u);
   EXPECT_EQ(dialogs_.CallsOf(DialogKind::OpenFile)[0].file.filter, GetMessageText(131));
+  EXPECT_TRUE(dialogs_.CallsOf(DialogKind::OpenFile)[0].file.mustExist);
   EXPECT_EQ(calls.back(), "convert " + pdf) << "the open command converts whatever it is given";
 
   press(Qt::Key_F5);

@@ -8,7 +8,7 @@
 #   document_windows_keys_e2e.sh <path/to/orvane>
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
-orvane="$1"
+orvane="$(readlink -f "$1")"
 tools="$(dirname "$0")/../../../../tools"
 
 # A desktop handler that notes being started: help must never reach it.
@@ -49,7 +49,12 @@ press_within() {
 }
 
 # 1. A converted document: Tab goes round its own controls, never out of its window.
+# Started in the folder of the files, where its open dialog begins: the name typed there is
+# short and lower case, which xdotool types reliably on a busy machine (a shifted letter of the
+# folder's random name has come out in the wrong case, naming no file).
+cd "$work"
 program_start "$orvane" "$work/documento.txt"
+cd - >/dev/null
 wait_window TTxtReader TxtReader "the document window never had the keyboard"
 wait_for 30 focus_is QScrollBar sbver || fail "the document did not start on its scroll bar"
 # The document is read aloud as it opens; the keys come once its reading has ended.
@@ -68,7 +73,7 @@ shown_class() { awk -v cls="$1" '$1 == cls && $8 == 1 { f = 1 } END { exit !f }'
 xdotool key F2
 wait_for 30 shown_class QFileDialog || fail "F2 showed no open dialog"
 wait_for 30 eval 'focus_now | grep -q "^QLineEdit "' || fail "the open dialog's name box has no keyboard"
-xdotool type --delay 10 "$work/ordinary.pdf"
+xdotool type --delay 10 "ordinary.pdf"
 xdotool key Return
 wait_window TPDFReader PDFReader "the PDF window never had the keyboard"
 pdf_caption="$(caption_of TPri)"
