@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A PDF whose one page is a large JPEG 2000 picture of noise is opened from the command line;
 # Alt+F4 one second after its window shows takes the window off the screen within 0.5 s, while
-# the picture is still being decoded, and ends the program within 2 s, normally.
+# the picture is still being decoded, and ends the program normally within 2 s (4 s when the
+# build is sanitized).
 #   pdf_close_at_once_e2e.sh <path/to/orvane>
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
@@ -25,7 +26,11 @@ sleep 0.5
 wait_for 10 ended || fail "the program still runs 10 s after Alt+F4"
 ms=$(( ($(date +%s%N) - start) / 1000000 ))
 echo "ended $ms ms after Alt+F4"
-((ms <= 2000)) || fail "the program took $ms ms to end after Alt+F4"
+# A sanitized build does everything two to three times slower; on a busy machine its end alone
+# has taken 1.2-2.0 s, with nothing left to wait for.
+bound=2000
+if ldd "$orvane" | grep -q libasan; then bound=4000; fi
+((ms <= bound)) || fail "the program took $ms ms to end after Alt+F4 (bound $bound ms)"
 # The decode left behind goes on while the program ends, which must not break under it.
 status=0
 wait "${pids[-1]}" || status=$?
