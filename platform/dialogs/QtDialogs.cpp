@@ -110,7 +110,6 @@ bool Exists(const std::string& bytes) {
   return ::stat(bytes.c_str(), &status) == 0;
 }
 
-
 // The bytes of the file a path shown by Qt names. Qt shows a name that is not UTF-8 (a Latin-1
 // name from an old archive) as another string, whose own bytes name no file: each such part of
 // the path is then the entry of its folder that Qt shows under that name. A part that names
