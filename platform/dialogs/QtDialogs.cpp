@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include <dirent.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -28,6 +27,7 @@
 #endif
 
 #include "platform/dialogs/DialogFilter.h"
+#include "platform/files/Files.h"
 #include "platform/text/Cp1252.h"
 
 namespace orvane::platform {
@@ -105,18 +105,13 @@ std::vector<DialogAnswer> AnswersOf(MessageButtons buttons) {
   return {DialogAnswer::Ok};
 }
 
-bool Exists(const std::string& bytes) {
-  struct stat status {};
-  return ::stat(bytes.c_str(), &status) == 0;
-}
-
 // The bytes of the file a path shown by Qt names. Qt shows a name that is not UTF-8 (a Latin-1
 // name from an old archive) as another string, whose own bytes name no file: each such part of
 // the path is then the entry of its folder that Qt shows under that name. A part that names
 // nothing yet (a new file to save) is encoded as it stands.
 std::string NameBytes(const QString& path) {
   const std::string direct = QFile::encodeName(path).toStdString();
-  if (path.isEmpty() || Exists(direct)) return direct;
+  if (path.isEmpty() || PathExists(direct)) return direct;
   const QFileInfo info(path);
   const QString parentPath = info.path();
   if (info.fileName().isEmpty() || parentPath == path) return direct;
@@ -149,9 +144,8 @@ class FileDialog : public QFileDialog {
   void accept() override {
     const QStringList files = selectedFiles();
     chosen_ = files.isEmpty() ? std::string() : NameBytes(files.first());
-    struct stat status {};
-    if (files.isEmpty() || QFileInfo::exists(files.first()) || ::stat(chosen_.c_str(), &status) != 0 ||
-        S_ISDIR(status.st_mode) != (fileMode() == Directory)) {
+    if (files.isEmpty() || QFileInfo::exists(files.first()) ||
+        !(fileMode() == Directory ? DirectoryExists(chosen_) : FileExists(chosen_))) {
       QFileDialog::accept();
       return;
     }
