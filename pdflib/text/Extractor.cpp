@@ -423,7 +423,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
   };
   // A letter-spaced string opens its run: the move to it is judged with its spacing as well.
   auto openRun = [&](bool letterSpaced) {
-    if (letterSpaced && moveBlankAt + 1 == text.size() && text.back() == u' ' &&
+    if (letterSpaced && moveBlankAt != WideString::npos && moveBlankAt + 1 == text.size() && text.back() == u' ' &&
         moveBlankGap - s.charSpacing < s.SpaceAdvance() / 2)
       text.pop_back();
     moveBlankAt = WideString::npos;
