@@ -81,6 +81,18 @@ click_on() {
   xdotool mousemove "$x" "$y" click 1
 }
 
+# The widget with the keyboard, as "<class> <name>", and waits on it.
+focus_now() { sed -n 's/^focus //p' "$work/widgets.txt" 2>/dev/null; }
+focus_is() { [ "$(focus_now)" == "$1 $2" ]; }
+focus_moved_from() { [ "$(focus_now)" != "$1" ]; }
+wait_focus() { wait_for 30 focus_is "$1" "$2" || fail "$3 (the keyboard is on \"$(focus_now)\")"; }
+# Whether the report shows a widget of that class shown.
+shown_class() { awk -v cls="$1" '$1 == cls && $8 == 1 { f = 1 } END { exit !f }' "$work/widgets.txt" 2>/dev/null; }
+
+# Whether the program, the last process started, still runs.
+running() { kill -0 "${pids[-1]}" 2>/dev/null; }
+ended() { ! running; }
+
 spoken() { grep -qF "$1" "$work/speech.log" 2>/dev/null; }
 
 # Whether the report shows a widget of that class and name shown and enabled.

@@ -21,11 +21,8 @@ printf 'Primo paragrafo del documento.\n\nSecondo paragrafo, un poco pi\xc3\xb9 
 /usr/bin/python3 "$tools/make_hostile_pdfs.py" flate "$work/ordinary.pdf" 1
 desktop_start
 
-focus_now() { sed -n 's/^focus //p' "$work/widgets.txt" 2>/dev/null; }
 window_now() { sed -n 's/^focuswindow //p' "$work/widgets.txt" 2>/dev/null; }
-focus_is() { [ "$(focus_now)" == "$1 $2" ]; }
 window_is() { [ "$(window_now)" == "$1 $2" ]; }
-focus_moved_from() { [ "$(focus_now)" != "$1" ]; }
 wait_window() { wait_for 30 window_is "$1" "$2" || fail "$3 (the keyboard is in \"$(window_now)\")"; }
 # The caption of the first shown widget of that class, or nothing.
 caption_of() {
@@ -69,7 +66,6 @@ echo "document window: Shift+Tab stays in it too"
 
 # 2. A PDF opened over it (F2, the name typed into the open dialog) is the active window;
 #    from the tool bar Tab goes round the tool bar and never activates the document behind.
-shown_class() { awk -v cls="$1" '$1 == cls && $8 == 1 { f = 1 } END { exit !f }' "$work/widgets.txt" 2>/dev/null; }
 xdotool key F2
 wait_for 30 shown_class QFileDialog || fail "F2 showed no open dialog"
 wait_for 30 eval 'focus_now | grep -q "^QLineEdit "' || fail "the open dialog's name box has no keyboard"

@@ -19,10 +19,6 @@ printf 'Lettera di Anna\r\n\xe8 importante' >"$work/docs/anna.txt"
 cp "$work/docs/anna.txt" "$work/anna.orig"
 desktop_start
 
-focus_now() { sed -n 's/^focus //p' "$work/widgets.txt" 2>/dev/null; }
-focus_is() { [ "$(focus_now)" == "$1 $2" ]; }
-wait_focus() { wait_for 30 focus_is "$1" "$2" || fail "$3 (the keyboard is on \"$(focus_now)\")"; }
-shown_class() { awk -v cls="$1" '$1 == cls && $8 == 1 { f = 1 } END { exit !f }' "$work/widgets.txt" 2>/dev/null; }
 message_says() { awk -v t="$1" '$1 == "QMessageBox" && $8 == 1 && index($0, t) { f = 1 } END { exit !f }' \
     "$work/widgets.txt" 2>/dev/null; }
 # Types a file's name into the save dialog that has the keyboard, over the name it offers.

@@ -21,12 +21,7 @@ printf 'OrvaneRegistry 1\n[Software\\Brenwick\\Orvane]\ns WaveNomeDir=%s/rec/\ns
     "$work" >"$work/registry/HKCU.txt"
 desktop_start
 
-# The widget with the keyboard, as "<class> <name>".
-focus_now() { sed -n 's/^focus //p' "$work/widgets.txt" 2>/dev/null; }
-focus_is() { [ "$(focus_now)" == "$1 $2" ]; }
 focus_is_not() { ! focus_is "$1" "$2"; }
-wait_focus() { wait_for 30 focus_is "$1" "$2" || fail "$3 (the keyboard is on \"$(focus_now)\")"; }
-focus_moved_from() { [ "$(focus_now)" != "$1" ]; }
 # Presses key until the keyboard is on that widget, at most n times; each press must move
 # the keyboard somewhere.
 press_until_focus() {
@@ -40,7 +35,6 @@ press_until_focus() {
   done
   fail "$n presses of $key never reached $cls $name"
 }
-shown_class() { awk -v cls="$1" '$1 == cls && $8 == 1 { f = 1 } END { exit !f }' "$work/widgets.txt" 2>/dev/null; }
 
 # 1. A start without a document: the free-text window, with the keyboard.
 program_start "$orvane"

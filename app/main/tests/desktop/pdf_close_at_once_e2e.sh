@@ -11,8 +11,6 @@ desktop_start
 orvane="$1"
 /usr/bin/python3 "$(dirname "$0")/../../../../tools/make_slow_documents.py" jpx "$work/rumore.pdf" 4000
 
-running() { kill -0 "${pids[-1]}" 2>/dev/null; }
-ended() { ! running; }
 windows_shown() { [ -n "$(xdotool search --onlyvisible --pid "${pids[-1]}" 2>/dev/null)" ]; }
 
 program_start "$orvane" "$work/rumore.pdf"

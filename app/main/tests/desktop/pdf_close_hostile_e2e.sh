@@ -19,7 +19,6 @@ maker="$(dirname "$0")/../../../../tools/make_hostile_pdfs.py"
 /usr/bin/python3 "$maker" lzw "$work/lzw.pdf" 240
 /usr/bin/python3 "$maker" paths "$work/paths.pdf" 250
 
-running() { kill -0 "${pids[-1]}" 2>/dev/null; }
 reported() { [ -s "$work/widgets.txt" ]; }
 
 # Opens <name>.pdf, presses Alt+F4 1.5 s after the window shows, and sets closed_ms to the

@@ -21,8 +21,6 @@ tools="$(dirname "$0")/../../../../tools"
 /usr/bin/python3 "$tools/make_slow_documents.py" spine "$work/libro.opf"
 /usr/bin/python3 "$tools/make_hostile_pdfs.py" flate "$work/bomba.xyz" 4096
 
-running() { kill -0 "${pids[-1]}" 2>/dev/null; }
-ended() { ! running; }
 texts_left() { find "$work/tmp" -name '*.vtm*' 2>/dev/null | grep -q .; }
 # A message box (the question whether to read what can be read) is shown.
 asked() { awk '$1 == "QMessageBox" && $8 == 1 { found = 1 } END { exit !found }' "$work/widgets.txt" 2>/dev/null; }
