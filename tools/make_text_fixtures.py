@@ -113,5 +113,77 @@ def main_into(folder):
         make(os.path.join(folder, name + ".pdf"))
 
 
+# Pages of running text for the paragraphs read from them: a heading, sentences that run on
+# past a line beginning with a capital or with "è", a list and a contents page.
+
+TIMES_ROMAN = b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"
+MEASURE = 432.0  # the width of the running text, points
+
+
+def set_lines(lines, font, size, left, top, leading, widths, justify):
+    """Lines one below the other; a justified line is spread to the measure with Tw."""
+    out = b""
+    for i, line in enumerate(lines):
+        text = line.encode("cp1252")
+        tw = 0.0
+        if justify[i] and line.count(" "):
+            tw = (MEASURE - advance(widths, line, size)) / line.count(" ")
+        escaped = text.replace(b"\\", b"\\\\").replace(b"(", b"\\(").replace(b")", b"\\)")
+        out += b"BT /%s %g Tf %.4f Tw 1 0 0 1 %g %g Tm (%s) Tj ET\n" % (
+            font, size, tw, left, top - i * leading, escaped)
+    return out
+
+
+def running_text(path):
+    """A heading; a paragraph whose sentence runs on past a line beginning with a capital; one
+    that runs on past a line beginning with "è"; a second heading; a list after a colon."""
+    roman, bold = afm_advances("NimbusRoman-Regular"), afm_advances("NimbusRoman-Bold")
+    roman.update({"è": roman["e"], "à": roman["a"], "ì": roman["i"], "•": 350})
+    body = [
+        ("These notes grew out of a short course on data analysis that was first given to", True),
+        ("students of statistics in the spring of 1991 by Anna Ferri and Paul K. Jones while at the", True),
+        ("University of Bologna. Since then the notes have been revised many times, and the", True),
+        ("examples now follow the current release of the programs.", False),
+        ("Il museo civico si trova in un palazzo antico nel centro storico della città", True),
+        ("è aperto tutti i giorni tranne il lunedì, e la visita guidata dura circa due ore, con", True),
+        ("Giulia Conti o Marco Bianchi.", False),
+    ]
+    content = set_lines(["Preface"], b"F2", 16, 90, 720, 0, bold, [False])
+    content += set_lines([l for l, _ in body], b"F1", 11, 90, 690, 13.5, roman, [j for _, j in body])
+    content += set_lines(["Getting started"], b"F2", 14, 90, 580, 0, bold, [False])
+    listing = [
+        ("Before the first session, read the list below and check that every item is at hand:", True),
+        ("• A computer with a recent operating system and at least two gigabytes of memory, or", True),
+        ("a laptop that can run the course programs", False),
+        ("• The sample data files from the course page", False),
+        ("• Paper and pen for the exercises", False),
+    ]
+    content += set_lines([l for l, _ in listing], b"F1", 11, 90, 555, 13.5, roman, [j for _, j in listing])
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R /F2 11 0 R >> >>", content,
+              [(10, TIMES_ROMAN), (11, TIMES_BOLD)])
+
+
+def contents_page(path):
+    """A contents page: its lines fill the measure with dot leaders and end with a page number,
+    Roman in the front matter; the page's own number, Roman, at its foot."""
+    roman, bold = afm_advances("NimbusRoman-Regular"), afm_advances("NimbusRoman-Bold")
+    entries = [("Foreword", "vii"), ("Preface", "ix"), ("Acknowledgements", "xi"), ("1 Getting started", "1"),
+               ("1.1 What you need", "2"), ("1.2 A first session", "4"), ("Appendix A Sample data", "78"),
+               ("Index", "90")]
+    content = set_lines(["Contents"], b"F2", 16, 90, 720, 0, bold, [False])
+    for i, (title, page) in enumerate(entries):
+        y = 690 - i * 13.5
+        dots = int((MEASURE - advance(roman, title + "  " + page, 11)) / advance(roman, " .", 11))
+        leader = " ." * dots
+        content += set_lines([title + leader], b"F1", 11, 90, y, 0, roman, [False])
+        content += set_lines([page], b"F1", 11, 90 + MEASURE - advance(roman, page, 11), y, 0, roman, [False])
+    content += set_lines(["vi"], b"F1", 11, 300, 72, 0, roman, [False])
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R /F2 11 0 R >> >>", content,
+              [(10, TIMES_ROMAN), (11, TIMES_BOLD)])
+
+
+FIXTURES.update({"running-text": running_text, "contents-page": contents_page})
+
+
 if __name__ == "__main__":
     main_into(sys.argv[1])

@@ -49,6 +49,18 @@ char UnicodeToCp1252(char32_t code_point) {
   return '?';
 }
 
+bool IsCp1252Lower(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 'a' && b <= 'z') || b == 0x83 || b == 0x9A || b == 0x9C || b == 0x9E || b == 0xB5 ||
+         (b >= 0xDF && b != 0xF7);
+}
+
+bool IsCp1252Upper(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= 'A' && b <= 'Z') || b == 0x8A || b == 0x8C || b == 0x8E || b == 0x9F ||
+         (b >= 0xC0 && b <= 0xDE && b != 0xD7);
+}
+
 std::string Cp1252ToUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);

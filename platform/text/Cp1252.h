@@ -18,6 +18,11 @@ char16_t Cp1252ToUnicode(unsigned char byte);
 // The code page byte of a Unicode character, or '?' when the code page has none.
 char UnicodeToCp1252(char32_t code_point);
 
+// Letters of the code page by case: a–z with š œ ž ƒ µ ß and à to ÿ (not ÷) are lower-case;
+// A–Z with Š Œ Ž Ÿ and À to Þ (not ×) are upper-case. Any other byte is neither.
+bool IsCp1252Lower(char c);
+bool IsCp1252Upper(char c);
+
 std::string Cp1252ToUtf8(std::string_view text);
 std::u16string Cp1252ToUtf16(std::string_view text);
 

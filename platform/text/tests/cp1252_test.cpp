@@ -122,5 +122,24 @@ TEST(Cp1252, RandomBytesNeverCrash) {
   }
 }
 
+TEST(Cp1252, LettersByCase) {
+  const struct {
+    const char* bytes;
+    bool lower, upper;
+  } cases[] = {
+      {"az\xE0\xE8\xE9\xEC\xF2\xF9\xDF\xFF\x9A\x9C\x9E\x83\xB5", true, false},
+      {"AZ\xC0\xC8\xC9\xCC\xD2\xD9\xDE\x8A\x8C\x8E\x9F", false, true},
+      // Signs beside the letters: the multiplication and division signs, ordinals, digits,
+      // punctuation, the bullet and the dashes.
+      {"\xD7\xF7\xAA\xBA" "09.-@[`{\x95\x96\x97\xA0", false, false},
+  };
+  for (const auto& c : cases) {
+    for (const char* b = c.bytes; *b != '\0'; ++b) {
+      EXPECT_EQ(IsCp1252Lower(*b), c.lower) << static_cast<int>(static_cast<unsigned char>(*b));
+      EXPECT_EQ(IsCp1252Upper(*b), c.upper) << static_cast<int>(static_cast<unsigned char>(*b));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orvane

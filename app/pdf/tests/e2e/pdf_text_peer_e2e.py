@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """End-to-end test of the PDF window's page text beside pdftotext: the pages that
 tools/make_text_fixtures.py writes (spacing set inside q ... Q, letter-spaced headings, TeX's
-accents set before their letter, glyphs named by Unicode values) are read through
-orvane-pdf-pages; the paragraphs must hold pdftotext's words, in order, and every word box must
-be placed in them.
+accents set before their letter, glyphs named by Unicode values, running text with headings, a
+list and a contents page) are read through orvane-pdf-pages; the paragraphs must hold
+pdftotext's words, in order, and every word box must be placed in them.
 
 usage: pdf_text_peer_e2e.py <orvane-pdf-pages>
 """
@@ -84,6 +84,25 @@ class PageTextBesidePdftotext(unittest.TestCase):
     def test_glyphs_named_by_unicode_values_read_as_text(self):
         paragraphs = self.check("unicode-glyph-names")
         self.assertIn("caffè", paragraphs[0].split())
+
+    def test_sentences_run_on_past_a_capital_while_headings_and_lists_stand_alone(self):
+        paragraphs = self.check("running-text")
+        self.assertEqual(len(paragraphs), 8, paragraphs)
+        self.assertEqual(paragraphs[0], "Preface")
+        self.assertIn("Paul K. Jones while at the University of Bologna. Since", paragraphs[1])
+        self.assertTrue(paragraphs[1].endswith("of the programs."), paragraphs[1])
+        self.assertIn("della città è aperto", paragraphs[2])
+        self.assertIn("due ore, con Giulia Conti", paragraphs[2])
+        self.assertEqual(paragraphs[3], "Getting started")
+        self.assertTrue(paragraphs[4].endswith("at hand:"), paragraphs[4])
+        self.assertEqual([p.split()[:2] for p in paragraphs[5:]], [["•", "A"], ["•", "The"], ["•", "Paper"]])
+        self.assertTrue(paragraphs[5].endswith("memory, or a laptop that can run the course programs"))
+
+    def test_contents_lines_stand_alone_whatever_their_page_number(self):
+        paragraphs = self.check("contents-page")
+        self.assertEqual([(p.split()[0], p.split()[-1]) for p in paragraphs],
+                         [("Contents", "Contents"), ("Foreword", "vii"), ("Preface", "ix"), ("Acknowledgements", "xi"),
+                          ("1", "1"), ("1.1", "2"), ("1.2", "4"), ("Appendix", "78"), ("Index", "90"), ("vi", "vi")])
 
 
 if __name__ == "__main__":

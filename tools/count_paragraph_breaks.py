@@ -1,0 +1,139 @@
+#!/usr/bin/python3
+"""Counts where orvane-pdf-pages ends a paragraph in the middle of a sentence, and checks that
+the document's headings (its outline, as mutool lists it) are still paragraphs of their own.
+
+A break in the middle of a sentence: a paragraph that ends without . : ! ? and
+  - whose next paragraph begins with a lower-case letter ("lower"), or
+  - which ends with a letter or a comma, holds at least eight words (not a heading, list
+    entry or contents line) and whose next paragraph begins with a capital ("capital": most
+    of these are sentences run on past a capital; judge them by eye with --show).
+Of both kinds, those "in prose" are the breaks whose paragraph holds at least eight words, is
+none of the outline's headings, and ends, as its next paragraph begins, with three plain words
+(letters, then at most a comma or a stop): the sentences a listener hears cut, not headings,
+code, formulas or tables beside text.
+Only paragraphs of one page are paired: a page's last paragraph is told from the next page's
+first by the page's own flags, not by its paragraphs.
+
+usage: count_paragraph_breaks.py <orvane-pdf-pages> <file.pdf> [--show N] [--headings] [--from F]
+(--from reads the tool's output for the file, saved in F, instead of running it)
+Prints the paragraph words, the word records, each kind of break with its rate per 1,000
+words, and the outline headings found as paragraphs of their own (--headings lists the
+missing ones).
+"""
+import re
+import subprocess
+import sys
+import unicodedata
+
+ENDS = ".:!?"
+
+
+def pages_paragraphs(tool, path, saved=None):
+    if saved:
+        with open(saved, "rb") as f:
+            out = f.read()
+    else:
+        out = subprocess.run([tool, path, "72", "--no-engine"], stdout=subprocess.PIPE, check=False).stdout
+    paragraphs, records = [], 0
+    for line in out.decode("utf-8", "replace").splitlines():
+        fields = line.split(" ")
+        if fields[0] == "para":
+            paragraphs.append((int(fields[1]), " ".join(fields[3:])))
+        elif fields[0] == "word":
+            records += 1
+    return paragraphs, records
+
+
+def outline(path):
+    out = subprocess.run(["mutool", "show", path, "outline"], stdout=subprocess.PIPE, check=False).stdout
+    heads = []
+    for line in out.decode("utf-8", "replace").splitlines():
+        m = re.search(r'"(.*)"\s+#page=(\d+)', line)
+        if m:
+            heads.append((int(m.group(2)), m.group(1)))
+    return heads
+
+
+def norm(text):
+    return " ".join(unicodedata.normalize("NFC", text).replace("\u2019", "'").split()).lower()
+
+
+def first_letter(text):
+    for c in text:
+        if c.isalpha():
+            return c
+        if not c.isspace() and c not in "\"'\u2018\u201c(":
+            return None
+    return None
+
+
+PLAIN_WORD = re.compile(r"^[^\W\d_]+[-'’]?[^\W\d_]*[,.;:!?]?$")
+
+
+def prose(para, nxt, headings):
+    tail, head = para.split()[-3:], nxt.split()[:3]
+    if len(para.split()) < 8 or any(norm(para).endswith(h) for h in headings):
+        return False
+    return len(tail) == 3 and len(head) == 3 and all(PLAIN_WORD.match(w) for w in tail + head)
+
+
+def breaks(paragraphs):
+    lower, capital = [], []
+    for (page, para), (next_page, nxt) in zip(paragraphs, paragraphs[1:]):
+        if next_page != page:
+            continue
+        tail = para.rstrip(")]'\u2019\u00bb\"")
+        if not tail or tail[-1] in ENDS:
+            continue
+        head = nxt.lstrip()
+        if head[:1].islower():
+            lower.append((page, para, nxt))
+        elif (head[:1].isupper() and (tail[-1].isalpha() or tail[-1] == ",") and len(para.split()) >= 8
+              and first_letter(head) is not None):
+            capital.append((page, para, nxt))
+    return lower, capital
+
+
+def headings_found(paragraphs, heads):
+    by_page = {}
+    for page, para in paragraphs:
+        by_page.setdefault(page, []).append(norm(para))
+    found, missing = 0, []
+    for page, title in heads:
+        t = norm(title)
+        if any(p.endswith(t) and len(p) <= len(t) + 12 for p in by_page.get(page, [])):
+            found += 1
+        else:
+            missing.append((page, title))
+    return found, missing
+
+
+def main():
+    args = sys.argv[1:]
+    show = int(args[args.index("--show") + 1]) if "--show" in args else 0
+    tool, path = args[0], args[1]
+    saved = args[args.index("--from") + 1] if "--from" in args else None
+    paragraphs, records = pages_paragraphs(tool, path, saved)
+    words = sum(len(p.split()) for _, p in paragraphs)
+    lower, capital = breaks(paragraphs)
+    heads = outline(path)
+    found, missing = headings_found(paragraphs, heads)
+    per = 1000.0 / max(words, 1)
+    print("%s: %d paragraphs, %d words, %d word records" % (path, len(paragraphs), words, records))
+    print("breaks before lower-case: %d (%.2f per 1,000 words)" % (len(lower), len(lower) * per))
+    print("breaks before a capital:  %d (%.2f per 1,000 words)" % (len(capital), len(capital) * per))
+    headings = {norm(title) for _, title in heads}
+    in_prose = [b for b in lower + capital if prose(b[1], b[2], headings)]
+    print("of these in prose:        %d (%.2f per 1,000 words)" % (len(in_prose), len(in_prose) * per))
+    print("outline headings as paragraphs of their own: %d of %d" % (found, len(heads)))
+    if "--headings" in args:
+        for page, title in missing:
+            print("  missing p.%d: %s" % (page, title))
+    for kind, found_breaks in (("lower", lower), ("capital", capital), ("prose", in_prose)):
+        step = max(1, len(found_breaks) // show) if show else 0
+        for page, para, nxt in found_breaks[::step][:show] if show else []:
+            print("[%s p.%d] ...%s || %s..." % (kind, page, para[-60:], nxt[:50]))
+
+
+if __name__ == "__main__":
+    main()
