@@ -7,6 +7,8 @@
 #include <QVBoxLayout>
 
 #include "app/controls/WidgetText.h"
+#include "app/services/MainFrame.h"
+#include "common/Globals.h"
 #include "common/MessageTable.h"
 
 namespace orvane {
@@ -50,6 +52,13 @@ HelpWindow* HelpWindow::Show(QWidget* owner, const QString& path) {
   window->activateWindow();
   window->page_->setFocus();
   return window;
+}
+
+void ShowHelpPage(const std::string& page) {
+  QWidget* owner = qobject_cast<MainFrame*>(QApplication::activeWindow());
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (!owner && qobject_cast<MainFrame*>(window)) owner = window;
+  HelpWindow::Show(owner, QString::fromUtf8(ExeFolder + "help/" + page));
 }
 
 void HelpWindow::keyPressEvent(QKeyEvent* event) {

@@ -3,6 +3,7 @@
 // window of its own over the main window, their links followed inside it.
 #include <QPointer>
 #include <QWidget>
+#include <string>
 
 class QTextBrowser;
 
@@ -29,5 +30,10 @@ class HelpWindow : public QWidget {
   QTextBrowser* page_ = nullptr;
   static QPointer<HelpWindow> current_;
 };
+
+// Shows page, a file of the help folder beside the program ("introduzione.htm"), in the
+// help window over the main window. No other program is started: the desktop's handler
+// for web pages may be this program itself, which would read the page aloud.
+void ShowHelpPage(const std::string& page);
 
 }  // namespace orvane

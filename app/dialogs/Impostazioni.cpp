@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "app/controls/WidgetText.h"
+#include "app/dialogs/HelpWindow.h"
 #include "app/services/PluginRegistration.h"
 #include "app/services/MainFrame.h"
 #include "app/settings/Settings.h"

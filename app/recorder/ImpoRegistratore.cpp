@@ -23,6 +23,7 @@
 #include "app/recorder/LameCoder.h"
 #include "app/recorder/LameDll.h"
 #include "app/controls/WidgetText.h"
+#include "app/dialogs/HelpWindow.h"
 #include "common/FileRoutines.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
