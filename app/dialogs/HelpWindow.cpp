@@ -1,7 +1,9 @@
 #include "app/dialogs/HelpWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -59,6 +61,13 @@ void ShowHelpPage(const std::string& page) {
   for (QWidget* window : QApplication::topLevelWidgets())
     if (!owner && qobject_cast<MainFrame*>(window)) owner = window;
   HelpWindow::Show(owner, QString::fromUtf8(ExeFolder + "help/" + page));
+}
+
+void HelpOnF1(QWidget* window, QAbstractButton* helpButton) {
+  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+  QObject::connect(f1, &QShortcut::activated, helpButton, [helpButton] {
+    if (helpButton->isEnabled()) helpButton->click();
+  });
 }
 
 void HelpWindow::keyPressEvent(QKeyEvent* event) {

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <string>
 
+class QAbstractButton;
 class QTextBrowser;
 
 namespace orvane {
@@ -35,5 +36,9 @@ class HelpWindow : public QWidget {
 // help window over the main window. No other program is started: the desktop's handler
 // for web pages may be this program itself, which would read the page aloud.
 void ShowHelpPage(const std::string& page);
+
+// F1 anywhere in window presses its help button, as F1 shows the guide in the main window,
+// whose keys a modal dialog holds off.
+void HelpOnF1(QWidget* window, QAbstractButton* helpButton);
 
 }  // namespace orvane

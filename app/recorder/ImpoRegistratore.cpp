@@ -206,6 +206,7 @@ TImpoRegistratore::TImpoRegistratore(QWidget* parent) : QDialog(parent) {
   connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
   connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  HelpOnF1(this, BitBtn1);
 }
 
 void TImpoRegistratore::Localize() {
