@@ -797,6 +797,39 @@ TEST_F(MainWindowTest, VolumePanelShowsAndSetsTheThreeVolumes) {
   EXPECT_FALSE(pri.ImpoVol->isVisible());
 }
 
+// An open panel closes once the keyboard goes from it to another control of the window, as
+// Ctrl+F6 sends it to the document; moving between the panel's own controls keeps it open.
+TEST_F(MainWindowTest, AnOpenPanelClosesWhenTheKeyboardLeavesIt) {
+  TPri& pri = Window();
+  pri.activateWindow();
+  QApplication::setActiveWindow(&pri);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
+  auto* text = static_cast<TTestoLibero*>(pri.estolibero1Click());
+  Deliver();  // the window is brought forward once shown
+  ASSERT_TRUE(PumpUntil([&] { return text->Memo()->hasFocus(); }));
+  const struct {
+    const char* what;
+    QToolButton* opener;
+    TAntiPan* panel;
+    QWidget* first;
+    QWidget* other;  // another control of the panel
+  } panels[] = {{"speed", pri.BitBtn3, pri.ImpoVoce, pri.tb_vel, pri.BitBtn7},
+                {"volume", pri.BitBtn4, pri.ImpoVol, pri.tb_master, pri.BitBtn6}};
+  for (const auto& p : panels) {
+    SCOPED_TRACE(p.what);
+    p.opener->click();
+    ASSERT_TRUE(p.panel->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return p.first->hasFocus(); }));
+    p.other->setFocus(Qt::TabFocusReason);
+    Deliver();
+    EXPECT_TRUE(p.panel->isVisible()) << "the keyboard moved inside the panel";
+    QTest::keyClick(p.other, Qt::Key_F6, Qt::ControlModifier);
+    Deliver();
+    EXPECT_TRUE(text->Memo()->hasFocus()) << "Ctrl+F6 did not take the keyboard to the document";
+    EXPECT_FALSE(p.panel->isVisible()) << "the panel stayed open with the keyboard gone from it";
+  }
+}
+
 TEST_F(MainWindowTest, VolumeServerThatDoesNotAnswerLeavesTheBarsWhereTheyAre) {
   TPri& pri = Window();
   pri.tb_master->setValue(33);
