@@ -247,19 +247,6 @@ bool HasSwitch(std::string_view commandSwitch) {
   return false;
 }
 
-namespace {
-std::function<void(const std::string&)>& HelpPageViewer() {
-  static std::function<void(const std::string&)> viewer;
-  return viewer;
-}
-}  // namespace
-
-void SetHelpPageViewer(std::function<void(const std::string& path)> viewer) { HelpPageViewer() = std::move(viewer); }
-
-void ShowHelpPage(const std::string& page) {
-  if (HelpPageViewer()) HelpPageViewer()(ExeFolder + "help/" + page);
-}
-
 std::string NewTempTextFileName() {
   bool created = false;
   std::string name = CreateFirstFree(kTempEnding, created) + std::string(kTempEnding);

@@ -1,9 +1,8 @@
 #pragma once
-// File names, sizes and times as the program shows them, command-line switches, help
-// pages, and the names of temporary text files and recordings. Paths use "/"; the name
+// File names, sizes and times as the program shows them, command-line switches, and the
+// names of temporary text files and recordings. Paths use "/"; the name
 // routines also split at "\" so that names written on Windows still come apart.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,15 +35,6 @@ std::string FormatHhMmSs(std::int64_t seconds);
 
 // Whether any command-line parameter equals the switch, ignoring ASCII case.
 bool HasSwitch(std::string_view commandSwitch);
-
-// Hands ExeFolder + "help/" + page to the help viewer the program has set; with none set
-// nothing is shown. No other program is started: the desktop's handler for web pages may
-// be this program itself, which would read the page aloud.
-void ShowHelpPage(const std::string& page);
-
-// The help viewer, given a page's full path; an empty function takes it away. Set by the
-// main window for its lifetime; called on the main thread.
-void SetHelpPageViewer(std::function<void(const std::string& path)> viewer);
 
 // A new "<n>.vtm" name in TmpDir, the first n from 0 that is free. The file is created
 // (empty) by this call, so that programs started side by side never get the same name;

@@ -1,12 +1,16 @@
 #include "app/dialogs/HelpWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include "app/controls/WidgetText.h"
+#include "app/services/MainFrame.h"
+#include "common/Globals.h"
 #include "common/MessageTable.h"
 
 namespace orvane {
@@ -50,6 +54,20 @@ HelpWindow* HelpWindow::Show(QWidget* owner, const QString& path) {
   window->activateWindow();
   window->page_->setFocus();
   return window;
+}
+
+void ShowHelpPage(const std::string& page) {
+  QWidget* owner = qobject_cast<MainFrame*>(QApplication::activeWindow());
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (!owner && qobject_cast<MainFrame*>(window)) owner = window;
+  HelpWindow::Show(owner, QString::fromUtf8(ExeFolder + "help/" + page));
+}
+
+void HelpOnF1(QWidget* window, QAbstractButton* helpButton) {
+  auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+  QObject::connect(f1, &QShortcut::activated, helpButton, [helpButton] {
+    if (helpButton->isEnabled()) helpButton->click();
+  });
 }
 
 void HelpWindow::keyPressEvent(QKeyEvent* event) {

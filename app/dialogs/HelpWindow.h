@@ -3,7 +3,9 @@
 // window of its own over the main window, their links followed inside it.
 #include <QPointer>
 #include <QWidget>
+#include <string>
 
+class QAbstractButton;
 class QTextBrowser;
 
 namespace orvane {
@@ -29,5 +31,14 @@ class HelpWindow : public QWidget {
   QTextBrowser* page_ = nullptr;
   static QPointer<HelpWindow> current_;
 };
+
+// Shows page, a file of the help folder beside the program ("introduzione.htm"), in the
+// help window over the main window. No other program is started: the desktop's handler
+// for web pages may be this program itself, which would read the page aloud.
+void ShowHelpPage(const std::string& page);
+
+// F1 anywhere in window presses its help button, as F1 shows the guide in the main window,
+// whose keys a modal dialog holds off.
+void HelpOnF1(QWidget* window, QAbstractButton* helpButton);
 
 }  // namespace orvane

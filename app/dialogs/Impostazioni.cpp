@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "app/controls/WidgetText.h"
+#include "app/dialogs/HelpWindow.h"
 #include "app/services/PluginRegistration.h"
 #include "app/services/MainFrame.h"
 #include "app/settings/Settings.h"
@@ -220,6 +221,7 @@ TImpostazioni::TImpostazioni(MainFrame& pri) : QDialog(&pri), pri_(pri) {
   connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
   connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  HelpOnF1(this, BitBtn1);
   connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
   connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });

@@ -6,7 +6,6 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
-#include "app/controls/EnterPressesButton.h"
 #include "app/dialogs/InstallServices.h"
 #include "app/documents/ApriFile.h"
 #include "app/documents/converters/OpfConverter.h"
@@ -26,6 +25,7 @@
 #include "common/FileRoutines.h"
 #include "common/Globals.h"
 #include "platform/files/Files.h"
+#include "platform/keyboard/EnterPressesButton.h"
 #include "platform/pump/Pump.h"
 #include "platform/qtpump/QtPump.h"
 
@@ -100,7 +100,7 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     InstallQtTranslations(app);
     platform::InstallQtPump();
-    InstallEnterPressesButtons();
+    platform::InstallEnterPressesButtons();
     InstallWidgetReportFromEnvironment();
     std::unique_ptr<TPri> pri = CreateMainWindows(services);
     SetQuitTarget(pri.get());

@@ -19,10 +19,10 @@
 #include <QToolButton>
 
 #include "app/controls/WidgetText.h"
+#include "app/dialogs/HelpWindow.h"
 #include "app/main/Pri.h"
 #include "app/reading/TestoLibero.h"
 #include "app/recorder/RecorderPanel.h"
-#include "common/FileRoutines.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"

@@ -19,7 +19,6 @@
 #include <sstream>
 #include <thread>
 
-#include "app/dialogs/HelpWindow.h"
 #include "app/services/MainWindowLayout.h"
 #include "app/services/QuitRequest.h"
 #include "app/recorder/RecorderPanel.h"
@@ -89,7 +88,6 @@ TPri::TPri(const LifetimeServices& services, QWidget* parent) : MainFrame(parent
   CreateMenus();
   CreateLogo();
   WatchChildWindows();
-  SetHelpPageViewer([this](const std::string& path) { HelpWindow::Show(this, QString::fromUtf8(path)); });
 
   CheckVoices = new QTimer(this);
   CheckVoices->setInterval(250);
@@ -117,7 +115,6 @@ TPri::~TPri() {
   // may reach the watch over them.
   qApp->removeEventFilter(this);
   if (mdiArea_) mdiArea_->disconnect(this);
-  SetHelpPageViewer(nullptr);
 }
 
 void TPri::FormCreate() {

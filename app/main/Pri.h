@@ -224,8 +224,9 @@ class TPri : public MainFrame {
   void OpenPanel(TAntiPan* panel, QWidget* placeBy, QWidget* firstControl);
   // Hides a panel; when it had the keyboard, opener (its button on the tool bar) gets it.
   void ClosePanel(TAntiPan* panel, QWidget* opener);
-  // Escape inside the panel closes it.
-  void CloseOnEscape(TAntiPan* panel, QWidget* opener);
+  // Escape inside the panel closes it, and so does the keyboard going from it to another
+  // control of this window (Ctrl+F6, Tab, a click): an open panel is never left behind.
+  void CloseByKeyboard(TAntiPan* panel, QWidget* opener);
   // The children of the multiple-document area (ChildWindows.cpp).
   void WatchChildWindows();
   // A child's or a control's event, seen before it is handled; true when it was taken.

@@ -106,7 +106,7 @@ void TPri::CreateVoicePanel() {
   connect(BitBtn7, &QPushButton::clicked, this, &TPri::BitBtn7Click);
   connect(BitBtn8, &QPushButton::clicked, this, &TPri::BitBtn8Click);
   connect(BitBtn3, &QToolButton::clicked, this, &TPri::BitBtn3Click);
-  CloseOnEscape(ImpoVoce, BitBtn3);
+  CloseByKeyboard(ImpoVoce, BitBtn3);
 }
 
 void TPri::CreateVolumePanel() {
@@ -132,7 +132,7 @@ void TPri::CreateVolumePanel() {
   connect(tb_voce, &QSlider::valueChanged, this, &TPri::tb_voceChange);
   connect(BitBtn5, &QPushButton::clicked, this, &TPri::BitBtn5Click);
   connect(BitBtn6, &QPushButton::clicked, this, &TPri::BitBtn6Click);
-  CloseOnEscape(ImpoVol, BitBtn4);
+  CloseByKeyboard(ImpoVol, BitBtn4);
 }
 
 void TPri::PlacePanel(QWidget* panel, QWidget* button) {
@@ -156,10 +156,16 @@ void TPri::ClosePanel(TAntiPan* panel, QWidget* opener) {
   if (hadKeyboard) opener->setFocus(Qt::OtherFocusReason);
 }
 
-void TPri::CloseOnEscape(TAntiPan* panel, QWidget* opener) {
+void TPri::CloseByKeyboard(TAntiPan* panel, QWidget* opener) {
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), panel);
   escape->setContext(Qt::WidgetWithChildrenShortcut);
   connect(escape, &QShortcut::activated, this, [this, panel, opener] { ClosePanel(panel, opener); });
+  // The keyboard went where the user sent it and stays there. A dialog or another program
+  // taking it leaves the panel open, to be found again on coming back.
+  connect(qApp, &QApplication::focusChanged, panel, [this, panel](QWidget* old, QWidget* now) {
+    if (panel->isVisible() && panel->isAncestorOf(old) && now && now->window() == this && !panel->isAncestorOf(now))
+      panel->hide();
+  });
 }
 
 void TPri::BitBtn3Click() {

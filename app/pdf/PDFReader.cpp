@@ -522,7 +522,7 @@ void TPDFReader::ZoomStep(Step step) {
   }
   if (PumpAlive()) {
     LayoutPages(true);
-    if (alive && !Closing) sbver->setFocus();
+    if (alive) ViewButtonDone();
   }
   if (alive) zoomBusy_ = false;
 }
@@ -550,14 +550,14 @@ void TPDFReader::BitBtn4Click() {
   SetScrollPosition(std::min(sbver->value(), maximum));
   SetVerticalRange(maximum, 5, 50);
   LayoutPages(false);
-  if (!Closing) sbver->setFocus();
+  ViewButtonDone();
 }
 
 void TPDFReader::BitBtn3Click() {
   DoublePage = true;
   SetVerticalRange(pdfview::VerticalMaximum(PageCount(), true), 10, 100);
   LayoutPages(false);
-  if (!Closing) sbver->setFocus();
+  ViewButtonDone();
 }
 
 void TPDFReader::BitBtn7Click() { GoToPage(LeadingNumber(Edit2->text()) - (DoublePage ? 2 : 1)); }
@@ -580,6 +580,16 @@ void TPDFReader::Edit1Enter() {
 void TPDFReader::Edit2Enter() { GoToPage(LeadingNumber(Edit2->text())); }
 
 void TPDFReader::Image1Click() { sbver->setFocus(); }
+
+void TPDFReader::ViewButtonDone() {
+  if (Closing) return;
+  // Pressed from the keyboard, the button keeps it, to be pressed again; pressed with the
+  // mouse (the buttons take no keyboard from a click), the bar takes it, so that the
+  // arrows scroll the new view.
+  QWidget* focus = QApplication::focusWidget();
+  if (qobject_cast<QAbstractButton*>(focus) && isAncestorOf(focus)) return;
+  sbver->setFocus();
+}
 
 QSize TPDFReader::ScreenSize() const {
   if (screenSizeForTests.isValid()) return screenSizeForTests;

@@ -191,6 +191,8 @@ class TPDFReader : public QMdiSubWindow, public ReaderButtons {
 
   // Made and wired in PDFReaderReading.cpp: the protocol, its timers and the mark's painter.
   void CreateReading();
+  // Where the keyboard goes once a zoom or page-view button has changed the view.
+  void ViewButtonDone();
   // Lets events run once; false when the window began closing meanwhile.
   bool PumpAlive();
   // The message for a document that cannot be shown (damaged, no pages, an unreadable first page).

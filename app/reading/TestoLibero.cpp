@@ -164,6 +164,9 @@ TTestoLibero::TTestoLibero(QWidget* parent) : QMdiSubWindow(parent) {
   txt->setObjectName(QStringLiteral("txt"));
   txt->setFrameShape(QFrame::NoFrame);
   txt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  // Tab moves to the window's next control, as in every other window; a tab the text is
+  // given by a paste or a file stays in it.
+  txt->setTabChangesFocus(true);
   // The spoken word stays visible while the focus is elsewhere (on a button, another window).
   QPalette palette = txt->palette();
   palette.setColor(QPalette::Inactive, QPalette::Highlight, palette.color(QPalette::Active, QPalette::Highlight));

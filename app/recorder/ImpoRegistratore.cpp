@@ -23,6 +23,7 @@
 #include "app/recorder/LameCoder.h"
 #include "app/recorder/LameDll.h"
 #include "app/controls/WidgetText.h"
+#include "app/dialogs/HelpWindow.h"
 #include "common/FileRoutines.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
@@ -205,6 +206,7 @@ TImpoRegistratore::TImpoRegistratore(QWidget* parent) : QDialog(parent) {
   connect(Button8, &QPushButton::clicked, this, [this] { Button8Click(); });
   connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+  HelpOnF1(this, BitBtn1);
 }
 
 void TImpoRegistratore::Localize() {

@@ -23,6 +23,7 @@
 #include "app/recorder/GestioneMixer.h"
 #include "app/recorder/LameDll.h"
 #include "app/controls/WidgetText.h"
+#include "app/dialogs/HelpWindow.h"
 #include "platform/text/Cp1252.h"
 #include "common/FileRoutines.h"
 #include "common/MessageFormat.h"

@@ -578,16 +578,5 @@ TEST_F(FileRoutinesTest, AppendTextFileJoinsLinesIntoParagraphs) {
   }
 }
 
-TEST_F(FileRoutinesTest, ShowHelpPageHandsThePageBesideTheProgramToTheProgramsViewer) {
-  ExeFolder = "/opt/orvane/";
-  std::vector<std::string> shown;
-  SetHelpPageViewer([&](const std::string& path) { shown.push_back(path); });
-  ShowHelpPage("introduzione.htm");
-  ShowHelpPage("registratore.htm");
-  SetHelpPageViewer(nullptr);
-  ShowHelpPage("impostazioni.htm");  // no viewer: nothing is shown, nothing is started
-  EXPECT_EQ(shown, (std::vector<std::string>{"/opt/orvane/help/introduzione.htm", "/opt/orvane/help/registratore.htm"}));
-}
-
 }  // namespace
 }  // namespace orvane

@@ -22,10 +22,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <sstream>
 
@@ -33,6 +36,7 @@
 #include "app/controls/TAntiPan.h"
 #include "app/controls/WidgetText.h"
 #include "app/dialogs/HelpWindow.h"
+#include "app/dialogs/Impostazioni.h"
 #include "app/main/Pri.h"
 #include "app/main/WidgetReport.h"
 #include "app/settings/Settings.h"
@@ -40,6 +44,7 @@
 #include "app/reading/ReadingState.h"
 #include "app/reading/TestoLibero.h"
 #include "app/reading/TxtReader.h"
+#include "app/recorder/ImpoRegistratore.h"
 #include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/VoiceList.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
@@ -461,6 +466,41 @@ TEST_F(MainWindowTest, HelpPagesFollowTheirLinksByKeyboardAndOpenOverAModalDialo
   EXPECT_TRUE(ownedByDialog);
 }
 
+// F1 in a dialog that has a help page shows it, over the dialog, as its help button does.
+TEST_F(MainWindowTest, F1InADialogShowsItsHelpPage) {
+  TPri& pri = Window();
+  WriteHelpPages();
+  std::ofstream(ExeFolder + "help/impo_registratore.htm")
+      << "<html><head><title>Registratore</title></head><body><p>Tre.</p></body></html>";
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<QDialog>()> make;
+    const char* page;
+  } dialogs[] = {
+      {"settings", [&] { return std::make_unique<TImpostazioni>(pri); }, "impostazioni.htm"},
+      {"recorder settings", [&] { return std::make_unique<TImpoRegistratore>(&pri); }, "impo_registratore.htm"},
+  };
+  for (const auto& d : dialogs) {
+    SCOPED_TRACE(d.what);
+    std::unique_ptr<QDialog> dialog = d.make();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->show();
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog.get());
+    ASSERT_TRUE(PumpUntil([&] { return dialog->isActiveWindow() && QApplication::focusWidget(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    Deliver();
+    HelpWindow* help = HelpWindow::Current();
+    ASSERT_NE(help, nullptr) << "F1 showed no help";
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->Page()->source(), QUrl::fromLocalFile(QString::fromStdString(ExeFolder + "help/" + d.page)));
+    EXPECT_EQ(help->parentWidget(), dialog.get()) << "the help is not over the dialog";
+    help->close();
+    dialog->reject();
+    Deliver();
+  }
+}
+
 TEST_F(MainWindowTest, AWindowThatOpensComesToTheFrontWithTheKeyboardInItsMainControl) {
   const std::string text = root_ + "tmp/documento.txt";
   std::ofstream(text) << "Una riga da leggere.\r\n";
@@ -755,6 +795,39 @@ TEST_F(MainWindowTest, VolumePanelShowsAndSetsTheThreeVolumes) {
 
   pri.BitBtn5->click();
   EXPECT_FALSE(pri.ImpoVol->isVisible());
+}
+
+// An open panel closes once the keyboard goes from it to another control of the window, as
+// Ctrl+F6 sends it to the document; moving between the panel's own controls keeps it open.
+TEST_F(MainWindowTest, AnOpenPanelClosesWhenTheKeyboardLeavesIt) {
+  TPri& pri = Window();
+  pri.activateWindow();
+  QApplication::setActiveWindow(&pri);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
+  auto* text = static_cast<TTestoLibero*>(pri.estolibero1Click());
+  Deliver();  // the window is brought forward once shown
+  ASSERT_TRUE(PumpUntil([&] { return text->Memo()->hasFocus(); }));
+  const struct {
+    const char* what;
+    QToolButton* opener;
+    TAntiPan* panel;
+    QWidget* first;
+    QWidget* other;  // another control of the panel
+  } panels[] = {{"speed", pri.BitBtn3, pri.ImpoVoce, pri.tb_vel, pri.BitBtn7},
+                {"volume", pri.BitBtn4, pri.ImpoVol, pri.tb_master, pri.BitBtn6}};
+  for (const auto& p : panels) {
+    SCOPED_TRACE(p.what);
+    p.opener->click();
+    ASSERT_TRUE(p.panel->isVisible());
+    ASSERT_TRUE(PumpUntil([&] { return p.first->hasFocus(); }));
+    p.other->setFocus(Qt::TabFocusReason);
+    Deliver();
+    EXPECT_TRUE(p.panel->isVisible()) << "the keyboard moved inside the panel";
+    QTest::keyClick(p.other, Qt::Key_F6, Qt::ControlModifier);
+    Deliver();
+    EXPECT_TRUE(text->Memo()->hasFocus()) << "Ctrl+F6 did not take the keyboard to the document";
+    EXPECT_FALSE(p.panel->isVisible()) << "the panel stayed open with the keyboard gone from it";
+  }
 }
 
 TEST_F(MainWindowTest, VolumeServerThatDoesNotAnswerLeavesTheBarsWhereTheyAre) {

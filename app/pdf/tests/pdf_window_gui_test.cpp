@@ -315,6 +315,38 @@ TEST_F(PdfWindowTest, ZoomStaysWithinTheScreenAndFiveThousandPixels) {
   EXPECT_NEAR(reader->Document->PageHeightPx, 842 * 144 / 72, 2);
 }
 
+// A zoom or page-view button pressed from the keyboard keeps it, to be pressed again; one
+// pressed with the mouse (which gives a tool button no keyboard) hands it to the page bar.
+TEST_F(PdfWindowTest, AViewButtonPressedFromTheKeyboardKeepsIt) {
+  TPDFReader* reader = NewWindow();
+  ASSERT_TRUE(reader->OpenDocument(Write("a4.pdf", A4Pages(3))));
+  area_->activateWindow();
+  QApplication::setActiveWindow(area_.get());
+  for (int i = 0; i < 300 && !area_->isActiveWindow(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(area_->isActiveWindow());
+  const struct {
+    const char* what;
+    QToolButton* button;
+  } buttons[] = {{"zoom in", reader->BitBtn2}, {"zoom out", reader->BitBtn1}, {"fit width", reader->BitBtn5},
+                 {"fit height", reader->BitBtn6}, {"double pages", reader->BitBtn3}, {"single pages", reader->BitBtn4}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.what);
+    ASSERT_TRUE(b.button->isEnabled());
+    b.button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(b.button->hasFocus());
+    const int pressed = reader->Document->Zoom * 10 + reader->DoublePage;
+    KeyClick(b.button, Qt::Key_Space, QStringLiteral(" "));
+    Deliver();
+    EXPECT_TRUE(b.button->hasFocus()) << "the keyboard went to "
+                                      << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    EXPECT_NE(reader->Document->Zoom * 10 + reader->DoublePage, pressed) << "Space did not press the button";
+  }
+  reader->Edit2->setFocus();
+  reader->BitBtn2->click();
+  Deliver();
+  EXPECT_TRUE(reader->sbver->hasFocus()) << "a press with the mouse leaves the page bar without the keyboard";
+}
+
 // The boxes sift typed characters only: the editing shortcuts edit as in any box.
 TEST_F(PdfWindowTest, TheZoomAndPageBoxesLetTheEditingShortcutsThrough) {
   TPDFReader* reader = NewWindow();

@@ -525,6 +525,28 @@ TEST_F(TestoLiberoEditorTest, KeysRightAfterTypingOrAPasteActOnTheNewText) {
   }
 }
 
+// Tab and Shift+Tab move between the window's controls as in every other window; the text
+// takes no tab from them, and keeps one that a paste gives it.
+TEST_F(TestoLiberoEditorTest, TabMovesToTheNextControlAndAPastedTabStays) {
+  TTestoLibero& w = Window();
+  w.activateWindow();
+  QApplication::setActiveWindow(&w);
+  w.txt->setFocus();
+  for (int i = 0; i < 300 && !w.txt->hasFocus(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(w.txt->hasFocus());
+  Type(w.txt, "uno");
+  Press(w.txt, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+  EXPECT_EQ(Adapter().Text(), "uno");
+  QWidget* reached = QApplication::focusWidget();
+  EXPECT_NE(reached, w.txt) << "Tab left the keyboard in the text";
+  EXPECT_TRUE(reached && w.isAncestorOf(reached)) << "Tab took the keyboard out of the window";
+  if (reached) Press(reached, Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(w.txt->hasFocus()) << "Shift+Tab did not come back to the text";
+  QGuiApplication::clipboard()->setText(QStringLiteral("a\tb"));
+  Press(w.txt, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Adapter().Text(), "unoa\tb");
+}
+
 TEST_F(TestoLiberoEditorTest, TheFontDialogSetsTheMemosFontAndTheStoredFont) {
   TTestoLibero& w = Window("testo");
   w.txt->setFont(QFont(QStringLiteral("DejaVu Sans"), 11));

@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QImage>
-#include <QKeyEvent>
 #include <QListWidget>
 #include <QPixmap>
 #include <QTextBrowser>
@@ -15,6 +14,7 @@
 #include <ostream>
 
 #include "platform/files/Files.h"
+#include "platform/keyboard/EnterPressesButton.h"
 #include "platform/plugin-objects/ClassRegistration.h"
 
 namespace orvane::plugins {
@@ -27,25 +27,6 @@ using platform::InvokeKind;
 using platform::MakeObject;
 
 namespace {
-
-// Enter presses the button it is put on, as Space does.
-class EnterPressesButton final : public QObject {
- public:
-  using QObject::QObject;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::KeyPress) return false;
-    const auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) || key->isAutoRepeat() ||
-        (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
-      return false;
-    auto* button = qobject_cast<QAbstractButton*>(watched);
-    if (!button || !button->isEnabled()) return false;
-    button->click();
-    return true;
-  }
-};
 
 // Item(i) of a 1-based collection.
 template <typename List>
@@ -217,7 +198,7 @@ ButtonObject::ButtonObject(QToolBar* bar) : bar_(bar), action_(new QAction(bar))
   // this one by Tab and presses it by Space or Enter.
   if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action_))) {
     button->setFocusPolicy(Qt::StrongFocus);
-    button->installEventFilter(new EnterPressesButton(button));
+    platform::InstallEnterPressesButtons();
   }
   AddProperty("Caption", [this] { return Variant(Caption()); },
               [this](const Variant& v) { Action().setText(QString::fromUtf8(v.AsString())); });

@@ -1,8 +1,8 @@
 #pragma once
 // Enter presses the button that has the keyboard, as Space does: tool buttons and push
 // buttons alike, in windows and in dialogs. Qt gives Enter only to a dialog's default
-// push button, so a tool bar, a reader window's strip or a dialog button that is not the
-// default would let it go unused.
+// push button, so a tool bar, a window's strip of buttons or a dialog button that is not
+// the default would let it go unused.
 //
 // Only an Enter the button itself leaves unused becomes a press: a window that takes
 // Enter before its controls (a filter on them) keeps it, and so does a push button that
@@ -14,9 +14,10 @@
 class QAbstractButton;
 class QEvent;
 
-namespace orvane {
+namespace orvane::platform {
 
 class EnterPressesButton final : public QObject {
+  Q_OBJECT
  public:
   explicit EnterPressesButton(QObject* parent = nullptr) : QObject(parent) {}
   // Installed on the application, it sees a key press first at the button and then at
@@ -28,8 +29,8 @@ class EnterPressesButton final : public QObject {
   QPointer<QAbstractButton> button_;
 };
 
-// One filter for the whole program, owned by the application. Call once, after the
-// application object exists.
+// One filter for the whole program, owned by the application, installed by the first call
+// (made after the application object exists); later calls change nothing.
 void InstallEnterPressesButtons();
 
-}  // namespace orvane
+}  // namespace orvane::platform

@@ -1,6 +1,6 @@
 // Enter presses the button that has the keyboard, as Space does, wherever the button is,
 // and leaves Enter to whoever takes it first.
-#include "app/controls/EnterPressesButton.h"
+#include "platform/keyboard/EnterPressesButton.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <QToolButton>
 #include <memory>
 
-#include "app/controls/tests/support/ControlsTestApp.h"
+#include "platform/dialogs/tests/support/GuiTestApp.h"
 
-namespace orvane {
+namespace orvane::platform {
 namespace {
 
 // Takes Enter for its window before the controls, as a window with its own Enter does.
@@ -41,7 +41,7 @@ void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers, bool au
 class EnterPressesButtonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::EnsureControlsApplication();
+    testing::EnsureApplication();
     qApp->installEventFilter(&filter_);
   }
   void TearDown() override { qApp->removeEventFilter(&filter_); }
@@ -158,4 +158,4 @@ TEST_F(EnterPressesButtonTest, AnEnterOnTheStripItselfPressesNoButton) {
 }
 
 }  // namespace
-}  // namespace orvane
+}  // namespace orvane::platform

@@ -1,4 +1,4 @@
-#include "app/controls/EnterPressesButton.h"
+#include "platform/keyboard/EnterPressesButton.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QRadioButton>
 
-namespace orvane {
+namespace orvane::platform {
 namespace {
 
 bool IsEnter(const QKeyEvent& key) {
@@ -48,7 +48,8 @@ bool EnterPressesButton::eventFilter(QObject* watched, QEvent* event) {
 
 void InstallEnterPressesButtons() {
   auto* app = QCoreApplication::instance();
+  if (app->findChild<EnterPressesButton*>(QString(), Qt::FindDirectChildrenOnly)) return;
   app->installEventFilter(new EnterPressesButton(app));
 }
 
-}  // namespace orvane
+}  // namespace orvane::platform
