@@ -9,6 +9,7 @@ peer that reads it draws it (pdftoppm or mutool), and gives no picture of a page
 A page whose content cannot be read is told apart from an empty one by both tools.
 
 usage: pdf_damaged_e2e.py <orvane-pdf-text> <orvane-pdf-render>
+Exits with SKIPPED when a peer reader is not installed.
 """
 import os
 import shutil
@@ -24,6 +25,8 @@ from make_hostile_pdfs import content_astray, damaged_files, pdf_file, text_page
 
 TEXT = RENDER = None
 DPI = 72
+# The exit status ctest takes for a skipped test (the test's SKIP_RETURN_CODE).
+SKIPPED = 77
 
 
 def words(command):
@@ -121,5 +124,5 @@ if __name__ == "__main__":
     for tool in ("pdftotext", "pdftoppm", "mutool"):
         if not shutil.which(tool):
             print("%s is not installed: skipped" % tool)
-            sys.exit(0)
+            sys.exit(SKIPPED)
     unittest.main(argv=sys.argv[:1])
