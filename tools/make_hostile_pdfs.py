@@ -30,6 +30,7 @@ The damaged files (named by damaged_files) show one line of text, each behind on
 structure: a stream /Length that is negative, beyond the file or beyond any integer, that names
 its own object, a stream without "endstream", objects nested 100,000 deep, a cross-reference
 entry whose generation is far above its object's, and RC4 encryption whose /Length is negative.
+content_astray gives one more, whose page is found but whose content stream is not.
 """
 import hashlib
 import os
@@ -305,6 +306,18 @@ def damaged_files():
         "xref_entry_gen_huge": pdf_file(text_page(), generations={3: 99999}),
         "enc_rc4_128_length_negative": rc4_encrypted_page(b"-128"),
     }
+
+
+def content_astray():
+    """A one-page file whose content stream says a /Length beyond the file and whose
+    cross-reference entry points 40 bytes into the stream's own data: the page is found, its
+    content is not."""
+    data = pdf_file(text_page(stream_body=with_length(b"99999999")))
+    head, table = data.split(b"\nxref\n", 1)
+    lines = table.split(b"\n")
+    # lines[0] is the subsection "0 6", lines[1 + n] object n's entry.
+    lines[5] = b"%010d 00000 n " % (int(lines[5][:10]) + 40)
+    return head + b"\nxref\n" + b"\n".join(lines)
 
 
 def main():

@@ -19,6 +19,7 @@
 
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/base/WorkCancellation.h"
+#include "pdflib/codecs/dct/JpegLibraryObject.h"
 #include "pdflib/color/ColorManager.h"
 #include "pdflib/filters/Flate.h"
 
@@ -209,18 +210,17 @@ bool StartJpegRows(const jpeg_decompress_struct& info, const JOCTET* profile, un
 // for damaged data, refused sizes and when start answers false; rows handed before stay handed.
 bool ReadJpegRows(std::string_view b, int minWidth, int minHeight, const std::function<bool(const JpegHeader&)>& start,
                   const std::function<unsigned char*()>& place, const std::function<void(unsigned char*)>& row) {
-  jpeg_decompress_struct info;
   JpegError error;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = JpegProgress;
+  JpegLibraryMemory profile;
+  JpegLibraryObject<jpeg_decompress_struct> decompressor;
+  jpeg_decompress_struct& info = *decompressor;
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = JpegErrorExit;
   error.manager.emit_message = JpegMessage;
   error.manager.output_message = JpegNoOutput;
-  jpeg_progress_mgr progress{};
-  progress.progress_monitor = JpegProgress;
-  JOCTET* profile = nullptr;
   if (setjmp(error.jump)) {
-    jpeg_destroy_decompress(&info);
-    std::free(profile);
     TWorkCancellation::Check();
     return false;
   }
@@ -232,7 +232,7 @@ bool ReadJpegRows(std::string_view b, int minWidth, int minHeight, const std::fu
   bool ok = ImageSizeAllowed(info.image_width, info.image_height) && info.image_width <= 32767 &&
             info.image_height <= 32767 && (info.num_components == 1 || info.num_components == 3 || info.num_components == 4);
   unsigned int profileLength = 0;
-  if (ok && !jpeg_read_icc_profile(&info, &profile, &profileLength)) profile = nullptr;
+  if (ok && !jpeg_read_icc_profile(&info, &profile.data, &profileLength)) profile.data = nullptr;
   info.out_color_space = info.num_components == 4 ? JCS_CMYK : JCS_EXT_BGRA;
   if (ok && minWidth > 0 && minHeight > 0) {
     // The output size at each scale is what libjpeg computes for it.
@@ -245,31 +245,23 @@ bool ReadJpegRows(std::string_view b, int minWidth, int minHeight, const std::fu
     }
   }
   if (ok) {
-    try {
-      jpeg_calc_output_dimensions(&info);
-      ok = StartJpegRows(info, profile, profileLength, start);
-      if (ok) {
-        // Starting a progressive picture sets up all its blocks before the first progress report.
-        if (TWorkCancellation::CalledOff()) JpegErrorExit(reinterpret_cast<j_common_ptr>(&info));
-        jpeg_start_decompress(&info);
-        JSAMPARRAY buffer = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                                      info.output_width * static_cast<JDIMENSION>(info.output_components), 1);
-        while (info.output_scanline < info.output_height) {
-          JSAMPROW target = place ? place() : nullptr;
-          if (!target) target = buffer[0];
-          jpeg_read_scanlines(&info, &target, 1);
-          row(target);
-        }
-        jpeg_finish_decompress(&info);
-      }
-    } catch (...) {
-      jpeg_destroy_decompress(&info);
-      std::free(profile);
-      throw;
-    }
+    jpeg_calc_output_dimensions(&info);
+    ok = StartJpegRows(info, profile.data, profileLength, start);
   }
-  jpeg_destroy_decompress(&info);
-  std::free(profile);
+  if (ok) {
+    // Starting a progressive picture sets up all its blocks before the first progress report.
+    if (TWorkCancellation::CalledOff()) JpegErrorExit(reinterpret_cast<j_common_ptr>(&info));
+    jpeg_start_decompress(&info);
+    JSAMPARRAY buffer = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                  info.output_width * static_cast<JDIMENSION>(info.output_components), 1);
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW target = place ? place() : nullptr;
+      if (!target) target = buffer[0];
+      jpeg_read_scanlines(&info, &target, 1);
+      row(target);
+    }
+    jpeg_finish_decompress(&info);
+  }
   return ok;
 }
 

@@ -66,6 +66,9 @@ class TPDFPageTree {
   TPDFPainter& GetPainter() { return painter_; }
   // True once the current page's content streams are in place.
   bool IsPageReady() const { return pageReady_; }
+  // False when the current page's own /Contents could not be read when it was first selected:
+  // the streams it has since are stand-ins, and its text or picture would be no page's.
+  bool CurrentPageReadable() const { return !currentPage_ || !unreadablePages_.count(currentPage_); }
   // The resources of the current page: its own /Resources, else the nearest ancestor's, else
   // a new empty dictionary stored in the page.
   TPDFDictionary* GetPageResources();

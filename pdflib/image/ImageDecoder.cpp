@@ -286,6 +286,10 @@ void TPDFImageDecoder::LoadImageStream(TPDFStream* stream) {
   } catch (...) {
     // Damaged images end undecoded; a picture converted in part stays.
   }
+  EndLoad();
+}
+
+void TPDFImageDecoder::EndLoad() {
   // A codec called off ends like one that failed: the image must not be kept as if it were
   // damaged, so loading throws instead.
   TWorkCancellation::Check();
@@ -497,6 +501,9 @@ void TPDFImageDecoder::RunFilterChain(std::string& codec, TOndaraStringList& lis
 }
 
 void TPDFImageDecoder::Decode() {
+  // A picture larger than any bitmap allowed is refused before its filters run: a few
+  // kilobytes inflated twice would otherwise take hundreds of megabytes for nothing.
+  if (Width > 0 && Height > 0 && !ImageSizeAllowed(Width, Height)) return;
   std::string codec, globals;
   TOndaraStringList parms;
   RunFilterChain(codec, parms, globals);

@@ -7,7 +7,8 @@
 // A decoder belongs to the thread that made it and takes no locks. Its maker sets the colour
 // manager and the three events, loads it once (LoadImageStream or LoadInlineImage) and may
 // then draw it any number of times. Damaged images end undecoded (nothing is drawn) or with
-// the pixels converted so far; nothing here throws to the caller.
+// the pixels converted so far; nothing here throws to the caller but a load called off
+// (TWorkCancellation), which throws rather than leave the image as if it were damaged.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -141,6 +142,9 @@ class TPDFImageDecoder {
  private:
   TPDFObject* Resolved(TPDFObject* object) const;
   void ReadImageDictionary(TPDFStream* stream);
+  // The end of either load: throws when the page was called off, else marks an image that
+  // got no picture as undecoded.
+  void EndLoad();
   void ReadMask(TPDFObject* entry, std::uint8_t kind);
   void Decode();
   void RunFilterChain(std::string& codec, TOndaraStringList& codecParms, std::string& globals);

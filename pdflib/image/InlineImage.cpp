@@ -310,7 +310,7 @@ void TPDFImageDecoder::LoadInlineImage(const TPDFInlineImage& image, TPDFStructu
   } catch (...) {
     // Damaged inline images end undecoded.
   }
-  if (!HasPicture()) Decoded = false;
+  EndLoad();
 }
 
 }  // namespace orvane::pdf

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "pdflib/base/ByteStream.h"
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/canvas/PageSurface.h"
 #include "pdflib/canvas/Pintoro.h"
 #include "pdflib/filters/Ascii85.h"
 #include "pdflib/filters/Flate.h"
 #include "pdflib/image/ImageDecoder.h"
+#include "pdflib/image/InlineImage.h"
 #include "pdflib/image/PNGReader.h"
 #include "pdflib/image/PNGWriter.h"
 #include "pdflib/objects/PDFObject.h"
@@ -724,6 +728,55 @@ TEST(ImageDecoderTest, OneBitSamplesAreDrawnFromTheirRows) {
   EXPECT_EQ(decoder.EncodedStream, nullptr);
   EXPECT_LE(decoder.DataSize(), 4u);
   EXPECT_EQ(Render(decoder, 64, 64), std::vector<std::uint32_t>(64 * 64, kWhite));
+}
+
+// A gray picture of width x height whose stored data is Flate-compressed twice: its image
+// XObject's dictionary, and the same as an inline image.
+std::string GrayFlatedTwice(int width, int height) {
+  return "<< /Width " + std::to_string(width) + " /Height " + std::to_string(height) +
+         " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter [/FlateDecode /FlateDecode] >>";
+}
+TPDFInlineImage GrayFlatedTwiceInline(int width, int height, const std::string& stored) {
+  TPDFInlineImage image;
+  image.Width = width;
+  image.Height = height;
+  image.BitsPerComponent = 8;
+  image.ColorSpace = "/DeviceGray";
+  image.Filter = "[ /FlateDecode /FlateDecode ]";
+  image.Data = stored;
+  return image;
+}
+
+// A picture claiming more pixels than any bitmap may hold is refused before its filters run:
+// its data is never inflated, however little it takes in the file.
+TEST(ImageDecoderTest, OversizedPicturesAreRefusedBeforeTheirDataIsInflated) {
+  const std::string stored = DeflateString(DeflateString(std::string(1 << 16, '\0')));
+  const struct {
+    int width, height;
+    bool decoded;
+  } cases[] = {{256, 256, true}, {8193, 8193, false}, {70000, 1000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    Images images;
+    TPDFImageDecoder object, inlined;
+    object.LoadImageStream(images.Stream(GrayFlatedTwice(c.width, c.height), stored));
+    inlined.LoadInlineImage(GrayFlatedTwiceInline(c.width, c.height, stored), nullptr);
+    for (const TPDFImageDecoder* decoder : {&object, &inlined}) {
+      EXPECT_EQ(decoder->Decoded, c.decoded);
+      if (!c.decoded) EXPECT_TRUE(decoder->SampleData == stored) << "inflated to " << decoder->SampleData.size();
+    }
+  }
+}
+
+// A load called off throws, inline or not, instead of leaving the image as if it were damaged.
+TEST(ImageDecoderTest, ALoadCalledOffThrowsEitherWay) {
+  const std::string stored = DeflateString(DeflateString(std::string(16, '\x80')));
+  std::atomic<bool> flag{true};
+  const TWorkCancellation cancellation(&flag);
+  Images images;
+  TPDFImageDecoder object, inlined;
+  EXPECT_THROW(object.LoadImageStream(images.Stream(GrayFlatedTwice(4, 4), stored)), std::runtime_error);
+  EXPECT_THROW(inlined.LoadInlineImage(GrayFlatedTwiceInline(4, 4, stored), nullptr), std::runtime_error);
 }
 
 TEST(ImageDecoderTest, DataSizeCountsWhatTheDecoderHolds) {

@@ -4,13 +4,14 @@
 // text taken with the option (0 plain text, 1 and 2 one line per shown string, 3 text runs and
 // 4 words with their boxes). Exit status 0 when the page was found (its text may be empty),
 // 1 when the file did not open (the reason on standard error), 2 when there is no such page,
-// 3 for bad usage.
+// 3 for bad usage, 5 when the page's content cannot be read (nothing is written: an unreadable
+// page is not an empty one).
 //
 // orvane-pdf-text --loaded <in.pdf> <page> <option> [password]
 // The same through the whole-file loader the PDF window uses: the document loaded into memory
 // with the password, the page selected, its text taken with the option (0 to 6). Exit status 0,
 // 1 when the file did not load, 2 when there is no such page, 3 for bad usage, 4 when a
-// password is needed.
+// password is needed, 5 when the page's content cannot be read.
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -20,6 +21,9 @@
 #include "pdflib/access/SmartPDFDocument.h"
 #include "pdflib/access/SmartPDFLink.h"
 #include "pdflib/api/Ondara.h"
+#include "pdflib/content/PagePicture.h"
+#include "pdflib/document/PDFDocument.h"
+#include "pdflib/file/PageTree.h"
 #include "pdflib/encoding/UnicodeConversion.h"
 #include "pdflib/tools/LoadExitStatus.h"
 
@@ -38,6 +42,14 @@ bool ParseInt(std::string_view text, int& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+constexpr int kUnreadablePage = 5;
+
+int UnreadablePage(int page) {
+  std::fprintf(stderr, "page %d: %.*s\n", page, static_cast<int>(kUnreadablePageError.size()),
+               kUnreadablePageError.data());
+  return kUnreadablePage;
+}
+
 int WriteOut(const std::string& utf8) {
   std::fwrite(utf8.data(), 1, utf8.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
@@ -52,6 +64,7 @@ int LoadedPageText(const std::string& file, int page, int option, const char* pa
     std::fprintf(stderr, "no such page: %d\n", page);
     return 2;
   }
+  if (!api.CurrentDocument()->GetPageTree().CurrentPageReadable()) return UnreadablePage(page);
   std::string text;
   api.ExtractPageText(option, text);
   return WriteOut(text);
@@ -88,8 +101,14 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "no such page: %d\n", page);
       return 2;
     }
+    TSmartPDFDocument& document = *link.Document();
+    if (!PageContentReadable(document.GetPageDict(pageRef),
+                             [&](TPDFObject* object) {
+                               return PDFCast<TPDFIndRef>(object) ? document.LookupObject(object) : object;
+                             }))
+      return UnreadablePage(page);
     WideString text;
-    link.Document()->GetPageText(pageRef, option, 0.7, 0, 1.0, text);
+    document.GetPageText(pageRef, option, 0.7, 0, 1.0, text);
     return WriteOut(WideToUtf8(text));
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());

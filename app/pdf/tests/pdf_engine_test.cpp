@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/services/LifetimeServices.h"
 #include "app/pdf/PdfEngineServices.h"
@@ -93,11 +95,18 @@ TEST_F(PdfEngineTest, LifetimeHooksLoadSetUpReleaseAndFree) {
   ASSERT_TRUE(loaded);
   const std::string doc = Document("c.pdf", "pages 1\n");
   EXPECT_FALSE(EngineRenderPage(doc, "", 72, 1).empty());  // set up: it renders
-  // The release runs off the calling thread; the unloading waits for it.
+  // The release runs off the calling thread: once it has run, the library is still loaded
+  // but renders nothing.
   services.releasePdfEngine();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool released = false;
+  while (!(released = EngineRenderPage(doc, "", 72, 1).empty()) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(released);
+  EXPECT_NE(PdfEngineLibrary, nullptr);
+  // The unloading waits for the release.
   services.freePdfEngine();
   EXPECT_EQ(PdfEngineLibrary, nullptr);
   EXPECT_EQ(PdfEngineRenderPage, nullptr);
   EXPECT_FALSE(PdfWorkOutlivesProgram());
-  EXPECT_TRUE(EngineRenderPage(doc, "", 72, 1).empty());
 }

@@ -146,6 +146,8 @@ int Run(const Arguments& args) {
   auto doc = std::make_unique<TDocumentoPDF>(
       base + ".vtm", base + "i.vtm", kCacheLimit, kCacheLimit, kJpegQuality, 1, true, &owner,
       [&](QObject*, int slot, int, int page) {
+        // A page the worker could not draw comes with no slot: it stays among the missing.
+        if (slot == 0) return;
         std::string out;
         {
           auto lock = document->LockDocument();

@@ -6,12 +6,10 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include <jpeglib.h>
-
 #include "pdflib/base/WorkCancellation.h"
+#include "pdflib/codecs/dct/JpegLibraryObject.h"
 #include "pdflib/filters/FilterLimits.h"
 
 namespace orvane::pdf {
@@ -104,13 +102,13 @@ struct DecodeSettings {
 // alone. False with message when libjpeg fails or the picture is beyond the size limit.
 bool DecodePixels(const std::string& data, const DecodeSettings& settings, TBitmap& bitmap, std::string& message,
                   Header* header = nullptr) {
-  jpeg_decompress_struct info;
   ErrorManager error;
   Progress progress{};
   std::vector<JSAMPROW> rows;
+  JpegLibraryObject<jpeg_decompress_struct> decompressor;
+  jpeg_decompress_struct& info = *decompressor;
   InstallErrorManager(error, *reinterpret_cast<jpeg_common_struct*>(&info));
   if (setjmp(error.jump)) {
-    jpeg_destroy_decompress(&info);
     TWorkCancellation::Check();
     message = error.message;
     return false;
@@ -165,11 +163,9 @@ bool DecodePixels(const std::string& data, const DecodeSettings& settings, TBitm
     header->grayscale = info.jpeg_color_space == JCS_GRAYSCALE;
     header->components = info.num_components;
     header->progressive = jpeg_has_multiple_scans(&info);
-    jpeg_destroy_decompress(&info);
     return true;
   }
   if (!ImageSizeAllowed(info.output_width, info.output_height)) {
-    jpeg_destroy_decompress(&info);
     message = "JPEG picture too large";
     return false;
   }
@@ -193,7 +189,6 @@ bool DecodePixels(const std::string& data, const DecodeSettings& settings, TBitm
   while (info.output_scanline < info.output_height)
     jpeg_read_scanlines(&info, rows.data() + info.output_scanline, info.output_height - info.output_scanline);
   jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
   return true;
 }
 
@@ -213,16 +208,15 @@ bool EncodeRows(const std::uint8_t* pixels, int width, int height, std::size_t s
                 int components, int quality, bool grayscale,
                 const std::function<void(TProgressStage, int, int)>* callback, std::string& encoded,
                 std::string& message) {
-  jpeg_compress_struct info;
   ErrorManager error;
   Progress progress{};
   std::vector<JSAMPROW> rows(static_cast<std::size_t>(height));
-  unsigned char* buffer = nullptr;
+  JpegLibraryMemory buffer;
   unsigned long size = 0;
+  JpegLibraryObject<jpeg_compress_struct> compressor;
+  jpeg_compress_struct& info = *compressor;
   InstallErrorManager(error, *reinterpret_cast<jpeg_common_struct*>(&info));
   if (setjmp(error.jump)) {
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
     message = error.message;
     return false;
   }
@@ -234,7 +228,7 @@ bool EncodeRows(const std::uint8_t* pixels, int width, int height, std::size_t s
     progress.rows = &info.next_scanline;
     info.progress = &progress.pub;
   }
-  jpeg_mem_dest(&info, &buffer, &size);
+  jpeg_mem_dest(&info, &buffer.data, &size);
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
   info.input_components = components;
@@ -248,9 +242,7 @@ bool EncodeRows(const std::uint8_t* pixels, int width, int height, std::size_t s
   while (info.next_scanline < info.image_height)
     jpeg_write_scanlines(&info, rows.data() + info.next_scanline, info.image_height - info.next_scanline);
   jpeg_finish_compress(&info);
-  encoded.assign(reinterpret_cast<const char*>(buffer), size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
+  encoded.assign(reinterpret_cast<const char*>(buffer.data), size);
   return true;
 }
 

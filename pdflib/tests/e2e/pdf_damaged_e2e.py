@@ -6,8 +6,10 @@ negative key length). orvane-pdf-text reads the words of the page through both r
 library (direct access, and the whole-file load of the PDF window) as a peer reads them: poppler
 (pdftotext), or MuPDF where poppler reads nothing. orvane-pdf-render draws the text where the
 peer that reads it draws it (pdftoppm or mutool), and gives no picture of a page no peer reads.
+A page whose content cannot be read is told apart from an empty one by both tools.
 
 usage: pdf_damaged_e2e.py <orvane-pdf-text> <orvane-pdf-render>
+Exits with SKIPPED when a peer reader is not installed.
 """
 import os
 import shutil
@@ -19,10 +21,12 @@ import unittest
 from PIL import Image
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
-from make_hostile_pdfs import damaged_files  # noqa: E402
+from make_hostile_pdfs import content_astray, damaged_files, pdf_file, text_page  # noqa: E402
 
 TEXT = RENDER = None
 DPI = 72
+# The exit status ctest takes for a skipped test (the test's SKIP_RETURN_CODE).
+SKIPPED = 77
 
 
 def words(command):
@@ -89,6 +93,30 @@ class DamagedFilesReadAsThePeersReadThem(unittest.TestCase):
         self.assertGreaterEqual(read, 7)
 
 
+class UnreadablePagesAreNotEmptyOnes(unittest.TestCase):
+    def test_each_tool_tells_them_apart(self):
+        empty = text_page(contents=b"[]")
+        cases = {"empty": (pdf_file(empty), True), "content astray": (content_astray(), False)}
+        with tempfile.TemporaryDirectory() as folder:
+            for name, (data, readable) in cases.items():
+                with self.subTest(name):
+                    pdf = os.path.join(folder, "page.pdf")
+                    with open(pdf, "wb") as f:
+                        f.write(data)
+                    for road in ([], ["--loaded"]):
+                        text = subprocess.run([TEXT] + road + [pdf, "1", "0"], capture_output=True, timeout=120)
+                        self.assertEqual(text.stdout, b"", road)
+                        self.assertEqual(text.returncode, 0 if readable else 5, road)
+                        if not readable:
+                            self.assertEqual(text.stderr, b"page 1: Page content cannot be read\n", road)
+                    picture = os.path.join(folder, "page.png")
+                    drawn = subprocess.run([RENDER, pdf, "1", str(DPI), picture], capture_output=True, timeout=120)
+                    self.assertEqual(drawn.returncode == 0, readable, drawn.stderr)
+                    self.assertEqual(os.path.exists(picture), readable)
+                    if os.path.exists(picture):
+                        os.remove(picture)
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit(__doc__)
@@ -96,5 +124,5 @@ if __name__ == "__main__":
     for tool in ("pdftotext", "pdftoppm", "mutool"):
         if not shutil.which(tool):
             print("%s is not installed: skipped" % tool)
-            sys.exit(0)
+            sys.exit(SKIPPED)
     unittest.main(argv=sys.argv[:1])

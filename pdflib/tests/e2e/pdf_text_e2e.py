@@ -7,12 +7,12 @@ with kerning numbers in its TJ arrays; damaged page trees must answer quickly.
 usage: pdf_text_e2e.py <orvane-pdf-text>
 """
 import os
+import resource
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 import zlib
 
@@ -341,9 +341,15 @@ class DamagedTrees(unittest.TestCase):
                     f.write(damaged_file(kids_cycle))
                 for page in (1, 2, 999999):
                     for option in (0, 4):
-                        started = time.monotonic()
+                        # A walk that went round the cycle, or counted to the million pages the
+                        # tree claims, would take seconds of the processor. The tool's own
+                        # processor time is bounded, not the wall clock, which a busy machine
+                        # stretches at will; a page takes some 0.06 s of it.
+                        before = resource.getrusage(resource.RUSAGE_CHILDREN)
                         result = run([TOOL, path, str(page), str(option)], timeout=10)
-                        self.assertLess(time.monotonic() - started, 1.0)
+                        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+                        used = after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime
+                        self.assertLess(used, 1.0, (kids_cycle, page, option))
                         self.assertIn(result.returncode, (0, 2), (kids_cycle, page, option))
                         if page == 1:
                             self.assertEqual(result.returncode, 0)

@@ -42,9 +42,13 @@ class BrowserApplication : public ::testing::Environment {
 };
 const auto* const kApplication = ::testing::AddGlobalTestEnvironment(new BrowserApplication);
 
-// Pumps until done() or the bound passes; answers done().
+// Pumps until done() or the bound passes; answers done(). The default bound only keeps a
+// load that never ends from hanging the test: a program's first load starts WebEngine itself
+// (its zygote, GPU and renderer processes), which took 3.5 to 10 s of wall time, and a whole
+// test 32 s, on two cores shared with two busy loops; it leaves that a margin of nine times,
+// within the test program's time-out.
 template <typename Done>
-bool PumpUntil(Done done, int boundMs = 30000) {
+bool PumpUntil(Done done, int boundMs = 90000) {
   QElapsedTimer waited;
   waited.start();
   while (!done() && waited.elapsed() < boundMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

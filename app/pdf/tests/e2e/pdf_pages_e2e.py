@@ -15,6 +15,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tools"))
+from make_hostile_pdfs import content_astray  # noqa: E402
+
 TOOL = None
 DPI = 96
 
@@ -172,6 +175,23 @@ class PdfPagesTest(unittest.TestCase):
                 head = f.read(24)
             self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n", page)
             self.assertEqual(struct.unpack(">II", head[16:24]), pages[page]["picture"], page)
+
+    def test_a_page_that_cannot_be_drawn_is_not_made(self):
+        path = os.path.join(self.folder, "astray.pdf")
+        with open(path, "wb") as f:
+            f.write(content_astray())
+        written = os.path.join(self.folder, "astray.txt")
+        for engine in ([], ["--no-engine"]):
+            # Into a pipe and into a file: the tool writes its output differently to each.
+            piped = run([TOOL, path, str(DPI)] + engine)
+            with open(written, "wb") as out:
+                filed = subprocess.run([TOOL, path, str(DPI)] + engine, stdout=out, stderr=subprocess.PIPE,
+                                       timeout=120)
+            for result in (piped, filed):
+                self.assertEqual(result.returncode, 2, (engine, result.stderr))
+                self.assertEqual(result.stderr, b"1 page(s) could not be made\n", engine)
+            self.assertEqual(piped.stdout, b"", engine)
+            self.assertEqual(os.path.getsize(written), 0, engine)
 
     def test_exit_status(self):
         missing = os.path.join(self.folder, "missing.pdf")

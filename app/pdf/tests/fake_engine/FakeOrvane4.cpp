@@ -34,7 +34,8 @@ struct FakeDocument {
   bool unstoppable = false;
 };
 
-bool initialised = false;
+// Set and cleared by p0 and p1, which may run on another thread than the calls.
+std::atomic<bool> initialised{false};
 std::string pictureBytes;
 Orvane4Picture picture{nullptr, 0};
 std::string textResult;
@@ -150,11 +151,7 @@ __attribute__((visibility("default"))) bool p0(void) {
   return true;
 }
 
-__attribute__((visibility("default"))) void p1(void) {
-  initialised = false;
-  pictureBytes.clear();
-  textResult.clear();
-}
+__attribute__((visibility("default"))) void p1(void) { initialised = false; }
 
 __attribute__((visibility("default"))) bool p2(const char* file, const char* password, int32_t dpi, int32_t page,
                                                int32_t option, const Orvane4Picture** out) {
