@@ -18,8 +18,8 @@ packages=(
   # Qt's own Italian texts (message box buttons)
   qt6-translations-l10n
   # end-to-end tests: a real X server, a window manager and a driver for mouse and keys;
-  # sox reads back what the recorder left
-  xvfb openbox xdotool sox
+  # sox reads back what the recorder left; pgrep (procps) finds the program's processes
+  xvfb openbox xdotool sox procps
   # converters: LibreOffice for office documents, Qt WebEngine for web pages, poppler for PDF text
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   qt6-webengine-dev poppler-utils libpoppler-private-dev qpdf
