@@ -13,6 +13,8 @@
 #include <iterator>
 
 #include "app/documents/FormattaTxt.h"
+#include "app/documents/converters/Converters.h"
+#include "app/services/QuitRequest.h"
 #include "common/CommandLine.h"
 #include "common/Globals.h"
 #include "common/MessageTable.h"
@@ -157,6 +159,37 @@ TEST_F(FormattaTxtGuiTest, CancelAsksAndYesKeepsTheOldText) {
     EXPECT_EQ(ReadFormatted(root_ + "0.vtm"), answer == DialogAnswer::Yes ? kBroken : kReflowed);
     EXPECT_TRUE(OthersThan("0.vtm").empty());
   }
+}
+
+// The window is closed (its close box, Alt+F4, the session's end) while the text is being
+// formatted: the dialog stays until the work has stopped, the close is the answer (nothing is
+// asked), the old text stays whole, and the program's main window is closed afterwards.
+TEST_F(FormattaTxtGuiTest, ClosingTheWindowWhileFormattingKeepsTheOldTextAndEndsTheProgram) {
+  WriteSource(root_ + "0.vtm", kBroken);
+  QWidget mainWindow;
+  mainWindow.show();
+  SetQuitTarget(&mainWindow);
+  bool closed = false;
+  bool stayedOpen = false;
+  onPump_ = [&] {
+    if (closed || !dialog_ || dialog_->Tag() != 2) return;
+    closed = true;
+    dialog_->close();
+    stayedOpen = dialog_->isVisible();
+  };
+  const int tag = Format(root_ + "0.vtm");
+  onPump_ = nullptr;
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(stayedOpen) << "the dialog went while its work still ran";
+  EXPECT_EQ(tag, 0);
+  EXPECT_TRUE(dialogs_.Calls().empty()) << "the close was answered with a question";
+  EXPECT_EQ(ReadFormatted(root_ + "0.vtm"), kBroken);
+  EXPECT_TRUE(OthersThan("0.vtm").empty());
+  const std::int64_t deadline = platform::ClockMs() + 10000;
+  while (mainWindow.isVisible() && platform::ClockMs() < deadline) platform::PumpFor(5);
+  EXPECT_FALSE(mainWindow.isVisible()) << "the program did not end after the close";
+  SetQuitTarget(nullptr);
+  ConversionCancelled = false;
 }
 
 // The new text cannot take the old one's place: the user is told, the old text stays
