@@ -1,8 +1,9 @@
 #pragma once
-// Turning a stopped recording into MP3 where it lies, without a window. The recording
-// already carries its ".mp3" name but holds WAV data; the coder encodes it into a
-// temporary file beside it, which then replaces the recording with one rename, so the
-// recording's name always holds either the whole WAV data or the whole MP3.
+// Turning a stopped recording into MP3, without a window. An MP3 recording is captured
+// as WAV data into a file with a ".wav" name beside the recording's ".mp3" name; the
+// coder encodes it into a temporary file, which then takes the ".mp3" name with one
+// rename, and only then is the WAV file deleted. Whenever the program ends, what was
+// recorded is in a file whose name says what it holds: the WAV data, or the whole MP3.
 // Main thread only: the coder pumps events between chunks.
 #include <string>
 
@@ -19,20 +20,23 @@ enum class Mp3ExportResult {
 // The temporary output beside recording.
 std::string Mp3ExportTempName(const std::string& recording);
 
-// Encodes recording into Mp3ExportTempName(recording) (a leftover of that name is
-// replaced) and renames the output over recording. The coder's OnProgress runs as it
-// goes; its OnEndProcess is taken for the call. After Failed the temporary output may
-// still exist: AbandonMp3Export clears up.
-Mp3ExportResult ExportRecordingToMp3(TLameCoder& coder, const std::string& recording, std::string& error);
+// The file the WAV data of the MP3 recording named recording is captured into: its name
+// with ".wav" for ".mp3", or, when a file has that name already, the first free of
+// "<name> (2).wav", "<name> (3).wav"... An existing file is never recorded over.
+std::string Mp3CaptureName(const std::string& recording);
 
-// When the recording cannot become MP3: keeps its WAV data under a ".wav" name when one
-// is free (else under its own name) and answers where it is now; empty when the
-// recording is gone.
-std::string KeepRecordingAsWave(const std::string& recording);
+// Encodes the WAV file wave into Mp3ExportTempName(recording) (a leftover of that name
+// is replaced), renames the output to recording (replacing a file of that name) and
+// deletes wave. The coder's OnProgress runs as it goes; its OnEndProcess is taken for
+// the call. After Failed the temporary output may still exist: AbandonMp3Export clears
+// up; wave is whole until Done.
+Mp3ExportResult ExportRecordingToMp3(TLameCoder& coder, const std::string& wave, const std::string& recording,
+                                     std::string& error);
 
-// After a failed export: deletes the temporary output, keeps the recording as WAV
-// (kept: where it is now, empty when lost) and answers the text that tells the user
+// After a failed export: deletes the temporary output; the recording stays as WAV in
+// wave (kept: wave, empty when it is gone) and answers the text that tells the user
 // (error first, then where the recording is or that it is lost; code page 1252).
-std::string AbandonMp3Export(const std::string& recording, const std::string& error, std::string& kept);
+std::string AbandonMp3Export(const std::string& wave, const std::string& recording, const std::string& error,
+                             std::string& kept);
 
 }  // namespace orvane

@@ -12,8 +12,8 @@ namespace orvane {
 
 bool LameLoaded = false;
 
-std::string RecorderListener::RecorderEncode(Recorder& recorder, const std::string& path) {
-  return recorder.EncodeToMp3(path);
+std::string RecorderListener::RecorderEncode(Recorder& recorder, const std::string& wave, const std::string& path) {
+  return recorder.EncodeToMp3(wave, path);
 }
 
 Recorder::Recorder() {
@@ -108,8 +108,11 @@ void Recorder::AudioIn1Start() {
   stopping_ = false;
   path_ = WaveNomeDir + RecordingFileName;
   format_ = WaveFormatoFile;
+  // An MP3 name is taken only by a finished encoding: a program killed while recording
+  // leaves WAV data under a WAV name, which plays.
+  capture_ = format_ == "mp3" ? Mp3CaptureName(path_) : path_;
   const platform::PcmFormat& f = device_.Format();
-  if (!file_.Create(path_, f.channels, f.rate, f.bits)) {
+  if (!file_.Create(capture_, f.channels, f.rate, f.bits)) {
     stopping_ = true;
     Changed();
     listener_->RecorderFailed(file_.Error());
@@ -149,18 +152,19 @@ void Recorder::AudioIn1Stop() {
   const bool hadFile = active_ && file_.IsOpen();
   if (hadFile && !file_.Finish()) listener_->RecorderFailed(file_.Error());
   // Its folder deleted while the recording ran: the data went with it.
-  if (hadFile && !platform::FileExists(path_))
-    listener_->RecorderFailed(GetMessageText(9) + "\r" + Utf8ToCp1252(path_));
-  if (hadFile && format_ == "mp3" && LameLoaded && platform::FileExists(path_)) {
+  if (hadFile && !platform::FileExists(capture_))
+    listener_->RecorderFailed(GetMessageText(9) + "\r" + Utf8ToCp1252(capture_));
+  std::string now = capture_;
+  if (hadFile && capture_ != path_ && LameLoaded && platform::FileExists(capture_)) {
     const std::weak_ptr<char> alive = alive_;
-    const std::string now = listener_->RecorderEncode(*this, path_);
+    now = listener_->RecorderEncode(*this, capture_, path_);
     if (alive.expired()) return;
-    if (!now.empty() && now != path_) {
-      // Kept as WAV under another name: that is the recording the panel names and
-      // plays from now on.
-      path_ = now;
-      if (FolderOf(now) == WaveNomeDir) RecordingFileName = FileNameOf(now);
-    }
+  }
+  if (hadFile && !now.empty() && now != path_) {
+    // Kept as WAV under its own name: that is the recording the panel names and plays
+    // from now on.
+    path_ = now;
+    if (FolderOf(now) == WaveNomeDir) RecordingFileName = FileNameOf(now);
   }
   listener_->RecorderFinished(GetFileSize64(path_));
   active_ = false;
@@ -169,11 +173,11 @@ void Recorder::AudioIn1Stop() {
   Changed();
 }
 
-std::string Recorder::EncodeToMp3(const std::string& path) {
+std::string Recorder::EncodeToMp3(const std::string& wave, const std::string& path) {
   std::string error;
-  if (ExportRecordingToMp3(coder_, path, error) == Mp3ExportResult::Done) return path;
+  if (ExportRecordingToMp3(coder_, wave, path, error) == Mp3ExportResult::Done) return path;
   std::string kept;
-  listener_->RecorderFailed(AbandonMp3Export(path, error, kept));
+  listener_->RecorderFailed(AbandonMp3Export(wave, path, error, kept));
   return kept;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The recorder behind the recorder panel, without widgets: what the sound card plays is
-// captured into a PCM WAV file named WaveNomeDir + RecordingFileName and, when the
-// recording format is MP3, encoded to MP3 as soon as the recording stops. It owns the
+// captured into a PCM WAV file named WaveNomeDir + RecordingFileName or, when the
+// recording format is MP3, into a WAV file beside that name (Mp3CaptureName), encoded to
+// MP3 under the recording's name as soon as the recording stops. It owns the
 // capture device, the MP3 coder and the open recording, and tells a listener (the
 // panel) of every change. Main thread only: the device's events arrive there.
 //
@@ -54,11 +55,11 @@ class RecorderListener {
   // A failure the user must hear of (code page 1252). It comes inside a device event,
   // which must not wait on the user.
   virtual void RecorderFailed(const std::string& /*text*/) {}
-  // The stopped recording at path holds WAV data under its MP3 name and is to be
-  // encoded with recorder.Coder(). Answers where the recording is afterwards: path, the
-  // file its WAV data was kept in when the export failed, or empty when it is gone. The
-  // recorder may be gone when this returns.
-  virtual std::string RecorderEncode(Recorder& recorder, const std::string& path);
+  // The stopped recording's WAV data in wave is to be encoded with recorder.Coder() into
+  // the recording's MP3 name path. Answers where the recording is afterwards: path, wave
+  // when the export failed, or empty when it is gone. The recorder may be gone when
+  // this returns.
+  virtual std::string RecorderEncode(Recorder& recorder, const std::string& wave, const std::string& path);
 };
 
 class Recorder {
@@ -99,15 +100,17 @@ class Recorder {
   bool DeviceOpened() const { return opened_; }
   // The file of the recording under way, or of the last one.
   const std::string& Path() const { return path_; }
+  // Where the recording under way is written: Path(), or for MP3 the WAV file beside it.
+  const std::string& CapturePath() const { return capture_; }
 
   TAudioIn& Device() { return device_; }
   TLameCoder& Coder() { return coder_; }
   WaveRecordingFile& File() { return file_; }
 
-  // Encodes the stopped recording at path with Coder() where it lies; a failure keeps
-  // its WAV data and is reported through RecorderFailed. Answers where the recording is
-  // now, as RecorderEncode does.
-  std::string EncodeToMp3(const std::string& path);
+  // Encodes the stopped recording's WAV data in wave with Coder() into path; a failure
+  // keeps the WAV data and is reported through RecorderFailed. Answers where the
+  // recording is now, as RecorderEncode does.
+  std::string EncodeToMp3(const std::string& wave, const std::string& path);
 
   // The device's events.
   void AudioIn1Start();
@@ -133,6 +136,7 @@ class Recorder {
   bool stopping_ = false;
   // What the recording under way was started with.
   std::string path_;
+  std::string capture_;
   std::string format_;
   std::int64_t sizeLimit_ = 0;
   bool renameExisting_ = false;

@@ -291,10 +291,11 @@ void RecorderPanel::RecorderProgress(std::int64_t fileSize, std::int64_t seconds
 
 void RecorderPanel::RecorderFinished(std::int64_t fileSize) { Label10->setText(WidgetText(FormatFileSize(false, fileSize))); }
 
-std::string RecorderPanel::RecorderEncode(Recorder& recorder, const std::string& path) {
+std::string RecorderPanel::RecorderEncode(Recorder& recorder, const std::string& wave, const std::string& path) {
   QPointer<RecorderPanel> self(this);
   TWaveToMp3Dlg dialog(window());
   dialog.FileName = path;
+  dialog.WaveFileName = wave;
   dialog.Coder = &recorder.Coder();
   dialog.exec();
   if (!self) return {};
@@ -304,7 +305,7 @@ std::string RecorderPanel::RecorderEncode(Recorder& recorder, const std::string&
     for (int i = 0; i < 4; ++i) platform::Pump();
     if (!self) return {};
     platform::DeleteFile(dialog.TempFileName);
-    platform::DeleteFile(path);
+    platform::DeleteFile(wave);
     return {};
   }
   return path;

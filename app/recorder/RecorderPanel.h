@@ -129,7 +129,7 @@ class RecorderPanel : public TAntiPan, private RecorderListener {
   // events never wait on a message box.
   void RecorderFailed(const std::string& text) override;
   // Runs the export dialog; a cancelled export leaves neither file.
-  std::string RecorderEncode(Recorder& recorder, const std::string& path) override;
+  std::string RecorderEncode(Recorder& recorder, const std::string& wave, const std::string& path) override;
   // The recording settings as they are now.
   static RecordingSetup CurrentSetup();
 

@@ -53,7 +53,6 @@ TWaveToMp3Dlg::TWaveToMp3Dlg(QWidget* parent) : QDialog(parent) {
   layout->addLayout(row);
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
 
-  FileName.clear();
   Timer1 = new QTimer(this);
   Timer1->setInterval(400);
   connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
@@ -81,7 +80,7 @@ void TWaveToMp3Dlg::Timer1Timer() {
   TempFileName = Mp3ExportTempName(FileName);
   std::string error;
   encoding_ = true;
-  const Mp3ExportResult result = ExportRecordingToMp3(*Coder, FileName, error);
+  const Mp3ExportResult result = ExportRecordingToMp3(*Coder, WaveFileName, FileName, error);
   if (!self) return;
   encoding_ = false;
   Coder->OnProgress = nullptr;
@@ -95,10 +94,8 @@ void TWaveToMp3Dlg::Timer1Timer() {
 
 void TWaveToMp3Dlg::LameCoderProgress(int percent) { ProgressBar1->setValue(percent); }
 
-std::string TWaveToMp3Dlg::KeepAsWave(const std::string& recording) { return KeepRecordingAsWave(recording); }
-
 void TWaveToMp3Dlg::Fail(const std::string& error) {
-  const std::string text = AbandonMp3Export(FileName, error, KeptFileName);
+  const std::string text = AbandonMp3Export(WaveFileName, FileName, error, KeptFileName);
   Tag = kFailed;
   platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Error, text, GetMessageText(13),
                                          platform::MessageButtons::Ok);
@@ -127,7 +124,7 @@ void TWaveToMp3Dlg::BitBtn1Click() {
   for (int i = 0; i < 48 && self; ++i) platform::Pump();
   QGuiApplication::restoreOverrideCursor();
   if (!self) return;
-  platform::DeleteFile(FileName);
+  platform::DeleteFile(WaveFileName);
   if (!TempFileName.empty()) platform::DeleteFile(TempFileName);
   Finish(kCancelled);
 }

@@ -1,12 +1,12 @@
 #pragma once
-// The small modal dialog that turns a finished recording into MP3. The recording
-// already carries its ".mp3" name but holds WAV data; the coder encodes it into
-// FileName + "-tmp.mp3", which then replaces the recording. A progress bar shows the
-// work and the cancel button (after a question) aborts it, losing the recording.
+// The small modal dialog that turns a finished recording into MP3. The recording's WAV
+// data is in WaveFileName; the coder encodes it into FileName + "-tmp.mp3", which then
+// takes the recording's name FileName, and the WAV file is deleted. A progress bar shows
+// the work and the cancel button (after a question) aborts it, losing the recording.
 //
-// Tag: 0 while working, 1 done, 2 cancelled (neither file is left), 3 failed: the
-// encoder or the file system refused, the temporary output is gone and the recording
-// is kept as WAV (KeptFileName), which the user has been told.
+// Tag: 0 while working, 1 done, 2 cancelled (no file is left), 3 failed: the encoder or
+// the file system refused, the temporary output is gone and the recording is kept as
+// WAV (KeptFileName), which the user has been told.
 #include <QDialog>
 #include <string>
 
@@ -31,8 +31,9 @@ class TWaveToMp3Dlg : public QDialog {
   static constexpr int kCancelled = 2;
   static constexpr int kFailed = 3;
 
-  // Set by the caller before showing.
+  // Set by the caller before showing: the recording's MP3 name, and its WAV data.
   std::string FileName;
+  std::string WaveFileName;
   TLameCoder* Coder = nullptr;
   // Formed when the export starts.
   std::string TempFileName;
@@ -49,11 +50,6 @@ class TWaveToMp3Dlg : public QDialog {
   void reject() override;
   void Timer1Timer();
   void BitBtn1Click();
-
-  // When the recording cannot become MP3: keeps its WAV data under a ".wav" name when
-  // one is free (else under its own name) and answers where it is now; empty when the
-  // recording is gone.
-  static std::string KeepAsWave(const std::string& recording);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

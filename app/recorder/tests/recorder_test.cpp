@@ -213,6 +213,48 @@ TEST_F(RecorderTest, AnMP3RecordingIsEncodedWhenItStops) {
   EXPECT_TRUE(log.failures.empty());
 }
 
+// Until the encoding is finished the samples stand in a WAV file under a WAV name, its
+// header brought up to date as they come, so a program killed meanwhile leaves a file that
+// plays and says what it is; the MP3 name is taken only by the finished MP3. A WAV file
+// that has the name already (an earlier recording) is never recorded over.
+TEST_F(RecorderTest, AnMP3RecordingIsCapturedUnderAWaveNameUntilItIsEncoded) {
+  struct Case {
+    bool earlierWave;
+    const char* capture;
+  };
+  ASSERT_NE(LoadFakeEncoder(), nullptr);
+  const Bytes earlier = {'a', 'l', 't', 'r', 'o'};
+  std::int64_t produced = 0;  // the device's pattern runs on from one recording to the next
+  for (const Case& c : {Case {false, "Orvane1.wav"}, Case {true, "Orvane1 (2).wav"}}) {
+    SCOPED_TRACE(c.capture);
+    WaveFormatoFile = "mp3";
+    RecordingFileName = "Orvane1.mp3";
+    std::filesystem::remove(dir / "rec/Orvane1.mp3");
+    if (c.earlierWave) testing::WriteBytes(dir / "rec/Orvane1.wav", earlier);
+    Start();
+    Produce(3000);
+    EXPECT_EQ(recorder.CapturePath(), dir / (std::string("rec/") + c.capture));
+    EXPECT_FALSE(std::filesystem::exists(dir / "rec/Orvane1.mp3")) << "WAV data under the MP3 name";
+    const Bytes during = testing::ReadBytes(dir / (std::string("rec/") + c.capture));
+    ASSERT_EQ(during.size(), 3044u);
+    EXPECT_EQ(std::string(during.begin(), during.begin() + 4), "RIFF");
+    EXPECT_EQ(Le32(during, 40), 3000u) << "the header follows the samples";
+    Stop();
+    Bytes expected = Pattern(produced, 3000);
+    produced += 3000;
+    for (char ch : std::string("FLUSH")) expected.push_back(static_cast<unsigned char>(ch));
+    EXPECT_EQ(testing::ReadBytes(dir / "rec/Orvane1.mp3"), expected);
+    EXPECT_FALSE(std::filesystem::exists(dir / (std::string("rec/") + c.capture))) << "the WAV data outlived the MP3";
+    EXPECT_FALSE(std::filesystem::exists(dir / "rec/Orvane1.mp3-tmp.mp3"));
+    if (c.earlierWave) {
+      EXPECT_EQ(testing::ReadBytes(dir / "rec/Orvane1.wav"), earlier);
+    }
+    EXPECT_EQ(RecordingFileName, "Orvane1.mp3");
+    EXPECT_EQ(recorder.Path(), dir / "rec/Orvane1.mp3");
+    EXPECT_TRUE(log.failures.empty());
+  }
+}
+
 TEST_F(RecorderTest, AnEncoderFailureKeepsTheRecordingAsWave) {
   ASSERT_NE(LoadFakeEncoder(2), nullptr);
   WaveFormatoFile = "mp3";

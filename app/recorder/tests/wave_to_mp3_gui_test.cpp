@@ -37,7 +37,8 @@ class WaveToMp3Test : public testing::RecorderTest {
     samples = testing::PatternBytes(0, 20000);
     wave = testing::WaveFile(1, 8000, samples);
     recording = dir / "rec/Orvane1.mp3";
-    testing::WriteFileBytes(recording, wave);
+    waveFile = dir / "rec/Orvane1.wav";
+    testing::WriteFileBytes(waveFile, wave);
   }
   void TearDown() override {
     FreeLameLibrary();
@@ -50,6 +51,7 @@ class WaveToMp3Test : public testing::RecorderTest {
   int Export(OnProgress progress) {
     TWaveToMp3Dlg dialog;
     dialog.FileName = recording;
+    dialog.WaveFileName = waveFile;
     dialog.Coder = &coder;
     QObject::connect(dialog.ProgressBar1, &QProgressBar::valueChanged, &dialog,
                      [&](int percent) { progress(dialog, percent); });
@@ -68,6 +70,7 @@ class WaveToMp3Test : public testing::RecorderTest {
   Bytes samples;
   Bytes wave;
   std::string recording;
+  std::string waveFile;
   std::string kept;
   std::string temp;
 };
@@ -96,7 +99,7 @@ TEST_F(WaveToMp3Test, ALeftoverTemporaryFileIsReplaced) {
 TEST_F(WaveToMp3Test, CancellingAtChunkKLeavesNeitherFile) {
   for (int k : {1, 4, 10}) {
     SCOPED_TRACE("cancelled after chunk " + std::to_string(k));
-    testing::WriteFileBytes(recording, wave);
+    testing::WriteFileBytes(waveFile, wave);
     script(1000, 16384, 0, -1);
     dialogs.AnswerWhenTextContains(kCancelQuestion, DialogAnswer::Yes);
     bool pressed = false;
@@ -159,14 +162,14 @@ TEST_F(WaveToMp3Test, AnEncoderErrorKeepsTheRecordingAsWaveAndSaysWhere) {
   EXPECT_NE(messages[0].text.find(kept), std::string::npos) << messages[0].text;
 }
 
-TEST_F(WaveToMp3Test, AnExistingWaveFileIsNeverReplacedByTheKeptRecording) {
+TEST_F(WaveToMp3Test, AFailedExportLeavesAnEarlierFileOfTheRecordingsNameAlone) {
   const Bytes other = {'a', 'l', 't', 'r', 'o'};
-  testing::WriteFileBytes(dir / "rec/Orvane1.wav", other);
+  testing::WriteFileBytes(recording, other);
   script(1000, 16384, 5, -1);  // the stream does not even open
   EXPECT_EQ(Export(), TWaveToMp3Dlg::kFailed);
-  EXPECT_EQ(kept, recording);
-  EXPECT_EQ(testing::ReadFileBytes(recording), wave);
-  EXPECT_EQ(testing::ReadFileBytes(dir / "rec/Orvane1.wav"), other);
+  EXPECT_EQ(kept, waveFile);
+  EXPECT_EQ(testing::ReadFileBytes(waveFile), wave);
+  EXPECT_EQ(testing::ReadFileBytes(recording), other);
   EXPECT_EQ(dir.Entries("rec"), (std::vector<std::string>{"Orvane1.mp3", "Orvane1.wav"}));
 }
 
