@@ -27,6 +27,7 @@
 #endif
 
 #include "platform/dialogs/DialogFilter.h"
+#include "platform/dialogs/SkippedNamesModel.h"
 #include "platform/files/Files.h"
 #include "platform/text/Cp1252.h"
 
@@ -136,7 +137,11 @@ std::string NameBytes(const QString& path) {
 // bytes is taken as it is, after the question Qt asks before replacing a file.
 class FileDialog : public QFileDialog {
  public:
-  FileDialog(QWidget* owner, const QString& title) : QFileDialog(owner, title) {}
+  // Always Qt's own widgets, which list the names the folder listing skips
+  // (ListSkippedNames) and answer the bytes of such a name; a desktop's dialog does neither.
+  FileDialog(QWidget* owner, const QString& title) : QFileDialog(owner, title) {
+    setOption(DontUseNativeDialog);
+  }
 
   // The bytes of the name chosen, once accepted.
   const std::string& Chosen() const { return chosen_; }
@@ -178,6 +183,7 @@ FileDialogResult RunFileDialog(QWidget* owner, const FileDialogSetup& setup, boo
   if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
   if (!setup.initialDir.empty()) dialog.setDirectory(QFile::decodeName(setup.initialDir.c_str()));
   if (!setup.fileName.empty()) dialog.selectFile(QFile::decodeName(setup.fileName.c_str()));
+  ListSkippedNames(dialog);
 
   FileDialogResult result;
   result.filterIndex = setup.filterIndex;

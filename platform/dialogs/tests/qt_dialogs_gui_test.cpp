@@ -9,16 +9,22 @@
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QAbstractItemView>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTimer>
+#include <QDialogButtonBox>
 
 #ifdef QT_PRINTSUPPORT_LIB
 #include <QPrinter>
 #endif
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "platform/dialogs/tests/support/GuiTestApp.h"
@@ -220,6 +226,105 @@ TEST_F(QtDialogsTest, DialogsAnswerTheBytesOfNamesThatAreNotUtf8) {
             });
   EXPECT_TRUE(result.accepted);
   EXPECT_EQ(result.fileName, folder + "/nuova.txt");
+}
+
+// The names a file dialog's list shows in its folder.
+QStringList ListedNames(QAbstractItemView* view) {
+  QStringList names;
+  const QModelIndex folder = view->rootIndex();
+  for (int row = 0; row < view->model()->rowCount(folder); ++row)
+    names << view->model()->index(row, 0, folder).data().toString();
+  return names;
+}
+
+// Handles events until ready() holds, for a generous 10 s at the most (Qt lists a folder in
+// the background).
+bool PumpUntil(const std::function<bool()>& ready) {
+  for (int i = 0; i < 1000 && !ready(); ++i) {
+    QApplication::processEvents();
+    QThread::msleep(10);
+  }
+  return ready();
+}
+
+// Names that are not UTF-8 (Latin-1, from an old archive), which Qt's own folder listing
+// leaves out, are listed with a replacement mark beside the others, by the file type chosen;
+// the one picked by Enter, a double click, or a click and the Open button answers its bytes.
+TEST_F(QtDialogsTest, OpenDialogListsNamesThatAreNotUtf8AndOpensTheOneChosen) {
+  for (const char* name : {"normale.pdf", "lettera \xE8.pdf", "\xE8.doc", "\xE8.html", "nota\xE8.txt"}) Touch(name);
+  const std::string chosen = dir + "/lettera \xE8.pdf";
+  const QString shown = QStringLiteral("lettera \uFFFD.pdf");
+  enum class Way { Enter, DoubleClick, ClickAndOpen };
+  for (Way way : {Way::Enter, Way::DoubleClick, Way::ClickAndOpen}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    FileDialogSetup setup;
+    setup.filter = "Documenti PDF (*.pdf)|*.pdf|Tutti i file|*.*";
+    setup.initialDir = dir;
+    setup.mustExist = true;
+    QStringList pdfs, all;
+    bool openEnabled = false;
+    FileDialogResult result;
+    WithModal([&] { result = dialogs.OpenFile(nullptr, setup); },
+              [&](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                ASSERT_NE(dialog, nullptr);
+                // The list or the table of details, whichever the dialog shows.
+                QAbstractItemView* view = nullptr;
+                for (auto* v : dialog->findChildren<QAbstractItemView*>())
+                  if ((v->objectName() == QLatin1String("listView") || v->objectName() == QLatin1String("treeView")) &&
+                      v->isVisible())
+                    view = v;
+                ASSERT_NE(view, nullptr);
+                const auto lists = [view](const QString& name) { return ListedNames(view).contains(name); };
+                PumpUntil([&] { return lists(QStringLiteral("normale.pdf")); });
+                pdfs = ListedNames(view);
+                dialog->selectNameFilter(dialog->nameFilters().value(1));
+                PumpUntil([&] { return lists(QStringLiteral("nota\uFFFD.txt")) && lists(QStringLiteral("\uFFFD.doc")); });
+                all = ListedNames(view);
+                dialog->selectNameFilter(dialog->nameFilters().value(0));
+                PumpUntil([&] { return !lists(QStringLiteral("nota\uFFFD.txt")) && lists(shown); });
+                const QModelIndex row = view->model()->index(static_cast<int>(ListedNames(view).indexOf(shown)), 0,
+                                                             view->rootIndex());
+                ASSERT_TRUE(row.isValid());
+                // A click on the row, as the user makes it: the list takes the keyboard (which a
+                // click sent from here does not give) and the row.
+                view->setFocus(Qt::MouseFocusReason);
+                const QPointF at = view->visualRect(row).center();
+                for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                  QMouseEvent click(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                  QCoreApplication::sendEvent(view->viewport(), &click);
+                }
+                if (way == Way::Enter) {
+                  // The folder's rows sorted anew meanwhile (as Qt does when the folder changes)
+                  // leave the chosen row chosen.
+                  view->model()->sort(0, Qt::DescendingOrder);
+                  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                  QCoreApplication::sendEvent(view, &enter);
+                } else if (way == Way::DoubleClick) {
+                  QMouseEvent twice(QEvent::MouseButtonDblClick, at, view->viewport()->mapToGlobal(at),
+                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                  QCoreApplication::sendEvent(view->viewport(), &twice);
+                } else {
+                  auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                  ASSERT_NE(buttons, nullptr);
+                  QPushButton* open = buttons->button(QDialogButtonBox::Open);
+                  openEnabled = open->isEnabled();
+                  open->click();
+                }
+                if (dialog->isVisible()) dialog->reject();
+              });
+    std::sort(pdfs.begin(), pdfs.end());
+    EXPECT_EQ(pdfs.join(u'|').toStdString(), (shown + QStringLiteral("|normale.pdf")).toStdString());
+    for (const QString& name : {QStringLiteral("\uFFFD.doc"), QStringLiteral("\uFFFD.html"),
+                                QStringLiteral("nota\uFFFD.txt"), shown, QStringLiteral("normale.pdf")})
+      EXPECT_TRUE(all.contains(name)) << name.toStdString() << " is not listed among all files";
+    if (way == Way::ClickAndOpen) {
+      EXPECT_TRUE(openEnabled) << "Open refuses the name";
+    }
+    EXPECT_TRUE(result.accepted);
+    EXPECT_EQ(result.fileName, chosen);
+  }
 }
 
 // A file to open that does not exist is told, and the dialog stays for another choice.
