@@ -64,8 +64,9 @@ class SkippedNamePicker : public QObject {
     for (const QModelIndex& row : view.selectionModel()->selectedRows())
       if (model_.IsSkippedName(row)) {
         edit_.setText(row.data().toString());
-        return;
+        break;
       }
+    EnableForSkippedName();
   }
 
   // The dialog's button follows the name field, and refuses a name it cannot find itself.
@@ -286,10 +287,13 @@ void ListSkippedNames(QFileDialog& dialog) {
     if (!view) continue;
     view->installEventFilter(picker);
     view->viewport()->installEventFilter(picker);
-    // Connected after the dialog's own handler, which leaves the name field alone for a
-    // row it cannot look at.
+    // Connected after the dialog's own handlers, which leave the name field alone for a row
+    // they cannot look at and turn its button off for it (the current row moves after the
+    // selection).
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, picker,
                      [picker, view] { picker->ShowChosen(*view); });
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, picker,
+                     [picker] { picker->EnableForSkippedName(); });
   }
 }
 

@@ -254,8 +254,10 @@ TEST_F(QtDialogsTest, OpenDialogListsNamesThatAreNotUtf8AndOpensTheOneChosen) {
   for (const char* name : {"normale.pdf", "lettera \xE8.pdf", "\xE8.doc", "\xE8.html", "nota\xE8.txt"}) Touch(name);
   const std::string chosen = dir + "/lettera \xE8.pdf";
   const QString shown = QStringLiteral("lettera \uFFFD.pdf");
-  enum class Way { Enter, DoubleClick, ClickAndOpen };
-  for (Way way : {Way::Enter, Way::DoubleClick, Way::ClickAndOpen}) {
+  // Enter, a double click or the Open button on the row a click chose; the Open button on the
+  // last row, reached by End.
+  enum class Way { Enter, DoubleClick, ClickAndOpen, EndAndOpen };
+  for (Way way : {Way::Enter, Way::DoubleClick, Way::ClickAndOpen, Way::EndAndOpen}) {
     SCOPED_TRACE(static_cast<int>(way));
     FileDialogSetup setup;
     setup.filter = "Documenti PDF (*.pdf)|*.pdf|Tutti i file|*.*";
@@ -306,6 +308,11 @@ TEST_F(QtDialogsTest, OpenDialogListsNamesThatAreNotUtf8AndOpensTheOneChosen) {
                                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
                   QCoreApplication::sendEvent(view->viewport(), &twice);
                 } else {
+                  if (way == Way::EndAndOpen) {
+                    view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
+                    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+                    QCoreApplication::sendEvent(view, &end);
+                  }
                   auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
                   ASSERT_NE(buttons, nullptr);
                   QPushButton* open = buttons->button(QDialogButtonBox::Open);
@@ -319,7 +326,7 @@ TEST_F(QtDialogsTest, OpenDialogListsNamesThatAreNotUtf8AndOpensTheOneChosen) {
     for (const QString& name : {QStringLiteral("\uFFFD.doc"), QStringLiteral("\uFFFD.html"),
                                 QStringLiteral("nota\uFFFD.txt"), shown, QStringLiteral("normale.pdf")})
       EXPECT_TRUE(all.contains(name)) << name.toStdString() << " is not listed among all files";
-    if (way == Way::ClickAndOpen) {
+    if (way == Way::ClickAndOpen || way == Way::EndAndOpen) {
       EXPECT_TRUE(openEnabled) << "Open refuses the name";
     }
     EXPECT_TRUE(result.accepted);
