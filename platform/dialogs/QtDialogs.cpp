@@ -148,7 +148,8 @@ class FileDialog : public QFileDialog {
 
   void accept() override {
     const QStringList files = selectedFiles();
-    chosen_ = files.isEmpty() ? std::string() : NameBytes(files.first());
+    chosen_ = files.isEmpty() ? std::string() : PickedSkippedName(*this, files.first());
+    if (chosen_.empty() && !files.isEmpty()) chosen_ = NameBytes(files.first());
     if (files.isEmpty() || QFileInfo::exists(files.first()) ||
         !(fileMode() == Directory ? DirectoryExists(chosen_) : FileExists(chosen_))) {
       QFileDialog::accept();

@@ -25,10 +25,15 @@
 namespace orvane::platform {
 namespace {
 
-// The regular files of folder that Qt's listing skips, as Qt shows their names, that the
-// filters let through; in the order of their names.
-QStringList SkippedFiles(const QString& folder, QDir::Filters filters, const QStringList& nameFilters) {
-  QStringList found;
+struct SkippedFile {
+  QString shown;     // as Qt shows the name
+  QByteArray bytes;  // the name
+};
+
+// The regular files of folder that Qt's listing skips, that the filters let through; in
+// the order of their names as shown.
+std::vector<SkippedFile> SkippedFiles(const QString& folder, QDir::Filters filters, const QStringList& nameFilters) {
+  std::vector<SkippedFile> found;
   if (folder.isEmpty() || !(filters & QDir::Files)) return found;
   const QByteArray folderBytes = QFile::encodeName(folder);
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folderBytes.constData()), ::closedir);
@@ -46,9 +51,12 @@ QStringList SkippedFiles(const QString& folder, QDir::Filters filters, const QSt
     if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
     bool matches = patterns.empty();
     for (const QRegularExpression& pattern : patterns) matches = matches || pattern.match(shown).hasMatch();
-    if (matches) found << shown;
+    if (matches) found.push_back({shown, path});
   }
-  found.sort(Qt::CaseInsensitive);
+  std::sort(found.begin(), found.end(), [](const SkippedFile& a, const SkippedFile& b) {
+    const int order = a.shown.compare(b.shown, Qt::CaseInsensitive);
+    return order != 0 ? order < 0 : a.bytes < b.bytes;
+  });
   return found;
 }
 
@@ -63,10 +71,17 @@ class SkippedNamePicker : public QObject {
     if (edit_.hasFocus()) return;  // the user is typing there
     for (const QModelIndex& row : view.selectionModel()->selectedRows())
       if (model_.IsSkippedName(row)) {
-        edit_.setText(row.data().toString());
+        Pick(row);
         break;
       }
     EnableForSkippedName();
+  }
+
+  // The bytes of the added file last picked when path is the name it shows under, else
+  // nothing: two names may show alike.
+  std::string PickedBytes(const QString& path) const {
+    if (pickedShown_.isEmpty() || QFileInfo(path).absoluteFilePath() != pickedShown_) return {};
+    return pickedBytes_;
   }
 
   // The dialog's button follows the name field, and refuses a name it cannot find itself.
@@ -93,12 +108,18 @@ class SkippedNamePicker : public QObject {
       chosen = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
     }
     if (!model_.IsSkippedName(chosen)) return false;
-    edit_.setText(chosen.sibling(chosen.row(), 0).data().toString());
+    Pick(chosen.sibling(chosen.row(), 0));
     static_cast<QDialog&>(dialog_).accept();  // public in QDialog, virtual
     return true;
   }
 
  private:
+  void Pick(const QModelIndex& row) {
+    pickedShown_ = QFileInfo(row.data(QFileSystemModel::FilePathRole).toString()).absoluteFilePath();
+    pickedBytes_ = model_.PathBytes(row);
+    edit_.setText(row.data().toString());
+  }
+
   static QAbstractItemView* ViewOf(QObject* watched) {
     if (auto* view = qobject_cast<QAbstractItemView*>(watched)) return view;
     return watched ? qobject_cast<QAbstractItemView*>(watched->parent()) : nullptr;
@@ -107,13 +128,18 @@ class SkippedNamePicker : public QObject {
   QFileDialog& dialog_;
   SkippedNamesModel& model_;
   QLineEdit& edit_;
+  QString pickedShown_;
+  std::string pickedBytes_;
 };
+
+const QString kPickerName = QStringLiteral("skippedNamePicker");
 
 }  // namespace
 
 void SkippedNamesModel::setSourceModel(QAbstractItemModel* source) {
   if (sourceModel()) disconnect(sourceModel(), nullptr, this, nullptr);
   names_.clear();
+  paths_.clear();
   root_ = QPersistentModelIndex();
   QIdentityProxyModel::setSourceModel(source);
   if (!source) return;
@@ -172,21 +198,29 @@ void SkippedNamesModel::Refresh() {
     const int first = SourceRows();
     beginRemoveRows(mapFromSource(root_), first, first + static_cast<int>(names_.size()) - 1);
     names_.clear();
+    paths_.clear();
     endRemoveRows();
   }
   folder_ = files->rootPath();
   root_ = folder_.isEmpty() ? QModelIndex() : files->index(folder_);
   if (!root_.isValid()) return;
-  const QStringList found = SkippedFiles(folder_, files->filter(), files->nameFilters());
-  if (found.isEmpty()) return;
+  const std::vector<SkippedFile> found = SkippedFiles(folder_, files->filter(), files->nameFilters());
+  if (found.empty()) return;
   const int first = SourceRows();
   beginInsertRows(mapFromSource(root_), first, first + static_cast<int>(found.size()) - 1);
-  names_ = found;
+  for (const SkippedFile& file : found) {
+    names_ << file.shown;
+    paths_.push_back(file.bytes.toStdString());
+  }
   endInsertRows();
 }
 
 bool SkippedNamesModel::IsSkippedName(const QModelIndex& index) const {
   return index.isValid() && index.model() == this && index.internalPointer() == this;
+}
+
+std::string SkippedNamesModel::PathBytes(const QModelIndex& index) const {
+  return IsSkippedName(index) ? paths_.at(index.row() - SourceRows()) : std::string();
 }
 
 bool SkippedNamesModel::IsListedFolder(const QModelIndex& parent) const {
@@ -277,6 +311,7 @@ void ListSkippedNames(QFileDialog& dialog) {
   auto* model = new SkippedNamesModel(&dialog);
   dialog.setProxyModel(model);
   auto* picker = new SkippedNamePicker(dialog, *model, *edit);
+  picker->setObjectName(kPickerName);
   // The dialog has set its name filters on the source model by the time this runs.
   if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
     QObject::connect(types, &QComboBox::currentIndexChanged, model, &SkippedNamesModel::Refresh,
@@ -295,6 +330,11 @@ void ListSkippedNames(QFileDialog& dialog) {
     QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, picker,
                      [picker] { picker->EnableForSkippedName(); });
   }
+}
+
+std::string PickedSkippedName(const QFileDialog& dialog, const QString& path) {
+  const auto* picker = static_cast<const SkippedNamePicker*>(dialog.findChild<QObject*>(kPickerName));
+  return picker ? picker->PickedBytes(path) : std::string();
 }
 
 }  // namespace orvane::platform

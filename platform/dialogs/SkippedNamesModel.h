@@ -4,12 +4,12 @@
 // gives those bytes back. This model stands between the dialog's file system model and its
 // views, and adds such files of the shown folder after Qt's own rows, each under the name
 // Qt would show for it (a replacement mark for each byte it cannot read), filtered by the
-// dialog's name filters. The dialog turns a chosen name back into its bytes by looking the
-// name up in the folder (NameBytes in QtDialogs.cpp).
+// dialog's name filters, and knows the bytes of each.
 #include <QIdentityProxyModel>
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QStringList>
+#include <string>
 #include <vector>
 
 class QFileDialog;
@@ -30,6 +30,9 @@ class SkippedNamesModel : public QIdentityProxyModel {
   bool IsSkippedName(const QModelIndex& index) const;
   // The added files' names, as shown.
   const QStringList& Names() const { return names_; }
+  // The bytes of the file an added row stands for (its folder and name); empty for
+  // another row.
+  std::string PathBytes(const QModelIndex& index) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -62,6 +65,7 @@ class SkippedNamesModel : public QIdentityProxyModel {
   QPersistentModelIndex root_;  // the listed folder in the source model
   QString folder_;              // its path, as Qt shows it
   QStringList names_;
+  std::vector<std::string> paths_;  // the bytes of each added file, as names_
   std::vector<Held> held_;
 };
 
@@ -70,5 +74,10 @@ class SkippedNamesModel : public QIdentityProxyModel {
 // be chosen as any other (a click puts its name in the name field, Enter or a double click
 // on it opens it). Call once the dialog's mode and options are set.
 void ListSkippedNames(QFileDialog& dialog);
+
+// The bytes of the file last picked from dialog's list among those added, when path (as
+// the dialog answers it) still names it; empty otherwise. Two such files of one folder may
+// show under one name: this tells which one was picked.
+std::string PickedSkippedName(const QFileDialog& dialog, const QString& path);
 
 }  // namespace orvane::platform

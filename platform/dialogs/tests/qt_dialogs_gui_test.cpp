@@ -63,6 +63,24 @@ class QtDialogsTest : public ::testing::Test {
     std::ofstream(path) << "x";
     return path;
   }
+  // Shows the open dialog on folder (existing files only, with filter) and hands it to act,
+  // which must close it; answers what the dialog answered.
+  FileDialogResult OpenIn(const std::string& folder, const std::string& filter,
+                          const std::function<void(QFileDialog*)>& act) {
+    FileDialogSetup setup;
+    setup.filter = filter;
+    setup.initialDir = folder;
+    setup.mustExist = true;
+    FileDialogResult result;
+    WithModal([&] { result = dialogs.OpenFile(nullptr, setup); },
+              [&](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                ASSERT_NE(dialog, nullptr);
+                act(dialog);
+              });
+    return result;
+  }
+
   QtDialogs dialogs;
   std::string dir;
 };
@@ -191,17 +209,10 @@ TEST_F(QtDialogsTest, DialogsAnswerTheBytesOfNamesThatAreNotUtf8) {
   const std::string folder = dir + "/vecchio \xE0";
   std::filesystem::create_directory(folder);
   const std::string chosen = Touch("vecchio \xE0/lettera \xE8.txt");
-  FileDialogSetup setup;
-  setup.initialDir = folder;
-  setup.mustExist = true;
-  FileDialogResult result;
-  WithModal([&] { result = dialogs.OpenFile(nullptr, setup); },
-            [&](QWidget* w) {
-              auto* dialog = qobject_cast<QFileDialog*>(w);
-              ASSERT_NE(dialog, nullptr);
-              TypeFileName(dialog, QFile::decodeName(chosen.c_str()));
-              static_cast<QDialog*>(dialog)->accept();
-            });
+  FileDialogResult result = OpenIn(folder, "", [&](QFileDialog* dialog) {
+    TypeFileName(dialog, QFile::decodeName(chosen.c_str()));
+    static_cast<QDialog*>(dialog)->accept();
+  });
   EXPECT_TRUE(result.accepted);
   EXPECT_EQ(result.fileName, chosen);
 
@@ -247,6 +258,31 @@ bool PumpUntil(const std::function<bool()>& ready) {
   return ready();
 }
 
+// The list or the table of details of a file dialog, whichever it shows.
+QAbstractItemView* ShownFileList(QFileDialog* dialog) {
+  for (auto* view : dialog->findChildren<QAbstractItemView*>())
+    if ((view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView")) &&
+        view->isVisible())
+      return view;
+  return nullptr;
+}
+
+// The row of the list at `at` clicked as the user clicks it: the list takes the keyboard
+// (which a click sent from here does not give) and the row.
+void ClickRow(QAbstractItemView* view, const QPointF& at) {
+  view->setFocus(Qt::MouseFocusReason);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent click(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &click);
+  }
+}
+
+void PressKey(QWidget* widget, Qt::Key key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &press);
+}
+
 // Names that are not UTF-8 (Latin-1, from an old archive), which Qt's own folder listing
 // leaves out, are listed with a replacement mark beside the others, by the file type chosen;
 // the one picked by Enter, a double click, or a click and the Open button answers its bytes.
@@ -259,68 +295,47 @@ TEST_F(QtDialogsTest, OpenDialogListsNamesThatAreNotUtf8AndOpensTheOneChosen) {
   enum class Way { Enter, DoubleClick, ClickAndOpen, EndAndOpen };
   for (Way way : {Way::Enter, Way::DoubleClick, Way::ClickAndOpen, Way::EndAndOpen}) {
     SCOPED_TRACE(static_cast<int>(way));
-    FileDialogSetup setup;
-    setup.filter = "Documenti PDF (*.pdf)|*.pdf|Tutti i file|*.*";
-    setup.initialDir = dir;
-    setup.mustExist = true;
     QStringList pdfs, all;
     bool openEnabled = false;
-    FileDialogResult result;
-    WithModal([&] { result = dialogs.OpenFile(nullptr, setup); },
-              [&](QWidget* w) {
-                auto* dialog = qobject_cast<QFileDialog*>(w);
-                ASSERT_NE(dialog, nullptr);
-                // The list or the table of details, whichever the dialog shows.
-                QAbstractItemView* view = nullptr;
-                for (auto* v : dialog->findChildren<QAbstractItemView*>())
-                  if ((v->objectName() == QLatin1String("listView") || v->objectName() == QLatin1String("treeView")) &&
-                      v->isVisible())
-                    view = v;
-                ASSERT_NE(view, nullptr);
-                const auto lists = [view](const QString& name) { return ListedNames(view).contains(name); };
-                PumpUntil([&] { return lists(QStringLiteral("normale.pdf")); });
-                pdfs = ListedNames(view);
-                dialog->selectNameFilter(dialog->nameFilters().value(1));
-                PumpUntil([&] { return lists(QStringLiteral("nota\uFFFD.txt")) && lists(QStringLiteral("\uFFFD.doc")); });
-                all = ListedNames(view);
-                dialog->selectNameFilter(dialog->nameFilters().value(0));
-                PumpUntil([&] { return !lists(QStringLiteral("nota\uFFFD.txt")) && lists(shown); });
-                const QModelIndex row = view->model()->index(static_cast<int>(ListedNames(view).indexOf(shown)), 0,
-                                                             view->rootIndex());
-                ASSERT_TRUE(row.isValid());
-                // A click on the row, as the user makes it: the list takes the keyboard (which a
-                // click sent from here does not give) and the row.
-                view->setFocus(Qt::MouseFocusReason);
-                const QPointF at = view->visualRect(row).center();
-                for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                  QMouseEvent click(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
-                                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-                  QCoreApplication::sendEvent(view->viewport(), &click);
-                }
-                if (way == Way::Enter) {
-                  // The folder's rows sorted anew meanwhile (as Qt does when the folder changes)
-                  // leave the chosen row chosen.
-                  view->model()->sort(0, Qt::DescendingOrder);
-                  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                  QCoreApplication::sendEvent(view, &enter);
-                } else if (way == Way::DoubleClick) {
-                  QMouseEvent twice(QEvent::MouseButtonDblClick, at, view->viewport()->mapToGlobal(at),
-                                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-                  QCoreApplication::sendEvent(view->viewport(), &twice);
-                } else {
-                  if (way == Way::EndAndOpen) {
-                    view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
-                    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
-                    QCoreApplication::sendEvent(view, &end);
-                  }
-                  auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-                  ASSERT_NE(buttons, nullptr);
-                  QPushButton* open = buttons->button(QDialogButtonBox::Open);
-                  openEnabled = open->isEnabled();
-                  open->click();
-                }
-                if (dialog->isVisible()) dialog->reject();
-              });
+    const FileDialogResult result =
+        OpenIn(dir, "Documenti PDF (*.pdf)|*.pdf|Tutti i file|*.*", [&](QFileDialog* dialog) {
+          QAbstractItemView* view = ShownFileList(dialog);
+          ASSERT_NE(view, nullptr);
+          const auto lists = [view](const QString& name) { return ListedNames(view).contains(name); };
+          PumpUntil([&] { return lists(QStringLiteral("normale.pdf")); });
+          pdfs = ListedNames(view);
+          dialog->selectNameFilter(dialog->nameFilters().value(1));
+          PumpUntil([&] { return lists(QStringLiteral("nota\uFFFD.txt")) && lists(QStringLiteral("\uFFFD.doc")); });
+          all = ListedNames(view);
+          dialog->selectNameFilter(dialog->nameFilters().value(0));
+          PumpUntil([&] { return !lists(QStringLiteral("nota\uFFFD.txt")) && lists(shown); });
+          const QModelIndex row = view->model()->index(static_cast<int>(ListedNames(view).indexOf(shown)), 0,
+                                                       view->rootIndex());
+          ASSERT_TRUE(row.isValid());
+          const QPointF at = view->visualRect(row).center();
+          ClickRow(view, at);
+          if (way == Way::Enter) {
+            // The folder's rows sorted anew meanwhile (as Qt does when the folder changes)
+            // leave the chosen row chosen.
+            view->model()->sort(0, Qt::DescendingOrder);
+            PressKey(view, Qt::Key_Return);
+          } else if (way == Way::DoubleClick) {
+            QMouseEvent twice(QEvent::MouseButtonDblClick, at, view->viewport()->mapToGlobal(at),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &twice);
+          } else {
+            if (way == Way::EndAndOpen) {
+              view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
+              PressKey(view, Qt::Key_End);
+            }
+            auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+            ASSERT_NE(buttons, nullptr);
+            QPushButton* open = buttons->button(QDialogButtonBox::Open);
+            openEnabled = open->isEnabled();
+            open->click();
+          }
+          if (dialog->isVisible()) dialog->reject();
+        });
     std::sort(pdfs.begin(), pdfs.end());
     EXPECT_EQ(pdfs.join(u'|').toStdString(), (shown + QStringLiteral("|normale.pdf")).toStdString());
     for (const QString& name : {QStringLiteral("\uFFFD.doc"), QStringLiteral("\uFFFD.html"),
@@ -331,6 +346,31 @@ TEST_F(QtDialogsTest, OpenDialogListsNamesThatAreNotUtf8AndOpensTheOneChosen) {
     }
     EXPECT_TRUE(result.accepted);
     EXPECT_EQ(result.fileName, chosen);
+  }
+}
+
+// Two names that differ only in bytes that are not UTF-8 show alike; the row picked, by
+// Enter or by the Open button, is the file opened.
+TEST_F(QtDialogsTest, NamesThatShowAlikeOpenTheFileOfTheRowPicked) {
+  const std::string names[] = {"\xE8.doc", "\xE9.doc"};  // in the order they are listed
+  for (const std::string& name : names) Touch(name);
+  for (int picked : {0, 1}) {
+    SCOPED_TRACE(picked);
+    const FileDialogResult result = OpenIn(dir, "", [&](QFileDialog* dialog) {
+      QAbstractItemView* view = ShownFileList(dialog);
+      ASSERT_NE(view, nullptr);
+      PumpUntil([&] { return ListedNames(view).count(QStringLiteral("\uFFFD.doc")) == 2; });
+      ASSERT_EQ(ListedNames(view).count(QStringLiteral("\uFFFD.doc")), 2);
+      const QModelIndex row = view->model()->index(picked, 0, view->rootIndex());
+      ClickRow(view, view->visualRect(row).center());
+      if (picked == 0)
+        PressKey(view, Qt::Key_Return);
+      else
+        dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Open)->click();
+      if (dialog->isVisible()) dialog->reject();
+    });
+    EXPECT_TRUE(result.accepted);
+    EXPECT_EQ(result.fileName, dir + "/" + names[picked]);
   }
 }
 
