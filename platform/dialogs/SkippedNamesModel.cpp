@@ -84,7 +84,8 @@ class SkippedNamePicker : public QObject {
     return pickedBytes_;
   }
 
-  // The dialog's button follows the name field, and refuses a name it cannot find itself.
+  // The dialog turns its Open button off for a name it cannot find itself: it comes on
+  // again when the name field names an added file of the folder shown.
   void EnableForSkippedName() {
     const QString typed = edit_.text();
     const QString folder = dialog_.directory().absolutePath();
