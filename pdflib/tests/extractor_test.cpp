@@ -375,6 +375,8 @@ TEST(Extractor, StringLines) {
        "72,700,#808080,10.13,\"Times-Roman\",\"Hi\"\r\n82.13,700,#808080,10.13,\"Times-Roman\",\"!\"\r\n"},
       {"a TJ line starts where the array started",
        "BT /F1 10 Tf 50.5 60.25 Td [(A) -500 (B)] TJ ET", "50.5,60.25,#000000,10,\"Times-Roman\",\"A B\"\r\n"},
+      {"Q restores the font name with the font",
+       "BT /F1 12 Tf q /F5 10 Tf Q (A) Tj ET", "0,0,#000000,12,\"Times-Roman\",\"A\"\r\n"},
       {"font names are escaped and quotes in the text carry a backslash",
        "BT /F2 9 Tf (say \"hi\") Tj ET", "0,0,#000000,9,\"Odd#2CName#22\",\"say \\\"hi\\\"\"\r\n"},
   };

@@ -99,7 +99,6 @@ struct TPDFExtractor::State : GraphicsState {
   // shown belongs to; 0 when it belonged to none.
   double runSpacing = 0;
   std::string pending;
-  std::string baseFont;
   // The last six operand tokens, the nearest last; copies, so that no old operand keeps
   // content that is read a piece at a time in memory.
   std::array<std::string, 6> window;
