@@ -3,7 +3,8 @@
 pdf_text_peer_e2e.py): spacing set inside q ... Q, letter-spaced headings with real blanks
 beside two-glyph strings whose wide spacing is a word gap (as ghostscript writes groff's
 output), accents set before their letter with a kern back as TeX sets them in its old text
-encoding, and a simple font whose /Differences name glyphs by their Unicode values.
+encoding, a simple font whose /Differences name glyphs by their Unicode values, and type drawn
+through text matrices that condense or stretch it.
 
 usage: make_text_fixtures.py <folder>
 """
@@ -103,8 +104,45 @@ def unicode_glyph_names(path):
     write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, font)])
 
 
+TIMES = b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"
+COURIER = b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"
+
+
+def condensed(path):
+    """Font expansion's condensed type: each word placed 2.5 units after the last in the same
+    matrix, in Times-Roman and in Courier."""
+    content = (b"BT /F1 10 Tf 0.95 0 0 1 100 100 Tm [(updated in)] TJ /F2 9 Tf 0.95 0 0 1 142.343 100 Tm"
+               b" [(teubner)] TJ /F1 10 Tf 0.95 0 0 1 180.753 100 Tm [(version)] TJ ET\n")
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R /F2 11 0 R >> >>", content, [(10, TIMES), (11, COURIER)])
+
+
+def stretched(path):
+    """Type stretched as ConTeXt's expansion stretches it: words drawn in pieces, each piece
+    placed where the stretched one before it ends, words a stretched blank apart; then a line
+    condensed by horizontal scaling."""
+    times = afm_advances("NimbusRoman-Regular")
+    a, d, size = 1.43, 1.41, 10
+    blank = times[" "] * size / 1000 * a
+    pieces = [["documen", "t"], ["w", "ith"], ["tha", "t"], ["sec", "tion"], ["stretched"]]
+    content, x = b"BT /F1 %d Tf" % size, 72.0
+    for word in pieces:
+        for piece in word:
+            content += b" %.3f 0 0 %.3f %.3f 600 Tm (%s) Tj" % (a, d, x, piece.encode())
+            x += advance(times, piece, size) * a
+        x += blank
+    # Tz 70 draws the next line at 70 % of its width, each word placed a narrowed blank after
+    # the last.
+    content += b" ET\nBT /F1 10 Tf 70 Tz"
+    x = 72.0
+    for word in ["narrow", "type", "reads", "well"]:
+        content += b" 1 0 0 1 %.3f 560 Tm (%s) Tj" % (x, word.encode())
+        x += (advance(times, word, size) + blank / a) * 0.7
+    content += b" ET\n"
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, TIMES)])
+
+
 FIXTURES = {"spacing-in-q": spacing_in_q, "letter-spaced": letter_spaced, "tex-accents": tex_accents,
-            "unicode-glyph-names": unicode_glyph_names}
+            "unicode-glyph-names": unicode_glyph_names, "condensed": condensed, "stretched": stretched}
 
 
 def main_into(folder):

@@ -258,6 +258,31 @@ TEST(Extractor, TextStateEndsAtQ) {
             "0,0,#FF0000,12,\"Times-Roman\",\"A\"\r\n8.66,0,#000000,12,\"Times-Roman\",\"B\"\r\n");
 }
 
+// Type drawn through a text matrix that stretches or condenses it (font expansion), or with
+// horizontal scaling: every advance and gap is scaled along the line, the size across it.
+// Times-Roman: "updated in" 4194, "documen" 3666, "Hel" 1444 thousandths; Courier 600 each.
+TEST(Extractor, TextMatrixScalesAdvancesAndSize) {
+  const Case cases[] = {
+      {"condensed words placed 2.5 apart, in two fonts",
+       "BT /F1 10 Tf 0.95 0 0 1 100 100 Tm [(updated in)] TJ /F5 9 Tf 0.95 0 0 1 142.343 100 Tm [(teubner)] TJ"
+       " /F1 10 Tf 0.95 0 0 1 180.753 100 Tm [(version)] TJ ET",
+       "updated in teubner version"},
+      {"a stretched word drawn in two pieces",
+       "BT /F1 10 Tf 1.43 0 0 1.41 72 600 Tm (documen) Tj 1.43 0 0 1.41 124.424 600 Tm (t) Tj ET", "document"},
+      {"a stretched word continued by a move in text space",
+       "BT /F1 10 Tf 2 0 0 1 72 700 Tm (Hel) Tj 1 0 0 1 100.88 700 Tm (lo) Tj ET", "Hello"},
+      {"horizontal scaling widens the advance", "BT /F1 10 Tf 200 Tz 72 700 Td (Hel) Tj 28.88 0 Td (lo) Tj ET",
+       "Hello"},
+      {"horizontal scaling narrows the gap a kern makes", "BT /F1 10 Tf 20 Tz 72 700 Td [(a) -300 (b)] TJ ET", "a b"},
+      {"a flattened size breaks the line at a flattened line's height",
+       "BT /F1 10 Tf 1 0 0 0.5 72 700 Tm (A) Tj 1 0 0 0.5 72 694 Tm (B) Tj ET", "A\r\nB"},
+  };
+  for (const Case& c : cases) {
+    ExtractorPage page;
+    EXPECT_EQ(page.Extract(c.content), c.text) << c.name;
+  }
+}
+
 // Letters set wide apart by character spacing (a heading, a title) stay one word; a word
 // break inside such a run is a gap wider than the spacing by half a blank. A wide spacing over
 // two glyphs alone still parts them, as ghostscript writes a blank.

@@ -18,7 +18,7 @@ namespace orvane::pdf {
 
 namespace {
 
-// Width of every code before a font is set, and the width that counts as "no width known".
+// Width of every code before a font is set.
 constexpr double kUnknownWidth = 750;
 constexpr double kDefaultSpaceWidth = 280;
 // References followed one after another before a value counts as missing.
@@ -62,11 +62,14 @@ struct FontTables {
 
 // What q saves and Q restores: the text state and the colour. The text position belongs to
 // the text object, not to the graphics state, and goes on across Q.
+// Spacings and leading are the operands as set, in text space: the text matrix in force when
+// they are used scales them.
 struct TPDFExtractor::GraphicsState {
   double size = 12;
   double leading = 0;
-  double wordSpacing = 0;  // already multiplied by scale
-  double charSpacing = 0;  // already multiplied by scale
+  double wordSpacing = 0;
+  double charSpacing = 0;
+  double horizontalScaling = 1;  // Tz, as a factor
   std::shared_ptr<const FontTables> font;
   bool cidFont = false;
   TPDFIndRef* fontReference = nullptr;  // the font selected in the collection
@@ -82,7 +85,9 @@ struct TPDFExtractor::State : GraphicsState {
   double x = 0, y = 0;
   double lineX = 0, lineY = 0;
   double previousX = 0, previousY = 0;
-  double scale = 1.0;
+  // The text matrix's scale along the line and across it: type set stretched or condensed
+  // (font expansion) has every advance and gap scaled along the line, its size across it.
+  double scaleX = 1.0, scaleY = 1.0;
   // Spacing that followed the last glyph shown (character spacing, and word spacing after a
   // blank): the position has moved past it, but no ink lies there.
   double trailing = 0;
@@ -95,8 +100,8 @@ struct TPDFExtractor::State : GraphicsState {
   // The width of a blank in the font and size the last glyph was shown in: a gap after a
   // change of font parts words when it would in either font.
   double shownSpaceAdvance = 0;
-  // The character spacing of the letter-spaced run (a heading set wide) that the last string
-  // shown belongs to; 0 when it belonged to none.
+  // The character spacing (as set) of the letter-spaced run (a heading set wide) that the
+  // last string shown belongs to; 0 when it belonged to none.
   double runSpacing = 0;
   std::string pending;
   // The last six operand tokens, the nearest last; copies, so that no old operand keeps
@@ -109,10 +114,14 @@ struct TPDFExtractor::State : GraphicsState {
   }
   // The operand nearest-th from the operator, 1 being the last.
   std::string_view Operand(int nearest) const { return window[window.size() - static_cast<std::size_t>(nearest)]; }
+  // User-space length of one text-space unit along the line, for advances and spacings.
+  double Across() const { return scaleX * horizontalScaling; }
+  double CharSpace() const { return charSpacing * Across(); }
+  double WordSpace() const { return wordSpacing * Across(); }
   // Width of a blank and height of a line at the current size, in user space; mirrored text
   // (a negative scale or size) has the same gaps.
-  double SpaceAdvance() const { return std::fabs(spaceWidth * scale * size) / 1000; }
-  double LineHeight() const { return std::fabs(size * scale); }
+  double SpaceAdvance() const { return std::fabs(spaceWidth * Across() * size) / 1000; }
+  double LineHeight() const { return std::fabs(size * scaleY); }
   // Whether the blank space from the last glyph shown to a position gap further on (negative:
   // back) parts two words. Moves back by less than a line's height are kerns and overprints
   // (the parts of a logo, an accent set over a letter), never word breaks.
@@ -122,9 +131,9 @@ struct TPDFExtractor::State : GraphicsState {
     return gap - RunSpacing() >= blank / 2 || gap <= -LineHeight();
   }
   // Character spacing wide enough to set glyphs a word apart.
-  bool SpacedOut() const { return charSpacing >= SpaceAdvance() / 2 && charSpacing > 0; }
+  bool SpacedOut() const { return CharSpace() >= SpaceAdvance() / 2 && CharSpace() > 0; }
   // The spacing of the letter-spaced run that the next string continues; 0 outside one.
-  double RunSpacing() const { return runSpacing > 0 && charSpacing == runSpacing ? runSpacing : 0; }
+  double RunSpacing() const { return runSpacing > 0 && charSpacing == runSpacing ? CharSpace() : 0; }
 };
 
 TPDFExtractor::TPDFExtractor(TPDFDictionary* resources, TPDFFontCollection* fonts)
@@ -177,26 +186,27 @@ double CIDCodeWidth(const TOndaraStringList* cidWidths, std::uint16_t code) {
 }  // namespace
 
 double TPDFExtractor::TextWidth(const State& s, std::string_view bytes) const {
-  const double perUnit = s.scale * s.size / 1000;
+  const double perUnit = s.Across() * s.size / 1000;
+  const double charSpace = s.CharSpace();
   double width = 0;
   if (s.cidFont && fonts_ && fonts_->CurrentFont) {
     const TOndaraStringList* cidWidths = fonts_->CurrentFont->CIDWidths.get();
     TOndaraCodeList codes;
     fonts_->StringToCodes(bytes, codes);
-    for (const std::uint16_t code : codes) width += CIDCodeWidth(cidWidths, code) * perUnit + s.charSpacing;
+    for (const std::uint16_t code : codes) width += CIDCodeWidth(cidWidths, code) * perUnit + charSpace;
     return width;
   }
   for (const char c : bytes) {
     const auto code = static_cast<unsigned char>(c);
-    width += s.font->widths[code] * perUnit + s.charSpacing;
-    if (code == s.spaceCode) width += s.wordSpacing;
+    width += s.font->widths[code] * perUnit + charSpace;
+    if (code == s.spaceCode) width += s.WordSpace();
   }
   return width;
 }
 
 double TPDFExtractor::EdgeGlyphWidth(const State& s, std::string_view bytes, bool last) const {
   if (bytes.empty()) return 0;
-  const double perUnit = std::fabs(s.scale * s.size) / 1000;
+  const double perUnit = std::fabs(s.Across() * s.size) / 1000;
   if (s.cidFont && fonts_ && fonts_->CurrentFont) {
     TOndaraCodeList codes;
     fonts_->StringToCodes(bytes, codes);
@@ -245,7 +255,7 @@ WideString TPDFExtractor::DecodeShownText(const State& s, std::string_view bytes
 double TPDFExtractor::TrailingSpacing(const State& s, std::string_view bytes) const {
   if (bytes.empty()) return 0;
   const bool blank = !s.cidFont && static_cast<unsigned char>(bytes.back()) == s.spaceCode;
-  return s.charSpacing + (blank ? s.wordSpacing : 0);
+  return s.CharSpace() + (blank ? s.WordSpace() : 0);
 }
 
 void TPDFExtractor::SelectFont(State& s, const std::string& resourceName) {
@@ -423,7 +433,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
   // A letter-spaced string opens its run: the move to it is judged with its spacing as well.
   auto openRun = [&](bool letterSpaced) {
     if (letterSpaced && moveBlankAt != WideString::npos && moveBlankAt + 1 == text.size() && text.back() == u' ' &&
-        moveBlankGap - s.charSpacing < s.SpaceAdvance() / 2)
+        moveBlankGap - s.CharSpace() < s.SpaceAdvance() / 2)
       text.pop_back();
     moveBlankAt = WideString::npos;
   };
@@ -443,7 +453,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
   };
   auto nextLine = [&] {
     s.x = s.lineX;
-    s.y -= s.leading;
+    s.y -= s.leading * s.scaleY;
     s.lineY = s.y;
   };
   // A jump of the position: line breaks when it leaves the line, else a blank when it moves
@@ -515,8 +525,8 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
             shownBytes(bytes, letterSpaced);
           } else if (IsNumber(item)) {
             const double n = PDFStrToFloat(item);
-            s.x -= n * s.scale * s.size / 1000;
-            const double gap = -n * std::fabs(s.scale * s.size) / 1000 + s.trailing;
+            s.x -= n * s.Across() * s.size / 1000;
+            const double gap = -n * std::fabs(s.Across() * s.size) / 1000 + s.trailing;
             if (gap - s.RunSpacing() >= s.SpaceAdvance() / 2) tjText += u' ';
             if (gap < 0) {
               s.overprint = true;
@@ -540,8 +550,8 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
       } else if (token == "'" || token == "\"") {
         settle();
         if (token == "\"") {
-          s.wordSpacing = NumberOr(s.Operand(2), 0) * s.scale;
-          s.charSpacing = NumberOr(s.Operand(1), 0) * s.scale;
+          s.wordSpacing = NumberOr(s.Operand(2), 0);
+          s.charSpacing = NumberOr(s.Operand(1), 0);
         }
         if (!EndsWithLineBreak(text)) lineBreak();
         nextLine();
@@ -561,15 +571,26 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
         for (int i = 0; i < 3; ++i) AppendComponent(s.colourText, s.Operand(1));
       } else if (token == "BT") {
         s.lineX = s.lineY = 0;
+        s.scaleX = s.scaleY = 1;
       } else if (token == "TL") {
-        s.leading = NumberOr(s.Operand(1), 0) * s.scale;
+        s.leading = NumberOr(s.Operand(1), 0);
       } else if (token == "Tw") {
-        s.wordSpacing = NumberOr(s.Operand(1), 0) * s.scale;
+        s.wordSpacing = NumberOr(s.Operand(1), 0);
       } else if (token == "Tc") {
-        s.charSpacing = NumberOr(s.Operand(1), 0) * s.scale;
+        s.charSpacing = NumberOr(s.Operand(1), 0);
+      } else if (token == "Tz") {
+        s.horizontalScaling = NumberOr(s.Operand(1), 100) / 100;
       } else if (token == "Tm") {
-        const std::string_view m1 = s.Operand(6);
-        if (s.Operand(5) == "0" && s.Operand(4) == "0" && s.Operand(3) == m1) s.scale = NumberOr(m1, 1.0);
+        const double a = NumberOr(s.Operand(6), 1), b = NumberOr(s.Operand(5), 0);
+        const double c = NumberOr(s.Operand(4), 0), d = NumberOr(s.Operand(3), 1);
+        if (b == 0 && c == 0) {
+          s.scaleX = a;
+          s.scaleY = d;
+        } else {
+          // Turned text: only the lengths along and across its line count.
+          s.scaleX = std::hypot(a, b);
+          s.scaleY = std::hypot(c, d);
+        }
         const double m5 = NumberOr(s.Operand(2), 0), m6 = NumberOr(s.Operand(1), 0);
         s.previousX = s.x;
         s.previousY = s.y;
@@ -579,15 +600,15 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
         s.lineX = s.x;
         s.lineY = s.y;
       } else if (token == "Td") {
-        s.x = s.lineX + NumberOr(s.Operand(2), 0) * s.scale;
-        s.y = s.lineY + NumberOr(s.Operand(1), 0) * s.scale;
+        s.x = s.lineX + NumberOr(s.Operand(2), 0) * s.scaleX;
+        s.y = s.lineY + NumberOr(s.Operand(1), 0) * s.scaleY;
         s.lineX = s.x;
         s.lineY = s.y;
         moveTo(s.x, s.y);
       } else if (token == "TD") {
-        s.leading = -NumberOr(s.Operand(1), 0) * s.scale;
-        s.x = s.lineX + NumberOr(s.Operand(2), 0) * s.scale;
-        s.y = s.lineY - s.leading;
+        s.leading = -NumberOr(s.Operand(1), 0);
+        s.x = s.lineX + NumberOr(s.Operand(2), 0) * s.scaleX;
+        s.y = s.lineY - s.leading * s.scaleY;
         s.lineX = s.x;
         s.lineY = s.y;
         moveTo(s.x, s.y);

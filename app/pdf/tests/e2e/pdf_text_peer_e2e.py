@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """End-to-end test of the PDF window's page text beside pdftotext: the pages that
 tools/make_text_fixtures.py writes (spacing set inside q ... Q, letter-spaced headings, TeX's
-accents set before their letter, glyphs named by Unicode values) are read through
+accents set before their letter, glyphs named by Unicode values, condensed and stretched text
+matrices) are read through
 orvane-pdf-pages; the paragraphs must hold pdftotext's words, in order, and every word box must
 be placed in them.
 
@@ -84,6 +85,12 @@ class PageTextBesidePdftotext(unittest.TestCase):
     def test_glyphs_named_by_unicode_values_read_as_text(self):
         paragraphs = self.check("unicode-glyph-names")
         self.assertIn("caffè", paragraphs[0].split())
+
+    def test_condensed_and_stretched_type_keeps_its_words(self):
+        for name in ("condensed", "stretched"):
+            with self.subTest(name):
+                paragraphs = self.check(name)
+                self.assertEqual(len(paragraphs), 2 if name == "stretched" else 1, paragraphs)
 
 
 if __name__ == "__main__":
