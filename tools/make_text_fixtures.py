@@ -3,8 +3,9 @@
 pdf_text_peer_e2e.py): spacing set inside q ... Q, letter-spaced headings with real blanks
 beside two-glyph strings whose wide spacing is a word gap (as ghostscript writes groff's
 output), accents set before their letter with a kern back as TeX sets them in its old text
-encoding, a simple font whose /Differences name glyphs by their Unicode values, and type drawn
-through text matrices that condense or stretch it.
+encoding, a simple font whose /Differences name glyphs by their Unicode values, type drawn through
+text matrices that condense or stretch it, and a letter-spaced phrase set one plain blank after the
+word before it.
 
 usage: make_text_fixtures.py <folder>
 """
@@ -141,8 +142,19 @@ def stretched(path):
     write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, TIMES)])
 
 
+def spaced_after_blank(path):
+    """A letter-spaced phrase placed one plain blank after the word before it."""
+    sans = afm_advances("NimbusSans-Regular")
+    size = 12
+    to_phrase = advance(sans, "Das ist ein", size) + sans[" "] * size / 1000
+    content = (b"BT /F1 12 Tf 72 400 Td (Das ist ein) Tj %.3f 0 Td 3 Tc (wichtiger Satz) Tj ET\n"
+               b"BT 0 Tc /F1 12 Tf 72 370 Td (und noch einer) Tj ET\n" % to_phrase)
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, HELVETICA)])
+
+
 FIXTURES = {"spacing-in-q": spacing_in_q, "letter-spaced": letter_spaced, "tex-accents": tex_accents,
-            "unicode-glyph-names": unicode_glyph_names, "condensed": condensed, "stretched": stretched}
+            "unicode-glyph-names": unicode_glyph_names, "condensed": condensed, "stretched": stretched,
+            "spaced-after-blank": spaced_after_blank}
 
 
 def main_into(folder):

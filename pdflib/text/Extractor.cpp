@@ -12,6 +12,7 @@
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
 #include "pdflib/text/AccentJoining.h"
+#include "pdflib/text/LetterSpacing.h"
 #include "pdflib/text/TextFunnel.h"
 
 namespace orvane::pdf {
@@ -100,9 +101,10 @@ struct TPDFExtractor::State : GraphicsState {
   // The width of a blank in the font and size the last glyph was shown in: a gap after a
   // change of font parts words when it would in either font.
   double shownSpaceAdvance = 0;
-  // The character spacing (as set) of the letter-spaced run (a heading set wide) that the
-  // last string shown belongs to; 0 when it belonged to none.
-  double runSpacing = 0;
+  // The letter-spaced run (a heading set wide) that the last string shown belongs to.
+  TLetterSpacedRun run;
+  // The last glyph shown was set apart from the next by a wide character spacing.
+  bool lastSpacedOut = false;
   std::string pending;
   // The last six operand tokens, the nearest last; copies, so that no old operand keeps
   // content that is read a piece at a time in memory.
@@ -131,9 +133,11 @@ struct TPDFExtractor::State : GraphicsState {
     return gap - RunSpacing() >= blank / 2 || gap <= -LineHeight();
   }
   // Character spacing wide enough to set glyphs a word apart.
-  bool SpacedOut() const { return CharSpace() >= SpaceAdvance() / 2 && CharSpace() > 0; }
+  bool SpacedOut() const {
+    return size != 0 && Across() > 0 && SpacingSetsWordsApart(charSpacing * 1000 / std::fabs(size), spaceWidth);
+  }
   // The spacing of the letter-spaced run that the next string continues; 0 outside one.
-  double RunSpacing() const { return runSpacing > 0 && charSpacing == runSpacing ? CharSpace() : 0; }
+  double RunSpacing() const { return run.Open(charSpacing) ? CharSpace() : 0; }
 };
 
 TPDFExtractor::TPDFExtractor(TPDFDictionary* resources, TPDFFontCollection* fonts)
@@ -218,20 +222,7 @@ double TPDFExtractor::EdgeGlyphWidth(const State& s, std::string_view bytes, boo
 
 bool TPDFExtractor::LetterSpaced(const State& s, std::string_view bytes) const {
   if (!s.SpacedOut()) return false;
-  std::size_t glyphs = bytes.size();
-  bool blank = false;
-  if (s.cidFont && fonts_ && fonts_->CurrentFont) {
-    TOndaraCodeList codes;
-    fonts_->StringToCodes(bytes, codes);
-    glyphs = codes.size();
-    for (const std::uint16_t code : codes) blank = blank || fonts_->CodeToUnicode(code) == u" ";
-  } else {
-    blank = bytes.find(static_cast<char>(s.spaceCode)) != std::string_view::npos;
-  }
-  // A glyph alone shows no spacing: writers that set every glyph apart with kerns undoing a
-  // wide spacing have no letter-spaced run.
-  if (glyphs >= 2 && s.RunSpacing() > 0) return true;
-  return glyphs >= 3 && blank;
+  return s.run.Continues(s.charSpacing, true, CountShownGlyphs(fonts_, s.cidFont, bytes, s.spaceCode));
 }
 
 WideString TPDFExtractor::DecodeShownText(const State& s, std::string_view bytes) const {
@@ -270,26 +261,11 @@ void TPDFExtractor::SelectFont(State& s, const std::string& resourceName) {
   tables->widths = font->Widths;
   tables->texts = font->UnicodeTexts;
   s.cidFont = font->IsCIDFont;
-  if (tables->texts[32] != u" " && font->LastChar < 255) tables->texts[255] = u" ";
-  s.spaceCode = 32;
-  bool found = false;
-  for (unsigned code = 0; code < 256 && !found; ++code) {
-    if (tables->texts[code] == u" ") {
-      s.spaceCode = code;
-      found = true;
-    }
-  }
-  s.spaceWidth = tables->widths[s.spaceCode];
+  const TFontBlank blank = FontBlank(*font);
+  if (blank.standIn) tables->texts[255] = u" ";
+  s.spaceCode = blank.code;
+  s.spaceWidth = blank.width;
   s.font = std::move(tables);
-  // A blank code outside the range the font's /Widths covers (the stand-in code 255 of a
-  // subset without a blank, say) has only the descriptor's missing width, often a whole em:
-  // gap tests against it would join words that a narrow kern sets apart.
-  const int code = static_cast<int>(s.spaceCode);
-  const bool widthGiven = font->LastChar == 0 || (code >= font->FirstChar && code <= font->LastChar);
-  // A font without a known width for its blank (none given, or a width of nothing) would set
-  // every gap test to zero.
-  if (!found || !widthGiven || s.spaceWidth == kUnknownWidth || !(s.spaceWidth > 0))
-    s.spaceWidth = kDefaultSpaceWidth;
 }
 
 std::string TPDFExtractor::FontLine(const State& s, double x, double y) const {
@@ -416,14 +392,17 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
     if (plain && !text.empty() && !EndsWithLineBreak(text)) text += u"\r\n";
   };
   // Where the blank the last move of the position put in lies, and the gap it stands for: a
-  // letter-spaced string shown next takes it back when the gap was only its spacing.
+  // letter-spaced string shown next takes it back when the gap was only its spacing. A move
+  // from glyphs set in no wide spacing is judged as plain text: their word ends there.
   std::size_t moveBlankAt = WideString::npos;
   double moveBlankGap = 0;
+  bool moveFromSpacedOut = false;
   // The position has moved past glyphs of the current font; letterSpaced: they were part of
   // a letter-spaced run.
   auto shownBytes = [&](std::string_view bytes, bool letterSpaced) {
     if (bytes.empty()) return;
-    s.runSpacing = letterSpaced ? s.charSpacing : 0;
+    s.run.Shown(s.charSpacing, letterSpaced);
+    s.lastSpacedOut = s.SpacedOut();
     s.overprint = false;
     s.lastGlyphWidth = EdgeGlyphWidth(s, bytes, true);
     s.x += TextWidth(s, bytes);
@@ -432,8 +411,8 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
   };
   // A letter-spaced string opens its run: the move to it is judged with its spacing as well.
   auto openRun = [&](bool letterSpaced) {
-    if (letterSpaced && moveBlankAt != WideString::npos && moveBlankAt + 1 == text.size() && text.back() == u' ' &&
-        moveBlankGap - s.CharSpace() < s.SpaceAdvance() / 2)
+    if (letterSpaced && moveFromSpacedOut && moveBlankAt != WideString::npos && moveBlankAt + 1 == text.size() &&
+        text.back() == u' ' && moveBlankGap - s.CharSpace() < s.SpaceAdvance() / 2)
       text.pop_back();
     moveBlankAt = WideString::npos;
   };
@@ -475,6 +454,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
   auto moveTo = [&](double x, double y) {
     const double gap = x - s.previousX + s.trailing;
     moveBlankGap = gap;
+    moveFromSpacedOut = s.lastSpacedOut;
     jump(y - s.previousY, s.WordGap(gap));
     s.overprint = gap < 0 && std::fabs(y - s.previousY) < 0.85 * s.LineHeight();
     s.back = -gap;
