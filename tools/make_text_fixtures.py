@@ -4,8 +4,8 @@ pdf_text_peer_e2e.py): spacing set inside q ... Q, letter-spaced headings with r
 beside two-glyph strings whose wide spacing is a word gap (as ghostscript writes groff's
 output), accents set before their letter with a kern back as TeX sets them in its old text
 encoding, a simple font whose /Differences name glyphs by their Unicode values, type drawn through
-text matrices that condense or stretch it, and a letter-spaced phrase set one plain blank after the
-word before it.
+text matrices that condense or stretch it, the TeX and LaTeX logos with their raised and lowered
+letters, and a letter-spaced phrase set one plain blank after the word before it.
 
 usage: make_text_fixtures.py <folder>
 """
@@ -142,6 +142,32 @@ def stretched(path):
     write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, TIMES)])
 
 
+def tex_logos(path):
+    """The LaTeX and TeX logos as TeX draws them in a line that font expansion stretches: a
+    small A raised and kerned back into the L, the T kerned back to it, an E lowered between the
+    T and the X; the raised and lowered letters drawn unstretched."""
+    times = afm_advances("NimbusRoman-Regular")
+    size, small, a = 10, 7, 1.02
+    content, x = b"BT", 72.0
+
+    def show(text, font_size, y, kern_before=0.0):
+        nonlocal content, x
+        stretch = a if y == 500 else 1
+        x += kern_before * stretch
+        content += b" /F1 %d Tf %g 0 0 1 %.3f %.3f Tm (%s) Tj" % (font_size, stretch, x, y, text.encode())
+        x += advance(times, text, font_size) * stretch
+
+    show("a line typeset rather long with a good many words before the logos of L", size, 500)
+    show("A", small, 502.15, -0.36 * size)
+    show("T", size, 500, -0.15 * size)
+    show("E", size, 497.85, -0.1667 * size)
+    show("X and of the typesetting program itself T", size, 500, -0.125 * size)
+    show("E", size, 497.85, -0.1667 * size)
+    show("X today", size, 500, -0.125 * size)
+    content += b" ET\n"
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, TIMES)])
+
+
 def spaced_after_blank(path):
     """A letter-spaced phrase placed one plain blank after the word before it."""
     sans = afm_advances("NimbusSans-Regular")
@@ -154,7 +180,7 @@ def spaced_after_blank(path):
 
 FIXTURES = {"spacing-in-q": spacing_in_q, "letter-spaced": letter_spaced, "tex-accents": tex_accents,
             "unicode-glyph-names": unicode_glyph_names, "condensed": condensed, "stretched": stretched,
-            "spaced-after-blank": spaced_after_blank}
+            "tex-logos": tex_logos, "spaced-after-blank": spaced_after_blank}
 
 
 def main_into(folder):

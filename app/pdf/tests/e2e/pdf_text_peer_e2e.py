@@ -2,7 +2,7 @@
 """End-to-end test of the PDF window's page text beside pdftotext: the pages that
 tools/make_text_fixtures.py writes (spacing set inside q ... Q, letter-spaced headings, TeX's
 accents set before their letter, glyphs named by Unicode values, condensed and stretched text
-matrices, a letter-spaced phrase after one blank) are read through
+matrices, the TeX logos, a letter-spaced phrase after one blank) are read through
 orvane-pdf-pages; the paragraphs must hold pdftotext's words, in order, and every word box must
 be placed in them.
 
@@ -91,6 +91,11 @@ class PageTextBesidePdftotext(unittest.TestCase):
             with self.subTest(name):
                 paragraphs = self.check(name)
                 self.assertEqual(len(paragraphs), 2 if name == "stretched" else 1, paragraphs)
+
+    def test_raised_and_lowered_letters_stay_in_their_word(self):
+        paragraphs = self.check("tex-logos")
+        _, words, _ = self.read("tex-logos")
+        self.assertEqual([word for _, word in words], code_page_words(" ".join(paragraphs)))
 
     def test_letter_spaced_phrase_keeps_the_blank_before_it(self):
         # pdftotext sets the letters of a letter-spaced word apart when its line holds plain
