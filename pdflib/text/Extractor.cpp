@@ -101,6 +101,8 @@ struct TPDFExtractor::State : GraphicsState {
   // The width of a blank in the font and size the last glyph was shown in: a gap after a
   // change of font parts words when it would in either font.
   double shownSpaceAdvance = 0;
+  // The height of a line in the size the last glyph was shown in.
+  double shownLineHeight = 0;
   // The letter-spaced run (a heading set wide) that the last string shown belongs to.
   TLetterSpacedRun run;
   // The last glyph shown was set apart from the next by a wide character spacing.
@@ -408,6 +410,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
     s.x += TextWidth(s, bytes);
     s.trailing = TrailingSpacing(s, bytes);
     s.shownSpaceAdvance = s.SpaceAdvance();
+    s.shownLineHeight = s.LineHeight();
   };
   // A letter-spaced string opens its run: the move to it is judged with its spacing as well.
   auto openRun = [&](bool letterSpaced) {
@@ -453,10 +456,15 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
   // a move back over the glyph just shown.
   auto moveTo = [&](double x, double y) {
     const double gap = x - s.previousX + s.trailing;
+    const double dy = y - s.previousY;
     moveBlankGap = gap;
     moveFromSpacedOut = s.lastSpacedOut;
-    jump(y - s.previousY, s.WordGap(gap));
-    s.overprint = gap < 0 && std::fabs(y - s.previousY) < 0.85 * s.LineHeight();
+    // Back on the line from a mark raised or lowered in a smaller size (a footnote's number
+    // before its first word), a word starts unless it is kerned back into the mark.
+    const bool offMark = s.shownLineHeight > 0 && s.shownLineHeight < 0.85 * s.LineHeight() &&
+                         std::fabs(dy) >= 0.1 * s.LineHeight() && gap >= 0;
+    jump(dy, s.WordGap(gap) || offMark);
+    s.overprint = gap < 0 && std::fabs(dy) < 0.85 * s.LineHeight();
     s.back = -gap;
     s.trailing = 0;
   };
