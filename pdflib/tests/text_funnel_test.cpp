@@ -195,6 +195,32 @@ TEST(TextFunnel, RaisedAndLoweredLettersJoinTheirWord) {
   }
 }
 
+// Type condensed or stretched along its line has its gaps so too: a blank of a font drawn at
+// 70 % of its width still parts two words, and a gap that would part them at full width joins
+// two runs stretched to twice their width no more than it would unstretched.
+TEST(TextFunnel, GapsAreMeasuredAgainstTheSizeAlongTheLine) {
+  const struct {
+    double across;  // the matrix's a: the run's width per text-space unit
+    double gap;     // in text space
+    const char* words;
+  } cases[] = {
+      {1, 1.75, "ab"},
+      {0.7, 2.5, "a|b"},
+      {2, 1.75, "ab"},
+      {2, 2.5, "a|b"},
+  };
+  for (const auto& c : cases) {
+    TPDFTextFunnel f;
+    f.WordMode = true;
+    const std::array<double, 6> m{c.across, 0, 0, 1, 0, 0};
+    f.AddText(m, u"a", {}, 10, 5, 100, 0, 10, "Times", "#000000");
+    f.AddText(m, u"b", {}, 10, 5, 100, 5 + c.gap, 10, "Times", "#000000");
+    std::string words;
+    for (const auto& block : f.Blocks) words += (words.empty() ? "" : "|") + Narrow(block.Text);
+    EXPECT_EQ(words, c.words) << c.across << " " << c.gap;
+  }
+}
+
 TEST(TextFunnel, WordGapFactorScalesTheSmallGap) {
   TPDFTextFunnel f;
   f.WordGapFactor = 0.35;  // small gaps now end at 1.5 units

@@ -141,6 +141,11 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
   const std::string& key = lastMatrixKey_;
   // Page-space length of one text-space unit along the line.
   const double pageUnit = std::hypot(m[0], m[1]);
+  // Gaps along the line are measured against the size along it: type stretched or condensed
+  // (a text matrix or horizontal scaling wider or narrower than high) has its blanks so too.
+  const double upUnit = std::hypot(m[2], m[3]);
+  const double em =
+      pageUnit > 0 && upUnit > 0 && std::isfinite(pageUnit / upUnit) ? fontSize * pageUnit / upUnit : fontSize;
   const auto appendOffsets = [&](TPDFTextFunnelBlock& block) {
     for (double o : glyphOffsets) block.GlyphOffsets.push_back(o * m[0]);
   };
@@ -157,9 +162,9 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
       const auto distance = [&](const TPDFTextFunnelBlock& b) { return std::hypot(sx - b.X2, sy - b.Y2); };
       std::vector<std::uint32_t>& candidates = candidates_;
       // A first-pass match lies within FontSize / 5 of the start, so its y does too.
-      Candidates(kind->second, sy, std::fabs(fontSize) / 5, candidates);
+      Candidates(kind->second, sy, std::fabs(em) / 5, candidates);
       for (std::uint32_t i : candidates) {
-        if ((d = distance(Blocks[i])) < fontSize / 5) {
+        if ((d = distance(Blocks[i])) < em / 5) {
           match = &Blocks[i];
           matchIndex = i;
           firstPass = true;
@@ -170,10 +175,10 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
         Candidates(kind->second, sy, 2, candidates);
         for (std::uint32_t i : candidates) {
           const auto& b = Blocks[i];
-          if (std::fabs(b.Y2 - sy) < 2 && (d = distance(b)) < fontSize) {
+          if (std::fabs(b.Y2 - sy) < 2 && (d = distance(b)) < em) {
             match = &Blocks[i];
             matchIndex = i;
-            smallGap = d < 0.3 * fontSize * (WordGapFactor / 0.7);
+            smallGap = d < 0.3 * em * (WordGapFactor / 0.7);
             break;
           }
         }

@@ -91,6 +91,8 @@ class PageTextBesidePdftotext(unittest.TestCase):
             with self.subTest(name):
                 paragraphs = self.check(name)
                 self.assertEqual(len(paragraphs), 2 if name == "stretched" else 1, paragraphs)
+                _, words, _ = self.read(name)
+                self.assertEqual([word for _, word in words], code_page_words(" ".join(paragraphs)))
 
     def test_raised_and_lowered_letters_stay_in_their_word(self):
         paragraphs = self.check("tex-logos")
