@@ -3,7 +3,9 @@
 pdf_text_peer_e2e.py): spacing set inside q ... Q, letter-spaced headings with real blanks
 beside two-glyph strings whose wide spacing is a word gap (as ghostscript writes groff's
 output), accents set before their letter with a kern back as TeX sets them in its old text
-encoding, and a simple font whose /Differences name glyphs by their Unicode values.
+encoding, a simple font whose /Differences name glyphs by their Unicode values, type drawn through
+text matrices that condense or stretch it, the TeX and LaTeX logos with their raised and lowered
+letters, and a letter-spaced phrase set one plain blank after the word before it.
 
 usage: make_text_fixtures.py <folder>
 """
@@ -103,8 +105,82 @@ def unicode_glyph_names(path):
     write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, font)])
 
 
+TIMES = b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>"
+COURIER = b"<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding /WinAnsiEncoding >>"
+
+
+def condensed(path):
+    """Font expansion's condensed type: each word placed 2.5 units after the last in the same
+    matrix, in Times-Roman and in Courier."""
+    content = (b"BT /F1 10 Tf 0.95 0 0 1 100 100 Tm [(updated in)] TJ /F2 9 Tf 0.95 0 0 1 142.343 100 Tm"
+               b" [(teubner)] TJ /F1 10 Tf 0.95 0 0 1 180.753 100 Tm [(version)] TJ ET\n")
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R /F2 11 0 R >> >>", content, [(10, TIMES), (11, COURIER)])
+
+
+def stretched(path):
+    """Type stretched as ConTeXt's expansion stretches it: words drawn in pieces, each piece
+    placed where the stretched one before it ends, words a stretched blank apart; then a line
+    condensed by horizontal scaling."""
+    times = afm_advances("NimbusRoman-Regular")
+    a, d, size = 1.43, 1.41, 10
+    blank = times[" "] * size / 1000 * a
+    pieces = [["documen", "t"], ["w", "ith"], ["tha", "t"], ["sec", "tion"], ["stretched"]]
+    content, x = b"BT /F1 %d Tf" % size, 72.0
+    for word in pieces:
+        for piece in word:
+            content += b" %.3f 0 0 %.3f %.3f 600 Tm (%s) Tj" % (a, d, x, piece.encode())
+            x += advance(times, piece, size) * a
+        x += blank
+    # Tz 70 draws the next line at 70 % of its width, each word placed a narrowed blank after
+    # the last.
+    content += b" ET\nBT /F1 10 Tf 70 Tz"
+    x = 72.0
+    for word in ["narrow", "type", "reads", "well"]:
+        content += b" 1 0 0 1 %.3f 560 Tm (%s) Tj" % (x, word.encode())
+        x += (advance(times, word, size) + blank / a) * 0.7
+    content += b" ET\n"
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, TIMES)])
+
+
+def tex_logos(path):
+    """The LaTeX and TeX logos as TeX draws them in a line that font expansion stretches: a
+    small A raised and kerned back into the L, the T kerned back to it, an E lowered between the
+    T and the X; the raised and lowered letters drawn unstretched."""
+    times = afm_advances("NimbusRoman-Regular")
+    size, small, a = 10, 7, 1.02
+    content, x = b"BT", 72.0
+
+    def show(text, font_size, y, kern_before=0.0):
+        nonlocal content, x
+        stretch = a if y == 500 else 1
+        x += kern_before * stretch
+        content += b" /F1 %d Tf %g 0 0 1 %.3f %.3f Tm (%s) Tj" % (font_size, stretch, x, y, text.encode())
+        x += advance(times, text, font_size) * stretch
+
+    show("a line typeset rather long with a good many words before the logos of L", size, 500)
+    show("A", small, 502.15, -0.36 * size)
+    show("T", size, 500, -0.15 * size)
+    show("E", size, 497.85, -0.1667 * size)
+    show("X and of the typesetting program itself T", size, 500, -0.125 * size)
+    show("E", size, 497.85, -0.1667 * size)
+    show("X today", size, 500, -0.125 * size)
+    content += b" ET\n"
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, TIMES)])
+
+
+def spaced_after_blank(path):
+    """A letter-spaced phrase placed one plain blank after the word before it."""
+    sans = afm_advances("NimbusSans-Regular")
+    size = 12
+    to_phrase = advance(sans, "Das ist ein", size) + sans[" "] * size / 1000
+    content = (b"BT /F1 12 Tf 72 400 Td (Das ist ein) Tj %.3f 0 Td 3 Tc (wichtiger Satz) Tj ET\n"
+               b"BT 0 Tc /F1 12 Tf 72 370 Td (und noch einer) Tj ET\n" % to_phrase)
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, HELVETICA)])
+
+
 FIXTURES = {"spacing-in-q": spacing_in_q, "letter-spaced": letter_spaced, "tex-accents": tex_accents,
-            "unicode-glyph-names": unicode_glyph_names}
+            "unicode-glyph-names": unicode_glyph_names, "condensed": condensed, "stretched": stretched,
+            "tex-logos": tex_logos, "spaced-after-blank": spaced_after_blank}
 
 
 def main_into(folder):

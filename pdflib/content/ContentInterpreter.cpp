@@ -19,6 +19,7 @@
 #include "pdflib/image/InlineImage.h"
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
+#include "pdflib/text/LetterSpacing.h"
 
 namespace orvane::pdf {
 
@@ -179,9 +180,8 @@ class TPDFContentRun {
   int pendingClipRule_ = 0;  // the rule of a W or W* that waits for the path's painting
   bool visible_ = true;
   bool glyphWithoutColor_ = false;
-  // The character spacing of the letter-spaced run (a heading set wide) the last string shown
-  // belonged to; 0 when it belonged to none.
-  double runSpacing_ = 0;
+  // The letter-spaced run (a heading set wide) the last string shown belonged to.
+  TLetterSpacedRun letterSpacedRun_;
 };
 
 std::string TPDFContentRun::StreamText(TPDFStream* stream, TPDFIndRef* reference, std::size_t maxOutput) {
@@ -974,35 +974,14 @@ void TPDFContentRun::ShowText() {
   bool spacedFromLast = false;  // the last glyph of this string was set a word apart from the next
   WideString word;
   std::vector<double> offsets;
-  // Character spacing of at least half a blank sets glyphs a word apart, as some writers set
-  // their blanks, except in a letter-spaced run (a heading set wide): that opens with a string
-  // of three or more glyphs whose real blanks part its words, and goes on over strings of two
-  // or more glyphs in the same spacing. Narrower spacing only spreads the letters of a word.
-  const double blank = font->Widths[32] > 0 && font->Widths[32] != kDefaultGlyphWidth ? font->Widths[32] : 280;
-  const bool wide = state_.CharSpacing * perUnit >= blank / 2 * units / 1000 && state_.CharSpacing * perUnit > 0;
-  bool spacedOut = false, letterSpaced = false;
-  if (wide && funnel.WordMode) {
-    std::size_t glyphs = 0;
-    bool blanks = false;
-    for (std::size_t i = first; i < first + count; ++i) {
-      const std::string_view operand = operands_[i];
-      if (operand.empty() || (operand[0] != '(' && operand[0] != '<')) continue;
-      const std::string bytes =
-          operand[0] == '(' ? TPDFStructure::DecodeLiteralString(operand) : TPDFStructure::DecodeHexString(operand);
-      TOndaraCodeList codes;
-      if (font->IsCIDFont) {
-        r_.FontCollection->StringToCodes(bytes, codes);
-        for (const std::uint16_t code : codes) blanks = blanks || r_.FontCollection->CodeToUnicode(code) == u" ";
-      } else {
-        blanks = blanks || bytes.find(' ') != std::string::npos;
-      }
-      glyphs = std::max(glyphs, font->IsCIDFont ? codes.size() : bytes.size());
-    }
-    // A glyph alone shows no spacing and ends a run.
-    letterSpaced = (glyphs >= 3 && blanks) || (glyphs >= 2 && state_.CharSpacing == runSpacing_);
-    spacedOut = !letterSpaced;
-  }
-  runSpacing_ = letterSpaced ? state_.CharSpacing : 0;
+  // Character spacing that sets glyphs a word apart parts every glyph of a string from the
+  // next, unless the string belongs to a letter-spaced run; word mode only, each string
+  // judged as the page text judges it.
+  const bool spacingMatters = textMode && funnel.WordMode && state_.CharSpacing > 0;
+  const TFontBlank blank = spacingMatters ? FontBlank(*font) : TFontBlank{};
+  const bool wide = spacingMatters && SpacingSetsWordsApart(state_.CharSpacing * 1000 / std::fabs(size), blank.width);
+  bool spacedOut = false;
+  if (!wide) letterSpacedRun_.Shown(state_.CharSpacing, false);
 
   auto handOver = [&] {
     if (word.empty()) return;
@@ -1066,6 +1045,12 @@ void TPDFContentRun::ShowText() {
     if (operand[0] == '(' || operand[0] == '<') {
       const std::string bytes =
           operand[0] == '(' ? TPDFStructure::DecodeLiteralString(operand) : TPDFStructure::DecodeHexString(operand);
+      if (wide) {
+        const bool letterSpaced = letterSpacedRun_.Continues(
+            state_.CharSpacing, true, CountShownGlyphs(r_.FontCollection, font->IsCIDFont, bytes, blank.code));
+        letterSpacedRun_.Shown(state_.CharSpacing, letterSpaced);
+        spacedOut = !letterSpaced;
+      }
       const double spacing = state_.CharSpacing * perUnit;
       if (font->IsCIDFont) {
         TOndaraCodeList codes;

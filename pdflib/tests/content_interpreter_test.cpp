@@ -15,6 +15,7 @@
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFStructure.h"
 #include "pdflib/tests/support/CodecTools.h"
+#include "pdflib/text/Extractor.h"
 
 using namespace orvane::pdf;
 
@@ -502,6 +503,37 @@ TEST(ContentInterpreter, CharacterSpacingPartsWordsOnlyWhereItIsWide) {
       for (char16_t ch : block.Text) words += static_cast<char>(ch);
     }
     EXPECT_EQ(words, c.words) << c.shown;
+  }
+}
+
+// Wide character spacing parts the word boxes where it parts the page text: strings are judged
+// one by one, and a font's blank is the code whose text is a blank.
+TEST(ContentInterpreter, WideSpacingPartsWordBoxesAsThePageText) {
+  const char* cases[] = {
+      "4 Tc [(AB) -4000 (HEAD LINE)] TJ",
+      "/F2 10 Tf 3 Tc (ab cd) Tj",  // code 32 of F2 is a letter
+      "3 Tc (wichtiger Satz) Tj 0 Tc ( und) Tj",
+  };
+  const std::string resources = "<< /Font << /F1 5 0 R /F2 6 0 R >> >>";
+  for (const char* shown : cases) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = false;
+    page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    page.Add(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [32 /x] >> >>");
+    const std::string content = std::string("BT /F1 10 Tf 10 20 Td ") + shown + " ET";
+    page.CollectWords(content, resources);
+    std::string boxes;
+    for (const auto& block : page.renderer.TextFunnel().Blocks) {
+      if (!boxes.empty()) boxes += ' ';
+      for (char16_t ch : block.Text) boxes += static_cast<char>(ch);
+    }
+    TPDFExtractor extractor(PDFCast<TPDFDictionary>(page.pool.StrToObject(resources)), &page.fonts);
+    extractor.OnResolveObject = page.renderer.OnResolveObject;
+    WideString text;
+    extractor.ExtractText(content, TPDFExtractor::kPlainText, text);
+    std::string words;
+    for (char16_t ch : text) words += static_cast<char>(ch);
+    EXPECT_EQ(boxes, words) << shown;
   }
 }
 

@@ -123,6 +123,10 @@ TEST(Extractor, PlainTextSpacingAndLines) {
        "BT /F1 10 Tf 72 700 Td (A) Tj 0 -30 Td (B) Tj ET", "A\r\n\r\nB"},
       {"a move up of more than 1.7 lines leaves a blank line", "BT /F1 10 Tf 72 700 Td (A) Tj 0 30 Td (B) Tj ET",
        "A\r\n\r\nB"},
+      {"a word on the line after a smaller mark raised before it starts anew",
+       "BT /F1 7 Tf 72 704 Td (1) Tj /F1 10 Tf 3.5 -4 Td (Aggiungere) Tj ET", "1 Aggiungere"},
+      {"a smaller mark raised right after a word stays with it",
+       "BT /F1 10 Tf 72 700 Td (Henel) Tj /F1 7 Tf 23.88 4 Td (2) Tj ET", "Henel2"},
       {"a move that continues the string adds nothing",
        "BT /F1 12 Tf 72 700 Td (Hel) Tj 17.328 0 Td (lo) Tj ET", "Hello"},
       {"a move past the string's end by half a blank adds a blank",
@@ -258,6 +262,31 @@ TEST(Extractor, TextStateEndsAtQ) {
             "0,0,#FF0000,12,\"Times-Roman\",\"A\"\r\n8.66,0,#000000,12,\"Times-Roman\",\"B\"\r\n");
 }
 
+// Type drawn through a text matrix that stretches or condenses it (font expansion), or with
+// horizontal scaling: every advance and gap is scaled along the line, the size across it.
+// Times-Roman: "updated in" 4194, "documen" 3666, "Hel" 1444 thousandths; Courier 600 each.
+TEST(Extractor, TextMatrixScalesAdvancesAndSize) {
+  const Case cases[] = {
+      {"condensed words placed 2.5 apart, in two fonts",
+       "BT /F1 10 Tf 0.95 0 0 1 100 100 Tm [(updated in)] TJ /F5 9 Tf 0.95 0 0 1 142.343 100 Tm [(teubner)] TJ"
+       " /F1 10 Tf 0.95 0 0 1 180.753 100 Tm [(version)] TJ ET",
+       "updated in teubner version"},
+      {"a stretched word drawn in two pieces",
+       "BT /F1 10 Tf 1.43 0 0 1.41 72 600 Tm (documen) Tj 1.43 0 0 1.41 124.424 600 Tm (t) Tj ET", "document"},
+      {"a stretched word continued by a move in text space",
+       "BT /F1 10 Tf 2 0 0 1 72 700 Tm (Hel) Tj 1 0 0 1 100.88 700 Tm (lo) Tj ET", "Hello"},
+      {"horizontal scaling widens the advance", "BT /F1 10 Tf 200 Tz 72 700 Td (Hel) Tj 28.88 0 Td (lo) Tj ET",
+       "Hello"},
+      {"horizontal scaling narrows the gap a kern makes", "BT /F1 10 Tf 20 Tz 72 700 Td [(a) -300 (b)] TJ ET", "a b"},
+      {"a flattened size breaks the line at a flattened line's height",
+       "BT /F1 10 Tf 1 0 0 0.5 72 700 Tm (A) Tj 1 0 0 0.5 72 694 Tm (B) Tj ET", "A\r\nB"},
+  };
+  for (const Case& c : cases) {
+    ExtractorPage page;
+    EXPECT_EQ(page.Extract(c.content), c.text) << c.name;
+  }
+}
+
 // Letters set wide apart by character spacing (a heading, a title) stay one word; a word
 // break inside such a run is a gap wider than the spacing by half a blank. A wide spacing over
 // two glyphs alone still parts them, as ghostscript writes a blank.
@@ -275,6 +304,9 @@ TEST(Extractor, LetterSpacedRunsAreReadAsWords) {
        "BT /F1 10 Tf 72 700 Td 5 Tc [(. . .)-300(L)495(i)495(s)495(t)300(o)495(f)] TJ ET", ". . . List of"},
       {"glyphs without blanks set a blank apart are words apart, as Distiller sets typewriter text",
        "BT /F5 10 Tf 72 700 Td 5.2 Tc [(A+B)-10.9(+C)] TJ ET", "A + B + C"},
+      {"a letter-spaced phrase placed one plain blank after a word keeps the blank",
+       "BT /F1 12 Tf 72 700 Td (Das ist ein) Tj 53.664 0 Td 2.5 Tc (wichtiger Satz) Tj ET",
+       "Das ist ein wichtiger Satz"},
       {"two glyphs with a blank's spacing are two words",
        "BT /F1 10 Tf 72 700 Td (the user') Tj 2.5 Tc 33.18 0 Td (sc) Tj 0 Tc 10.83 0 Td (hoice) Tj ET",
        "the user's choice"},
@@ -375,6 +407,8 @@ TEST(Extractor, StringLines) {
        "72,700,#808080,10.13,\"Times-Roman\",\"Hi\"\r\n82.13,700,#808080,10.13,\"Times-Roman\",\"!\"\r\n"},
       {"a TJ line starts where the array started",
        "BT /F1 10 Tf 50.5 60.25 Td [(A) -500 (B)] TJ ET", "50.5,60.25,#000000,10,\"Times-Roman\",\"A B\"\r\n"},
+      {"Q restores the font name with the font",
+       "BT /F1 12 Tf q /F5 10 Tf Q (A) Tj ET", "0,0,#000000,12,\"Times-Roman\",\"A\"\r\n"},
       {"font names are escaped and quotes in the text carry a backslash",
        "BT /F2 9 Tf (say \"hi\") Tj ET", "0,0,#000000,9,\"Odd#2CName#22\",\"say \\\"hi\\\"\"\r\n"},
   };

@@ -153,6 +153,74 @@ TEST(TextFunnel, AnAccentJoinsTheLetterItStandsOver) {
   }
 }
 
+// A letter drawn back inside the word before it, raised or lowered by less than half the
+// word's height, belongs to it (the LaTeX and TeX logos), in whatever font; a line below, a
+// mark after the word, a letter far off the line or of another colour does not.
+TEST(TextFunnel, RaisedAndLoweredLettersJoinTheirWord) {
+  struct Run {
+    double x, y, width, height;
+    const char16_t* text;
+    const char* font;
+    const char* colour = "#000000";
+  };
+  const struct {
+    const char* name;
+    std::vector<Run> runs;
+    const char* words;  // block texts joined by '|'
+  } cases[] = {
+      {"the LaTeX logo",
+       {{0, 100, 6, 10, u"L", "Times"}, {2.4, 102.15, 5, 7, u"A", "Times"}, {5.9, 100, 6, 10, u"T", "Times"},
+        {10.23, 97.85, 6, 10, u"E", "Times"}, {14.98, 100, 7, 10, u"X", "Times"}},
+       "LATEX"},
+      {"a line below starting back at the margin", {{0, 100, 60, 10, u"first", "Times"}, {0, 95, 20, 10, u"next", "Times"}},
+       "first|next"},
+      {"a mark raised after the word", {{0, 100, 20, 10, u"word", "Times"}, {20.5, 104, 3, 6, u"2", "Times"}},
+       "word|2"},
+      {"a letter raised by more than half the word's height",
+       {{0, 100, 20, 10, u"word", "Times"}, {18, 106, 3, 10, u"x", "Times"}}, "word|x"},
+      {"a letter of another colour", {{0, 100, 20, 10, u"word", "Times"}, {18, 102, 3, 7, u"x", "Times", "#FF0000"}},
+       "word|x"},
+      {"the LaTeX logo with its A from the font of a smaller size",
+       {{0, 100, 6, 10, u"L", "CMR10"}, {2.4, 102.15, 5, 7, u"A", "CMR7"}, {5.9, 100, 6, 10, u"T", "CMR10"},
+        {10.23, 97.85, 6, 10, u"E", "CMR10"}, {14.98, 100, 7, 10, u"X", "CMR10"}},
+       "LATEX"},
+  };
+  for (const auto& c : cases) {
+    TPDFTextFunnel f;
+    f.WordMode = true;
+    for (const Run& r : c.runs) f.AddText(kIdentity, r.text, {}, r.height, r.width, r.y, r.x, r.height, r.font, r.colour);
+    std::string words;
+    for (const auto& block : f.Blocks) words += (words.empty() ? "" : "|") + Narrow(block.Text);
+    EXPECT_EQ(words, c.words) << c.name;
+  }
+}
+
+// Type condensed or stretched along its line has its gaps so too: a blank of a font drawn at
+// 70 % of its width still parts two words, and a gap that would part them at full width joins
+// two runs stretched to twice their width no more than it would unstretched.
+TEST(TextFunnel, GapsAreMeasuredAgainstTheSizeAlongTheLine) {
+  const struct {
+    double across;  // the matrix's a: the run's width per text-space unit
+    double gap;     // in text space
+    const char* words;
+  } cases[] = {
+      {1, 1.75, "ab"},
+      {0.7, 2.5, "a|b"},
+      {2, 1.75, "ab"},
+      {2, 2.5, "a|b"},
+  };
+  for (const auto& c : cases) {
+    TPDFTextFunnel f;
+    f.WordMode = true;
+    const std::array<double, 6> m{c.across, 0, 0, 1, 0, 0};
+    f.AddText(m, u"a", {}, 10, 5, 100, 0, 10, "Times", "#000000");
+    f.AddText(m, u"b", {}, 10, 5, 100, 5 + c.gap, 10, "Times", "#000000");
+    std::string words;
+    for (const auto& block : f.Blocks) words += (words.empty() ? "" : "|") + Narrow(block.Text);
+    EXPECT_EQ(words, c.words) << c.across << " " << c.gap;
+  }
+}
+
 TEST(TextFunnel, WordGapFactorScalesTheSmallGap) {
   TPDFTextFunnel f;
   f.WordGapFactor = 0.35;  // small gaps now end at 1.5 units

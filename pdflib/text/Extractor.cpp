@@ -12,13 +12,14 @@
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
 #include "pdflib/text/AccentJoining.h"
+#include "pdflib/text/LetterSpacing.h"
 #include "pdflib/text/TextFunnel.h"
 
 namespace orvane::pdf {
 
 namespace {
 
-// Width of every code before a font is set, and the width that counts as "no width known".
+// Width of every code before a font is set.
 constexpr double kUnknownWidth = 750;
 constexpr double kDefaultSpaceWidth = 280;
 // References followed one after another before a value counts as missing.
@@ -62,11 +63,14 @@ struct FontTables {
 
 // What q saves and Q restores: the text state and the colour. The text position belongs to
 // the text object, not to the graphics state, and goes on across Q.
+// Spacings and leading are the operands as set, in text space: the text matrix in force when
+// they are used scales them.
 struct TPDFExtractor::GraphicsState {
   double size = 12;
   double leading = 0;
-  double wordSpacing = 0;  // already multiplied by scale
-  double charSpacing = 0;  // already multiplied by scale
+  double wordSpacing = 0;
+  double charSpacing = 0;
+  double horizontalScaling = 1;  // Tz, as a factor
   std::shared_ptr<const FontTables> font;
   bool cidFont = false;
   TPDFIndRef* fontReference = nullptr;  // the font selected in the collection
@@ -82,7 +86,9 @@ struct TPDFExtractor::State : GraphicsState {
   double x = 0, y = 0;
   double lineX = 0, lineY = 0;
   double previousX = 0, previousY = 0;
-  double scale = 1.0;
+  // The text matrix's scale along the line and across it: type set stretched or condensed
+  // (font expansion) has every advance and gap scaled along the line, its size across it.
+  double scaleX = 1.0, scaleY = 1.0;
   // Spacing that followed the last glyph shown (character spacing, and word spacing after a
   // blank): the position has moved past it, but no ink lies there.
   double trailing = 0;
@@ -95,11 +101,13 @@ struct TPDFExtractor::State : GraphicsState {
   // The width of a blank in the font and size the last glyph was shown in: a gap after a
   // change of font parts words when it would in either font.
   double shownSpaceAdvance = 0;
-  // The character spacing of the letter-spaced run (a heading set wide) that the last string
-  // shown belongs to; 0 when it belonged to none.
-  double runSpacing = 0;
+  // The height of a line in the size the last glyph was shown in.
+  double shownLineHeight = 0;
+  // The letter-spaced run (a heading set wide) that the last string shown belongs to.
+  TLetterSpacedRun run;
+  // The last glyph shown was set apart from the next by a wide character spacing.
+  bool lastSpacedOut = false;
   std::string pending;
-  std::string baseFont;
   // The last six operand tokens, the nearest last; copies, so that no old operand keeps
   // content that is read a piece at a time in memory.
   std::array<std::string, 6> window;
@@ -110,10 +118,14 @@ struct TPDFExtractor::State : GraphicsState {
   }
   // The operand nearest-th from the operator, 1 being the last.
   std::string_view Operand(int nearest) const { return window[window.size() - static_cast<std::size_t>(nearest)]; }
+  // User-space length of one text-space unit along the line, for advances and spacings.
+  double Across() const { return scaleX * horizontalScaling; }
+  double CharSpace() const { return charSpacing * Across(); }
+  double WordSpace() const { return wordSpacing * Across(); }
   // Width of a blank and height of a line at the current size, in user space; mirrored text
   // (a negative scale or size) has the same gaps.
-  double SpaceAdvance() const { return std::fabs(spaceWidth * scale * size) / 1000; }
-  double LineHeight() const { return std::fabs(size * scale); }
+  double SpaceAdvance() const { return std::fabs(spaceWidth * Across() * size) / 1000; }
+  double LineHeight() const { return std::fabs(size * scaleY); }
   // Whether the blank space from the last glyph shown to a position gap further on (negative:
   // back) parts two words. Moves back by less than a line's height are kerns and overprints
   // (the parts of a logo, an accent set over a letter), never word breaks.
@@ -123,9 +135,11 @@ struct TPDFExtractor::State : GraphicsState {
     return gap - RunSpacing() >= blank / 2 || gap <= -LineHeight();
   }
   // Character spacing wide enough to set glyphs a word apart.
-  bool SpacedOut() const { return charSpacing >= SpaceAdvance() / 2 && charSpacing > 0; }
+  bool SpacedOut() const {
+    return size != 0 && Across() > 0 && SpacingSetsWordsApart(charSpacing * 1000 / std::fabs(size), spaceWidth);
+  }
   // The spacing of the letter-spaced run that the next string continues; 0 outside one.
-  double RunSpacing() const { return runSpacing > 0 && charSpacing == runSpacing ? runSpacing : 0; }
+  double RunSpacing() const { return run.Open(charSpacing) ? CharSpace() : 0; }
 };
 
 TPDFExtractor::TPDFExtractor(TPDFDictionary* resources, TPDFFontCollection* fonts)
@@ -178,26 +192,27 @@ double CIDCodeWidth(const TOndaraStringList* cidWidths, std::uint16_t code) {
 }  // namespace
 
 double TPDFExtractor::TextWidth(const State& s, std::string_view bytes) const {
-  const double perUnit = s.scale * s.size / 1000;
+  const double perUnit = s.Across() * s.size / 1000;
+  const double charSpace = s.CharSpace();
   double width = 0;
   if (s.cidFont && fonts_ && fonts_->CurrentFont) {
     const TOndaraStringList* cidWidths = fonts_->CurrentFont->CIDWidths.get();
     TOndaraCodeList codes;
     fonts_->StringToCodes(bytes, codes);
-    for (const std::uint16_t code : codes) width += CIDCodeWidth(cidWidths, code) * perUnit + s.charSpacing;
+    for (const std::uint16_t code : codes) width += CIDCodeWidth(cidWidths, code) * perUnit + charSpace;
     return width;
   }
   for (const char c : bytes) {
     const auto code = static_cast<unsigned char>(c);
-    width += s.font->widths[code] * perUnit + s.charSpacing;
-    if (code == s.spaceCode) width += s.wordSpacing;
+    width += s.font->widths[code] * perUnit + charSpace;
+    if (code == s.spaceCode) width += s.WordSpace();
   }
   return width;
 }
 
 double TPDFExtractor::EdgeGlyphWidth(const State& s, std::string_view bytes, bool last) const {
   if (bytes.empty()) return 0;
-  const double perUnit = std::fabs(s.scale * s.size) / 1000;
+  const double perUnit = std::fabs(s.Across() * s.size) / 1000;
   if (s.cidFont && fonts_ && fonts_->CurrentFont) {
     TOndaraCodeList codes;
     fonts_->StringToCodes(bytes, codes);
@@ -209,20 +224,7 @@ double TPDFExtractor::EdgeGlyphWidth(const State& s, std::string_view bytes, boo
 
 bool TPDFExtractor::LetterSpaced(const State& s, std::string_view bytes) const {
   if (!s.SpacedOut()) return false;
-  std::size_t glyphs = bytes.size();
-  bool blank = false;
-  if (s.cidFont && fonts_ && fonts_->CurrentFont) {
-    TOndaraCodeList codes;
-    fonts_->StringToCodes(bytes, codes);
-    glyphs = codes.size();
-    for (const std::uint16_t code : codes) blank = blank || fonts_->CodeToUnicode(code) == u" ";
-  } else {
-    blank = bytes.find(static_cast<char>(s.spaceCode)) != std::string_view::npos;
-  }
-  // A glyph alone shows no spacing: writers that set every glyph apart with kerns undoing a
-  // wide spacing have no letter-spaced run.
-  if (glyphs >= 2 && s.RunSpacing() > 0) return true;
-  return glyphs >= 3 && blank;
+  return s.run.Continues(s.charSpacing, true, CountShownGlyphs(fonts_, s.cidFont, bytes, s.spaceCode));
 }
 
 WideString TPDFExtractor::DecodeShownText(const State& s, std::string_view bytes) const {
@@ -246,7 +248,7 @@ WideString TPDFExtractor::DecodeShownText(const State& s, std::string_view bytes
 double TPDFExtractor::TrailingSpacing(const State& s, std::string_view bytes) const {
   if (bytes.empty()) return 0;
   const bool blank = !s.cidFont && static_cast<unsigned char>(bytes.back()) == s.spaceCode;
-  return s.charSpacing + (blank ? s.wordSpacing : 0);
+  return s.CharSpace() + (blank ? s.WordSpace() : 0);
 }
 
 void TPDFExtractor::SelectFont(State& s, const std::string& resourceName) {
@@ -261,26 +263,11 @@ void TPDFExtractor::SelectFont(State& s, const std::string& resourceName) {
   tables->widths = font->Widths;
   tables->texts = font->UnicodeTexts;
   s.cidFont = font->IsCIDFont;
-  if (tables->texts[32] != u" " && font->LastChar < 255) tables->texts[255] = u" ";
-  s.spaceCode = 32;
-  bool found = false;
-  for (unsigned code = 0; code < 256 && !found; ++code) {
-    if (tables->texts[code] == u" ") {
-      s.spaceCode = code;
-      found = true;
-    }
-  }
-  s.spaceWidth = tables->widths[s.spaceCode];
+  const TFontBlank blank = FontBlank(*font);
+  if (blank.standIn) tables->texts[255] = u" ";
+  s.spaceCode = blank.code;
+  s.spaceWidth = blank.width;
   s.font = std::move(tables);
-  // A blank code outside the range the font's /Widths covers (the stand-in code 255 of a
-  // subset without a blank, say) has only the descriptor's missing width, often a whole em:
-  // gap tests against it would join words that a narrow kern sets apart.
-  const int code = static_cast<int>(s.spaceCode);
-  const bool widthGiven = font->LastChar == 0 || (code >= font->FirstChar && code <= font->LastChar);
-  // A font without a known width for its blank (none given, or a width of nothing) would set
-  // every gap test to zero.
-  if (!found || !widthGiven || s.spaceWidth == kUnknownWidth || !(s.spaceWidth > 0))
-    s.spaceWidth = kDefaultSpaceWidth;
 }
 
 std::string TPDFExtractor::FontLine(const State& s, double x, double y) const {
@@ -407,24 +394,28 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
     if (plain && !text.empty() && !EndsWithLineBreak(text)) text += u"\r\n";
   };
   // Where the blank the last move of the position put in lies, and the gap it stands for: a
-  // letter-spaced string shown next takes it back when the gap was only its spacing.
+  // letter-spaced string shown next takes it back when the gap was only its spacing. A move
+  // from glyphs set in no wide spacing is judged as plain text: their word ends there.
   std::size_t moveBlankAt = WideString::npos;
   double moveBlankGap = 0;
+  bool moveFromSpacedOut = false;
   // The position has moved past glyphs of the current font; letterSpaced: they were part of
   // a letter-spaced run.
   auto shownBytes = [&](std::string_view bytes, bool letterSpaced) {
     if (bytes.empty()) return;
-    s.runSpacing = letterSpaced ? s.charSpacing : 0;
+    s.run.Shown(s.charSpacing, letterSpaced);
+    s.lastSpacedOut = s.SpacedOut();
     s.overprint = false;
     s.lastGlyphWidth = EdgeGlyphWidth(s, bytes, true);
     s.x += TextWidth(s, bytes);
     s.trailing = TrailingSpacing(s, bytes);
     s.shownSpaceAdvance = s.SpaceAdvance();
+    s.shownLineHeight = s.LineHeight();
   };
   // A letter-spaced string opens its run: the move to it is judged with its spacing as well.
   auto openRun = [&](bool letterSpaced) {
-    if (letterSpaced && moveBlankAt != WideString::npos && moveBlankAt + 1 == text.size() && text.back() == u' ' &&
-        moveBlankGap - s.charSpacing < s.SpaceAdvance() / 2)
+    if (letterSpaced && moveFromSpacedOut && moveBlankAt != WideString::npos && moveBlankAt + 1 == text.size() &&
+        text.back() == u' ' && moveBlankGap - s.CharSpace() < s.SpaceAdvance() / 2)
       text.pop_back();
     moveBlankAt = WideString::npos;
   };
@@ -444,7 +435,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
   };
   auto nextLine = [&] {
     s.x = s.lineX;
-    s.y -= s.leading;
+    s.y -= s.leading * s.scaleY;
     s.lineY = s.y;
   };
   // A jump of the position: line breaks when it leaves the line, else a blank when it moves
@@ -465,9 +456,15 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
   // a move back over the glyph just shown.
   auto moveTo = [&](double x, double y) {
     const double gap = x - s.previousX + s.trailing;
+    const double dy = y - s.previousY;
     moveBlankGap = gap;
-    jump(y - s.previousY, s.WordGap(gap));
-    s.overprint = gap < 0 && std::fabs(y - s.previousY) < 0.85 * s.LineHeight();
+    moveFromSpacedOut = s.lastSpacedOut;
+    // Back on the line from a mark raised or lowered in a smaller size (a footnote's number
+    // before its first word), a word starts unless it is kerned back into the mark.
+    const bool offMark = s.shownLineHeight > 0 && s.shownLineHeight < 0.85 * s.LineHeight() &&
+                         std::fabs(dy) >= 0.1 * s.LineHeight() && gap >= 0;
+    jump(dy, s.WordGap(gap) || offMark);
+    s.overprint = gap < 0 && std::fabs(dy) < 0.85 * s.LineHeight();
     s.back = -gap;
     s.trailing = 0;
   };
@@ -516,8 +513,8 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
             shownBytes(bytes, letterSpaced);
           } else if (IsNumber(item)) {
             const double n = PDFStrToFloat(item);
-            s.x -= n * s.scale * s.size / 1000;
-            const double gap = -n * std::fabs(s.scale * s.size) / 1000 + s.trailing;
+            s.x -= n * s.Across() * s.size / 1000;
+            const double gap = -n * std::fabs(s.Across() * s.size) / 1000 + s.trailing;
             if (gap - s.RunSpacing() >= s.SpaceAdvance() / 2) tjText += u' ';
             if (gap < 0) {
               s.overprint = true;
@@ -541,8 +538,8 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
       } else if (token == "'" || token == "\"") {
         settle();
         if (token == "\"") {
-          s.wordSpacing = NumberOr(s.Operand(2), 0) * s.scale;
-          s.charSpacing = NumberOr(s.Operand(1), 0) * s.scale;
+          s.wordSpacing = NumberOr(s.Operand(2), 0);
+          s.charSpacing = NumberOr(s.Operand(1), 0);
         }
         if (!EndsWithLineBreak(text)) lineBreak();
         nextLine();
@@ -562,15 +559,26 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
         for (int i = 0; i < 3; ++i) AppendComponent(s.colourText, s.Operand(1));
       } else if (token == "BT") {
         s.lineX = s.lineY = 0;
+        s.scaleX = s.scaleY = 1;
       } else if (token == "TL") {
-        s.leading = NumberOr(s.Operand(1), 0) * s.scale;
+        s.leading = NumberOr(s.Operand(1), 0);
       } else if (token == "Tw") {
-        s.wordSpacing = NumberOr(s.Operand(1), 0) * s.scale;
+        s.wordSpacing = NumberOr(s.Operand(1), 0);
       } else if (token == "Tc") {
-        s.charSpacing = NumberOr(s.Operand(1), 0) * s.scale;
+        s.charSpacing = NumberOr(s.Operand(1), 0);
+      } else if (token == "Tz") {
+        s.horizontalScaling = NumberOr(s.Operand(1), 100) / 100;
       } else if (token == "Tm") {
-        const std::string_view m1 = s.Operand(6);
-        if (s.Operand(5) == "0" && s.Operand(4) == "0" && s.Operand(3) == m1) s.scale = NumberOr(m1, 1.0);
+        const double a = NumberOr(s.Operand(6), 1), b = NumberOr(s.Operand(5), 0);
+        const double c = NumberOr(s.Operand(4), 0), d = NumberOr(s.Operand(3), 1);
+        if (b == 0 && c == 0) {
+          s.scaleX = a;
+          s.scaleY = d;
+        } else {
+          // Turned text: only the lengths along and across its line count.
+          s.scaleX = std::hypot(a, b);
+          s.scaleY = std::hypot(c, d);
+        }
         const double m5 = NumberOr(s.Operand(2), 0), m6 = NumberOr(s.Operand(1), 0);
         s.previousX = s.x;
         s.previousY = s.y;
@@ -580,15 +588,15 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
         s.lineX = s.x;
         s.lineY = s.y;
       } else if (token == "Td") {
-        s.x = s.lineX + NumberOr(s.Operand(2), 0) * s.scale;
-        s.y = s.lineY + NumberOr(s.Operand(1), 0) * s.scale;
+        s.x = s.lineX + NumberOr(s.Operand(2), 0) * s.scaleX;
+        s.y = s.lineY + NumberOr(s.Operand(1), 0) * s.scaleY;
         s.lineX = s.x;
         s.lineY = s.y;
         moveTo(s.x, s.y);
       } else if (token == "TD") {
-        s.leading = -NumberOr(s.Operand(1), 0) * s.scale;
-        s.x = s.lineX + NumberOr(s.Operand(2), 0) * s.scale;
-        s.y = s.lineY - s.leading;
+        s.leading = -NumberOr(s.Operand(1), 0);
+        s.x = s.lineX + NumberOr(s.Operand(2), 0) * s.scaleX;
+        s.y = s.lineY - s.leading * s.scaleY;
         s.lineX = s.x;
         s.lineY = s.y;
         moveTo(s.x, s.y);

@@ -60,6 +60,7 @@ void TPDFTextFunnel::Clear() {
   index_.clear();
   blockKinds_.clear();
   indexed_ = 0;
+  lastBlock_ = kNoBlock;
 }
 
 std::string TPDFTextFunnel::KindKey(const std::string& font, const std::string& matrixKey, const std::string& colour) {
@@ -140,6 +141,11 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
   const std::string& key = lastMatrixKey_;
   // Page-space length of one text-space unit along the line.
   const double pageUnit = std::hypot(m[0], m[1]);
+  // Gaps along the line are measured against the size along it: type stretched or condensed
+  // (a text matrix or horizontal scaling wider or narrower than high) has its blanks so too.
+  const double upUnit = std::hypot(m[2], m[3]);
+  const double em =
+      pageUnit > 0 && upUnit > 0 && std::isfinite(pageUnit / upUnit) ? fontSize * pageUnit / upUnit : fontSize;
   const auto appendOffsets = [&](TPDFTextFunnelBlock& block) {
     for (double o : glyphOffsets) block.GlyphOffsets.push_back(o * m[0]);
   };
@@ -156,9 +162,9 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
       const auto distance = [&](const TPDFTextFunnelBlock& b) { return std::hypot(sx - b.X2, sy - b.Y2); };
       std::vector<std::uint32_t>& candidates = candidates_;
       // A first-pass match lies within FontSize / 5 of the start, so its y does too.
-      Candidates(kind->second, sy, std::fabs(fontSize) / 5, candidates);
+      Candidates(kind->second, sy, std::fabs(em) / 5, candidates);
       for (std::uint32_t i : candidates) {
-        if ((d = distance(Blocks[i])) < fontSize / 5) {
+        if ((d = distance(Blocks[i])) < em / 5) {
           match = &Blocks[i];
           matchIndex = i;
           firstPass = true;
@@ -169,14 +175,18 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
         Candidates(kind->second, sy, 2, candidates);
         for (std::uint32_t i : candidates) {
           const auto& b = Blocks[i];
-          if (std::fabs(b.Y2 - sy) < 2 && (d = distance(b)) < fontSize) {
+          if (std::fabs(b.Y2 - sy) < 2 && (d = distance(b)) < em) {
             match = &Blocks[i];
             matchIndex = i;
-            smallGap = d < 0.3 * fontSize * (WordGapFactor / 0.7);
+            smallGap = d < 0.3 * em * (WordGapFactor / 0.7);
             break;
           }
         }
       }
+    }
+    if (!match && JoinRaisedLetter(m, text, glyphOffsets, sx, sy, ex, ey, colourText)) {
+      JoinNext = true;
+      return;
     }
     if (match) {
       // A run that starts back over the block's end is drawn on it: an accent over a letter
@@ -206,6 +216,7 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
         match->X3 = tx;
         match->Y3 = ty;
         IndexBlock(matchIndex, nullptr);
+        lastBlock_ = matchIndex;
         JoinNext = true;
         return;
       }
@@ -224,7 +235,49 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
   Blocks.push_back(std::move(block));
   IndexBlock(static_cast<std::uint32_t>(Blocks.size() - 1), &index_[kindKey]);
   indexed_ = Blocks.size();
+  lastBlock_ = static_cast<std::uint32_t>(Blocks.size() - 1);
   JoinNext = true;
+}
+
+bool TPDFTextFunnel::JoinRaisedLetter(const std::array<double, 6>& m, const WideString& text,
+                                      const std::vector<double>& glyphOffsets, double sx, double sy, double ex,
+                                      double ey, const std::string& colourText) {
+  if (lastBlock_ >= Blocks.size()) return false;
+  TPDFTextFunnelBlock& b = Blocks[lastBlock_];
+  // The letter may come from a font of its own size (TeX's fonts are drawn for each size).
+  if (b.ColourText != colourText) return false;
+  // The block's line: its direction along the run's, its height from its corners.
+  const double pageUnit = std::hypot(m[0], m[1]);
+  const double lineX = b.X2 - b.X1, lineY = b.Y2 - b.Y1;
+  const double length = std::hypot(lineX, lineY);
+  if (!(pageUnit > 0) || !(length > 0)) return false;
+  const double ux = lineX / length, uy = lineY / length;
+  if (std::fabs(ux * m[1] - uy * m[0]) > 1e-3 * pageUnit || ux * m[0] + uy * m[1] <= 0) return false;
+  const double height = std::hypot(b.X4 - b.X1, b.Y4 - b.Y1);
+  // Where the run starts: back from the block's end along its line, and off its line.
+  const double back = -((sx - b.X2) * ux + (sy - b.Y2) * uy);
+  const double off = (sy - b.Y2) * ux - (sx - b.X2) * uy;
+  // A letter kerned back inside the word, by a twentieth of an em or more (not a hair's
+  // rounding) and less than an em, and raised or lowered by less than half the word's height;
+  // a line below or above starts further off or further back.
+  const double em = std::fabs(b.FontSize);
+  if (!(back >= em / 20 && back < length && back < em && std::fabs(off) < height / 2)) return false;
+  UnindexEnd(lastBlock_);
+  b.Text += text;
+  if (!b.GlyphOffsets.empty()) b.GlyphOffsets.back() -= back * (m[0] / pageUnit);
+  for (double o : glyphOffsets) b.GlyphOffsets.push_back(o * m[0]);
+  if (!glyphOffsets.empty()) b.LastGlyphWidth = glyphOffsets.back() * pageUnit;
+  // The block's end moves along its own line to where the letter ends, so that the letters
+  // after it on the line join it as they would have joined the letter before.
+  const double beyond = (ex - b.X2) * ux + (ey - b.Y2) * uy;
+  if (beyond > 0) {
+    b.X2 += beyond * ux;
+    b.Y2 += beyond * uy;
+    b.X3 = b.X2 + (b.X4 - b.X1);
+    b.Y3 = b.Y2 + (b.Y4 - b.Y1);
+  }
+  IndexBlock(lastBlock_, nullptr);
+  return true;
 }
 
 std::string TPDFTextFunnel::FormatX(double x) const {

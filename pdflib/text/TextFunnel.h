@@ -81,6 +81,11 @@ class TPDFTextFunnel {
     std::vector<std::uint32_t> all;
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> bands;
   };
+  // Joins a run that starts back inside the width of the block the last run went into, just
+  // above or below its line (the raised small A of the LaTeX logo, TeX's lowered E), to that
+  // block, whatever its font; answers whether it did.
+  bool JoinRaisedLetter(const std::array<double, 6>& m, const WideString& text, const std::vector<double>& glyphOffsets,
+                        double sx, double sy, double ex, double ey, const std::string& colourText);
   static std::string KindKey(const std::string& font, const std::string& matrixKey, const std::string& colour);
   void IndexBlock(std::uint32_t index, KindIndex* kind);
   void UnindexEnd(std::uint32_t index);
@@ -94,6 +99,9 @@ class TPDFTextFunnel {
   double lastMatrix_[4] = {NAN, NAN, NAN, NAN};
   std::string lastMatrixKey_;
   std::size_t indexed_ = 0;
+  // The block the last run went into.
+  static constexpr std::uint32_t kNoBlock = 0xFFFFFFFF;
+  std::uint32_t lastBlock_ = kNoBlock;
 };
 
 }  // namespace orvane::pdf

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """End-to-end test of the PDF window's page text beside pdftotext: the pages that
 tools/make_text_fixtures.py writes (spacing set inside q ... Q, letter-spaced headings, TeX's
-accents set before their letter, glyphs named by Unicode values, running text with headings, a
+accents set before their letter, glyphs named by Unicode values, condensed and stretched text
+matrices, the TeX logos, a letter-spaced phrase after one blank, running text with headings, a
 list and a contents page) are read through orvane-pdf-pages; the paragraphs must hold
 pdftotext's words, in order, and every word box must be placed in them.
 
@@ -103,6 +104,29 @@ class PageTextBesidePdftotext(unittest.TestCase):
         self.assertEqual([(p.split()[0], p.split()[-1]) for p in paragraphs],
                          [("Contents", "Contents"), ("Foreword", "vii"), ("Preface", "ix"), ("Acknowledgements", "xi"),
                           ("1", "1"), ("1.1", "2"), ("1.2", "4"), ("Appendix", "78"), ("Index", "90"), ("vi", "vi")])
+
+    def test_condensed_and_stretched_type_keeps_its_words(self):
+        for name in ("condensed", "stretched"):
+            with self.subTest(name):
+                paragraphs = self.check(name)
+                self.assertEqual(len(paragraphs), 2 if name == "stretched" else 1, paragraphs)
+                _, words, _ = self.read(name)
+                self.assertEqual([word for _, word in words], code_page_words(" ".join(paragraphs)))
+
+    def test_raised_and_lowered_letters_stay_in_their_word(self):
+        paragraphs = self.check("tex-logos")
+        _, words, _ = self.read("tex-logos")
+        self.assertEqual([word for _, word in words], code_page_words(" ".join(paragraphs)))
+
+    def test_letter_spaced_phrase_keeps_the_blank_before_it(self):
+        # pdftotext sets the letters of a letter-spaced word apart when its line holds plain
+        # words too: its letters, and the word before the phrase, are what must agree.
+        paragraphs, words, peer = self.read("spaced-after-blank")
+        ours, theirs = code_page_words(" ".join(paragraphs)), code_page_words(peer)
+        self.assertEqual("".join(ours), "".join(theirs))
+        self.assertEqual(ours[:4], ["Das", "ist", "ein", "wichtiger"])
+        self.assertEqual(theirs[:4], ["Das", "ist", "ein", "w"])
+        self.assertEqual([word for _, word in words], ours)
 
 
 if __name__ == "__main__":

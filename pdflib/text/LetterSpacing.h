@@ -1,0 +1,57 @@
+#pragma once
+// Character spacing set wide is read two ways: some writers set a heading's letters apart with
+// it (a letter-spaced run, whose glyphs stay one word however wide they stand), others set the
+// blanks between words with it (every glyph a word apart). The page text and the word boxes
+// tell the two apart with this one rule.
+#include <cstddef>
+#include <string_view>
+
+namespace orvane::pdf {
+
+struct TPDFFontCollectionData;
+class TPDFFontCollection;
+
+// The code a simple font shows a blank with, and that blank's width in thousandths of the text
+// size: the first code whose text is a blank (code 255 stands for one in a font whose code 32
+// is no blank and whose codes stop short of 255); 32 and a default width when there is none.
+// A width the font does not give (a code outside its /Widths, a missing or zero width) is the
+// default too, so that gap tests never measure against nothing or a whole em.
+struct TFontBlank {
+  unsigned code = 32;
+  double width = 280;
+  bool standIn = false;  // code 255 was made to stand for a blank
+};
+TFontBlank FontBlank(const TPDFFontCollectionData& font);
+
+// What a shown string holds: its glyphs, and whether a real blank is among them. codes of a
+// composite font come from the collection's current font.
+struct TShownGlyphs {
+  std::size_t count = 0;
+  bool blank = false;
+};
+TShownGlyphs CountShownGlyphs(TPDFFontCollection* fonts, bool composite, std::string_view bytes, unsigned blankCode);
+
+// Whether a character spacing sets glyphs a word apart: at least half a blank. Both are in
+// thousandths of the text size.
+bool SpacingSetsWordsApart(double spacing, double blank);
+
+// Follows letter-spaced runs from one shown string to the next. A run opens with a string of
+// three or more glyphs whose real blanks part its words, and goes on over strings of two or
+// more glyphs in the same spacing; a glyph alone ends it (writers that set every glyph apart
+// with kerns undoing a wide spacing have no run). Outside a run a wide spacing is the gap
+// between two words.
+class TLetterSpacedRun {
+ public:
+  // Whether a string shown in character spacing charSpacing (the operand as set), wide telling
+  // whether that spacing sets words apart, is part of a run.
+  bool Continues(double charSpacing, bool wide, const TShownGlyphs& glyphs) const;
+  // Records a string shown, letterSpaced being what Continues answered for it.
+  void Shown(double charSpacing, bool letterSpaced) { spacing_ = letterSpaced ? charSpacing : 0; }
+  // Whether the next string shown in charSpacing goes on with the run of the last one.
+  bool Open(double charSpacing) const { return spacing_ > 0 && charSpacing == spacing_; }
+
+ private:
+  double spacing_ = 0;
+};
+
+}  // namespace orvane::pdf
