@@ -17,20 +17,8 @@ trap 'rm -rf "$work"' EXIT
 # An A4 text page at 300 dpi, coded as Group 4, and the same image in a PDF.
 "$root/tools/make-text-page.sh" "$work/page.pbm"
 pamtotiff -g4 -rowsperstrip 100000 "$work/page.pbm" > "$work/page.tif"
-/usr/bin/python3 - "$work/page.tif" "$work/page.g4" <<'PY'
-import struct, sys
-d = open(sys.argv[1], "rb").read()
-e = "<" if d[:2] == b"II" else ">"
-ifd = struct.unpack(e + "I", d[4:8])[0]
-off = cnt = 0
-for i in range(struct.unpack(e + "H", d[ifd:ifd + 2])[0]):
-    tag, typ, count = struct.unpack(e + "HHI", d[ifd + 2 + 12 * i: ifd + 10 + 12 * i])
-    raw = d[ifd + 10 + 12 * i: ifd + 14 + 12 * i]
-    val = struct.unpack(e + "H", raw[:2])[0] if typ == 3 else struct.unpack(e + "I", raw)[0]
-    if tag == 273: off = val
-    if tag == 279: cnt = val
-open(sys.argv[2], "wb").write(d[off:off + cnt])
-PY
+/usr/bin/python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import pdfwrite
+pdfwrite.write(sys.argv[3], pdfwrite.tiff_strip(sys.argv[2]))' "$root/tools" "$work/page.tif" "$work/page.g4"
 img2pdf -o "$work/page.pdf" "$work/page.tif"
 
 # A 2000 x 1500 photo-like picture: smooth gradients with noise.

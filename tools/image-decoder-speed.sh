@@ -17,11 +17,13 @@ trap 'rm -rf "$work"' EXIT
 "$root/tools/make-text-page.sh" "$work/page.pbm"
 pamtotiff -g4 -rowsperstrip 100000 "$work/page.pbm" > "$work/page.tif"
 
-/usr/bin/python3 - "$work" <<'PY'
+/usr/bin/python3 - "$work" "$root/tools" <<'PY'
 import struct, subprocess, sys, zlib
 from PIL import Image
 
 work = sys.argv[1]
+sys.path.insert(0, sys.argv[2])
+from pdfwrite import pdf_file, stream, tiff_strip, write
 W, H = 2480, 3508
 # A photo-like picture: gradients with noise.
 red = Image.linear_gradient("L").resize((W, H))
@@ -32,19 +34,6 @@ photo.save(work + "/photo.ppm")
 photo.save(work + "/photo.jpg", quality=85)
 subprocess.run(["opj_compress", "-i", work + "/photo.ppm", "-o", work + "/photo.jp2", "-r", "20"],
                check=True, stdout=subprocess.DEVNULL)
-
-def tiff_strip(path):
-    d = open(path, "rb").read()
-    e = "<" if d[:2] == b"II" else ">"
-    ifd = struct.unpack(e + "I", d[4:8])[0]
-    off = cnt = 0
-    for i in range(struct.unpack(e + "H", d[ifd:ifd + 2])[0]):
-        tag, typ, count = struct.unpack(e + "HHI", d[ifd + 2 + 12 * i: ifd + 10 + 12 * i])
-        raw = d[ifd + 10 + 12 * i: ifd + 14 + 12 * i]
-        val = struct.unpack(e + "H", raw[:2])[0] if typ == 3 else struct.unpack(e + "I", raw)[0]
-        if tag == 273: off = val
-        if tag == 279: cnt = val
-    return d[off:off + cnt]
 
 g4 = tiff_strip(work + "/page.tif")
 
@@ -71,26 +60,17 @@ def write_pdf(path, chosen):
     objects = [None, None]
     kids = []
     for name, entries, data in chosen:
-        objects.append(b"<< /Type /XObject /Subtype /Image /Width %d /Height %d %s /Length %d >>\nstream\n"
-                       % (W, H, entries.encode(), len(data)) + data + b"\nendstream")
+        objects.append(stream(data, b"/Type /XObject /Subtype /Image /Width %d /Height %d %s "
+                              % (W, H, entries.encode())))
         image = len(objects)
         content = b"q 595 0 0 842 0 0 cm /Im Do Q"
-        objects.append(b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream")
+        objects.append(stream(content))
         objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents %d 0 R "
                        b"/Resources << /XObject << /Im %d 0 R >> >> >>" % (len(objects), image))
         kids.append(len(objects))
     objects[0] = b"<< /Type /Catalog /Pages 2 0 R >>"
     objects[1] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), len(kids))
-    out = bytearray(b"%PDF-1.7\n")
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    open(path, "wb").write(out)
+    write(path, pdf_file(objects, "1.7"))
 
 write_pdf(work + "/large-images.pdf", images)
 for image in images:

@@ -39,6 +39,10 @@ import struct
 import sys
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdfwrite  # noqa: E402
+from pdfwrite import stream, write  # noqa: E402
+
 SQUARE = b"0 0 1 rg 100 500 200 200 re f\n"
 
 
@@ -110,8 +114,7 @@ def function_shading(steps):
     """A Type 1 shading over the unit square, scaled to the page, and its Type 4 function of
     about steps operators: x and y mixed, then squared and mirrored over and over."""
     body = b"{ add 0.5 mul " + b"dup mul 1 exch sub " * max(1, steps // 5) + b"dup dup }"
-    function = (b"<< /FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] /Length %d >>\nstream\n" % len(body)
-                + body + b"\nendstream")
+    function = stream(body, b"/FunctionType 4 /Domain [0 1 0 1] /Range [0 1 0 1 0 1] ")
     shading = b"<< /ShadingType 1 /ColorSpace /DeviceRGB /Domain [0 1 0 1] /Matrix [612 0 0 792 0 0] /Function 7 0 R >>"
     return shading, function
 
@@ -123,11 +126,10 @@ def write_page_pdf(path, content, resources, more):
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources 5 0 R /Contents 4 0 R >>",
-        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        stream(content),
         resources,
     ] + more
-    with open(path, "wb") as f:
-        f.write(pdf_file(objects))
+    write(path, pdf_file(objects))
 
 
 def write_shading_pdf(path, steps):
@@ -149,8 +151,7 @@ def write_image_pdf(path, picture, width, height):
     kind = IMAGE_KINDS[picture[picture.rfind("."):].lower()]
     with open(picture, "rb") as f:
         data = f.read()
-    image = (b"<< /Type /XObject /Subtype /Image /Width %d /Height %d %s /Length %d >>\nstream\n"
-             % (width, height, kind, len(data)) + data + b"\nendstream")
+    image = stream(data, b"/Type /XObject /Subtype /Image /Width %d /Height %d %s " % (width, height, kind))
     write_page_pdf(path, SQUARE + b"q 612 0 0 792 0 0 cm /Im0 Do Q\n", b"<< /XObject << /Im0 6 0 R >> >>", [image])
 
 
@@ -162,9 +163,9 @@ def write_fax_pdf(path, count):
     names = b"".join(b"/Im%d %d 0 R " % (i, 6 + i) for i in range(count))
     content = SQUARE + b"".join(b"q 20 0 0 20 %d %d cm /Im%d Do Q\n" % (20 + 25 * (i % 23), 40 + 25 * (i // 23), i)
                                 for i in range(count))
-    image = (b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray"
-             b" /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d >>"
-             b" /Length %d >>\nstream\n" % (side, side, side, len(data)) + data + b"\nendstream")
+    image = stream(data, b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray"
+                         b" /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d >> "
+                   % (side, side, side))
     write_page_pdf(path, content, b"<< /XObject << " + names + b">> >>", [image] * count)
 
 
@@ -182,39 +183,26 @@ def write_pdf(path, filters, data):
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents [4 0 R 5 0 R] >>",
-        b"<< /Length %d >>\nstream\n" % len(SQUARE) + SQUARE + b"\nendstream",
-        b"<< /Length %d /Filter [%s] >>\nstream\n" % (len(data), filters) + data + b"\nendstream",
+        stream(SQUARE),
+        stream(data, after=b" /Filter [%s]" % filters),
     ]
-    with open(path, "wb") as f:
-        f.write(pdf_file(objects))
+    write(path, pdf_file(objects))
 
 
-def write_jbig2_pdf(path, stream):
-    """A page showing the JBIG2 stream as ten separate 90 x 60 images, two rows of five."""
+def write_jbig2_pdf(path, data):
+    """A page showing the JBIG2 stream data as ten separate 90 x 60 images, two rows of five."""
     names = b"".join(b"/Im%d %d 0 R " % (i, 6 + i) for i in range(10))
     content = SQUARE + b"".join(b"q 90 0 0 60 %d %d cm /Im%d Do Q\n" % (50 + 100 * (i % 5), 300 + 100 * (i // 5), i)
                                 for i in range(10))
-    image = (b"<< /Type /XObject /Subtype /Image /Width 90 /Height 60 /ColorSpace /DeviceGray"
-             b" /BitsPerComponent 1 /Filter /JBIG2Decode /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream")
+    image = stream(data, b"/Type /XObject /Subtype /Image /Width 90 /Height 60 /ColorSpace /DeviceGray"
+                         b" /BitsPerComponent 1 /Filter /JBIG2Decode ")
     write_page_pdf(path, content, b"<< /XObject << " + names + b">> >>", [image] * 10)
 
 
-def pdf_file(objects, trailer_extra=b"", generations=None):
-    """A whole PDF file of the given object bodies, numbered from 1 (object 1 the catalog).
-    generations: object number -> the generation its cross-reference entry gives (0 otherwise),
-    while the object itself is written with generation 0."""
-    generations = generations or {}
-    out = bytearray(b"%PDF-1.4\n")
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for number, offset in enumerate(offsets, 1):
-        out += b"%010d %05d n \n" % (offset, generations.get(number, 0))
-    out += b"trailer\n<< /Size %d /Root 1 0 R%s >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, trailer_extra, xref)
-    return bytes(out)
+def pdf_file(objects, **options):
+    """A whole file of the object bodies, numbered from 1 (object 1 the catalog); options as
+    pdfwrite.pdf_file takes them."""
+    return pdfwrite.pdf_file(objects, "1.4", **options)
 
 
 TEXT_LINE = b"Damaged but readable"
@@ -225,8 +213,7 @@ PASSWORD_PAD = bytes.fromhex("28BF4E5E4E758A4164004E56FFFA01082E2E00B6D0683E802F
 
 def text_page(content_dict=b"", contents=b"4 0 R", stream_body=None):
     """The objects of a page showing TEXT_LINE: catalog, pages, page, content (object 4), font."""
-    body = stream_body if stream_body is not None else (
-        b"<< /Length %d%s >>\nstream\n" % (len(TEXT_CONTENT), content_dict) + TEXT_CONTENT + b"\nendstream")
+    body = stream_body if stream_body is not None else stream(TEXT_CONTENT, after=content_dict)
     return [
         b"<< /Type /Catalog /Pages 2 0 R >>",
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -281,11 +268,11 @@ def rc4_encrypted_page(written_length):
     user = twenty_passes(file_key, hashlib.md5(PASSWORD_PAD + doc_id).digest()) + bytes(16)
     object_key = hashlib.md5(file_key + struct.pack("<I", 4)[:3] + b"\0\0").digest()[:min(n + 5, 16)]
     data = rc4(object_key, TEXT_CONTENT)
-    objects = text_page(stream_body=b"<< /Length %d >>\nstream\n" % len(data) + data + b"\nendstream")
+    objects = text_page(stream_body=stream(data))
     objects.append(b"<< /Filter /Standard /V 2 /R 3 /Length " + written_length + b" /P %d /O <%s> /U <%s> >>"
                    % (permissions, owner.hex().encode(), user.hex().encode()))
     trailer = b" /Encrypt 6 0 R /ID [<%s> <%s>]" % (doc_id.hex().encode(), doc_id.hex().encode())
-    return pdf_file(objects, trailer)
+    return pdf_file(objects, trailer_extra=trailer)
 
 
 def damaged_files():
@@ -324,8 +311,7 @@ def main():
     if len(sys.argv) == 3 and sys.argv[1] == "damaged":
         os.makedirs(sys.argv[2], exist_ok=True)
         for name, data in damaged_files().items():
-            with open(os.path.join(sys.argv[2], name + ".pdf"), "wb") as f:
-                f.write(data)
+            write(os.path.join(sys.argv[2], name + ".pdf"), data)
         return
     if len(sys.argv) == 4 and sys.argv[1] == "jbig2":
         with open(sys.argv[3], "rb") as f:

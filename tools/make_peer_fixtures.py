@@ -16,6 +16,9 @@ import subprocess
 import sys
 import zlib
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdfwrite  # noqa: E402
+
 STANDARD_FONTS = ["Courier", "Courier-Bold", "Courier-BoldOblique", "Courier-Oblique", "Helvetica",
                   "Helvetica-Bold", "Helvetica-BoldOblique", "Helvetica-Oblique", "Times-Roman", "Times-Bold",
                   "Times-Italic", "Times-BoldItalic", "Symbol", "ZapfDingbats"]
@@ -31,23 +34,11 @@ def write_pdf(path, page_entries, content, objects=(), media_box=(612, 792)):
               (3, b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] /Contents 4 0 R " % media_box +
                page_entries + b" >>"),
               (4, stream(b"", content))] + list(objects)
-    out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for number, body in sorted(bodies):
-        offsets[number] = len(out)
-        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-    table = len(out)
-    size = max(offsets) + 1
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
-    for number in range(1, size):
-        out += b"%010d 00000 n \n" % offsets[number] if number in offsets else b"0000000000 65535 f \n"
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, table)
-    with open(path, "wb") as f:
-        f.write(out)
+    pdfwrite.write(path, pdfwrite.pdf_file(dict(bodies), binary=True))
 
 
 def stream(entries, data):
-    return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+    return pdfwrite.stream(data, entries + b" ")
 
 
 def standard_fonts(path):

@@ -14,11 +14,13 @@ netpbm (pamtotiff), img2pdf and python3-pil.
 usage: make_scan_documents.py <folder>
 """
 import os
-import struct
 import subprocess
 import sys
 
 from PIL import Image, ImageDraw, ImageFilter
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pdfwrite  # noqa: E402
 
 W, H = 2480, 3508
 
@@ -88,19 +90,7 @@ def g4(pbm, work):
     tif = pbm + ".tif"
     with open(tif, "wb") as out:
         subprocess.run(["pamtotiff", "-g4", "-rowsperstrip", "1000000", pbm], stdout=out, check=True)
-    d = open(tif, "rb").read()
-    e = "<" if d[:2] == b"II" else ">"
-    ifd = struct.unpack(e + "I", d[4:8])[0]
-    offset = count = 0
-    for i in range(struct.unpack(e + "H", d[ifd:ifd + 2])[0]):
-        tag, kind, _ = struct.unpack(e + "HHI", d[ifd + 2 + 12 * i: ifd + 10 + 12 * i])
-        raw = d[ifd + 10 + 12 * i: ifd + 14 + 12 * i]
-        value = struct.unpack(e + "H", raw[:2])[0] if kind == 3 else struct.unpack(e + "I", raw)[0]
-        if tag == 273:
-            offset = value
-        if tag == 279:
-            count = value
-    return d[offset:offset + count]
+    return pdfwrite.tiff_strip(tif)
 
 
 def ccitt_book(folder, work):
@@ -114,9 +104,9 @@ def ccitt_book(folder, work):
     ornament = g4(ornament_pbm, work)
 
     def image(width, height, data):
-        return (b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
-                b"/BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d /Rows %d >> "
-                b"/Length %d >>\nstream\n" % (width, height, width, height, len(data)) + data + b"\nendstream")
+        return pdfwrite.stream(data, b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                                     b"/BitsPerComponent 1 /Filter /CCITTFaxDecode "
+                                     b"/DecodeParms << /K -1 /Columns %d /Rows %d >> " % (width, height, width, height))
 
     objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>", 3: image(1200, 400, ornament)}
     kids = []
@@ -126,25 +116,13 @@ def ccitt_book(folder, work):
         content = b"q 595 0 0 842 0 0 cm /Scan Do Q\n"
         for x, y in ((40, 30), (220, 30), (400, 30)):
             content += b"q 150 0 0 50 %d %d cm /Ornament Do Q\n" % (x, y)
-        objects[content_number] = b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"
+        objects[content_number] = pdfwrite.stream(content)
         objects[page_number] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents %d 0 R "
                                 b"/Resources << /XObject << /Scan %d 0 R /Ornament 3 0 R >> >> >>"
                                 % (content_number, scan))
         kids.append(page_number)
     objects[2] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(b"%d 0 R" % k for k in kids), len(kids))
-    out = bytearray(b"%PDF-1.5\n")
-    offsets = {}
-    for number in sorted(objects):
-        offsets[number] = len(out)
-        out += b"%d 0 obj\n" % number + objects[number] + b"\nendobj\n"
-    size = max(offsets) + 1
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
-    for number in range(1, size):
-        out += b"%010d 00000 n \n" % offsets[number] if number in offsets else b"0000000000 65535 f \n"
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
-    with open(os.path.join(folder, "ccitt-book.pdf"), "wb") as f:
-        f.write(out)
+    pdfwrite.write(os.path.join(folder, "ccitt-book.pdf"), pdfwrite.pdf_file(objects))
 
 
 def main():

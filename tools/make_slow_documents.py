@@ -19,6 +19,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_hostile_pdfs import pdf_file  # noqa: E402
+from pdfwrite import stream  # noqa: E402
 
 
 def script_page():
@@ -57,9 +58,9 @@ def jpx_pdf(side):
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources << /XObject << /Im0 5 0 R >> >>"
         b" /Contents 4 0 R >>",
-        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
-        b"<< /Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray /BitsPerComponent 8"
-        b" /Filter /JPXDecode /Length %d >>\nstream\n" % (side, side, len(image)) + image + b"\nendstream",
+        stream(content),
+        stream(image, b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray /BitsPerComponent 8"
+                      b" /Filter /JPXDecode " % (side, side)),
     ]
     return pdf_file(objects)
 

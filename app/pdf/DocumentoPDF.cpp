@@ -10,6 +10,7 @@
 
 #include "app/pdf/PdfEngine.h"
 #include "pdflib/base/WorkCancellation.h"
+#include "pdflib/base/WorkCounter.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Strings.h"
 
@@ -33,14 +34,8 @@ constexpr std::int64_t kRecordBytes = sizeof(PosizioneParolaPDF);
 
 // How many closed documents wait for their workers to free them. Never destroyed: a worker
 // may still count down while the program ends.
-struct ClosedDocuments {
-  std::mutex lock;
-  std::condition_variable freed;
-  int count = 0;
-};
-
-ClosedDocuments& Closed() {
-  static auto* closed = new ClosedDocuments;
+pdf::TWorkCounter& Closed() {
+  static auto* const closed = new pdf::TWorkCounter;
   return *closed;
 }
 
@@ -105,10 +100,7 @@ void TDocumentoPDF::Close(std::unique_ptr<TDocumentoPDF> document) {
     document.reset();
     return;
   }
-  {
-    std::lock_guard count(Closed().lock);
-    ++Closed().count;
-  }
+  Closed().Add();
   closing.worker_.detach();
   closing.handedOver_ = std::move(document);
 }
@@ -123,19 +115,11 @@ void TDocumentoPDF::LeaveWorker() {
   if (!self) return;
   self.reset();
   // Nothing of the document may be touched from here on.
-  std::lock_guard count(Closed().lock);
-  --Closed().count;
-  Closed().freed.notify_all();
+  Closed().Done();
 }
 
 bool TDocumentoPDF::WaitForClosedDocuments(std::chrono::steady_clock::time_point deadline) {
-  std::unique_lock lock(Closed().lock);
-  const auto allFreed = [] { return Closed().count == 0; };
-  if (deadline == std::chrono::steady_clock::time_point::max()) {
-    Closed().freed.wait(lock, allFreed);
-    return true;
-  }
-  return Closed().freed.wait_until(lock, deadline, allFreed);
+  return Closed().WaitForAtMost(0, deadline);
 }
 
 void TDocumentoPDF::EmptyCache(platform::File& file, const std::string& name) {

@@ -1,12 +1,11 @@
 #include "app/pdf/PdfEngineServices.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 #include "app/pdf/DocumentoPDF.h"
 #include "app/pdf/PdfEngine.h"
+#include "pdflib/base/WorkCounter.h"
 
 namespace orvane {
 namespace {
@@ -16,38 +15,24 @@ namespace {
 // keep the program.
 constexpr std::chrono::milliseconds kEndWait(800);
 
-// The engine's release, run off the main thread: it waits for the engine call in progress.
-// Never destroyed, as the release may still run while the program ends.
-struct EngineRelease {
-  std::mutex lock;
-  std::condition_variable over;
-  int running = 0;
-};
-
-EngineRelease& Release() {
-  static auto* release = new EngineRelease;
+// The engine's releases, run off the main thread: each waits for the engine call in progress.
+// Never destroyed, as a release may still run while the program ends.
+pdf::TWorkCounter& Release() {
+  static auto* const release = new pdf::TWorkCounter;
   return *release;
 }
 
 bool workOutlivesProgram = false;
 
 void StartRelease(PdfEngineDoneEntry done) {
-  {
-    std::lock_guard lock(Release().lock);
-    ++Release().running;
-  }
+  Release().Add();
   std::thread([done] {
     done();
-    std::lock_guard lock(Release().lock);
-    --Release().running;
-    Release().over.notify_all();
+    Release().Done();
   }).detach();
 }
 
-bool WaitForRelease(std::chrono::steady_clock::time_point deadline) {
-  std::unique_lock lock(Release().lock);
-  return Release().over.wait_until(lock, deadline, [] { return Release().running == 0; });
-}
+bool WaitForRelease(std::chrono::steady_clock::time_point deadline) { return Release().WaitForAtMost(0, deadline); }
 
 }  // namespace
 

@@ -41,13 +41,13 @@ class HeldBytes : public Step {
 };
 
 // Inflates what the step before it gives, as far as it is pulled.
-class InflatePieces : public Step {
+class FlatePieces : public Step {
  public:
-  explicit InflatePieces(std::unique_ptr<Step> source) : source_(std::move(source)), input_(kInput) {
+  explicit FlatePieces(std::unique_ptr<Step> source) : source_(std::move(source)), input_(kInput) {
     ended_ = inflateInit(&z_) != Z_OK;
     open_ = !ended_;
   }
-  ~InflatePieces() override {
+  ~FlatePieces() override {
     if (open_) inflateEnd(&z_);
   }
 
@@ -162,7 +162,7 @@ TPDFStreamDecoder::TPDFStreamDecoder(const TPDFDictionary* dictionary, std::stri
   for (const TPDFFilterStep& step : FilterChain(dictionary)) {
     switch (StepKindOf(step)) {
       case TPDFStepKind::kFlatePieces:
-        last_ = std::make_unique<InflatePieces>(std::move(last_));
+        last_ = std::make_unique<FlatePieces>(std::move(last_));
         break;
       case TPDFStepKind::kLZWPieces:
         last_ = std::make_unique<LZWPieces>(std::move(last_), LZWEarlyChange(step), maxStepOutput);

@@ -6,9 +6,11 @@ to themselves, /Prev loops, a huge subsection count, junk before the header, a l
 file)."""
 import pathlib
 import shutil
+import sys
 import zlib
 
-from corpus_writer import Writer, xref_stream
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
+from pdfwrite import Writer, pdf_file, xref_stream  # noqa: E402
 
 here = pathlib.Path(__file__).resolve().parent
 out = here / "corpus" / "load_document"
@@ -17,15 +19,8 @@ for fixture in ("base.pdf", "rc4_40.pdf", "aes128_objstm.pdf", "owner_only.pdf")
     shutil.copy(here.parent / "tests" / "fixtures" / "xref" / fixture, out / fixture)
 
 
-def classic(objects, trailer_extra=b"", header=b"%PDF-1.5\n"):
-    w = Writer()
-    w.data = header
-    for num, body in objects:
-        w.obj(num, body)
-    size = max(n for n, _ in objects) + 1
-    w.startxref(w.table(b"0 %d\n" % size + w.entries(0, size),
-                        b"<< /Size %d /Root 1 0 R%s >>" % (size, trailer_extra)))
-    return w.data
+def classic(objects, trailer_extra=b""):
+    return pdf_file(dict(objects), trailer_extra=trailer_extra, free_generation=0)
 
 
 catalog = (1, b"<< /Type /Catalog /Pages 2 0 R >>")

@@ -6,8 +6,12 @@ themselves, and copies encrypted by qpdf with an empty user password (RC4 and AE
 object streams)."""
 import pathlib
 import subprocess
+import sys
 import tempfile
 import zlib
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
+from pdfwrite import Writer, pdf_file, stream  # noqa: E402
 
 here = pathlib.Path(__file__).resolve().parent
 out = here / "corpus" / "smart_access"
@@ -20,24 +24,9 @@ def text(words, y=700):
     return b"BT /F1 12 Tf 72 %d Td (%s) Tj ET" % (y, words)
 
 
-def stream(payload, extra=b""):
-    return b"<< /Length %d%s >>\nstream\n" % (len(payload), extra) + payload + b"\nendstream"
-
-
 def pdf(objects, trailer=b""):
     """objects: {number: body}; a classic table over them, object 1 the catalog."""
-    data = b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n"
-    offsets = {}
-    for num in sorted(objects):
-        offsets[num] = len(data)
-        data += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
-    size = max(objects) + 1
-    xref = len(data)
-    data += b"xref\n0 %d\n0000000000 65535 f \n" % size
-    for num in range(1, size):
-        data += b"%010d 00000 n \n" % offsets[num] if num in offsets else b"0000000000 00000 f \n"
-    data += b"trailer\n<< /Size %d /Root 1 0 R%s >>\nstartxref\n%d\n%%%%EOF\n" % (size, trailer, xref)
-    return data
+    return pdf_file(objects, binary=True, trailer_extra=trailer, free_generation=0)
 
 
 def object_stream(members, extra=b""):
@@ -47,28 +36,28 @@ def object_stream(members, extra=b""):
         header += b"%d %d " % (num, len(body))
         body += text_ + b"\n"
     payload = zlib.compress(header + body)
-    return stream(payload, b" /Type /ObjStm /N %d /First %d /Filter /FlateDecode%s" % (len(members), len(header), extra))
+    return stream(payload, after=b" /Type /ObjStm /N %d /First %d /Filter /FlateDecode%s"
+                  % (len(members), len(header), extra))
 
 
 def xref_stream_pdf(objects, compressed, root=1):
     """objects written plainly, compressed: {number: (stream number, index)}; a cross-reference
     stream lists them all."""
-    data = b"%PDF-1.5\n"
-    rows = {}
+    w = Writer()
     for num in sorted(objects):
-        rows[num] = (1, len(data), 0)
-        data += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
+        w.obj(num, objects[num])
+    rows = dict(w.rows)
     for num, (holder, index) in compressed.items():
         rows[num] = (2, holder, index)
     xnum = max(list(rows) + [0]) + 1
-    rows[xnum] = (1, len(data), 0)
+    rows[xnum] = (1, len(w.data), 0)
     payload = b"".join(bytes([rows[n][0]]) + rows[n][1].to_bytes(4, "big") + rows[n][2].to_bytes(2, "big")
                        if n in rows else b"\0" * 7 for n in range(0, xnum + 1))
-    xref = len(data)
-    data += b"%d 0 obj\n" % xnum + stream(zlib.compress(payload), b" /Type /XRef /Size %d /W [1 4 2] /Root %d 0 R "
-                                          b"/Filter /FlateDecode" % (xnum + 1, root)) + b"\nendobj\n"
-    data += b"startxref\n%d\n%%%%EOF\n" % xref
-    return data
+    xref = len(w.data)
+    w.obj(xnum, stream(zlib.compress(payload),
+                       after=b" /Type /XRef /Size %d /W [1 4 2] /Root %d 0 R /Filter /FlateDecode" % (xnum + 1, root)))
+    w.startxref(xref)
+    return w.data
 
 
 files = {}
@@ -79,7 +68,7 @@ files["two_pages.pdf"] = pdf({
     4: b"<< /Type /Page /Parent 2 0 R /Contents [6 0 R 7 0 R] /MediaBox [0 0 300 300] >>",
     5: stream(text(b"Hello World")),
     6: stream(b"BT /F1 10 Tf 20 200 Td"),
-    7: stream(zlib.compress(b"[(Split) -300 (words)] TJ ET"), b" /Filter /FlateDecode"),
+    7: stream(zlib.compress(b"[(Split) -300 (words)] TJ ET"), after=b" /Filter /FlateDecode"),
 })
 files["nested_tree.pdf"] = pdf({
     1: b"<< /Type /Catalog /Pages 2 0 R >>",

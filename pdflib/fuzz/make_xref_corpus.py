@@ -5,9 +5,11 @@ and 19-byte entries, an incremental update, a cross-reference stream with an obj
 hybrid file, a /Prev loop, a file cut inside its end-of-file marker)."""
 import pathlib
 import shutil
+import sys
 import zlib
 
-from corpus_writer import Writer, xref_stream
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parents[2] / "tools"))
+from pdfwrite import Writer, xref_stream  # noqa: E402
 
 here = pathlib.Path(__file__).resolve().parent
 out = here / "corpus" / "xref"

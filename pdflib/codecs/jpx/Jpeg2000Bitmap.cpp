@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <list>
 #include <memory>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "pdflib/base/WorkCancellation.h"
+#include "pdflib/base/WorkCounter.h"
 #include "pdflib/filters/FilterLimits.h"
 
 namespace orvane::pdf {
@@ -281,7 +282,7 @@ struct DecodeJob {
   InputBuffer input;  // views data
   ImagePtr image;
   bool decoded = false;
-  bool done = false;  // guarded by Background().lock
+  std::atomic<bool> done = false;  // set once Run has returned
 
   void Run() {
     CodecPtr codec(opj_create_decompress(format));
@@ -319,12 +320,13 @@ constexpr auto kFlagLook = std::chrono::milliseconds(5);
 using DecodeList = std::list<std::pair<std::shared_ptr<DecodeJob>, std::thread>>;
 
 struct BackgroundDecodes {
+  TWorkCounter decoding;  // decode threads running; each one's end wakes those who wait
   std::mutex lock;
-  std::condition_variable finished;
-  DecodeList abandoned;  // joined once done
+  DecodeList abandoned;  // guarded by lock; joined once done
 };
 
-// Never destroyed: a decode left behind may still use it while the program ends.
+// Never destroyed: a decode left behind may still use it while the program ends, and a thread
+// not joined must not be destroyed.
 BackgroundDecodes& Background() {
   static auto* const decodes = new BackgroundDecodes;
   return *decodes;
@@ -353,15 +355,17 @@ std::size_t TakeEnded(BackgroundDecodes& background, DecodeList& ended) {
 void WaitForRoom() {
   BackgroundDecodes& background = Background();
   for (;;) {
+    // Read first, so that a decode ending from here on cuts the wait short.
+    const std::size_t decoding = background.decoding.Count();
     DecodeList ended;
     std::size_t running = 0;
     {
-      std::unique_lock<std::mutex> lock(background.lock);
+      const std::lock_guard<std::mutex> lock(background.lock);
       running = TakeEnded(background, ended);
-      if (ended.empty() && running >= kMaxAbandoned) background.finished.wait_for(lock, kFlagLook);
     }
     JoinAll(ended);
     if (running < kMaxAbandoned) return;
+    if (ended.empty()) background.decoding.WaitForAtMost(decoding - 1, std::chrono::steady_clock::now() + kFlagLook);
     TWorkCancellation::Check();
   }
 }
@@ -373,26 +377,29 @@ void DecodeCallingOff(const std::shared_ptr<DecodeJob>& job) {
   WaitForRoom();
   BackgroundDecodes& background = Background();
   std::thread decoder;
+  background.decoding.Add();
   try {
     decoder = std::thread([job] {
       job->Run();
-      const std::lock_guard<std::mutex> lock(Background().lock);
       job->done = true;
-      Background().finished.notify_all();
+      Background().decoding.Done();
     });
   } catch (const std::system_error&) {
+    background.decoding.Done();
     job->Run();  // no thread to be had: decoded here, to its end
     return;
   }
-  std::unique_lock<std::mutex> lock(background.lock);
-  while (!job->done) {
+  for (;;) {
+    // Read before the job is looked at: its end lowers the count and cuts the wait short.
+    const std::size_t decoding = background.decoding.Count();
+    if (job->done) break;
     if (TWorkCancellation::CalledOff()) {
+      const std::lock_guard<std::mutex> lock(background.lock);
       background.abandoned.emplace_back(job, std::move(decoder));
       throw std::runtime_error("Work called off");
     }
-    background.finished.wait_for(lock, kFlagLook);
+    background.decoding.WaitForAtMost(decoding - 1, std::chrono::steady_clock::now() + kFlagLook);
   }
-  lock.unlock();
   decoder.join();
 }
 

@@ -17,6 +17,10 @@ import zlib
 
 from PIL import Image
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import pdfwrite  # noqa: E402
+from pdfwrite import tiff_strip  # noqa: E402
+
 TOOL = None
 JBIG2_WRITER = None
 
@@ -34,8 +38,7 @@ class PdfFile:
         return len(self.objects)
 
     def stream(self, dictionary, data):
-        return self.add(b"<< " + dictionary.encode("latin-1") + b" /Length %d >>\nstream\n" % len(data)
-                        + data + b"\nendstream")
+        return self.add(pdfwrite.stream(data, dictionary.encode("latin-1") + b" "))
 
     def image(self, width, height, data, extra="", bpc=1, space="/DeviceGray"):
         return self.stream("/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent %d "
@@ -54,19 +57,7 @@ class PdfFile:
         self.objects[tree - 1] = ("<< /Type /Pages /Kids [%s] /Count %d %s >>" % (
             " ".join("%d 0 R" % k for k in kids + ([tree] if cycle else [])), len(kids), pages_extra)).encode()
         catalog = self.add("<< /Type /Catalog /Pages %d 0 R >>" % tree)
-        out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-        offsets = []
-        for number, body in enumerate(self.objects, 1):
-            offsets.append(len(out))
-            out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
-        xref = len(out)
-        out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(self.objects) + 1)
-        for offset in offsets:
-            out += b"%010d 00000 n \n" % offset
-        out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (
-            len(self.objects) + 1, catalog, xref)
-        with open(path, "wb") as f:
-            f.write(out)
+        pdfwrite.write(path, pdfwrite.pdf_file(self.objects, "1.7", binary=True, root=catalog))
 
 
 def one_image_pdf(path, image_object):
@@ -100,16 +91,6 @@ def smooth_rgb(width, height):
     return Image.frombytes("RGB", (width, height), bytes(
         v for y in range(height) for x in range(width)
         for v in ((x * 255) // width, (y * 255) // height, ((x + y) * 255) // (width + height))))
-
-
-def tiff_strip(tiff_path):
-    """The coded data of a one-strip TIFF file."""
-    with Image.open(tiff_path) as tiff:
-        offsets, counts = tiff.tag_v2[273], tiff.tag_v2[279]
-        assert len(offsets) == 1, "expected one strip"
-    with open(tiff_path, "rb") as f:
-        data = f.read()
-    return data[offsets[0]:offsets[0] + counts[0]]
 
 
 def rgb_of(path):

@@ -17,6 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
 from make_hostile_pdfs import pdf_file  # noqa: E402
+from pdfwrite import stream  # noqa: E402
 
 RENDER = TEXT = IMAGES = None
 
@@ -29,7 +30,7 @@ def clear_pdf():
         b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R"
         b" /Resources << /Font << /F1 5 0 R >> >> >>",
-        b"<< /Length %d >>\nstream\n" % len(CONTENT) + CONTENT + b"\nendstream",
+        stream(CONTENT),
         b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     ]
     return pdf_file(objects)
