@@ -26,6 +26,11 @@ constexpr char kBroughtForward[] = "orvaneBroughtForward";
 // with Ctrl, or with Shift as for the previous pane (of two, the same one).
 constexpr QKeyCombination kPaneKeys[] = {QKeyCombination(Qt::CTRL, Qt::Key_F6),
                                          QKeyCombination(Qt::SHIFT, Qt::Key_F6)};
+// The keys that bring the next and the previous child forward. The area's own Ctrl+Tab
+// goes back to the child active before, so that pressed again and again it only flips
+// between two, and it hands the keyboard to the first button of the child it brings.
+constexpr QKeyCombination kNextChildKey(Qt::CTRL, Qt::Key_Tab);
+constexpr QKeyCombination kPreviousChildKey(Qt::CTRL | Qt::SHIFT, Qt::Key_Tab);
 
 bool TakesKeyboard(const QWidget* w) {
   return w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
@@ -47,6 +52,11 @@ void TPri::WatchChildWindows() {
   for (const QKeyCombination key : kPaneKeys) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
     connect(shortcut, &QShortcut::activated, this, &TPri::SwitchPane);
+  }
+  // Shift+Tab comes as Backtab, which the shortcuts match as Tab with Shift.
+  for (const bool forward : {true, false}) {
+    auto* shortcut = new QShortcut(QKeySequence(forward ? kNextChildKey : kPreviousChildKey), this);
+    connect(shortcut, &QShortcut::activated, this, [this, forward] { CycleChildren(forward); });
   }
 }
 
@@ -82,6 +92,28 @@ void TPri::SwitchPane() {
   if (!child->isAncestorOf(childFocus_)) childFocus_ = child->widget() ? child->widget()->focusWidget() : nullptr;
   if (TakesKeyboard(childFocus_)) childFocus_->setFocus(Qt::ShortcutFocusReason);
   else child->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TPri::CycleChildren(bool forward) {
+  // The area goes round its children in the order they were opened, passing over hidden ones.
+  if (forward)
+    mdiArea_->activateNextSubWindow();
+  else
+    mdiArea_->activatePreviousSubWindow();
+  QMdiSubWindow* child = mdiArea_->activeSubWindow();
+  if (!child) return;
+  child->raise();
+  GiveKeyboardBack(child);
+}
+
+void TPri::GiveKeyboardBack(QMdiSubWindow* child) {
+  // Each window names its main control by giving it the focus as it is made, and the
+  // window keeps the control that had the focus last.
+  QWidget* control = child->widget() ? child->widget()->focusWidget() : nullptr;
+  if (control && control->isVisible() && control->isEnabled() && control->focusPolicy() != Qt::NoFocus)
+    control->setFocus(Qt::ActiveWindowFocusReason);
+  else
+    child->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 // Every object of the program passes through here, WebEngine's own among them, which are
@@ -135,9 +167,8 @@ void TPri::BringForward(QMdiSubWindow* child) {
     child->setWindowState(child->windowState() & ~Qt::WindowMaximized);
     child->showMaximized();
   }
-  // Each window names its main control by giving it the focus as it is made; a window
-  // activated before it was placed may have handed the focus elsewhere since.
-  if (QWidget* control = child->widget() ? child->widget()->focusWidget() : nullptr) control->setFocus();
+  // A window activated before it was placed may have handed the focus elsewhere since.
+  GiveKeyboardBack(child);
 }
 
 bool TPri::MainWindowOwnsKey(const QKeyEvent& key) const {
@@ -146,6 +177,9 @@ bool TPri::MainWindowOwnsKey(const QKeyEvent& key) const {
   const QKeyCombination combination(held, static_cast<Qt::Key>(key.key()));
   for (const QKeyCombination paneKey : kPaneKeys)
     if (combination == paneKey) return true;
+  if (combination == kNextChildKey || combination == kPreviousChildKey ||
+      combination == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Backtab))
+    return true;
   const QKeySequence pressed(combination);
   for (const QMenu* menu : {File1, Impostazioni2, N3}) {
     for (const QAction* item : menu->actions())

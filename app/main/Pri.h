@@ -238,6 +238,12 @@ class TPri : public MainFrame {
   // Moves the keyboard from the active child to the tool bar, or back; each side gets
   // the control it last had.
   void SwitchPane();
+  // Brings the next child forward (or the previous one), in the order they were opened,
+  // going round; it gets the keyboard as GiveKeyboardBack gives it.
+  void CycleChildren(bool forward);
+  // The child's keyboard goes to the control of it that had it last, which is its main
+  // control until the user moves on; to the child itself when that control cannot take it.
+  void GiveKeyboardBack(QMdiSubWindow* child);
   void ScheduleTitle();
   void UpdateTitle();
 
