@@ -14,12 +14,15 @@
 
 #include "app/controls/WidgetText.h"
 #include "app/main/Pri.h"
+#include "app/main/WindowCycle.h"
 
 namespace orvane {
 namespace {
 
 // Set on a child once it has been brought to the front for its first showing.
 constexpr char kBroughtForward[] = "orvaneBroughtForward";
+// The control of a child that had the keyboard when CycleChildren took the user out of it.
+constexpr char kKeyboardControl[] = "orvaneKeyboardControl";
 
 // The keys that move the keyboard between the active child and the tool bar: the
 // desktop's key for the next pane, F6, opens the voice web browser here, so it is taken
@@ -46,7 +49,11 @@ QString MainWindowTitle(const QString& program, const QMdiSubWindow* active) {
 }
 
 void TPri::WatchChildWindows() {
-  connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { ScheduleTitle(); });
+  connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* child) {
+    // What the user does in the child from now on counts, not where CycleChildren left it.
+    if (child) child->setProperty(kKeyboardControl, QVariant());
+    ScheduleTitle();
+  });
   // The keys of a web page reach no widget of ours before the page claims them.
   qApp->installEventFilter(this);
   for (const QKeyCombination key : kPaneKeys) {
@@ -95,22 +102,29 @@ void TPri::SwitchPane() {
 }
 
 void TPri::CycleChildren(bool forward) {
-  // The area goes round its children in the order they were opened, passing over hidden ones.
-  if (forward)
-    mdiArea_->activateNextSubWindow();
-  else
-    mdiArea_->activatePreviousSubWindow();
-  QMdiSubWindow* child = mdiArea_->activeSubWindow();
-  if (!child) return;
+  const QList<QMdiSubWindow*> children = mdiArea_->subWindowList(QMdiArea::CreationOrder);
+  std::vector<bool> shown;
+  for (const QMdiSubWindow* child : children) shown.push_back(child->isVisible());
+  QMdiSubWindow* leaving = mdiArea_->activeSubWindow();
+  const int next = NextInCycle(shown, static_cast<int>(children.indexOf(leaving)), forward);
+  if (next < 0) return;
+  // The area's activation moves the keyboard about inside the children, onto their first
+  // buttons: the control is noted as the user leaves a child and given back as it comes.
+  QWidget* focus = QApplication::focusWidget();
+  if (leaving && leaving->isAncestorOf(focus))
+    leaving->setProperty(kKeyboardControl, QVariant::fromValue(QPointer<QWidget>(focus)));
+  QMdiSubWindow* child = children[next];
+  const QPointer<QWidget> control = child->property(kKeyboardControl).isValid()
+                                        ? child->property(kKeyboardControl).value<QPointer<QWidget>>()
+                                        : QPointer<QWidget>(child->focusWidget());
+  mdiArea_->setActiveSubWindow(child);
   child->raise();
-  GiveKeyboardBack(child);
+  GiveKeyboardBack(child, control);
 }
 
-void TPri::GiveKeyboardBack(QMdiSubWindow* child) {
-  // Each window names its main control by giving it the focus as it is made, and the
-  // window keeps the control that had the focus last.
-  QWidget* control = child->widget() ? child->widget()->focusWidget() : nullptr;
-  if (control && control->isVisible() && control->isEnabled() && control->focusPolicy() != Qt::NoFocus)
+void TPri::GiveKeyboardBack(QMdiSubWindow* child, QWidget* control) {
+  if (control && child->isAncestorOf(control) && control->isVisible() && control->isEnabled() &&
+      control->focusPolicy() != Qt::NoFocus)
     control->setFocus(Qt::ActiveWindowFocusReason);
   else
     child->setFocus(Qt::ActiveWindowFocusReason);
@@ -167,8 +181,9 @@ void TPri::BringForward(QMdiSubWindow* child) {
     child->setWindowState(child->windowState() & ~Qt::WindowMaximized);
     child->showMaximized();
   }
-  // A window activated before it was placed may have handed the focus elsewhere since.
-  GiveKeyboardBack(child);
+  // Each window names its main control by giving it the focus as it is made; a window
+  // activated before it was placed may have handed the focus elsewhere since.
+  GiveKeyboardBack(child, child->focusWidget());
 }
 
 bool TPri::MainWindowOwnsKey(const QKeyEvent& key) const {

@@ -238,12 +238,12 @@ class TPri : public MainFrame {
   // Moves the keyboard from the active child to the tool bar, or back; each side gets
   // the control it last had.
   void SwitchPane();
-  // Brings the next child forward (or the previous one), in the order they were opened,
-  // going round; it gets the keyboard as GiveKeyboardBack gives it.
+  // Brings the next child forward (the previous one, backward) in the order they were
+  // opened, going round, with the keyboard on the control of it that had it last.
   void CycleChildren(bool forward);
-  // The child's keyboard goes to the control of it that had it last, which is its main
-  // control until the user moves on; to the child itself when that control cannot take it.
-  void GiveKeyboardBack(QMdiSubWindow* child);
+  // Gives the keyboard to control, a control of child, or to child itself when control
+  // cannot take it now.
+  void GiveKeyboardBack(QMdiSubWindow* child, QWidget* control);
   void ScheduleTitle();
   void UpdateTitle();
 
