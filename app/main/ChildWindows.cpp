@@ -114,9 +114,9 @@ void TPri::CycleChildren(bool forward) {
   if (leaving && leaving->isAncestorOf(focus))
     leaving->setProperty(kKeyboardControl, QVariant::fromValue(QPointer<QWidget>(focus)));
   QMdiSubWindow* child = children[next];
-  const QPointer<QWidget> control = child->property(kKeyboardControl).isValid()
-                                        ? child->property(kKeyboardControl).value<QPointer<QWidget>>()
-                                        : QPointer<QWidget>(child->focusWidget());
+  const QVariant noted = child->property(kKeyboardControl);
+  const QPointer<QWidget> control =
+      noted.isValid() ? noted.value<QPointer<QWidget>>() : QPointer<QWidget>(child->focusWidget());
   mdiArea_->setActiveSubWindow(child);
   child->raise();
   GiveKeyboardBack(child, control);
@@ -183,7 +183,7 @@ void TPri::BringForward(QMdiSubWindow* child) {
   }
   // Each window names its main control by giving it the focus as it is made; a window
   // activated before it was placed may have handed the focus elsewhere since.
-  GiveKeyboardBack(child, child->focusWidget());
+  if (QWidget* control = child->focusWidget()) GiveKeyboardBack(child, control);
 }
 
 bool TPri::MainWindowOwnsKey(const QKeyEvent& key) const {
