@@ -93,6 +93,10 @@ wait_window() { wait_for 30 window_is "$1" "$2" || fail "$3 (the keyboard is in 
 # Whether the report shows a widget of that class shown.
 shown_class() { awk -v cls="$1" '$1 == cls && $8 == 1 { f = 1 } END { exit !f }' "$work/widgets.txt" 2>/dev/null; }
 
+# Writes $work/ordinary.pdf, a PDF of one plain page, which opens and draws at once.
+make_ordinary_pdf() {
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../../../../tools/make_hostile_pdfs.py" flate "$work/ordinary.pdf" 1
+}
 # Opens a PDF document by F2, its name ($1) typed into the open dialog, which begins in the
 # folder the program was started in.
 open_pdf_by_f2() {

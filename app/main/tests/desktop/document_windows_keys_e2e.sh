@@ -9,7 +9,6 @@
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
 orvane="$(readlink -f "$1")"
-tools="$(dirname "$0")/../../../../tools"
 
 # A desktop handler that notes being started: help must never reach it.
 mkdir -p "$work/bin"
@@ -18,7 +17,7 @@ chmod +x "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH"
 
 printf 'Primo paragrafo del documento.\n\nSecondo paragrafo, un poco pi\xc3\xb9 lungo del primo.\n' >"$work/documento.txt"
-/usr/bin/python3 "$tools/make_hostile_pdfs.py" flate "$work/ordinary.pdf" 1
+make_ordinary_pdf
 desktop_start
 
 # The caption of the first shown widget of that class, or nothing.

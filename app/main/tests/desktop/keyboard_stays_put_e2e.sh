@@ -8,9 +8,8 @@
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
 orvane="$(readlink -f "$1")"
-tools="$(dirname "$0")/../../../../tools"
 
-/usr/bin/python3 "$tools/make_hostile_pdfs.py" flate "$work/ordinary.pdf" 1
+make_ordinary_pdf
 desktop_start
 
 # The text the report gives the first shown widget of that class and name, without quotes.
