@@ -14,18 +14,26 @@
 
 #include "app/controls/WidgetText.h"
 #include "app/main/Pri.h"
+#include "app/main/WindowCycle.h"
 
 namespace orvane {
 namespace {
 
 // Set on a child once it has been brought to the front for its first showing.
 constexpr char kBroughtForward[] = "orvaneBroughtForward";
+// The control of a child that had the keyboard when CycleChildren took the user out of it.
+constexpr char kKeyboardControl[] = "orvaneKeyboardControl";
 
 // The keys that move the keyboard between the active child and the tool bar: the
 // desktop's key for the next pane, F6, opens the voice web browser here, so it is taken
 // with Ctrl, or with Shift as for the previous pane (of two, the same one).
 constexpr QKeyCombination kPaneKeys[] = {QKeyCombination(Qt::CTRL, Qt::Key_F6),
                                          QKeyCombination(Qt::SHIFT, Qt::Key_F6)};
+// The keys that bring the next and the previous child forward. The area's own Ctrl+Tab
+// goes back to the child active before, so that pressed again and again it only flips
+// between two, and it hands the keyboard to the first button of the child it brings.
+constexpr QKeyCombination kNextChildKey(Qt::CTRL, Qt::Key_Tab);
+constexpr QKeyCombination kPreviousChildKey(Qt::CTRL | Qt::SHIFT, Qt::Key_Tab);
 
 bool TakesKeyboard(const QWidget* w) {
   return w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
@@ -41,12 +49,21 @@ QString MainWindowTitle(const QString& program, const QMdiSubWindow* active) {
 }
 
 void TPri::WatchChildWindows() {
-  connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this] { ScheduleTitle(); });
+  connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* child) {
+    // What the user does in the child from now on counts, not where CycleChildren left it.
+    if (child) child->setProperty(kKeyboardControl, QVariant());
+    ScheduleTitle();
+  });
   // The keys of a web page reach no widget of ours before the page claims them.
   qApp->installEventFilter(this);
   for (const QKeyCombination key : kPaneKeys) {
     auto* shortcut = new QShortcut(QKeySequence(key), this);
     connect(shortcut, &QShortcut::activated, this, &TPri::SwitchPane);
+  }
+  // Shift+Tab comes as Backtab, which the shortcuts match as Tab with Shift.
+  for (const bool forward : {true, false}) {
+    auto* shortcut = new QShortcut(QKeySequence(forward ? kNextChildKey : kPreviousChildKey), this);
+    connect(shortcut, &QShortcut::activated, this, [this, forward] { CycleChildren(forward); });
   }
 }
 
@@ -82,6 +99,35 @@ void TPri::SwitchPane() {
   if (!child->isAncestorOf(childFocus_)) childFocus_ = child->widget() ? child->widget()->focusWidget() : nullptr;
   if (TakesKeyboard(childFocus_)) childFocus_->setFocus(Qt::ShortcutFocusReason);
   else child->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TPri::CycleChildren(bool forward) {
+  const QList<QMdiSubWindow*> children = mdiArea_->subWindowList(QMdiArea::CreationOrder);
+  std::vector<bool> shown;
+  for (const QMdiSubWindow* child : children) shown.push_back(child->isVisible());
+  QMdiSubWindow* leaving = mdiArea_->activeSubWindow();
+  const int next = NextInCycle(shown, static_cast<int>(children.indexOf(leaving)), forward);
+  if (next < 0) return;
+  // The area's activation moves the keyboard about inside the children, onto their first
+  // buttons: the control is noted as the user leaves a child and given back as it comes.
+  QWidget* focus = QApplication::focusWidget();
+  if (leaving && leaving->isAncestorOf(focus))
+    leaving->setProperty(kKeyboardControl, QVariant::fromValue(QPointer<QWidget>(focus)));
+  QMdiSubWindow* child = children[next];
+  const QVariant noted = child->property(kKeyboardControl);
+  const QPointer<QWidget> control =
+      noted.isValid() ? noted.value<QPointer<QWidget>>() : QPointer<QWidget>(child->focusWidget());
+  mdiArea_->setActiveSubWindow(child);
+  child->raise();
+  GiveKeyboardBack(child, control);
+}
+
+void TPri::GiveKeyboardBack(QMdiSubWindow* child, QWidget* control) {
+  if (control && child->isAncestorOf(control) && control->isVisible() && control->isEnabled() &&
+      control->focusPolicy() != Qt::NoFocus)
+    control->setFocus(Qt::ActiveWindowFocusReason);
+  else
+    child->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 // Every object of the program passes through here, WebEngine's own among them, which are
@@ -137,7 +183,7 @@ void TPri::BringForward(QMdiSubWindow* child) {
   }
   // Each window names its main control by giving it the focus as it is made; a window
   // activated before it was placed may have handed the focus elsewhere since.
-  if (QWidget* control = child->widget() ? child->widget()->focusWidget() : nullptr) control->setFocus();
+  if (QWidget* control = child->focusWidget()) GiveKeyboardBack(child, control);
 }
 
 bool TPri::MainWindowOwnsKey(const QKeyEvent& key) const {
@@ -146,6 +192,9 @@ bool TPri::MainWindowOwnsKey(const QKeyEvent& key) const {
   const QKeyCombination combination(held, static_cast<Qt::Key>(key.key()));
   for (const QKeyCombination paneKey : kPaneKeys)
     if (combination == paneKey) return true;
+  if (combination == kNextChildKey || combination == kPreviousChildKey ||
+      combination == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Backtab))
+    return true;
   const QKeySequence pressed(combination);
   for (const QMenu* menu : {File1, Impostazioni2, N3}) {
     for (const QAction* item : menu->actions())

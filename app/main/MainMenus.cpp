@@ -1,11 +1,14 @@
 // The main window's menus, tool buttons and logo, their texts, and the commands they run.
 #include <QAction>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
@@ -121,6 +124,7 @@ void TPri::CreateToolButtons() {
 
 void TPri::CreateMenus() {
   QMenuBar* bar = menuBar();
+  menuBar_ = bar;
   File1 = bar->addMenu(QString());
   File1->setObjectName(QStringLiteral("File1"));
   ApridocumentoPDF1 = AddItem(File1, "ApridocumentoPDF1", Qt::Key_F2);
@@ -194,6 +198,29 @@ void TPri::CreateMenus() {
     connect(b.button, &QToolButton::clicked, b.item, &QAction::trigger);
   }
   connect(BitBtn4, &QToolButton::clicked, this, &TPri::BitBtn4Click);
+
+  // The menu bar takes the keyboard as Alt or a menu's key opens a menu.
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+    if (now && now == menuBar_ && old && old != now && isAncestorOf(old)) beforeMenus_ = old;
+  });
+}
+
+void TPri::MenusEscape(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return;
+  const auto* menu = qobject_cast<QMenu*>(watched);
+  if (!menuBar_ || (watched != menuBar_ && !(menu && menuBar_->actions().contains(menu->menuAction())))) return;
+  // The toolkit leaves the menu bar with the keyboard after Escape closes a menu, and at
+  // times after Escape on the bar too: once it has done, the control that had the
+  // keyboard before the menus gets it back, and the bar leaves its keyboard mode as it
+  // loses the focus.
+  QTimer::singleShot(0, this, [this] {
+    if (QApplication::activePopupWidget() || !menuBar_ || QApplication::focusWidget() != menuBar_) return;
+    QWidget* control = beforeMenus_;
+    if (control && control->isVisible() && control->isEnabled())
+      control->setFocus(Qt::MenuBarFocusReason);
+    else if (QMdiSubWindow* child = mdiArea_->activeSubWindow())
+      GiveKeyboardBack(child, child->focusWidget());
+  });
 }
 
 void TPri::Localize() {

@@ -303,6 +303,7 @@ bool TPri::FormClose() {
 
 bool TPri::eventFilter(QObject* watched, QEvent* event) {
   if (watched == mdiArea_->viewport() && event->type() == QEvent::Resize) FormResize();
+  MenusEscape(watched, event);
   if (ChildWindowEvent(watched, event)) return true;
   return QMainWindow::eventFilter(watched, event);
 }

@@ -15,6 +15,7 @@ class QMdiSubWindow;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QMenuBar;
 class QSlider;
 class QTimer;
 class QToolButton;
@@ -238,6 +239,15 @@ class TPri : public MainFrame {
   // Moves the keyboard from the active child to the tool bar, or back; each side gets
   // the control it last had.
   void SwitchPane();
+  // Brings the next child forward (the previous one, backward) in the order they were
+  // opened, going round, with the keyboard on the control of it that had it last.
+  void CycleChildren(bool forward);
+  // Gives the keyboard to control, a control of child, or to child itself when control
+  // cannot take it now.
+  void GiveKeyboardBack(QMdiSubWindow* child, QWidget* control);
+  // Escape that closes a menu of the bar, or pressed on the bar, gives the keyboard back to
+  // the control that had it before the menus; the event goes on as before.
+  void MenusEscape(QObject* watched, QEvent* event);
   void ScheduleTitle();
   void UpdateTitle();
 
@@ -249,6 +259,10 @@ class TPri : public MainFrame {
   bool settingsNotSavedTold_ = false;  // one message says that settings are not kept
   QPointer<QWidget> toolBarFocus_;  // the tool bar control SwitchPane last left, or a panel's
   QPointer<QWidget> childFocus_;    // the child's control SwitchPane last left
+  // The main window's own menu bar, kept as menuBar() would make one while the window is
+  // being destroyed.
+  QPointer<QMenuBar> menuBar_;
+  QPointer<QWidget> beforeMenus_;  // the control that had the keyboard before the menu bar took it
 };
 
 }  // namespace orvane

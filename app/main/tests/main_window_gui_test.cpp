@@ -539,6 +539,68 @@ TEST_F(MainWindowTest, AWindowThatOpensComesToTheFrontWithTheKeyboardInItsMainCo
   }
 }
 
+TEST_F(MainWindowTest, CtrlTabGoesRoundTheWindowsInTheOrderTheyOpenedEachWithTheKeyboardWhereItWas) {
+  const std::string text = root_ + "tmp/documento.txt";
+  std::ofstream(text) << "Una riga da leggere.\r\n";
+  TPri& pri = ActiveWindowConvertingTo(text);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
+  struct Child {
+    QMdiSubWindow* window;
+    QWidget* control;  // the one that has the keyboard when the window is left
+  };
+  std::vector<Child> children;
+  for (int i = 0; i < 3; ++i) {
+    QMdiSubWindow* window = i == 1 ? qobject_cast<QMdiSubWindow*>(pri.OpenDocument(text, false)) : pri.estolibero1Click();
+    ASSERT_NE(window, nullptr);
+    // The offscreen platform activates no window when the converting dialog closes, as a
+    // window manager does.
+    QApplication::setActiveWindow(&pri);
+    QWidget* control = i == 1 ? static_cast<QWidget*>(static_cast<TTxtReader*>(window)->sbver)
+                              : static_cast<TTestoLibero*>(window)->Memo();
+    ASSERT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == window && control->hasFocus(); }))
+        << "window " << i << " opened, focus on "
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    Deliver();  // the window is brought forward once it has been placed
+    if (i == 0) {
+      // The user moves on in the first window before leaving it.
+      control = window->findChild<QWidget*>(QStringLiteral("SpeedButton10"));  // always enabled
+      ASSERT_NE(control, nullptr);
+      control->setFocus();
+      ASSERT_TRUE(PumpUntil([&] { return control->hasFocus(); }));
+    }
+    children.push_back({window, control});
+  }
+
+  auto name = [&](const QMdiSubWindow* w) {
+    for (std::size_t i = 0; i < children.size(); ++i)
+      if (children[i].window == w) return std::to_string(i);
+    return std::string("none");
+  };
+  struct Press {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::size_t comesForward;
+  } presses[] = {
+      {Qt::Key_Tab, Qt::ControlModifier, 0},
+      {Qt::Key_Tab, Qt::ControlModifier, 1},
+      {Qt::Key_Tab, Qt::ControlModifier, 2},
+      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 1},
+      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0},
+      {Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 2},
+  };
+  int step = 0;
+  for (const Press& p : presses) {
+    SCOPED_TRACE("press " + std::to_string(++step));
+    QTest::keyClick(QApplication::focusWidget(), p.key, p.modifiers);
+    Deliver();
+    const Child& expected = children[p.comesForward];
+    EXPECT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == expected.window && expected.control->hasFocus(); }))
+        << "expected window " << p.comesForward << ", active " << name(pri.MdiArea()->activeSubWindow())
+        << ", focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
+    EXPECT_EQ(pri.MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), expected.window) << "it is not on top";
+  }
+}
+
 // Claims every key before any shortcut can take it, as a web page does.
 class GreedyControl : public QWidget {
  public:

@@ -86,8 +86,26 @@ focus_now() { sed -n 's/^focus //p' "$work/widgets.txt" 2>/dev/null; }
 focus_is() { [ "$(focus_now)" == "$1 $2" ]; }
 focus_moved_from() { [ "$(focus_now)" != "$1" ]; }
 wait_focus() { wait_for 30 focus_is "$1" "$2" || fail "$3 (the keyboard is on \"$(focus_now)\")"; }
+# The window the keyboard is in, as "<class> <name>", and waits on it.
+window_now() { sed -n 's/^focuswindow //p' "$work/widgets.txt" 2>/dev/null; }
+window_is() { [ "$(window_now)" == "$1 $2" ]; }
+wait_window() { wait_for 30 window_is "$1" "$2" || fail "$3 (the keyboard is in \"$(window_now)\")"; }
 # Whether the report shows a widget of that class shown.
 shown_class() { awk -v cls="$1" '$1 == cls && $8 == 1 { f = 1 } END { exit !f }' "$work/widgets.txt" 2>/dev/null; }
+
+# Writes $work/ordinary.pdf, a PDF of one plain page, which opens and draws at once.
+make_ordinary_pdf() {
+  /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../../../../tools/make_hostile_pdfs.py" flate "$work/ordinary.pdf" 1
+}
+# Opens a PDF document by F2, its name ($1) typed into the open dialog, which begins in the
+# folder the program was started in.
+open_pdf_by_f2() {
+  xdotool key F2
+  wait_for 30 shown_class QFileDialog || fail "F2 showed no open dialog"
+  wait_for 30 eval 'focus_now | grep -q "^QLineEdit "' || fail "the open dialog's name box has no keyboard"
+  xdotool type --delay 10 "$1"
+  xdotool key Return
+}
 
 # Whether the program, the last process started, still runs.
 running() { kill -0 "${pids[-1]}" 2>/dev/null; }

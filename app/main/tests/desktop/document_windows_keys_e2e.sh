@@ -9,7 +9,6 @@
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
 orvane="$(readlink -f "$1")"
-tools="$(dirname "$0")/../../../../tools"
 
 # A desktop handler that notes being started: help must never reach it.
 mkdir -p "$work/bin"
@@ -18,12 +17,9 @@ chmod +x "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH"
 
 printf 'Primo paragrafo del documento.\n\nSecondo paragrafo, un poco pi\xc3\xb9 lungo del primo.\n' >"$work/documento.txt"
-/usr/bin/python3 "$tools/make_hostile_pdfs.py" flate "$work/ordinary.pdf" 1
+make_ordinary_pdf
 desktop_start
 
-window_now() { sed -n 's/^focuswindow //p' "$work/widgets.txt" 2>/dev/null; }
-window_is() { [ "$(window_now)" == "$1 $2" ]; }
-wait_window() { wait_for 30 window_is "$1" "$2" || fail "$3 (the keyboard is in \"$(window_now)\")"; }
 # The caption of the first shown widget of that class, or nothing.
 caption_of() {
   awk -v cls="$1" '$1 == cls && $8 == 1 { for (i = 0; i < 8; i++) sub(/^[^ ]+ /, ""); print; exit }' "$work/widgets.txt" 2>/dev/null
@@ -66,11 +62,7 @@ echo "document window: Shift+Tab stays in it too"
 
 # 2. A PDF opened over it (F2, the name typed into the open dialog) is the active window;
 #    from the tool bar Tab goes round the tool bar and never activates the document behind.
-xdotool key F2
-wait_for 30 shown_class QFileDialog || fail "F2 showed no open dialog"
-wait_for 30 eval 'focus_now | grep -q "^QLineEdit "' || fail "the open dialog's name box has no keyboard"
-xdotool type --delay 10 "ordinary.pdf"
-xdotool key Return
+open_pdf_by_f2 ordinary.pdf
 wait_window TPDFReader PDFReader "the PDF window never had the keyboard"
 pdf_caption="$(caption_of TPri)"
 [[ "$pdf_caption" == *ordinary.pdf* ]] || fail "the main window does not name the maximised PDF: $pdf_caption"

@@ -108,7 +108,7 @@ unset 'pids[-1]'
 rm -f "$work/widgets.txt"
 
 # 6. A PDF window: Tab reaches the zoom box and leaves it again, and so does Shift+Tab.
-/usr/bin/python3 "$tools/make_hostile_pdfs.py" flate "$work/ordinary.pdf" 1
+make_ordinary_pdf
 program_start "$orvane" "$work/ordinary.pdf"
 wait_focus QScrollBar sbver "the PDF window never had the keyboard"
 press_until_focus Tab QLineEdit Edit1 15

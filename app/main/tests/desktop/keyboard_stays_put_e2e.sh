@@ -8,12 +8,10 @@
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
 orvane="$(readlink -f "$1")"
-tools="$(dirname "$0")/../../../../tools"
 
-/usr/bin/python3 "$tools/make_hostile_pdfs.py" flate "$work/ordinary.pdf" 1
+make_ordinary_pdf
 desktop_start
 
-window_is() { [ "$(sed -n 's/^focuswindow //p' "$work/widgets.txt" 2>/dev/null)" == "$1 $2" ]; }
 # The text the report gives the first shown widget of that class and name, without quotes.
 text_of() { sed -n "s/^$1 $2 [-0-9]* [-0-9]* [0-9]* [0-9]* [01] 1 \"\\(.*\\)\"\$/\\1/p" "$work/widgets.txt" | head -n1; }
 # Presses key until the keyboard is on that control, at most n times.
@@ -83,11 +81,7 @@ wait_for 30 eval '! shown_class TImpostazioni' || fail "Escape did not close the
 
 # 4. A PDF (F2, its name typed into the open dialog): Space on the zoom button zooms and the
 #    keyboard stays there, so that Tab then goes on to the next button, not from the page bar.
-xdotool key F2
-wait_for 30 shown_class QFileDialog || fail "F2 showed no open dialog"
-wait_for 30 eval 'focus_now | grep -q "^QLineEdit "' || fail "the open dialog's name box has no keyboard"
-xdotool type --delay 10 "ordinary.pdf"
-xdotool key Return
+open_pdf_by_f2 ordinary.pdf
 wait_for 30 window_is TPDFReader PDFReader || fail "the PDF window never had the keyboard"
 wait_focus QScrollBar sbver "the PDF window did not start on its page bar"
 zoom="$(text_of QLineEdit Edit1)"
