@@ -65,8 +65,9 @@ void ListFolderFiles(const std::string& folder, const std::string& mask,
 void AppendTextFile(const std::string& destination, const std::string& source, bool joinLines);
 
 // Deletes the "*.vtm" files that this process was handed by NewTempTextFileName and
-// NewTempBaseName, never those of other running copies, and then this process's owner
-// marks (see DeleteStaleTempTextFiles). A base name reserved with suffix
+// NewTempBaseName and still owns, and then this process's owner marks (see
+// DeleteStaleTempTextFiles): a name this process gave up (it deleted the file) and
+// another program took since is that program's now, and stays. A base name reserved with suffix
 // owns "<base><suffix>" and the names its user made by putting an ending between base
 // and suffix ("<base>i.vtm" for a base reserved with ".vtm"); the ending must not begin
 // with a digit, so "<base>0.vtm" is another name, and a base reserved with "i.vtm" does
@@ -77,10 +78,12 @@ void DeleteTempTextFiles();
 // Deletes the temporary texts of the program's own making in TmpDir ("<n>.vtm",
 // "<n>i.vtm", and those names followed by "_" or by a number, as the converters make
 // them beside a text) that no running program owns. Every program lists the names it
-// takes in an owner mark of its own in that folder ("<pid>-<clock>.owner"), held locked
-// while it runs: the texts a mark lists whose lock can be taken (its program was killed)
-// are deleted with the mark; those of a held mark stay, however old; those no mark lists
-// go when they were last changed more than maxAgeSeconds ago. Only plain files are
+// takes, each with a claim number that grows from claim to claim in the folder, in an
+// owner mark of its own there ("<pid>-<clock>.owner"), held locked while it runs. A text
+// is owned by the latest claim of its name: when that claim's mark can be locked (its
+// program was killed) the text is deleted, and the mark with it; a held mark's text
+// stays, however old; a text no mark lists goes when it was last changed more than
+// maxAgeSeconds ago. Only plain files are
 // deleted, never links or folders; files that cannot be deleted are left.
 void DeleteStaleTempTextFiles(std::int64_t maxAgeSeconds = 24 * 60 * 60);
 

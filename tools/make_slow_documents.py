@@ -8,6 +8,8 @@
 
   make_slow_documents.py jpx <out.pdf> [side]     a PDF page of one side x side JPEG 2000 image
                                                   of noise (default 6000), made with opj_compress
+  make_slow_documents.py rtf <out.rtf> [n]        a Rich Text document of n paragraphs (default
+                                                  50,000), which LibreOffice takes long to convert
 
 A Flate bomb under another name is made with make_hostile_pdfs.py and renamed.
 """
@@ -42,6 +44,12 @@ def spine_package(path, count):
             b"<spine>" + items + b"</spine></package>")
 
 
+def rtf_document(count):
+    lines = [b"{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\n"]
+    lines += [b"\\pard Paragrafo %d di un documento lungo, scritto per durare.\\par\n" % i for i in range(count)]
+    return b"".join(lines) + b"}\n"
+
+
 def jpx_pdf(side):
     """Noise does not compress: the decoder works through every code block of the image."""
     with tempfile.TemporaryDirectory() as folder:
@@ -66,7 +74,7 @@ def jpx_pdf(side):
 
 
 def main():
-    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("script", "nested", "spine", "jpx"):
+    if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("script", "nested", "spine", "jpx", "rtf"):
         sys.exit(__doc__)
     kind, path = sys.argv[1], sys.argv[2]
     count = int(sys.argv[3]) if len(sys.argv) == 4 else None
@@ -74,6 +82,8 @@ def main():
         data = script_page()
     elif kind == "jpx":
         data = jpx_pdf(count or 6000)
+    elif kind == "rtf":
+        data = rtf_document(count or 50000)
     elif kind == "nested":
         data = nested_page(count or 200000)
     else:

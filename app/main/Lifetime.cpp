@@ -26,6 +26,7 @@
 #include "common/Globals.h"
 #include "platform/files/Files.h"
 #include "platform/keyboard/EnterPressesButton.h"
+#include "platform/office/Office.h"
 #include "platform/pump/Pump.h"
 #include "platform/qtpump/QtPump.h"
 
@@ -42,8 +43,10 @@ void InitialiseModules(const LifetimeServices& services) {
   if (!ExeFolder.empty() && ExeFolder.back() != '/') ExeFolder += '/';
   LoadSettings();
   if (!IsInstallVoicesMode()) CallHook(services.warmUpSpeech);
-  // Texts left by a session that was killed would otherwise stay for good.
+  // Texts and conversion folders left by a session that was killed would otherwise stay
+  // for good.
   DeleteStaleTempTextFiles();
+  platform::RemoveAbandonedOfficeFolders();
   // The Open eBook converter follows the program's choice of the browser for web pages.
   OpfUsaWebBrowser = &UsaWebBrowser;
   CallHook(services.registerPlugins);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -388,6 +389,132 @@ TEST_F(FileRoutinesTest, StaleTempTextsAreThoseNoRunningProgramOwns) {
     }
     fs::remove_all(dir_);
     fs::create_directory(dir_);
+  }
+}
+
+// Another copy of the program in a forked child, sharing the test's temporary folder and
+// driven one command at a time: "take" claims a text and answers its name, "delete
+// <path>" deletes a file, "end" ends as the program does (deleting its texts) and exits.
+// Made before the test takes any name itself, so the child starts with none.
+class OtherProgram {
+ public:
+  OtherProgram() {
+    int down[2], up[2];
+    if (::pipe(down) != 0 || ::pipe(up) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(down[1]);
+      ::close(up[0]);
+      Serve(down[0], up[1]);
+    }
+    ::close(down[0]);
+    ::close(up[1]);
+    to_ = down[1];
+    from_ = up[0];
+  }
+  ~OtherProgram() {
+    if (pid_ > 0) Kill();
+    ::close(to_);
+    ::close(from_);
+  }
+  bool Ok() const { return pid_ > 0; }
+
+  std::string Ask(const std::string& command) {
+    const std::string line = command + "\n";
+    if (::write(to_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return "?";
+    return ReadLine(from_);
+  }
+  // As kill -9: nothing of the program's own end runs.
+  void Kill() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  void End() {
+    Ask("end");
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  static std::string ReadLine(int fd) {
+    std::string line;
+    for (char c; ::read(fd, &c, 1) == 1 && c != '\n';) line += c;
+    return line;
+  }
+  [[noreturn]] static void Serve(int in, int out) {
+    for (;;) {
+      const std::string command = ReadLine(in);
+      std::string answer = "done";
+      if (command == "take") {
+        answer = NewTempTextFileName();
+      } else if (command.rfind("delete ", 0) == 0) {
+        fs::remove(command.substr(7));
+      } else if (command == "end") {
+        DeleteTempTextFiles();
+      } else {
+        ::_exit(0);  // the test has gone
+      }
+      answer += "\n";
+      if (::write(out, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size()) || command == "end")
+        ::_exit(0);
+    }
+  }
+
+  pid_t pid_ = -1;
+  int to_ = -1, from_ = -1;
+};
+
+// A program deletes a text it is done with; another then takes the free number for its
+// own text. The first program's end leaves that text, which the other reads by name.
+TEST_F(FileRoutinesTest, AProgramsEndLeavesTheTextAnotherTookUnderANumberItGaveUp) {
+  OtherProgram first, second;
+  ASSERT_TRUE(first.Ok() && second.Ok());
+  ASSERT_EQ(first.Ask("take"), dir_ + "0.vtm");
+  ASSERT_EQ(first.Ask("take"), dir_ + "1.vtm");
+  first.Ask("delete " + dir_ + "1.vtm");
+  ASSERT_EQ(second.Ask("take"), dir_ + "1.vtm");
+  Write("1.vtm", "il testo del secondo");
+
+  first.End();
+  EXPECT_FALSE(Exists("0.vtm"));
+  EXPECT_EQ(Read("1.vtm"), "il testo del secondo");
+  second.End();
+  EXPECT_FALSE(Exists("1.vtm"));
+}
+
+// Two programs took the same number one after the other; one of them was killed. A start
+// deletes the killed one's texts, whichever of the two took the number last, and keeps
+// every text of the one that runs.
+TEST_F(FileRoutinesTest, AStartDeletesTheTextsOfAKilledProgramAndNoneOfOneThatRuns) {
+  for (const bool killedTookLast : {false, true}) {
+    SCOPED_TRACE(killedTookLast ? "the killed program took the number last" : "the running one took it last");
+    std::set<std::string> killedTexts, runningTexts;
+    {
+      OtherProgram killed, running;
+      ASSERT_TRUE(killed.Ok() && running.Ok());
+      OtherProgram& before = killedTookLast ? running : killed;
+      OtherProgram& after = killedTookLast ? killed : running;
+      std::set<std::string>& beforeTexts = killedTookLast ? runningTexts : killedTexts;
+      std::set<std::string>& afterTexts = killedTookLast ? killedTexts : runningTexts;
+      beforeTexts.insert(before.Ask("take"));
+      const std::string given = before.Ask("take");
+      before.Ask("delete " + given);
+      ASSERT_EQ(after.Ask("take"), given);
+      afterTexts.insert(given);
+      afterTexts.insert(after.Ask("take"));
+      for (const std::string& text : killedTexts) std::ofstream(text) << "del programma ucciso";
+      for (const std::string& text : runningTexts) std::ofstream(text) << "del programma che gira";
+      killed.Kill();
+
+      DeleteStaleTempTextFiles();
+      for (const std::string& text : killedTexts) EXPECT_FALSE(fs::exists(text)) << text;
+      for (const std::string& text : runningTexts) EXPECT_TRUE(fs::exists(text)) << text;
+      running.End();
+    }
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+      ADD_FAILURE() << "left: " << entry.path();
+    }
   }
 }
 

@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <filesystem>
 
 namespace orvane::platform {
@@ -169,6 +171,24 @@ bool HeldFile::Create(const std::string& path) {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return false;
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool HeldFile::HoldFolder(const std::string& folder, int waitMs) {
+  Release();
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  // Holders keep the lock for a few file operations; a short poll costs nothing, and a
+  // holder that was stopped never holds us past the deadline.
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   fd_ = fd;
   return true;

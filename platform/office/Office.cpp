@@ -1,16 +1,19 @@
 #include "platform/office/Office.h"
 
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/files/Files.h"
@@ -34,18 +37,44 @@ constexpr const char* kWriterTextFilter = "txt:Text (encoded):MS_1252,CRLF,,";
 constexpr const char* kCalcTextFilter = "txt:Text - txt - csv (StarCalc):9,,1,1";
 constexpr const char* kPresentationFilter = "html:impress_html_Export";
 
-// A folder of our own under the system's temporary folder, removed with everything in
-// it when the holder goes. Links inside are removed, never what they point to.
+constexpr const char* kWorkFolderPrefix = "orvane-office-";
+// Held locked in a work folder by the program whose conversion uses it, for as long as
+// the program lives: a folder whose owner lock can be taken belongs to a program that
+// was killed.
+constexpr const char* kOwnerLockName = "owner";
+// A work folder without an owner lock is one being made right now, or one left by a
+// program of old; past this age it is the latter.
+constexpr std::int64_t kUnownedFolderAgeSeconds = 600;
+
+// Removes folder and everything in it; links inside are removed, never what they point
+// to. A LibreOffice just killed may still finish a file it was making as it dies, which
+// fails the first attempt; a few more are cheap.
+void RemoveFolder(const std::string& folder) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (!fs::exists(fs::symlink_status(folder, ec))) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+// A folder of our own under the system's temporary folder, owned (kOwnerLockName) while
+// the holder lives and removed with everything in it when the holder goes.
 class PrivateFolder {
  public:
   PrivateFolder() {
-    std::string pattern = SystemTempFolder() + "orvane-office-XXXXXX";
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern + "/";
+    std::string pattern = SystemTempFolder() + kWorkFolderPrefix + "XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    path_ = pattern + "/";
+    if (!owner_.Create(path_ + kOwnerLockName)) {
+      RemoveFolder(path_);
+      path_.clear();
+    }
   }
   ~PrivateFolder() {
     if (path_.empty()) return;
-    std::error_code ec;
-    fs::remove_all(path_, ec);
+    RemoveFolder(path_);
+    owner_.Release();
   }
   PrivateFolder(const PrivateFolder&) = delete;
   PrivateFolder& operator=(const PrivateFolder&) = delete;
@@ -55,7 +84,26 @@ class PrivateFolder {
 
  private:
   std::string path_;
+  HeldFile owner_;
 };
+
+// Kills every process of this user whose command line names folder: the LibreOffice
+// of a conversion whose program was killed, which would otherwise run on alone. The
+// folder's name is random and ours, so no other process names it.
+void KillProcessesNaming(const std::string& folder) {
+  std::error_code ec;
+  for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string pidText = it->path().filename().string();
+    if (pidText.empty() || !std::all_of(pidText.begin(), pidText.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    std::string commandLine;
+    std::ifstream in(it->path() / "cmdline", std::ios::binary);
+    commandLine.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (commandLine.find(folder) == std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stol(pidText));
+    if (pid != getpid()) kill(pid, SIGKILL);
+  }
+}
 
 // A file URL for LibreOffice's -env: settings: every byte outside the unreserved set and
 // "/" is percent-encoded, so blanks and non-ASCII letters of $TMPDIR survive.
@@ -122,7 +170,7 @@ bool MoveOver(const std::string& from, const std::string& to) {
 // name with outputExtension).
 OfficeResult RunConversion(const std::string& source, const PrivateFolder& work,
                            const std::string& convertTo, const std::string& outputExtension,
-                           int timeoutMs, std::string& output) {
+                           int timeoutMs, const std::function<bool()>& stop, std::string& output) {
   if (!FileExists(source)) return OfficeResult::Refused;
   std::error_code ec;
   const std::string inFolder = work.Path() + "in/";
@@ -152,9 +200,10 @@ OfficeResult RunConversion(const std::string& source, const PrivateFolder& work,
       outFolder,
       link,
   };
-  const int rc = StartAndWait(kOfficeProgram, args, timeoutMs);
+  const int rc = StartAndWait(kOfficeProgram, args, timeoutMs, stop);
   if (rc == -1) return OfficeResult::Missing;
   if (rc == -2) return OfficeResult::TimedOut;
+  if (rc == -3) return OfficeResult::Cancelled;
   output = outFolder + "document." + outputExtension;
   // LibreOffice answers 0 also when it could not load or store the document; only the
   // file it leaves tells.
@@ -182,7 +231,7 @@ bool IsSpreadsheetExtension(const std::string& ext) {
 bool OfficeInstalled() { return ProgramInPath(kOfficeProgram); }
 
 OfficeResult SaveDocumentAsText(const std::string& source, const std::string& destination,
-                                int timeoutMs) {
+                                int timeoutMs, const std::function<bool()>& stop) {
   // Failures are judged while the work folder still holds what LibreOffice wrote into it
   // before the disk ran out.
   PrivateFolder work;
@@ -190,7 +239,7 @@ OfficeResult SaveDocumentAsText(const std::string& source, const std::string& de
   const bool spreadsheet = IsSpreadsheetExtension(PlainExtension(source));
   std::string output;
   const OfficeResult result = RunConversion(
-      source, work, spreadsheet ? kCalcTextFilter : kWriterTextFilter, "txt", timeoutMs, output);
+      source, work, spreadsheet ? kCalcTextFilter : kWriterTextFilter, "txt", timeoutMs, stop, output);
   if (result == OfficeResult::Refused && FileExists(source)) return Failed(destination);
   if (result != OfficeResult::Done) return result;
   if (spreadsheet) {
@@ -201,12 +250,12 @@ OfficeResult SaveDocumentAsText(const std::string& source, const std::string& de
 }
 
 OfficeResult SavePresentationAsWebPage(const std::string& source, const std::string& webPage,
-                                       int timeoutMs) {
+                                       int timeoutMs, const std::function<bool()>& stop) {
   PrivateFolder work;
   if (!work.Ok()) return OfficeResult::Refused;
   std::string output;
   const OfficeResult result =
-      RunConversion(source, work, kPresentationFilter, "html", timeoutMs, output);
+      RunConversion(source, work, kPresentationFilter, "html", timeoutMs, stop, output);
   if (result != OfficeResult::Done) return result;
 
   std::string page;
@@ -247,6 +296,28 @@ OfficeResult SavePresentationAsWebPage(const std::string& source, const std::str
     return OfficeResult::Refused;
   }
   return OfficeResult::Done;
+}
+
+void RemoveAbandonedOfficeFolders() {
+  const std::string temp = SystemTempFolder();
+  const auto now = fs::file_time_type::clock::now();
+  // mkdtemp's six characters after the prefix: nothing else of that name is ours.
+  for (const DirEntry& entry : ListByMask(temp, std::string(kWorkFolderPrefix) + "??????")) {
+    // Never through a link, never a folder someone else could have made.
+    if (!IsPrivateFolder(entry.fullPath)) continue;
+    const std::string folder = entry.fullPath + "/";
+    const std::string ownerLock = folder + kOwnerLockName;
+    HeldFile owner;
+    if (owner.TakeExisting(ownerLock)) {
+      KillProcessesNaming(folder);
+    } else {
+      std::error_code ec;
+      if (fs::exists(fs::symlink_status(ownerLock, ec))) continue;  // its program runs
+      const auto changed = fs::last_write_time(folder, ec);
+      if (ec || now - changed < std::chrono::seconds(kUnownedFolderAgeSeconds)) continue;
+    }
+    RemoveFolder(folder);
+  }
 }
 
 std::string SlideFolderOf(const std::string& webPage) {

@@ -7,9 +7,12 @@
 // handed to LibreOffice through a link with a plain name, so blanks, quotes and
 // non-ASCII letters in the caller's paths never reach its command line or its naming of
 // the output. Calls wait on the calling thread, pumping events (platform/pump/Pump.h),
-// and never longer than their time-out: past it LibreOffice and everything it started
-// are killed.
+// and never longer than their time-out, nor once their stop predicate (asked after every
+// pump) answers true: LibreOffice and everything it started are then killed, and the
+// private folder is removed before the call returns. The folder of a program killed
+// during a conversion is removed by RemoveAbandonedOfficeFolders.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace orvane::platform {
@@ -20,6 +23,7 @@ enum class OfficeResult {
   Refused,   // LibreOffice ended without writing the output (also: the source is missing)
   TimedOut,  // killed after the time-out; nothing was written
   DiskFull,  // failed, and the disk of the temporary folder or of the output is (nearly) full
+  Cancelled, // the stop predicate answered true; LibreOffice was killed, nothing was written
 };
 
 // Less free room than this on the disk of the temporary folder or of the output, when a
@@ -38,7 +42,7 @@ bool OfficeInstalled();
 // "wk4") give one line per row with the cells separated by TAB. The destination is
 // replaced only on Done; otherwise it is left as it was.
 OfficeResult SaveDocumentAsText(const std::string& source, const std::string& destination,
-                                int timeoutMs = kOfficeTimeoutMs);
+                                int timeoutMs = kOfficeTimeoutMs, const std::function<bool()>& stop = {});
 
 // Saves a presentation as a web page: webPage (LibreOffice's one HTML page holding every
 // slide, UTF-8) and, beside it, the folder SlideFolderOf(webPage) with one page per
@@ -46,7 +50,13 @@ OfficeResult SaveDocumentAsText(const std::string& source, const std::string& de
 // holds that slide's part of the web page. On any result other than Done neither the web
 // page nor the folder is created.
 OfficeResult SavePresentationAsWebPage(const std::string& source, const std::string& webPage,
-                                       int timeoutMs = kOfficeTimeoutMs);
+                                       int timeoutMs = kOfficeTimeoutMs,
+                                       const std::function<bool()>& stop = {});
+
+// Removes the private folders, in the system's temporary folder, of conversions whose
+// program is gone (killed during a conversion), after killing the LibreOffice still at
+// work in them. The folders of running conversions stay.
+void RemoveAbandonedOfficeFolders();
 
 // webPage without its extension, followed by "_file/".
 std::string SlideFolderOf(const std::string& webPage);

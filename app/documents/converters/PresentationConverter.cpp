@@ -76,11 +76,13 @@ void PresentationToText(const std::string& source, const std::string& destinatio
     if (!platform::OfficeInstalled()) throw std::runtime_error("LibreOffice is not installed");
     PumpAround(50);
 
-    const platform::OfficeResult saved = platform::SavePresentationAsWebPage(source, webPage);
-    if (saved != platform::OfficeResult::Done) throw std::runtime_error("presentation not saved");
+    const platform::OfficeResult saved = platform::SavePresentationAsWebPage(
+        source, webPage, platform::kOfficeTimeoutMs, [] { return ConversionCancelled; });
+    // Called off: LibreOffice is gone and nothing was made; no error to tell.
+    bool cancelled = saved == platform::OfficeResult::Cancelled;
+    if (!cancelled && saved != platform::OfficeResult::Done) throw std::runtime_error("presentation not saved");
     PumpAround(50);
 
-    bool cancelled = false;
     for (int k = 1; !cancelled; ++k) {
       const std::string page = slideFolder + platform::SlidePageName(k);
       if (!platform::FileExists(page)) break;

@@ -34,8 +34,10 @@ void TWordObject::Open(const std::string& fileName) {
 
 void TWordObject::SaveAsText(const std::string& fileName) {
   if (document_.empty()) throw EOfficeError("no document is open");
-  switch (platform::SaveDocumentAsText(document_, fileName)) {
+  switch (platform::SaveDocumentAsText(document_, fileName, platform::kOfficeTimeoutMs,
+                                       [] { return ConversionCancelled; })) {
     case platform::OfficeResult::Done:
+    case platform::OfficeResult::Cancelled:  // LibreOffice is gone and nothing was written
       return;
     case platform::OfficeResult::Missing:
       throw EOfficeError("LibreOffice could not be started");

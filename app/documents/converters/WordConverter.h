@@ -29,8 +29,9 @@ class TWordObject {
   void Open(const std::string& fileName);
   // Saves the opened document as plain text (code page 1252, CR LF) to fileName, which
   // is written only when the whole conversion succeeds. Raises EOfficeError on failure
-  // (also when nothing was opened), EOfficeDiskFull when the disk was full. The wait on LibreOffice is bounded by the office
-  // layer's time-out.
+  // (also when nothing was opened), EOfficeDiskFull when the disk was full. The wait on
+  // LibreOffice is bounded by the office layer's time-out and ends, with nothing written
+  // and no error, once ConversionCancelled is set.
   void SaveAsText(const std::string& fileName);
 
  private:

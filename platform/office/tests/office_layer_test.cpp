@@ -4,6 +4,9 @@
 #include "platform/office/Office.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -152,6 +155,27 @@ TEST_F(OfficeLayerTest, NoOfficeInstalled) {
   EXPECT_TRUE(tmp.Entries().empty());
 }
 
+// Whether process pid runs; a zombie, reaped by whoever inherits it, counts as gone.
+bool Runs(pid_t pid) {
+  const std::string stat = ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// Waits up to 20 s for pid to be gone; whether it is.
+bool Ends(pid_t pid) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Runs(pid) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return !Runs(pid);
+}
+
+// The pid a fake office wrote to its file name; -1 when it wrote none (yet).
+pid_t PidIn(const std::string& file) {
+  const std::string text = ReadWholeFile(file);
+  return text.empty() || text.back() != '\n' ? -1 : static_cast<pid_t>(std::stol(text));
+}
+
 // An office that hangs, and a child it started, are both gone once the time is up.
 TEST_F(OfficeLayerTest, AHangingOfficeIsKilledAtTheTimeOut) {
   // The fake notes its child's pid beside itself, where the test can read it.
@@ -163,20 +187,97 @@ TEST_F(OfficeLayerTest, AHangingOfficeIsKilledAtTheTimeOut) {
   EXPECT_FALSE(Exists(dir.File("a.txt")));
   EXPECT_TRUE(tmp.Entries().empty());
 
-  const std::string pidText = ReadWholeFile(office.File("PATH/soffice.child"));
-  ASSERT_FALSE(pidText.empty());
-  const pid_t child = static_cast<pid_t>(std::stol(pidText));
-  // Killed at once; reaped by whoever inherits it, so a zombie counts as gone.
-  const auto running = [child] {
-    const std::string stat = ReadWholeFile("/proc/" + std::to_string(child) + "/stat");
-    const std::size_t close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-  };
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (running() && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const pid_t child = PidIn(office.File("PATH/soffice.child"));
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(Ends(child)) << "the office's child still runs";
+}
+
+// A cancel (a stop predicate that turns true) ends LibreOffice and everything it started
+// at once, long before the time-out, and leaves nothing of the conversion.
+TEST_F(OfficeLayerTest, ACancelEndsTheOfficeAtOnceAndLeavesNothing) {
+  for (const bool presentation : {false, true}) {
+    SCOPED_TRACE(presentation ? "a presentation" : "a document");
+    FakeOffice office("sleep 1000 & echo $! > \"$0.child\"; wait");
+    WriteWholeFile(dir.File("a.doc"), "x");
+    bool childSeen = false;
+    const auto stop = [&] {
+      childSeen = childSeen || PidIn(office.File("PATH/soffice.child")) > 0;
+      return childSeen;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const OfficeResult result =
+        presentation ? SavePresentationAsWebPage(dir.File("a.doc"), dir.File("a.htm"), 60000, stop)
+                     : SaveDocumentAsText(dir.File("a.doc"), dir.File("a.txt"), 60000, stop);
+    EXPECT_EQ(result, OfficeResult::Cancelled);
+    // Far below the time-out, with room for a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_TRUE(tmp.Entries().empty());
+    EXPECT_TRUE(dir.Entries() == std::vector<std::string>{"a.doc"});
+    const pid_t child = PidIn(office.File("PATH/soffice.child"));
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(Ends(child)) << "the office's child still runs";
   }
-  EXPECT_FALSE(running()) << "the office's child still runs";
+}
+
+// A program killed during a conversion leaves its LibreOffice at work in its private
+// folder. A start ends that LibreOffice and removes the folder, and leaves the folder of
+// a conversion whose program runs. A folder without an owner is being made, or was left
+// by a program of old: it goes only once it is old.
+TEST_F(OfficeLayerTest, AStartRemovesTheFoldersOfKilledConversionsOnly) {
+  // The fake runs on until killed, its own pid (its command line names its folder) noted.
+  FakeOffice office("echo $$ > \"$0.$PPID\"; while :; do sleep 0.05; done");
+  WriteWholeFile(dir.File("a.doc"), "x");
+  // A program converting in a forked child; answers the child and the office's pid.
+  const auto converting = [&]() -> std::pair<pid_t, pid_t> {
+    const pid_t program = fork();
+    if (program == 0) {
+      SaveDocumentAsText(dir.File("a.doc"), dir.File("a.txt"), 600000);
+      _exit(0);
+    }
+    const std::string pidFile = office.File("PATH/soffice." + std::to_string(program));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (PidIn(pidFile) < 0 && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return {program, PidIn(pidFile)};
+  };
+  const auto [killed, killedOffice] = converting();
+  const auto [running, runningOffice] = converting();
+  ASSERT_GT(killedOffice, 0);
+  ASSERT_GT(runningOffice, 0);
+  kill(killed, SIGKILL);
+  ASSERT_EQ(waitpid(killed, nullptr, 0), killed);
+  std::vector<std::string> folders;
+  for (const auto& entry : std::filesystem::directory_iterator(tmp.Path())) folders.push_back(entry.path().string());
+  ASSERT_EQ(folders.size(), 2u);
+  // Folders with no owner: one just made, one a day old.
+  const std::string young = tmp.File("orvane-office-young1"), old = tmp.File("orvane-office-old123");
+  for (const std::string& folder : {young, old}) {
+    std::filesystem::create_directories(folder + "/profile");
+    chmod(folder.c_str(), 0700);
+  }
+  std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
+
+  RemoveAbandonedOfficeFolders();
+  EXPECT_TRUE(Ends(killedOffice)) << "the killed program's office still runs";
+  EXPECT_TRUE(Runs(runningOffice));
+  EXPECT_TRUE(Exists(young));
+  EXPECT_FALSE(Exists(old));
+  std::size_t left = 0;
+  for (const std::string& folder : folders) {
+    const std::string args = ReadWholeFile("/proc/" + std::to_string(runningOffice) + "/cmdline");
+    const bool ofTheRunningOne = args.find(folder + "/") != std::string::npos;
+    EXPECT_EQ(Exists(folder), ofTheRunningOne) << folder;
+    left += ofTheRunningOne;
+  }
+  EXPECT_EQ(left, 1u);
+
+  kill(running, SIGTERM);
+  waitpid(running, nullptr, 0);
+  kill(runningOffice, SIGKILL);
+  kill(killedOffice, SIGKILL);  // should the start have missed it
+  std::filesystem::remove_all(young);
+  RemoveAbandonedOfficeFolders();
+  EXPECT_TRUE(tmp.Entries().empty());
 }
 
 // LibreOffice's one page for the whole presentation, as its HTML export writes it.

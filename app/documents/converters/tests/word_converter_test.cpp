@@ -34,7 +34,10 @@ class WordConverterTest : public ::testing::Test {
     ASSERT_TRUE(tmp.Ok());
     WriteWholeFile(source, "documento");
   }
-  void TearDown() override { platform::SetPumpHandler(nullptr); }
+  void TearDown() override {
+    platform::SetPumpHandler(nullptr);
+    ConversionCancelled = false;
+  }
 
   TestFolder dir;
   TestFolder tmp{"tmp"};
@@ -114,6 +117,23 @@ TEST_F(WordConverterTest, AnOfficeThatHangsIsGivenUp) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   EXPECT_GE(clock.Now(), platform::kOfficeTimeoutMs);
   EXPECT_EQ(error, OfficeError());
+  EXPECT_FALSE(Exists(destination));
+  EXPECT_TRUE(tmp.Entries().empty());
+}
+
+// The converting dialog's cancel while LibreOffice works ends LibreOffice at once: no
+// error, no destination and nothing of the conversion left, long before the time-out.
+TEST_F(WordConverterTest, ACancelWhileTheOfficeWorksEndsItAtOnce) {
+  FakeOffice office("sleep 1000");
+  ConversionCancelled = false;
+  platform::SetPumpHandler([&office] {
+    if (!office.Args().empty()) ConversionCancelled = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::string error = "not cleared";
+  DocumentToText(source, destination, error);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  EXPECT_EQ(error, "");
   EXPECT_FALSE(Exists(destination));
   EXPECT_TRUE(tmp.Entries().empty());
 }

@@ -111,6 +111,18 @@ open_pdf_by_f2() {
 running() { kill -0 "${pids[-1]}" 2>/dev/null; }
 ended() { ! running; }
 
+# Fails unless each "<what was done>:<ms>" entry after the first two arguments took at most
+# 2 s more than $2 ms, the time the program took to end in an ordinary way ($1 says how): the
+# ordinary end sets the pace of this machine and build.
+within_pace() {
+  local ordinary="$1" ordinary_ms="$2" entry what ms
+  shift 2
+  for entry in "$@"; do
+    what="${entry%:*}" ms="${entry##*:}"
+    ((ms <= ordinary_ms + 2000)) || fail "the program took $ms ms to end after $what, up to $ordinary_ms ms $ordinary"
+  done
+}
+
 spoken() { grep -qF "$1" "$work/speech.log" 2>/dev/null; }
 
 # Whether the report shows a widget of that class and name shown and enabled.

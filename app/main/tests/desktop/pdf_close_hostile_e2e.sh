@@ -44,12 +44,8 @@ ordinary_ms=$closed_ms
 hostile_ms=()
 for name in flate lzw paths; do
   open_and_close "$name"
-  hostile_ms+=("$name:$closed_ms")
+  hostile_ms+=("Alt+F4 on $name.pdf:$closed_ms")
 done
 open_and_close ordinary
 ((closed_ms > ordinary_ms)) && ordinary_ms=$closed_ms
-for entry in "${hostile_ms[@]}"; do
-  name="${entry%%:*}" ms="${entry#*:}"
-  ((ms <= ordinary_ms + 2000)) ||
-    fail "the program took $ms ms to end after Alt+F4 on $name.pdf, up to $ordinary_ms ms on an ordinary PDF"
-done
+within_pace "on an ordinary PDF" "$ordinary_ms" "${hostile_ms[@]}"

@@ -70,17 +70,13 @@ for name in ciclo.html annidata.html libro.opf bomba.xyz; do
   [[ "$active" == Apertura* ]] || fail "the converting dialog of $name is not the active window but \"$active\""
   alt_f4_ms "during the conversion of $name"
   echo "$name: ended $ms ms after Alt+F4"
-  slow_ms+=("$name:$ms")
+  slow_ms+=("Alt+F4 during the conversion of $name:$ms")
   [ ! -s "$work/speech.log" ] || fail "something of $name was read aloud: $(head -c 200 "$work/speech.log")"
   texts_left && fail "a text copy of $name was left: $(find "$work/tmp" -name '*.vtm*')"
 done
 
 close_ordinary
-for entry in "${slow_ms[@]}"; do
-  name="${entry%%:*}" ms="${entry#*:}"
-  ((ms <= ordinary_ms + 2000)) ||
-    fail "the program took $ms ms to end after Alt+F4 during the conversion of $name, up to $ordinary_ms ms reading a short page"
-done
+within_pace "reading a short page" "$ordinary_ms" "${slow_ms[@]}"
 
 # A text of 30 MB, copied into the temporary folder when opened.
 /usr/bin/python3 -c '
