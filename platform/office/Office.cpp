@@ -96,6 +96,9 @@ void KillProcessesNaming(const std::string& folder) {
     const std::string pidText = it->path().filename().string();
     if (pidText.empty() || !std::all_of(pidText.begin(), pidText.end(), [](char c) { return c >= '0' && c <= '9'; }))
       continue;
+    // Another user's process is never ours to end, whoever we run as.
+    struct stat owner {};
+    if (stat(it->path().c_str(), &owner) != 0 || owner.st_uid != getuid()) continue;
     std::string commandLine;
     std::ifstream in(it->path() / "cmdline", std::ios::binary);
     commandLine.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
