@@ -110,6 +110,24 @@ void DropUnplaced(PaginaPDFText& slot, std::vector<std::string>& wordList) {
   if (wordList.size() > kept) wordList.resize(kept);
 }
 
+// Where the words and the paragraph have gone out of step (a box holding what the text reads
+// as two words, or one word of the text in two boxes), matching finds its place again at the
+// start of one of the paragraph's next few words that reads as the next word, with the word
+// after that following it (unless there is none, or the paragraph ends there). 0 when there
+// is none.
+std::size_t PlaceAgain(std::string_view para, std::size_t pos, std::string_view next, std::string_view after) {
+  constexpr int kWordsAhead = 8;
+  int words = 0;
+  for (std::size_t q = pos + 1; q <= para.size() && words < kWordsAhead; ++q) {
+    if (IsSeparator(para[q - 1]) || !IsSeparator(para[q - 2])) continue;
+    ++words;
+    if (para.compare(q - 1, next.size(), next) != 0) continue;
+    const std::size_t end = q + next.size();
+    if (after.empty() || end > para.size() || FoundAtOrNext(after, para, end)) return q;
+  }
+  return 0;
+}
+
 void PlaceWords(PaginaPDFText& slot, std::vector<std::string>& wordList) {
   std::size_t pi = 0;
   std::size_t pos = 1;
@@ -145,6 +163,11 @@ void PlaceWords(PaginaPDFText& slot, std::vector<std::string>& wordList) {
         if (next == 0 || next == pos || next == pos + 1) continue;
         if (next <= pos + 5) {
           pos = next;
+          continue;
+        }
+        const std::string_view after = i + 2 < count ? std::string_view(wordList[i + 2]) : std::string_view();
+        if (const std::size_t again = PlaceAgain(para, pos, wordList[i + 1], after)) {
+          pos = again;
           continue;
         }
       }

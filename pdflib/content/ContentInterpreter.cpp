@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -978,7 +979,12 @@ void TPDFContentRun::ShowText() {
   // next, unless the string belongs to a letter-spaced run; word mode only, each string
   // judged as the page text judges it.
   const bool spacingMatters = textMode && funnel.WordMode && state_.CharSpacing > 0;
-  const TFontBlank blank = spacingMatters ? FontBlank(*font) : TFontBlank{};
+  std::optional<TFontBlank> fontBlank;
+  const auto blankOf = [&]() -> const TFontBlank& {
+    if (!fontBlank) fontBlank = FontBlank(*font);
+    return *fontBlank;
+  };
+  const TFontBlank blank = spacingMatters ? blankOf() : TFontBlank{};
   const bool wide = spacingMatters && SpacingSetsWordsApart(state_.CharSpacing * 1000 / std::fabs(size), blank.width);
   bool spacedOut = false;
   if (!wide) letterSpacedRun_.Shown(state_.CharSpacing, false);
@@ -1086,11 +1092,22 @@ void TPDFContentRun::ShowText() {
         }
       }
     } else {
+      const double adjustment = PDFStrToFloat(operand);
       if (textMode) {
+        const bool afterGlyphs = !word.empty();
         handOver();
-        funnel.SetJoinNext(true);
+        // A move along the line parts two words where the page text parts them: the blank
+        // space it leaves after the last glyph (the spacing set after it, beyond a
+        // letter-spaced run's own) against the font's blank.
+        bool parts = false;
+        if (funnel.WordMode && afterGlyphs && size != 0) {
+          const double spacingAfter =
+              letterSpacedRun_.Open(state_.CharSpacing) ? 0 : state_.CharSpacing * 1000 / std::fabs(size);
+          parts = SpacingSetsWordsApart(spacingAfter - adjustment, blankOf().width);
+        }
+        funnel.SetJoinNext(!parts);
       }
-      x -= PDFStrToFloat(operand) * units / 1000 / s;
+      x -= adjustment * units / 1000 / s;
       wordStart = inkEnd = x;
     }
   }

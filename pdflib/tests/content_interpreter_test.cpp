@@ -507,12 +507,16 @@ TEST(ContentInterpreter, CharacterSpacingPartsWordsOnlyWhereItIsWide) {
 }
 
 // Wide character spacing parts the word boxes where it parts the page text: strings are judged
-// one by one, and a font's blank is the code whose text is a blank.
+// one by one, and a font's blank is the code whose text is a blank. A shown array's number
+// parts them by the same measure: half the font's blank, whatever the type's scale.
 TEST(ContentInterpreter, WideSpacingPartsWordBoxesAsThePageText) {
   const char* cases[] = {
       "4 Tc [(AB) -4000 (HEAD LINE)] TJ",
       "/F2 10 Tf 3 Tc (ab cd) Tj",  // code 32 of F2 is a letter
       "3 Tc (wichtiger Satz) Tj 0 Tc ( und) Tj",
+      "[(di) -296 (`) -168 (x) -169 (') -296 (a)] TJ",
+      "0.5 0 0 1 10 20 Tm [(ab) -150 (cd) -120 (ef)] TJ",
+      "[(ab) -100 (cd) 50 (ef)] TJ",
   };
   const std::string resources = "<< /Font << /F1 5 0 R /F2 6 0 R >> >>";
   for (const char* shown : cases) {

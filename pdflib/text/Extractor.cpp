@@ -515,7 +515,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
             const double n = PDFStrToFloat(item);
             s.x -= n * s.Across() * s.size / 1000;
             const double gap = -n * std::fabs(s.Across() * s.size) / 1000 + s.trailing;
-            if (gap - s.RunSpacing() >= s.SpaceAdvance() / 2) tjText += u' ';
+            if (SpacingSetsWordsApart(gap - s.RunSpacing(), s.SpaceAdvance())) tjText += u' ';
             if (gap < 0) {
               s.overprint = true;
               s.back = -gap;

@@ -31,7 +31,8 @@ struct TShownGlyphs {
 };
 TShownGlyphs CountShownGlyphs(TPDFFontCollection* fonts, bool composite, std::string_view bytes, unsigned blankCode);
 
-// Whether a character spacing sets glyphs a word apart: at least half a blank. Both are in
+// Whether a space after a glyph (a character spacing, or the gap a shown array's number
+// leaves) sets glyphs a word apart: at least half a blank. Both in the same measure, as
 // thousandths of the text size.
 bool SpacingSetsWordsApart(double spacing, double blank);
 

@@ -253,6 +253,15 @@ TEST(MatchWordsToParagraphs, PlacingTable) {
       {{"Uno xyz due"}, {"abc", "xyz", "due"}, {{0, 0, 0}, {5, 7, 0}, {9, 11, 0}}, {"abc", "xyz", "due"}},
       // Next word farther on: Pos moves to the next separator.
       {{"abcdefgh due"}, {"zz", "due"}, {{0, 0, 0}, {10, 12, 0}}, {"zz", "due"}},
+      // A box that holds three words of the text: matching finds its place again at the next
+      // word that reads as the next box with the one after it following, and places the rest.
+      {{"di < ^ > a <u> e cosi via"},
+       {"di", "<^>", "a", "<u>", "e", "cosi", "via"},
+       {{1, 2, 0}, {0, 0, 0}, {10, 10, 0}, {12, 14, 0}, {16, 16, 0}, {18, 21, 0}, {23, 25, 0}},
+       {"di", "<^>", "a", "<u>", "e", "cosi", "via"}},
+      // Not at a word of the paragraph whose next word does not follow it.
+      {{"ab x y z a q b c d e"}, {"ab", "zz", "a", "b", "c"}, {{1, 2, 0}, {0, 0, 0}, {0, 0, 0}, {14, 14, 0}, {16, 16, 0}},
+       {"ab", "zz", "a", "b", "c"}},
       // A lone hyphen that is not in the text is passed over.
       {{"Uno due"}, {"Uno", "-", "due"}, {{1, 3, 0}, {0, 0, 0}, {5, 7, 0}}, {"Uno", "-", "due"}},
       // Empty words are skipped.
