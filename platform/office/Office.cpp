@@ -1,7 +1,6 @@
 #include "platform/office/Office.h"
 
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,9 +62,8 @@ void RemoveFolder(const std::string& folder) {
 class PrivateFolder {
  public:
   PrivateFolder() {
-    std::string pattern = SystemTempFolder() + kWorkFolderPrefix + "XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) return;
-    path_ = pattern + "/";
+    path_ = MakePrivateFolder(SystemTempFolder() + kWorkFolderPrefix);
+    if (path_.empty()) return;
     if (!owner_.Create(path_ + kOwnerLockName)) {
       RemoveFolder(path_);
       path_.clear();
