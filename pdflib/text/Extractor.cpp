@@ -21,7 +21,6 @@ namespace {
 
 // Width of every code before a font is set.
 constexpr double kUnknownWidth = 750;
-constexpr double kDefaultSpaceWidth = 280;
 // References followed one after another before a value counts as missing.
 constexpr int kMaxReferenceChain = 8;
 // Graphics states saved by q that one content stream keeps at most.
@@ -75,7 +74,7 @@ struct TPDFExtractor::GraphicsState {
   bool cidFont = false;
   TPDFIndRef* fontReference = nullptr;  // the font selected in the collection
   unsigned spaceCode = 32;
-  double spaceWidth = kDefaultSpaceWidth;
+  double spaceWidth = kDefaultBlankWidth;
   std::string baseFont;
   std::string colourText = "#000000";
 };

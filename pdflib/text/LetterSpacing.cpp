@@ -5,10 +5,6 @@
 
 namespace orvane::pdf {
 
-namespace {
-constexpr double kDefaultBlankWidth = 280;
-}  // namespace
-
 TFontBlank FontBlank(const TPDFFontCollectionData& font) {
   TFontBlank blank;
   blank.standIn = font.UnicodeTexts[32] != u" " && font.LastChar < 255;

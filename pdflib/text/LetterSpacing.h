@@ -11,6 +11,9 @@ namespace orvane::pdf {
 struct TPDFFontCollectionData;
 class TPDFFontCollection;
 
+// The width, in thousandths of the text size, taken for a blank a font gives none for.
+inline constexpr double kDefaultBlankWidth = 280;
+
 // The code a simple font shows a blank with, and that blank's width in thousandths of the text
 // size: the first code whose text is a blank (code 255 stands for one in a font whose code 32
 // is no blank and whose codes stop short of 255); 32 and a default width when there is none.
@@ -18,7 +21,7 @@ class TPDFFontCollection;
 // default too, so that gap tests never measure against nothing or a whole em.
 struct TFontBlank {
   unsigned code = 32;
-  double width = 280;
+  double width = kDefaultBlankWidth;
   bool standIn = false;  // code 255 was made to stand for a blank
 };
 TFontBlank FontBlank(const TPDFFontCollectionData& font);
