@@ -978,14 +978,13 @@ void TPDFContentRun::ShowText() {
   // Character spacing that sets glyphs a word apart parts every glyph of a string from the
   // next, unless the string belongs to a letter-spaced run; word mode only, each string
   // judged as the page text judges it.
-  const bool spacingMatters = textMode && funnel.WordMode && state_.CharSpacing > 0;
-  std::optional<TFontBlank> fontBlank;
+  std::optional<TFontBlank> fontBlank;  // looked up once, when first wanted
   const auto blankOf = [&]() -> const TFontBlank& {
     if (!fontBlank) fontBlank = FontBlank(*font);
     return *fontBlank;
   };
-  const TFontBlank blank = spacingMatters ? blankOf() : TFontBlank{};
-  const bool wide = spacingMatters && SpacingSetsWordsApart(state_.CharSpacing * 1000 / std::fabs(size), blank.width);
+  const bool wide = textMode && funnel.WordMode && state_.CharSpacing > 0 &&
+                    SpacingSetsWordsApart(state_.CharSpacing * 1000 / std::fabs(size), blankOf().width);
   bool spacedOut = false;
   if (!wide) letterSpacedRun_.Shown(state_.CharSpacing, false);
 
@@ -1053,7 +1052,7 @@ void TPDFContentRun::ShowText() {
           operand[0] == '(' ? TPDFStructure::DecodeLiteralString(operand) : TPDFStructure::DecodeHexString(operand);
       if (wide) {
         const bool letterSpaced = letterSpacedRun_.Continues(
-            state_.CharSpacing, true, CountShownGlyphs(r_.FontCollection, font->IsCIDFont, bytes, blank.code));
+            state_.CharSpacing, true, CountShownGlyphs(r_.FontCollection, font->IsCIDFont, bytes, blankOf().code));
         letterSpacedRun_.Shown(state_.CharSpacing, letterSpaced);
         spacedOut = !letterSpaced;
       }
@@ -1100,7 +1099,7 @@ void TPDFContentRun::ShowText() {
         // space it leaves after the last glyph (the spacing set after it, beyond a
         // letter-spaced run's own) against the font's blank.
         bool parts = false;
-        if (funnel.WordMode && afterGlyphs && size != 0) {
+        if (funnel.WordMode && afterGlyphs) {
           const double spacingAfter =
               letterSpacedRun_.Open(state_.CharSpacing) ? 0 : state_.CharSpacing * 1000 / std::fabs(size);
           parts = SpacingSetsWordsApart(spacingAfter - adjustment, blankOf().width);
