@@ -9,6 +9,8 @@ packages=(
   # a fast linker for the test programs
   mold
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the benchmark scripts under tools/ do their arithmetic with bc
+  bc
   # the update check's tests make their own certificates and run a local HTTPS server
   openssl python3
   # fuzzing and locale checks
