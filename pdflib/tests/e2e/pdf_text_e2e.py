@@ -16,6 +16,9 @@ import tempfile
 import unittest
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "tools"))
+import pdfwrite  # noqa: E402
+
 TOOL = None
 
 PARAGRAPHS = [
@@ -158,24 +161,8 @@ class GeneratedDocument(unittest.TestCase):
             self.assertEqual(result.stderr.strip(), b"BadPassword")
 
 
-def write_pdf(objects):
-    """A classic file of the given object bodies (bytes), numbered from 1; object 1 is the
-    catalog."""
-    out = bytearray(b"%PDF-1.4\n")
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n%s\nendobj\n" % (number, body)
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
-    return bytes(out)
-
-
 def stream(data, extra=b""):
-    packed = zlib.compress(data)
-    return b"<< /Length %d /Filter /FlateDecode%s >>\nstream\n%s\nendstream" % (len(packed), extra, packed)
+    return pdfwrite.stream(zlib.compress(data), after=b" /Filter /FlateDecode" + extra)
 
 
 class TrueTypeFont:
@@ -285,7 +272,7 @@ def identity_h_file(font_path):
         objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>"
                        b" /Contents %d 0 R >>" % (first_page + 2 * number + 1))
         objects.append(stream(content))
-    return write_pdf(objects)
+    return pdfwrite.pdf_file(objects, "1.4")
 
 
 class KernedIdentityHDocument(unittest.TestCase):
@@ -319,17 +306,7 @@ def damaged_file(kids_cycle):
         objects.append("<< /Type /Page /Parent 4 0 R /Contents 5 0 R >>")
     objects.append("<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >>")
     content = b"BT /F1 12 Tf 72 700 Td (Cycle) Tj ET"
-    out = bytearray(b"%PDF-1.4\n")
-    offsets = []
-    for number, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n%s\nendobj\n" % (number, body.encode())
-    offsets.append(len(out))
-    out += b"5 0 obj\n<< /Length %d >>\nstream\n%s\nendstream\nendobj\n" % (len(content), content)
-    xref = len(out)
-    out += b"xref\n0 6\n0000000000 65535 f \n" + b"".join(b"%010d 00000 n \n" % o for o in offsets)
-    out += b"trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % xref
-    return bytes(out)
+    return pdfwrite.pdf_file([body.encode() for body in objects] + [pdfwrite.stream(content)], "1.4")
 
 
 class DamagedTrees(unittest.TestCase):
