@@ -9,7 +9,9 @@ void TWorkCounter::Add() {
 
 void TWorkCounter::Done() {
   const std::lock_guard<std::mutex> lock(lock_);
-  --count_;
+  // An end without its start is not counted: below zero the count would wrap to the largest
+  // number, and every wait for few enough would last to its deadline or for ever.
+  if (count_ > 0) --count_;
   changed_.notify_all();
 }
 

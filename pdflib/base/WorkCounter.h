@@ -14,7 +14,7 @@ class TWorkCounter {
  public:
   // One more piece of work runs.
   void Add();
-  // One piece of work has ended: wakes every thread waiting.
+  // One piece of work has ended: wakes every thread waiting. With none running, counts nothing.
   void Done();
   std::size_t Count();
   // Waits until at most `most` pieces run or the deadline passes (time_point::max() sets none);

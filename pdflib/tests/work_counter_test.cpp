@@ -28,3 +28,13 @@ TEST(WorkCounter, AWaitEndsAtItsDeadlineOrWhenFewEnoughRun) {
   EXPECT_EQ(counter.Count(), 0u);
   worker.join();
 }
+
+TEST(WorkCounter, AnEndWithoutAStartCountsNothing) {
+  TWorkCounter counter;
+  counter.Done();
+  EXPECT_EQ(counter.Count(), 0u);
+  counter.Add();
+  EXPECT_EQ(counter.Count(), 1u);
+  counter.Done();
+  EXPECT_TRUE(counter.WaitForAtMost(0, Clock::now()));
+}
