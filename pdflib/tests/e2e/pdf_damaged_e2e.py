@@ -8,8 +8,10 @@ library (direct access, and the whole-file load of the PDF window) as a peer rea
 peer that reads it draws it (pdftoppm or mutool), and gives no picture of a page no peer reads.
 A page whose content cannot be read is told apart from an empty one by both tools.
 
-usage: pdf_damaged_e2e.py <orvane-pdf-text> <orvane-pdf-render>
-Exits with SKIPPED when a peer reader is not installed.
+usage: pdf_damaged_e2e.py <orvane-pdf-text> <orvane-pdf-render> [<test case>...]
+Runs the named test cases (both when none is named). Exits with SKIPPED when a peer reader that
+DamagedFilesReadAsThePeersReadThem needs is not installed; UnreadablePagesAreNotEmptyOnes needs
+none, so it is registered on its own and never skipped.
 """
 import os
 import shutil
@@ -121,8 +123,10 @@ if __name__ == "__main__":
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     TEXT, RENDER = sys.argv[1], sys.argv[2]
-    for tool in ("pdftotext", "pdftoppm", "mutool"):
-        if not shutil.which(tool):
-            print("%s is not installed: skipped" % tool)
-            sys.exit(SKIPPED)
-    unittest.main(argv=sys.argv[:1])
+    cases = sys.argv[3:] or [DamagedFilesReadAsThePeersReadThem.__name__, UnreadablePagesAreNotEmptyOnes.__name__]
+    if DamagedFilesReadAsThePeersReadThem.__name__ in cases:
+        for tool in ("pdftotext", "pdftoppm", "mutool"):
+            if not shutil.which(tool):
+                print("%s is not installed: skipped" % tool)
+                sys.exit(SKIPPED)
+    unittest.main(argv=sys.argv[:1] + cases)
