@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/pdf/ParagraphJoining.h"
 #include "app/pdf/PdfEngine.h"
 #include "pdflib/base/WorkCancellation.h"
 #include "pdflib/base/WorkCounter.h"

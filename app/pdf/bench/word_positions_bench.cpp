@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pdf/ParagraphJoining.h"
 #include "app/pdf/WordPositions.h"
 
 using namespace orvane;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/pdf/ParagraphJoining.h"
 #include "app/pdf/WordPositions.h"
 
 using namespace orvane;

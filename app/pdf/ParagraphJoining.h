@@ -1,0 +1,26 @@
+#pragma once
+// A PDF page's plain text, one line after the other, joined into the paragraphs the reader
+// speaks: where a sentence runs on from line to line and where a heading, a list entry or a
+// contents line stands alone. Qt-free: it reads text taken from PDF files and is fuzzed.
+//
+// Texts are code page 1252.
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// The text without its quote characters: the right and left double quotation marks of the
+// code page, the straight double quote and the backslash that escapes a quote inside a word.
+// The paragraphs and the word boxes both lose them, so that words are found in paragraphs.
+std::string WithoutQuotes(std::string_view s);
+
+// Plain page text as paragraphs, each followed by CR LF. Lines are cut at every line
+// break (CR LF counts as one), quotes are dropped, hyphenated line ends are joined, and a
+// paragraph ends at an empty line, at a line ending in '.', '?' or '!', or before a line
+// that does not begin with a lower-case letter of the code page, unless that line begins
+// with a capital and the line before it runs on: it reaches the width of the text around it
+// (its length in characters at least 0.8 of the page's and its neighbours') and ends neither
+// with '.', '?', '!', ':' nor a digit, and holds no dot leader.
+std::string JoinLinesIntoParagraphs(std::string_view text);
+
+}  // namespace orvane
