@@ -45,20 +45,48 @@ bool ClosesQuote(char c) {
   return c == ')' || c == ']' || c == '\'' || u == 0x92 || u == 0xBB;
 }
 
-// A contents line's leader: four dots or more, one after the other or a blank apart.
-bool HoldsDotLeader(std::string_view line) {
+// A bracket or quote that opens inside a sentence: ( [ ' and the code page's left single quote,
+// left guillemet and low double quote. The double quotes are gone from the text by now.
+bool OpensQuote(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return c == '(' || c == '[' || c == '\'' || u == 0x91 || u == 0xAB || u == 0x84;
+}
+
+// Where the longest run of dots in the line ends (one after the other or a blank apart), and
+// how many it holds.
+struct DotRun {
+  std::size_t end = 0;
+  int dots = 0;
+};
+
+DotRun LongestDotRun(std::string_view line) {
+  DotRun longest;
   int dots = 0;
   char before = 0;
-  for (char c : line) {
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const char c = line[k];
     if (c == '.') {
       dots = (before == '.' || before == ' ') && dots > 0 ? dots + 1 : 1;
-      if (dots >= 4) return true;
+      if (dots > longest.dots) longest = {k + 1, dots};
     } else if (c != ' ' || before != '.') {
       dots = 0;
     }
     before = c;
   }
-  return false;
+  return longest;
+}
+
+// A contents line's leader: four dots or more.
+bool HoldsDotLeader(std::string_view line) { return LongestDotRun(line).dots >= 4; }
+
+// A contents or index line that ends in its leader and page numbers ("abs . . . . 8, 11",
+// "Preface . . . . ix"): a leader of six dots or more, an ellipsis being three or four, followed
+// only by numbers in digits or lower-case roman numerals.
+bool EndsInLeaderAndPages(std::string_view line) {
+  const DotRun run = LongestDotRun(line);
+  if (run.dots < 6) return false;
+  const std::string pages = Trim(line.substr(run.end));
+  return !pages.empty() && pages.find_first_not_of("0123456789ivxlcdm,- ") == std::string::npos;
 }
 
 // True when the sentence of line p goes on in the line after it although that one begins
@@ -81,6 +109,17 @@ bool RunsOn(const std::vector<std::string>& lines, std::size_t p, std::size_t te
   for (std::size_t k = p + 1; k < lines.size() && k <= p + 2 && !lines[k].empty(); ++k)
     around = std::max(around, lines[k].size());
   return static_cast<double>(line.size()) >= kRunOnShare * static_cast<double>(around);
+}
+
+// True when line i goes on with the paragraph of the line before it: it begins with a
+// lower-case letter, or with a capital, a bracket or a quote after a line that runs on. An
+// index entry after a line that ends in its leader and page numbers begins a paragraph of its
+// own whatever its first letter.
+bool ContinuesParagraph(const std::vector<std::string>& lines, std::size_t i, std::size_t textWidth) {
+  if (i == 0 || EndsInLeaderAndPages(lines[i - 1])) return false;
+  const char first = lines[i].front();
+  if (IsCp1252Lower(first)) return true;
+  return (IsCp1252Upper(first) || OpensQuote(first)) && RunsOn(lines, i - 1, textWidth);
 }
 
 }  // namespace
@@ -130,14 +169,13 @@ std::string JoinLinesIntoParagraphs(std::string_view text) {
     const std::string& line = lines[i];
     if (line.empty()) {
       flush();
-    } else if (line.back() == '.' || line.back() == '?' || line.back() == '!') {
-      append(line);
-      flush();
-    } else {
-      if (!IsCp1252Lower(line.front()) && !(IsCp1252Upper(line.front()) && i > 0 && RunsOn(lines, i - 1, textWidth)))
-        flush();
-      append(line);
+      continue;
     }
+    // Where a line starts is judged before where it ends: a list entry or a one-line
+    // paragraph that ends a sentence still stands apart from the line before it.
+    if (!ContinuesParagraph(lines, i, textWidth)) flush();
+    append(line);
+    if (line.back() == '.' || line.back() == '?' || line.back() == '!') flush();
   }
   flush();
   return result;

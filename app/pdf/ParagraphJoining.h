@@ -15,12 +15,13 @@ namespace orvane {
 std::string WithoutQuotes(std::string_view s);
 
 // Plain page text as paragraphs, each followed by CR LF. Lines are cut at every line
-// break (CR LF counts as one), quotes are dropped, hyphenated line ends are joined, and a
-// paragraph ends at an empty line, at a line ending in '.', '?' or '!', or before a line
-// that does not begin with a lower-case letter of the code page, unless that line begins
-// with a capital and the line before it runs on: it reaches the width of the text around it
-// (its length in characters at least 0.8 of the page's and its neighbours') and ends neither
-// with '.', '?', '!', ':' nor a digit, and holds no dot leader.
+// break (CR LF counts as one), quotes are dropped and hyphenated line ends are joined. A line
+// goes on with the paragraph before it when it begins with a lower-case letter of the code
+// page, or with a capital, an opening bracket or an opening quote after a line that runs on: one
+// that reaches the width of the text around it (its length in characters at least 0.8 of the
+// page's and its neighbours'), ends neither with '.', '?', '!', ':' nor a digit, and holds no
+// dot leader. Any other line, and any line after a dot leader, begins a paragraph. A paragraph
+// also ends at an empty line and after a line ending in '.', '?' or '!'.
 std::string JoinLinesIntoParagraphs(std::string_view text);
 
 }  // namespace orvane

@@ -20,7 +20,6 @@ TEST(JoinLinesIntoParagraphs, Table) {
       {"Riga uno\n\rriga due", "Riga uno\r\nriga due\r\n"},
       // Every break cuts, whichever comes first.
       {"uno\ndue\rtre", "uno due tre\r\n"},
-      {"Davvero?\r\nsi\r\nVia!\r\nancora", "Davvero?\r\nsi Via!\r\nancora\r\n"},
       {"Dice \x93" "ciao\x94 e \"basta\" ora.", "Dice ciao e basta ora.\r\n"},
       {"nome_\r\ncognome", "nomecognome\r\n"},
       {"  \r\n\t \r\n", ""},
@@ -71,4 +70,73 @@ TEST(JoinLinesIntoParagraphs, NoParagraphHoldsALineBreak) {
     EXPECT_EQ(para.find_first_of("\r\n"), std::string::npos) << para;
     from = end + 2;
   }
+}
+
+// A line whose start calls for a paragraph of its own starts one, also when it ends a
+// sentence: a list's entries, a heading's one-line paragraph.
+TEST(JoinLinesIntoParagraphs, ALineThatEndsASentenceStillStartsWhereItsStartSays) {
+  const struct {
+    std::string text;
+    std::string paragraphs;
+  } cases[] = {
+      {"The main features of this library are:\r\n\x95 On-line ASN.1 structure management.\r\n"
+       "\x95 Off-line ASN.1 structure management with C code file generation containing an\r\n"
+       "array.\r\n\x95 Distinguished Encoding Rules (DER) encoding support.",
+       "The main features of this library are:\r\n\x95 On-line ASN.1 structure management.\r\n"
+       "\x95 Off-line ASN.1 structure management with C code file generation containing an array.\r\n"
+       "\x95 Distinguished Encoding Rules (DER) encoding support.\r\n"},
+      {"\x95 ANY;\r\n\x95 ANY DEFINED BY.", "\x95 ANY;\r\n\x95 ANY DEFINED BY.\r\n"},
+      {"Introduction\r\nThis page holds one line.", "Introduction\r\nThis page holds one line.\r\n"},
+      {"Davvero?\r\nsi\r\nVia!\r\nancora", "Davvero?\r\nsi\r\nVia!\r\nancora\r\n"},
+      // A lower-case start still carries the sentence on to its end.
+      {"Il testo con-\r\ntinua qui.", "Il testo continua qui.\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinLinesIntoParagraphs(c.text), c.paragraphs) << c.text;
+}
+
+// A line that opens with a bracket or a quote goes on with the sentence of a full line before
+// it, as a capital does; after a heading or a short line it stands apart.
+TEST(JoinLinesIntoParagraphs, ABracketOrQuoteInMidSentenceRunsOn) {
+  const std::string r = "A data frame may for many purposes be regarded as a matrix with columns possibly of";
+  const std::string rr = "differing modes and attributes, with one row per observational unit but with";
+  const std::string it = "alle installazioni UNIX. Esistono anche dei siti in rete, per esempio Overleaf";
+  const struct {
+    std::string text;
+    std::string paragraphs;
+  } cases[] = {
+      {r + "\r\n" + rr + "\r\n(possibly) both numerical and categorical variables.",
+       r + " " + rr + " (possibly) both numerical and categorical variables.\r\n"},
+      {r + "\r\n" + it + "\r\n(https://www.overleaf.com/), a cui \xE8 possibile collegarsi",
+       r + " " + it + " (https://www.overleaf.com/), a cui \xE8 possibile collegarsi\r\n"},
+      {r + "\r\n" + rr + "\r\n[1] and so on", r + " " + rr + " [1] and so on\r\n"},
+      {r + "\r\nThese files should contain lines of the form\r\n\x91name=value\x92. See help.",
+       r + " These files should contain lines of the form\r\n\x91name=value\x92. See help.\r\n"},
+      {r + "\r\n" + rr + "\r\n\x91name=value\x92 is read.", r + " " + rr + " \x91name=value\x92 is read.\r\n"},
+      {r + "\r\n" + rr + "\r\n\xAB" "cos\xEC\xBB disse.", r + " " + rr + " \xAB" "cos\xEC\xBB disse.\r\n"},
+      // A bracket after a heading, a colon or a sentence's end opens a paragraph.
+      {"Notes\r\n(see below) " + rr, "Notes\r\n(see below) " + rr + "\r\n"},
+      {rr + ":\r\n(a) the first case", rr + ":\r\n(a) the first case\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinLinesIntoParagraphs(c.text), c.paragraphs) << c.text;
+}
+
+// Index entries that begin with a lower-case letter stand apart after a dot leader, while an
+// entry's own lines stay together.
+TEST(JoinLinesIntoParagraphs, IndexEntriesStandApartAfterADotLeader) {
+  const std::string text =
+      "a4 . . . . . . . . . . . . . . . . . . . . . . . . 5\r\n"
+      "abort . . . . . . . . . . . . . . . . . . . . . . . 30\r\n"
+      "abs. . . . . . . . . . . . . . . . . . . . . . . . 8, 11, 27\r\n"
+      "add a new plot to the picture, function that\r\n"
+      "draws a line . . . . . . . . . . . . . . . . . . . 71\r\n"
+      "axis . . . . . . . . . . . . . . . . . . . . . . . 9";
+  EXPECT_EQ(JoinLinesIntoParagraphs(text),
+            "a4 . . . . . . . . . . . . . . . . . . . . . . . . 5\r\n"
+            "abort . . . . . . . . . . . . . . . . . . . . . . . 30\r\n"
+            "abs. . . . . . . . . . . . . . . . . . . . . . . . 8, 11, 27\r\n"
+            "add a new plot to the picture, function that draws a line . . . . . . . . . . . . . . . . . . . 71\r\n"
+            "axis . . . . . . . . . . . . . . . . . . . . . . . 9\r\n");
+  // An ellipsis is no index entry's end.
+  EXPECT_EQ(JoinLinesIntoParagraphs("This syntax is set datafile binary .... The rule\r\nis"),
+            "This syntax is set datafile binary .... The rule is\r\n");
 }
