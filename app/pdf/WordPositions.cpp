@@ -207,9 +207,39 @@ void SortParagraphsTopToBottom(PaginaPDFText& slot) {
   }
 }
 
+// How far, in its own heights, a page number keeps from any word beside it on its line: a
+// running footer's number set apart from its title is still the page's number.
+constexpr int kPageNumberGap = 3;
+
+// A page number stands alone on its line: no other word's rectangle shares the line within a
+// few of its heights beside it. A placed record without a rectangle stands alone when it is
+// all its paragraph holds. A number that ends a line of text ("Roma, 12 marzo 2024") is text.
+bool StandsAloneOnItsLine(const PaginaPDFText& slot, std::size_t w) {
+  const PosizioneParolaPDF& number = slot.Words[w];
+  if (!HasRectangle(number)) {
+    if (number.ParaIndex < 0 || static_cast<std::size_t>(number.ParaIndex) >= slot.Paragraphs.size()) return false;
+    const std::string& para = slot.Paragraphs[static_cast<std::size_t>(number.ParaIndex)];
+    const std::size_t start = static_cast<std::size_t>(number.Start) - 1;
+    if (start >= para.size() || number.End < number.Start) return false;
+    return Trim(para) == Trim(std::string_view(para).substr(start, static_cast<std::size_t>(number.End - number.Start) + 1));
+  }
+  const std::int64_t height = std::max<std::int64_t>(1, static_cast<std::int64_t>(number.Bottom) - number.Top);
+  for (std::size_t k = 0; k < slot.Words.size(); ++k) {
+    const PosizioneParolaPDF& other = slot.Words[k];
+    if (k == w || !HasRectangle(other)) continue;
+    const std::int64_t otherHeight = std::max<std::int64_t>(1, static_cast<std::int64_t>(other.Bottom) - other.Top);
+    const std::int64_t overlap = std::min<std::int64_t>(number.Bottom, other.Bottom) - std::max<std::int64_t>(number.Top, other.Top);
+    if (2 * overlap < std::min(height, otherHeight)) continue;  // another line
+    const std::int64_t gap = std::max<std::int64_t>(static_cast<std::int64_t>(other.Left) - number.Right,
+                                                    static_cast<std::int64_t>(number.Left) - other.Right);
+    if (gap < kPageNumberGap * height) return false;
+  }
+  return true;
+}
+
 bool LastWordIsPageNumber(const PaginaPDFText& slot, const std::vector<std::string>& wordList) {
   return !slot.Words.empty() && slot.Words.size() == wordList.size() && slot.Words.back().Start > 0 &&
-         IsPageNumber(wordList.back());
+         IsPageNumber(wordList.back()) && StandsAloneOnItsLine(slot, slot.Words.size() - 1);
 }
 
 void CleanPageText(PaginaPDFText& slot, int width, int height, std::vector<std::string>& wordList,
