@@ -6,6 +6,9 @@
 // Texts are code page 1252.
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "app/pdf/WordPositions.h"
 
 namespace orvane {
 
@@ -23,5 +26,13 @@ std::string WithoutQuotes(std::string_view s);
 // dot leader. Any other line, and any line after a dot leader, begins a paragraph. A paragraph
 // also ends at an empty line and after a line ending in '.', '?' or '!'.
 std::string JoinLinesIntoParagraphs(std::string_view text);
+
+// The same, with the page's word boxes and their words as ExtractPageWords reads them, which
+// show where each line lies: a capital, bracket or quote does not run on into a line that the
+// page shows set apart from the line before it, as a table's rows (a column's gap between
+// words), a line of another type size, a line farther down than the page's lines lie apart (a
+// footer), or one that starts well right of the line before it.
+std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParoleInPaginaPDF& boxes,
+                                    const std::vector<std::string>& words);
 
 }  // namespace orvane

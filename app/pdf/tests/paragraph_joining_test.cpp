@@ -140,3 +140,99 @@ TEST(JoinLinesIntoParagraphs, IndexEntriesStandApartAfterADotLeader) {
   EXPECT_EQ(JoinLinesIntoParagraphs("This syntax is set datafile binary .... The rule\r\nis"),
             "This syntax is set datafile binary .... The rule is\r\n");
 }
+
+namespace {
+
+// A line of a page as the word boxes show it: its text, where its words start (one start per
+// word; a word without one, or with 0, follows the word before it a blank apart), its baseline
+// and its type size, in points from the page's top left.
+struct LaidOutLine {
+  std::string text;
+  double baseline;
+  double size = 10;
+  std::vector<double> starts = {72};
+};
+
+// The page text of the lines, one a line, and their word boxes, each word half the size wide
+// per character.
+struct LaidOutPage {
+  std::string text;
+  PosizioniParoleInPaginaPDF boxes;
+  std::vector<std::string> words;
+};
+
+LaidOutPage LayOut(const std::vector<LaidOutLine>& lines) {
+  LaidOutPage page;
+  for (const auto& line : lines) {
+    page.text += line.text + "\r\n";
+    double x = 0;
+    std::size_t k = 0;
+    for (std::size_t at = 0; at <= line.text.size();) {
+      const std::size_t blank = std::min(line.text.find(' ', at), line.text.size());
+      const std::string word = line.text.substr(at, blank - at);
+      at = blank + 1;
+      x = k < line.starts.size() && line.starts[k] > 0 ? line.starts[k] : x + 0.25 * line.size;
+      ++k;
+      PosizioneParolaPDF box;
+      const double end = x + 0.5 * line.size * static_cast<double>(word.size());
+      box.X1 = box.X4 = x;
+      box.X2 = box.X3 = end;
+      box.Y1 = box.Y2 = line.baseline;
+      box.Y3 = box.Y4 = line.baseline - line.size;
+      page.boxes.push_back(box);
+      page.words.push_back(word);
+      x = end;
+    }
+  }
+  return page;
+}
+
+std::string Join(const std::vector<LaidOutLine>& lines) {
+  const LaidOutPage page = LayOut(lines);
+  return JoinLinesIntoParagraphs(page.text, page.boxes, page.words);
+}
+
+// Two lines of running text that end inside a sentence, 14 points apart.
+const std::string kFirst = "These notes grew out of a short course on data analysis that was first given to all";
+const std::string kSecond = "students of statistics in the spring of 1991 by Anna Ferri and Paul K. Jones while at the";
+
+}  // namespace
+
+// Rows of a text table and a running footer do not run on past a capital, however wide the line
+// before them: the word boxes show a table's column gaps and a footer's place apart.
+TEST(JoinLinesIntoParagraphs, TableRowsAndFootersStandApartWhereTheWordBoxesShowThem) {
+  const std::string row1 = "Anagrafe centrale del comune Mario Rossi Via Roma dodici Lazio e Umbria centro";
+  const std::string row2 = "Ufficio tributi della provincia Anna Bianchi Corso Italia tre Toscana e Marche nord";
+  const std::string footer = "Manuale utente di Orvane, pagina 12";
+  const std::vector<double> columns = {72, 0, 0, 0, 250, 0, 350, 0, 0, 0, 480};
+  const struct {
+    const char* name;
+    std::vector<LaidOutLine> lines;
+    std::string paragraphs;
+  } cases[] = {
+      {"table rows",
+       {{kFirst + ".", 100}, {row1, 114, 10, columns}, {row2, 128, 10, columns}},
+       kFirst + ".\r\n" + row1 + "\r\n" + row2 + "\r\n"},
+      {"footer far below",
+       {{kFirst, 100}, {kSecond, 114}, {footer, 200}},
+       kFirst + " " + kSecond + "\r\n" + footer + "\r\n"},
+      {"footer in smaller type",
+       {{kFirst, 100}, {kSecond, 114}, {footer, 126, 8}},
+       kFirst + " " + kSecond + "\r\n" + footer + "\r\n"},
+      {"footer centred",
+       {{kFirst, 100}, {kSecond, 114}, {footer, 128, 10, {200}}},
+       kFirst + " " + kSecond + "\r\n" + footer + "\r\n"},
+      // The same lines where the page shows running text read on.
+      {"sentence running on",
+       {{kFirst, 100}, {kSecond, 114}, {footer, 128}},
+       kFirst + " " + kSecond + " " + footer + "\r\n"},
+      {"next column",
+       {{kFirst, 700}, {kSecond, 714}, {footer, 100, 10, {520}}},
+       kFirst + " " + kSecond + " " + footer + "\r\n"},
+      // A definition's next line goes on in its last column.
+      {"definition",
+       {{"lty=2 " + kFirst, 100, 10, {72, 130}}, {"(and vary on those that do) but line type 1 is always", 114, 10, {130}}},
+       "lty=2 " + kFirst + " (and vary on those that do) but line type 1 is always\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Join(c.lines), c.paragraphs) << c.name;
+}
