@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/pdf/ParagraphJoining.h"
 #include "app/pdf/PdfEngine.h"
 #include "pdflib/base/WorkCancellation.h"
 #include "pdflib/base/WorkCounter.h"
@@ -415,19 +416,21 @@ bool TDocumentoPDF::PreparePageText(int s, int page) {
       width = box.Width >= 1 ? Nearest(box.Width) : 756;
       height = box.Height >= 1 ? Nearest(box.Height) : 1069;
     }
+    slot.Page = page;
+    // The word boxes first: they show the paragraph rule where the page's lines lie.
+    ExtractPageWords(s);
     bool failed = false;
     try {
-      slot.Paragraphs = SplitAtCrLf(JoinLinesIntoParagraphs(Utf8ToCp1252(Library->ExtractPageText(0))));
+      slot.Paragraphs =
+          SplitAtCrLf(JoinLinesIntoParagraphs(Utf8ToCp1252(Library->ExtractPageText(0)), slot.Words, WordList));
     } catch (...) {
       failed = true;
     }
     if (failed && slot.Paragraphs.empty()) {
       if (auto engine = EngineGetPageText(DocumentPath, Password, page, 0))
-        slot.Paragraphs = SplitAtCrLf(JoinLinesIntoParagraphs(*engine));
+        slot.Paragraphs = SplitAtCrLf(JoinLinesIntoParagraphs(*engine, slot.Words, WordList));
     }
     for (auto& p : slot.Paragraphs) p = Trim(p);
-    slot.Page = page;
-    ExtractPageWords(s);
     MapSlotWordBoxes(s, width, height);
     MatchWordsToParagraphs(slot, width, height, WordList, CleanText, SortParagraphs);
     BuildWordString(slot, WordList);

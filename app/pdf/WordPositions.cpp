@@ -3,29 +3,14 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <functional>
 #include <limits>
 
+#include "app/pdf/ParagraphJoining.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Strings.h"
 
 namespace orvane {
 namespace {
-
-// The right and left double quotation marks of code page 1252, the straight quote and
-// the backslash that escapes a quote inside a word.
-bool IsQuote(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u == 148 || u == 147 || u == '"' || u == '\\';
-}
-
-std::string WithoutQuotes(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s)
-    if (!IsQuote(c)) out += c;
-  return out;
-}
 
 bool IsSeparator(char c) { return c == ' ' || c == '\r' || c == '\n'; }
 
@@ -222,9 +207,39 @@ void SortParagraphsTopToBottom(PaginaPDFText& slot) {
   }
 }
 
+// How far, in its own heights, a page number keeps from any word beside it on its line: a
+// running footer's number set apart from its title is still the page's number.
+constexpr int kPageNumberGap = 3;
+
+// A page number stands alone on its line: no other word's rectangle shares the line within a
+// few of its heights beside it. A placed record without a rectangle stands alone when it is
+// all its paragraph holds. A number that ends a line of text ("Roma, 12 marzo 2024") is text.
+bool StandsAloneOnItsLine(const PaginaPDFText& slot, std::size_t w) {
+  const PosizioneParolaPDF& number = slot.Words[w];
+  if (!HasRectangle(number)) {
+    if (number.ParaIndex < 0 || static_cast<std::size_t>(number.ParaIndex) >= slot.Paragraphs.size()) return false;
+    const std::string& para = slot.Paragraphs[static_cast<std::size_t>(number.ParaIndex)];
+    const std::size_t start = static_cast<std::size_t>(number.Start) - 1;
+    if (start >= para.size() || number.End < number.Start) return false;
+    return Trim(para) == Trim(std::string_view(para).substr(start, static_cast<std::size_t>(number.End - number.Start) + 1));
+  }
+  const std::int64_t height = std::max<std::int64_t>(1, static_cast<std::int64_t>(number.Bottom) - number.Top);
+  for (std::size_t k = 0; k < slot.Words.size(); ++k) {
+    const PosizioneParolaPDF& other = slot.Words[k];
+    if (k == w || !HasRectangle(other)) continue;
+    const std::int64_t otherHeight = std::max<std::int64_t>(1, static_cast<std::int64_t>(other.Bottom) - other.Top);
+    const std::int64_t overlap = std::min<std::int64_t>(number.Bottom, other.Bottom) - std::max<std::int64_t>(number.Top, other.Top);
+    if (2 * overlap < std::min(height, otherHeight)) continue;  // another line
+    const std::int64_t gap = std::max<std::int64_t>(static_cast<std::int64_t>(other.Left) - number.Right,
+                                                    static_cast<std::int64_t>(number.Left) - other.Right);
+    if (gap < kPageNumberGap * height) return false;
+  }
+  return true;
+}
+
 bool LastWordIsPageNumber(const PaginaPDFText& slot, const std::vector<std::string>& wordList) {
   return !slot.Words.empty() && slot.Words.size() == wordList.size() && slot.Words.back().Start > 0 &&
-         IsPageNumber(wordList.back());
+         IsPageNumber(wordList.back()) && StandsAloneOnItsLine(slot, slot.Words.size() - 1);
 }
 
 void CleanPageText(PaginaPDFText& slot, int width, int height, std::vector<std::string>& wordList,
@@ -267,72 +282,6 @@ void SetSentenceFlags(PaginaPDFText& slot) {
   }
 }
 
-// Page text gives no line widths; a line's length in characters stands for its width, which
-// in running text of one font varies by a few characters from line to line.
-//
-// The width of the page's running text: the length that a quarter of its lines reach, so
-// that headings, short last lines and list entries do not lower it and a stray long line
-// does not raise it.
-std::size_t TextWidth(const std::vector<std::string>& lines) {
-  std::vector<std::size_t> lengths;
-  lengths.reserve(lines.size());
-  for (const auto& l : lines)
-    if (!l.empty()) lengths.push_back(l.size());
-  if (lengths.empty()) return 0;
-  const auto quarter = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 4);
-  std::nth_element(lengths.begin(), quarter, lengths.end(), std::greater<>());
-  return *quarter;
-}
-
-// The share of the text's width a line must reach to run on: justified lines of one font
-// differ from each other by a few characters in a hundred.
-constexpr double kRunOnShare = 0.8;
-
-// A bracket or quote that closes after a sentence's last sign: ) ] ' and the code page's right
-// single quote and right guillemet.
-bool ClosesQuote(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return c == ')' || c == ']' || c == '\'' || u == 0x92 || u == 0xBB;
-}
-
-// A contents line's leader: four dots or more, one after the other or a blank apart.
-bool HoldsDotLeader(std::string_view line) {
-  int dots = 0;
-  char before = 0;
-  for (char c : line) {
-    if (c == '.') {
-      dots = (before == '.' || before == ' ') && dots > 0 ? dots + 1 : 1;
-      if (dots >= 4) return true;
-    } else if (c != ' ' || before != '.') {
-      dots = 0;
-    }
-    before = c;
-  }
-  return false;
-}
-
-// True when the sentence of line p goes on in the line after it although that one begins
-// with a capital: line p reaches the width of the text around it (the page's running text,
-// and the lines of its block from two before it to two after it), and ends neither a
-// sentence, nor a colon that opens a list or a display, nor with a number; a contents line,
-// known by its leader, never runs on, whatever its page number.
-bool RunsOn(const std::vector<std::string>& lines, std::size_t p, std::size_t textWidth) {
-  const std::string& line = lines[p];
-  if (line.empty()) return false;
-  std::size_t end = line.size();
-  while (end > 0 && ClosesQuote(line[end - 1])) --end;
-  if (end == 0) return false;
-  const char last = line[end - 1];
-  if (last == '.' || last == '?' || last == '!' || last == ':' || (last >= '0' && last <= '9') ||
-      HoldsDotLeader(line))
-    return false;
-  std::size_t around = textWidth;
-  for (std::size_t k = p; k-- > 0 && k + 2 >= p && !lines[k].empty();) around = std::max(around, lines[k].size());
-  for (std::size_t k = p + 1; k < lines.size() && k <= p + 2 && !lines[k].empty(); ++k)
-    around = std::max(around, lines[k].size());
-  return static_cast<double>(line.size()) >= kRunOnShare * static_cast<double>(around);
-}
-
 }  // namespace
 
 std::vector<std::string> SplitAtCrLf(std::string_view text) {
@@ -348,56 +297,6 @@ std::vector<std::string> SplitAtCrLf(std::string_view text) {
     at = end + 2;
   }
   return out;
-}
-
-std::string JoinLinesIntoParagraphs(std::string_view text) {
-  const std::string s = WithoutQuotes(Trim(text));
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < s.size()) {
-    const std::size_t brk = s.find_first_of("\r\n", at);
-    if (brk == std::string::npos) {
-      lines.push_back(Trim(std::string_view(s).substr(at)));
-      break;
-    }
-    lines.push_back(Trim(std::string_view(s).substr(at, brk - at)));
-    at = brk + ((s[brk] == '\r' && brk + 1 < s.size() && s[brk + 1] == '\n') ? 2 : 1);
-  }
-  const std::size_t textWidth = TextWidth(lines);
-  std::string result;
-  std::string para;
-  const auto flush = [&] {
-    const std::string t = Trim(para);
-    if (!t.empty()) {
-      result += t;
-      result += "\r\n";
-    }
-    para.clear();
-  };
-  const auto append = [&](const std::string& line) {
-    if (!para.empty() && (para.back() == '-' || para.back() == '_')) {
-      para.pop_back();
-      para += line;
-    } else {
-      para += ' ';
-      para += line;
-    }
-  };
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    if (line.empty()) {
-      flush();
-    } else if (line.back() == '.' || line.back() == '?' || line.back() == '!') {
-      append(line);
-      flush();
-    } else {
-      if (!IsCp1252Lower(line.front()) && !(IsCp1252Upper(line.front()) && i > 0 && RunsOn(lines, i - 1, textWidth)))
-        flush();
-      append(line);
-    }
-  }
-  flush();
-  return result;
 }
 
 std::size_t ExtractPageWords(std::string_view wordBoxText, PaginaPDFText& slot, std::vector<std::string>& wordList) {

@@ -56,15 +56,6 @@ struct WordRectangle {
 // stays inside its line.
 std::vector<std::string> SplitAtCrLf(std::string_view text);
 
-// Plain page text as paragraphs, each followed by CR LF. Lines are cut at every line
-// break (CR LF counts as one), quotes are dropped, hyphenated line ends are joined, and a
-// paragraph ends at an empty line, at a line ending in '.', '?' or '!', or before a line
-// that does not begin with a lower-case letter of the code page, unless that line begins
-// with a capital and the line before it runs on: it reaches the width of the text around it
-// (its length in characters at least 0.8 of the page's and its neighbours') and ends neither
-// with '.', '?', '!', ':' nor a digit, and holds no dot leader.
-std::string JoinLinesIntoParagraphs(std::string_view text);
-
 // Reads word-box lines (font, colour, size, four corners, word; CR LF after each) into one
 // zeroed record per line with its corners, and the words into wordList at the same index.
 // Answers the number of lines.
@@ -80,9 +71,9 @@ void MapWordBoxes(PaginaPDFText& slot, const PageBoxGeometry& box, int width, in
 // True when the record has a rectangle on the picture (see WordBoxToPixels).
 bool HasRectangle(const PosizioneParolaPDF& word);
 
-// Finds each word in the paragraphs, then (cleanText) drops words off the picture, page
-// numbers and empty paragraphs, and (sortParagraphs 1) orders paragraphs top to bottom;
-// sets the sentence flags. wordList holds the records' words and shrinks with them.
+// Finds each word in the paragraphs, then (cleanText) drops words off the picture, the page
+// number (a number alone on its line) and empty paragraphs, and (sortParagraphs 1) orders
+// paragraphs top to bottom; sets the sentence flags. wordList holds the records' words and shrinks with them.
 void MatchWordsToParagraphs(PaginaPDFText& slot, int width, int height, std::vector<std::string>& wordList,
                             bool cleanText, std::uint8_t sortParagraphs);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pdf/ParagraphJoining.h"
 #include "app/pdf/WordPositions.h"
 
 using namespace orvane;
@@ -32,8 +33,8 @@ struct Fixture {
 
 PaginaPDFText PreparedPage(const Fixture& f, std::vector<std::string>& words) {
   PaginaPDFText page;
-  page.Paragraphs = SplitAtCrLf(JoinLinesIntoParagraphs(f.plain));
   ExtractPageWords(f.boxes, page, words);
+  page.Paragraphs = SplitAtCrLf(JoinLinesIntoParagraphs(f.plain, page.Words, words));
   MapWordBoxes(page, {0, 0, 612, 792, 0}, 816, 1056);
   MatchWordsToParagraphs(page, 816, 1056, words, true, 1);
   BuildWordString(page, words);

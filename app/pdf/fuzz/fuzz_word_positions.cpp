@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/pdf/ParagraphJoining.h"
 #include "app/pdf/WordPositions.h"
 
 using namespace orvane;
@@ -25,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view boxes = zero == std::string_view::npos ? std::string_view() : rest.substr(zero + 1);
 
   PaginaPDFText page;
-  const std::string joined = JoinLinesIntoParagraphs(plain);
+  std::vector<std::string> words;
+  ExtractPageWords(boxes, page, words);
+  if (words.size() != page.Words.size()) __builtin_trap();
+  const std::string joined = JoinLinesIntoParagraphs(plain, page.Words, words);
   for (std::size_t at = 0; at < joined.size();) {
     const std::size_t end = joined.find("\r\n", at);
     if (end == std::string::npos) __builtin_trap();  // every paragraph ends with CR LF
@@ -34,9 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     page.Paragraphs.push_back(para);
     at = end + 2;
   }
-  std::vector<std::string> words;
-  ExtractPageWords(boxes, page, words);
-  if (words.size() != page.Words.size()) __builtin_trap();
   MapWordBoxes(page, {data[0] * 0.5, data[1] * 0.25, 612, 792, rotation}, width, height);
   MatchWordsToParagraphs(page, width, height, words, cleanText, sortParagraphs);
   if (words.size() != page.Words.size()) __builtin_trap();

@@ -37,73 +37,6 @@ PaginaPDFText Page(std::vector<std::string> paragraphs, const std::vector<std::a
 
 }  // namespace
 
-TEST(JoinLinesIntoParagraphs, Table) {
-  const struct {
-    const char* text;
-    const char* paragraphs;
-  } cases[] = {
-      {"Il testo con-\r\ntinua qui.\r\nNuovo\r\nparagrafo", "Il testo continua qui.\r\nNuovo paragrafo\r\n"},
-      {"Un paragrafo in corso\r\ncapitolo", "Un paragrafo in corso capitolo\r\n"},
-      {"Un paragrafo in corso\r\n2 Risultati", "Un paragrafo in corso\r\n2 Risultati\r\n"},
-      {"Riga uno\r\n\r\nriga due", "Riga uno\r\nriga due\r\n"},
-      {"Riga uno\r\nriga due", "Riga uno riga due\r\n"},
-      // A lone CR after an LF is a second line break: an empty line.
-      {"Riga uno\n\rriga due", "Riga uno\r\nriga due\r\n"},
-      // Every break cuts, whichever comes first.
-      {"uno\ndue\rtre", "uno due tre\r\n"},
-      {"Davvero?\r\nsi\r\nVia!\r\nancora", "Davvero?\r\nsi Via!\r\nancora\r\n"},
-      {"Dice \x93" "ciao\x94 e \"basta\" ora.", "Dice ciao e basta ora.\r\n"},
-      {"nome_\r\ncognome", "nomecognome\r\n"},
-      {"  \r\n\t \r\n", ""},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_EQ(JoinLinesIntoParagraphs(c.text), c.paragraphs) << c.text;
-}
-
-// Lines of a page of running text, about 85 characters wide.
-TEST(JoinLinesIntoParagraphs, SentencesRunOnPastACapitalOnlyAfterAFullLine) {
-  const std::string a = "These notes grew out of a short course on data analysis that was first given to all";
-  const std::string b = "students of statistics in the spring of 1991 by Anna Ferri and Paul K. Jones while at the";
-  const std::string u = "University of Bologna. Since then the notes have been revised many times, and the";
-  const std::string it = "Il museo civico si trova in un palazzo antico nel centro storico della bella citt\xE0";
-  const struct {
-    std::string text;
-    std::string paragraphs;
-  } cases[] = {
-      // A full line that ends inside a sentence carries it on past a capital.
-      {a + "\r\n" + b + "\r\n" + u, a + " " + b + " " + u + "\r\n"},
-      {it + "\r\n\xC9ric Martin, che insegna a Parigi, ci", it + " \xC9ric Martin, che insegna a Parigi, ci\r\n"},
-      // An accented lower-case letter carries the sentence on as a to z do, after any line.
-      {it + "\r\n\xE8 aperto tutti i giorni", it + " \xE8 aperto tutti i giorni\r\n"},
-      {"Il museo\r\n\xE0 la fine\r\n\xF2", "Il museo \xE0 la fine \xF2\r\n"},
-      // A heading, a line ending in a colon or a number, and a line short of the text's
-      // width end their paragraph before a capital.
-      {"Getting started\r\n" + a, "Getting started\r\n" + a + "\r\n"},
-      {a + " list:\r\n" + u, a + " list:\r\n" + u + "\r\n"},
-      {"Chapter 1 " + a + " 12\r\n" + u, "Chapter 1 " + a + " 12\r\n" + u + "\r\n"},
-      {a + "\r\n" + b + "\r\nshort last line\r\nAnna Ferri\r\nVia Roma dodici\r\nBologna",
-       a + " " + b + " short last line\r\nAnna Ferri\r\nVia Roma dodici\r\nBologna\r\n"},
-      // A contents line ends its paragraph whatever its page number.
-      {"Contents\r\nForeword . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . vii\r\n"
-           "Preface . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . ix",
-       "Contents\r\nForeword . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . vii\r\n"
-           "Preface . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . ix\r\n"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(JoinLinesIntoParagraphs(c.text), c.paragraphs) << c.text;
-}
-
-TEST(JoinLinesIntoParagraphs, NoParagraphHoldsALineBreak) {
-  const std::string joined = JoinLinesIntoParagraphs("a\rb\n\nc\r\r\nd\n\re");
-  std::size_t from = 0;
-  while (from < joined.size()) {
-    const std::size_t end = joined.find("\r\n", from);
-    ASSERT_NE(end, std::string::npos);
-    const std::string para = joined.substr(from, end - from);
-    EXPECT_EQ(para.find_first_of("\r\n"), std::string::npos) << para;
-    from = end + 2;
-  }
-}
-
 TEST(ExtractPageWords, LineTable) {
   const struct {
     const char* line;
@@ -300,8 +233,22 @@ TEST(MatchWordsToParagraphs, CleanTextTable) {
        {"Ciao  mondo"}, {"Ciao", "mondo"}, {{1, 4, 0}, {7, 11, 0}}},
       {"off the bottom", {"Ciao sotto"}, {"Ciao", "sotto"}, {on, {10, 100, 20, 110}}, 0,
        {"Ciao "}, {"Ciao"}, {{1, 4, 0}}},
-      {"page number word", {"Testo.", "12"}, {"Testo.", "12"}, {on, on}, 0,
+      {"page number word", {"Testo.", "12"}, {"Testo.", "12"}, {on, {50, 80, 56, 88}}, 0,
        {"Testo."}, {"Testo."}, {{1, 6, 0}}},
+      // A page number stands alone on its line; a number that ends a line of text is text.
+      {"date that ends a letter", {"Roma, 12 marzo 2024"}, {"Roma,", "12", "marzo", "2024"},
+       {{10, 80, 30, 88}, {33, 80, 40, 88}, {43, 80, 63, 88}, {66, 80, 80, 88}}, 1,
+       {"Roma, 12 marzo 2024"}, {"Roma,", "12", "marzo", "2024"}, {{1, 5, 0}, {7, 8, 0}, {10, 14, 0}, {16, 19, 0}}},
+      {"year that ends a page", {"Fondata", "nel 1872"}, {"Fondata", "nel", "1872"},
+       {{10, 70, 40, 78}, {10, 80, 22, 88}, {25, 80, 41, 88}}, 0,
+       {"Fondata", "nel 1872"}, {"Fondata", "nel", "1872"}, {{1, 7, 0}, {1, 3, 1}, {5, 8, 1}}},
+      {"footer's number set apart", {"Testo.", "Manuale 12"}, {"Testo.", "Manuale", "12"},
+       {on, {10, 90, 40, 96}, {85, 90, 90, 96}}, 0,
+       {"Testo.", "Manuale "}, {"Testo.", "Manuale"}, {{1, 6, 0}, {1, 7, 1}}},
+      {"number alone without a rectangle", {"Testo.", "12"}, {"Testo.", "12"}, {on, {0, 0, 0, 0}}, 0,
+       {"Testo."}, {"Testo."}, {{1, 6, 0}}},
+      {"number ending a paragraph without a rectangle", {"nel 1872"}, {"nel", "1872"}, {on, {0, 0, 0, 0}}, 0,
+       {"nel 1872"}, {"nel", "1872"}, {{1, 3, 0}, {5, 8, 0}}},
       {"page number paragraph", {"Testo.", "12"}, {"Testo."}, {on}, 0,
        {"Testo."}, {"Testo."}, {{1, 6, 0}}},
       {"zero is no page number", {"Testo.", "0"}, {"Testo."}, {on}, 0,

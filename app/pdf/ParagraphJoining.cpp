@@ -1,0 +1,361 @@
+#include "app/pdf/ParagraphJoining.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "platform/text/Cp1252.h"
+#include "platform/text/Strings.h"
+
+namespace orvane {
+namespace {
+
+// The right and left double quotation marks of code page 1252, the straight quote and
+// the backslash that escapes a quote inside a word.
+bool IsQuote(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u == 148 || u == 147 || u == '"' || u == '\\';
+}
+
+// Page text gives no line widths; a line's length in characters stands for its width, which
+// in running text of one font varies by a few characters from line to line.
+//
+// The width of the page's running text: the length that a quarter of its lines reach, so
+// that headings, short last lines and list entries do not lower it and a stray long line
+// does not raise it.
+std::size_t TextWidth(const std::vector<std::string>& lines) {
+  std::vector<std::size_t> lengths;
+  lengths.reserve(lines.size());
+  for (const auto& l : lines)
+    if (!l.empty()) lengths.push_back(l.size());
+  if (lengths.empty()) return 0;
+  const auto quarter = lengths.begin() + static_cast<std::ptrdiff_t>(lengths.size() / 4);
+  std::nth_element(lengths.begin(), quarter, lengths.end(), std::greater<>());
+  return *quarter;
+}
+
+// The share of the text's width a line must reach to run on: justified lines of one font
+// differ from each other by a few characters in a hundred.
+constexpr double kRunOnShare = 0.8;
+
+// A bracket or quote that closes after a sentence's last sign: ) ] ' and the code page's right
+// single quote and right guillemet.
+bool ClosesQuote(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return c == ')' || c == ']' || c == '\'' || u == 0x92 || u == 0xBB;
+}
+
+// A bracket or quote that opens inside a sentence: ( [ ' and the code page's left single quote,
+// left guillemet and low double quote. The double quotes are gone from the text by now.
+bool OpensQuote(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return c == '(' || c == '[' || c == '\'' || u == 0x91 || u == 0xAB || u == 0x84;
+}
+
+// Where the longest run of dots in the line ends (one after the other or a blank apart), and
+// how many it holds.
+struct DotRun {
+  std::size_t end = 0;
+  int dots = 0;
+};
+
+DotRun LongestDotRun(std::string_view line) {
+  DotRun longest;
+  int dots = 0;
+  char before = 0;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const char c = line[k];
+    if (c == '.') {
+      dots = (before == '.' || before == ' ') && dots > 0 ? dots + 1 : 1;
+      if (dots > longest.dots) longest = {k + 1, dots};
+    } else if (c != ' ' || before != '.') {
+      dots = 0;
+    }
+    before = c;
+  }
+  return longest;
+}
+
+// A contents line's leader: four dots or more.
+bool HoldsDotLeader(std::string_view line) { return LongestDotRun(line).dots >= 4; }
+
+// A contents or index line that ends in its leader and page numbers ("abs . . . . 8, 11",
+// "Preface . . . . ix"): a leader of six dots or more, an ellipsis being three or four, followed
+// only by numbers in digits or lower-case roman numerals.
+bool EndsInLeaderAndPages(std::string_view line) {
+  const DotRun run = LongestDotRun(line);
+  if (run.dots < 6) return false;
+  const std::string pages = Trim(line.substr(run.end));
+  return !pages.empty() && pages.find_first_not_of("0123456789ivxlcdm,- ") == std::string::npos;
+}
+
+// True when the sentence of line p goes on in the line after it although that one begins
+// with a capital: line p reaches the width of the text around it (the page's running text,
+// and the lines of its block from two before it to two after it), and ends neither a
+// sentence, nor a colon that opens a list or a display, nor with a number; a contents line,
+// known by its leader, never runs on, whatever its page number.
+bool RunsOn(const std::vector<std::string>& lines, std::size_t p, std::size_t textWidth) {
+  const std::string& line = lines[p];
+  if (line.empty()) return false;
+  std::size_t end = line.size();
+  while (end > 0 && ClosesQuote(line[end - 1])) --end;
+  if (end == 0) return false;
+  const char last = line[end - 1];
+  if (last == '.' || last == '?' || last == '!' || last == ':' || (last >= '0' && last <= '9') ||
+      HoldsDotLeader(line))
+    return false;
+  std::size_t around = textWidth;
+  for (std::size_t k = p; k-- > 0 && k + 2 >= p && !lines[k].empty();) around = std::max(around, lines[k].size());
+  for (std::size_t k = p + 1; k < lines.size() && k <= p + 2 && !lines[k].empty(); ++k)
+    around = std::max(around, lines[k].size());
+  return static_cast<double>(line.size()) >= kRunOnShare * static_cast<double>(around);
+}
+
+// Where a line of the page text lies on the page, from the word boxes of its words: points
+// from the page's top left. Known only for lines set upright along the page.
+struct LinePlace {
+  bool known = false;
+  double left = 0, right = 0, baseline = 0;
+  double height = 0;      // the size of its type: the middle height of its words' boxes
+  double widestGap = 0;   // the widest gap between two words of the line
+  double afterGap = 0;    // where the word after that gap starts
+};
+
+// A word box read as set upright along the page, and which of its line's words it is.
+struct UprightBox {
+  double left = 0, right = 0, baseline = 0, height = 0;
+  std::size_t word = 0;
+};
+
+// Corner 1 is the start of the word at its bottom, 2 its end at the bottom, 4 its start at the
+// top; a box turned or flipped is not read.
+bool ReadUpright(const PosizioneParolaPDF& w, UprightBox& box) {
+  const double height = w.Y1 - w.Y4;
+  if (!(height > 0) || !(w.X2 >= w.X1) || std::abs(w.Y2 - w.Y1) > 0.1 * height || std::abs(w.X4 - w.X1) > 0.1 * height)
+    return false;
+  box.left = w.X1;
+  box.right = w.X2;
+  box.baseline = w.Y1;
+  box.height = height;
+  return true;
+}
+
+double Middle(std::vector<double> values) {
+  const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
+
+// The place of a line from the boxes found for its words; a box that lies off the line's
+// baseline (a word of another line found in its place) is left out, and only the gaps between
+// words next to each other in the line are measured, not the room of a word not found.
+LinePlace Measure(std::vector<UprightBox>& boxes) {
+  LinePlace place;
+  if (boxes.empty()) return place;
+  std::vector<double> heights, baselines;
+  for (const auto& b : boxes) {
+    heights.push_back(b.height);
+    baselines.push_back(b.baseline);
+  }
+  place.height = Middle(heights);
+  place.baseline = Middle(baselines);
+  std::sort(boxes.begin(), boxes.end(), [](const UprightBox& a, const UprightBox& b) { return a.left < b.left; });
+  const UprightBox* before = nullptr;
+  for (const auto& b : boxes) {
+    if (std::abs(b.baseline - place.baseline) > 0.5 * place.height) continue;
+    if (before == nullptr) {
+      place.left = b.left;
+      place.right = b.right;
+    } else {
+      // A mark before the line's text (a bullet, a note's letter) keeps a gap of its own.
+      const bool mark = before->word == 1 && before->right - before->left < 0.75 * place.height;
+      if (b.word == before->word + 1 && !mark && b.left - before->right > place.widestGap) {
+        place.widestGap = b.left - before->right;
+        place.afterGap = b.left;
+      }
+      place.right = std::max(place.right, b.right);
+    }
+    before = &b;
+  }
+  place.known = before != nullptr;
+  return place;
+}
+
+// How many word boxes ahead of the last one found a line's word is looked for: the page text
+// and the word boxes part a few words differently (a word split by a raised letter, a box of
+// two words), and the look ahead finds the next box that matches after them.
+constexpr std::size_t kBoxesAhead = 8;
+
+// The end of the run of boxes from first on that spell token whole, or 0 when they do not.
+std::size_t Spells(std::string_view token, const std::vector<std::string>& words, std::size_t first, std::size_t count) {
+  for (std::size_t j = first; j < count && !words[j].empty() && token.substr(0, words[j].size()) == words[j]; ++j) {
+    token.remove_prefix(words[j].size());
+    if (token.empty()) return j + 1;
+  }
+  return 0;
+}
+
+// The places of the page text's lines: each word of each line is looked for among the next
+// few word boxes, which follow the page's content in the same order.
+std::vector<LinePlace> PlaceLines(const std::vector<std::string>& lines, const PosizioniParoleInPaginaPDF& boxes,
+                                  const std::vector<std::string>& words) {
+  std::vector<LinePlace> places(lines.size());
+  const std::size_t count = std::min(boxes.size(), words.size());
+  std::size_t cursor = 0;
+  std::vector<UprightBox> found;
+  for (std::size_t i = 0; i < lines.size() && cursor < count; ++i) {
+    found.clear();
+    const std::string_view line = lines[i];
+    std::size_t word = 0;
+    for (std::size_t at = 0; at < line.size();) {
+      const std::size_t blank = std::min(line.find_first_of(" \t", at), line.size());
+      const std::string_view token = line.substr(at, blank - at);
+      at = blank + 1;
+      // Two blanks running stand for a word the code page cannot hold: the words either side
+      // of it are not next to each other.
+      ++word;
+      if (token.empty()) continue;
+      const std::size_t last = std::min(count, cursor + kBoxesAhead);
+      std::size_t first = cursor;
+      while (first < last && words[first] != token) ++first;
+      std::size_t end = first + 1;
+      if (first == last) {
+        // A word drawn in pieces, a box each ("(", a web address, "),"): boxes one after the
+        // other that spell the word whole.
+        end = 0;
+        for (first = cursor; first < last && end == 0; ++first) end = Spells(token, words, first, count);
+        if (end == 0) continue;
+        --first;
+      }
+      for (std::size_t j = first; j < end; ++j) {
+        UprightBox box;
+        box.word = word;
+        if (ReadUpright(boxes[j], box)) found.push_back(box);
+      }
+      cursor = end;
+    }
+    places[i] = Measure(found);
+  }
+  return places;
+}
+
+// The distance from one baseline to the next in the page's running text: the middle of the
+// steps down from line to line that are less than three lines' height. 0 when there is none.
+double LineStep(const std::vector<LinePlace>& places) {
+  std::vector<double> steps;
+  for (std::size_t i = 1; i < places.size(); ++i) {
+    const LinePlace &a = places[i - 1], &b = places[i];
+    const double down = b.baseline - a.baseline;
+    if (a.known && b.known && down > 0 && down < 3 * std::max(a.height, b.height)) steps.push_back(down);
+  }
+  return steps.empty() ? 0 : Middle(std::move(steps));
+}
+
+// A gap between two words of a line, in heights of its type, that only a table's columns
+// leave: a justified line's widest blank stays well under it.
+constexpr double kColumnGap = 1.3;
+// Type that much larger than the line's before it is another kind of text: a heading, a
+// footer, a table's notes.
+constexpr double kSizeChange = 1.2;
+// A line farther below the line before it than this share of the page's line step is set
+// apart: a footer, a table's next row, the next paragraph.
+constexpr double kStepShare = 1.4;
+// A line that starts this many heights of its type right of the line before it is centred or
+// set in a column of its own.
+constexpr double kIndentHeights = 3;
+
+// True when the page shows line b set apart from line a, the line before it: b is a table's
+// row (a gap between its words as wide as a column's), or a is one and b does not go on in its
+// last column (as a definition's next line does), its type is of another size, it lies farther
+// down than the page's lines lie apart or above it (unless it begins the next column, to the
+// right), or it starts well right of line a.
+bool SetApart(const LinePlace& a, const LinePlace& b, double lineStep) {
+  if (!a.known || !b.known) return false;
+  const double h = std::max(a.height, b.height);
+  if (b.widestGap > kColumnGap * b.height) return true;
+  if (a.widestGap > kColumnGap * a.height) return std::abs(b.left - a.afterGap) > 0.5 * h;
+  if (h > kSizeChange * std::min(a.height, b.height)) return true;
+  const double down = b.baseline - a.baseline;
+  if (down <= 0) return b.left < a.right;
+  if (down > kStepShare * (lineStep > 0 ? lineStep : 1.2 * h)) return true;
+  return b.left > a.left + kIndentHeights * h;
+}
+
+// True when line i goes on with the paragraph of the line before it: it begins with a
+// lower-case letter, or with a capital, a bracket or a quote after a line that runs on and
+// that the page does not show set apart from it. An index entry after a line that ends in its
+// leader and page numbers begins a paragraph of its own whatever its first letter.
+bool ContinuesParagraph(const std::vector<std::string>& lines, std::size_t i, std::size_t textWidth,
+                        const std::vector<LinePlace>& places, double lineStep) {
+  if (i == 0 || EndsInLeaderAndPages(lines[i - 1])) return false;
+  const char first = lines[i].front();
+  if (IsCp1252Lower(first)) return true;
+  return (IsCp1252Upper(first) || OpensQuote(first)) && RunsOn(lines, i - 1, textWidth) &&
+         !SetApart(places[i - 1], places[i], lineStep);
+}
+
+}  // namespace
+
+std::string WithoutQuotes(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (!IsQuote(c)) out += c;
+  return out;
+}
+
+std::string JoinLinesIntoParagraphs(std::string_view text) { return JoinLinesIntoParagraphs(text, {}, {}); }
+
+std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParoleInPaginaPDF& boxes,
+                                    const std::vector<std::string>& words) {
+  const std::string s = WithoutQuotes(Trim(text));
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < s.size()) {
+    const std::size_t brk = s.find_first_of("\r\n", at);
+    if (brk == std::string::npos) {
+      lines.push_back(Trim(std::string_view(s).substr(at)));
+      break;
+    }
+    lines.push_back(Trim(std::string_view(s).substr(at, brk - at)));
+    at = brk + ((s[brk] == '\r' && brk + 1 < s.size() && s[brk + 1] == '\n') ? 2 : 1);
+  }
+  const std::size_t textWidth = TextWidth(lines);
+  const std::vector<LinePlace> places = PlaceLines(lines, boxes, words);
+  const double lineStep = LineStep(places);
+  std::string result;
+  std::string para;
+  const auto flush = [&] {
+    const std::string t = Trim(para);
+    if (!t.empty()) {
+      result += t;
+      result += "\r\n";
+    }
+    para.clear();
+  };
+  const auto append = [&](const std::string& line) {
+    if (!para.empty() && (para.back() == '-' || para.back() == '_')) {
+      para.pop_back();
+      para += line;
+    } else {
+      para += ' ';
+      para += line;
+    }
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty()) {
+      flush();
+      continue;
+    }
+    // Where a line starts is judged before where it ends: a list entry or a one-line
+    // paragraph that ends a sentence still stands apart from the line before it.
+    if (!ContinuesParagraph(lines, i, textWidth, places, lineStep)) flush();
+    append(line);
+    if (line.back() == '.' || line.back() == '?' || line.back() == '!') flush();
+  }
+  flush();
+  return result;
+}
+
+}  // namespace orvane

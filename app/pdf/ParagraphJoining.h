@@ -1,0 +1,38 @@
+#pragma once
+// A PDF page's plain text, one line after the other, joined into the paragraphs the reader
+// speaks: where a sentence runs on from line to line and where a heading, a list entry or a
+// contents line stands alone. Qt-free: it reads text taken from PDF files and is fuzzed.
+//
+// Texts are code page 1252.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/pdf/WordPositions.h"
+
+namespace orvane {
+
+// The text without its quote characters: the right and left double quotation marks of the
+// code page, the straight double quote and the backslash that escapes a quote inside a word.
+// The paragraphs and the word boxes both lose them, so that words are found in paragraphs.
+std::string WithoutQuotes(std::string_view s);
+
+// Plain page text as paragraphs, each followed by CR LF. Lines are cut at every line
+// break (CR LF counts as one), quotes are dropped and hyphenated line ends are joined. A line
+// goes on with the paragraph before it when it begins with a lower-case letter of the code
+// page, or with a capital, an opening bracket or an opening quote after a line that runs on: one
+// that reaches the width of the text around it (its length in characters at least 0.8 of the
+// page's and its neighbours'), ends neither with '.', '?', '!', ':' nor a digit, and holds no
+// dot leader. Any other line, and any line after a dot leader, begins a paragraph. A paragraph
+// also ends at an empty line and after a line ending in '.', '?' or '!'.
+std::string JoinLinesIntoParagraphs(std::string_view text);
+
+// The same, with the page's word boxes and their words as ExtractPageWords reads them, which
+// show where each line lies: a capital, bracket or quote does not run on into a line that the
+// page shows set apart from the line before it, as a table's rows (a column's gap between
+// words), a line of another type size, a line farther down than the page's lines lie apart (a
+// footer), or one that starts well right of the line before it.
+std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParoleInPaginaPDF& boxes,
+                                    const std::vector<std::string>& words);
+
+}  // namespace orvane

@@ -1,0 +1,238 @@
+#include "app/pdf/ParagraphJoining.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace orvane;
+
+TEST(JoinLinesIntoParagraphs, Table) {
+  const struct {
+    const char* text;
+    const char* paragraphs;
+  } cases[] = {
+      {"Il testo con-\r\ntinua qui.\r\nNuovo\r\nparagrafo", "Il testo continua qui.\r\nNuovo paragrafo\r\n"},
+      {"Un paragrafo in corso\r\ncapitolo", "Un paragrafo in corso capitolo\r\n"},
+      {"Un paragrafo in corso\r\n2 Risultati", "Un paragrafo in corso\r\n2 Risultati\r\n"},
+      {"Riga uno\r\n\r\nriga due", "Riga uno\r\nriga due\r\n"},
+      {"Riga uno\r\nriga due", "Riga uno riga due\r\n"},
+      // A lone CR after an LF is a second line break: an empty line.
+      {"Riga uno\n\rriga due", "Riga uno\r\nriga due\r\n"},
+      // Every break cuts, whichever comes first.
+      {"uno\ndue\rtre", "uno due tre\r\n"},
+      {"Dice \x93" "ciao\x94 e \"basta\" ora.", "Dice ciao e basta ora.\r\n"},
+      {"nome_\r\ncognome", "nomecognome\r\n"},
+      {"  \r\n\t \r\n", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinLinesIntoParagraphs(c.text), c.paragraphs) << c.text;
+}
+
+// Lines of a page of running text, about 85 characters wide.
+TEST(JoinLinesIntoParagraphs, SentencesRunOnPastACapitalOnlyAfterAFullLine) {
+  const std::string a = "These notes grew out of a short course on data analysis that was first given to all";
+  const std::string b = "students of statistics in the spring of 1991 by Anna Ferri and Paul K. Jones while at the";
+  const std::string u = "University of Bologna. Since then the notes have been revised many times, and the";
+  const std::string it = "Il museo civico si trova in un palazzo antico nel centro storico della bella citt\xE0";
+  const struct {
+    std::string text;
+    std::string paragraphs;
+  } cases[] = {
+      // A full line that ends inside a sentence carries it on past a capital.
+      {a + "\r\n" + b + "\r\n" + u, a + " " + b + " " + u + "\r\n"},
+      {it + "\r\n\xC9ric Martin, che insegna a Parigi, ci", it + " \xC9ric Martin, che insegna a Parigi, ci\r\n"},
+      // An accented lower-case letter carries the sentence on as a to z do, after any line.
+      {it + "\r\n\xE8 aperto tutti i giorni", it + " \xE8 aperto tutti i giorni\r\n"},
+      {"Il museo\r\n\xE0 la fine\r\n\xF2", "Il museo \xE0 la fine \xF2\r\n"},
+      // A heading, a line ending in a colon or a number, and a line short of the text's
+      // width end their paragraph before a capital.
+      {"Getting started\r\n" + a, "Getting started\r\n" + a + "\r\n"},
+      {a + " list:\r\n" + u, a + " list:\r\n" + u + "\r\n"},
+      {"Chapter 1 " + a + " 12\r\n" + u, "Chapter 1 " + a + " 12\r\n" + u + "\r\n"},
+      {a + "\r\n" + b + "\r\nshort last line\r\nAnna Ferri\r\nVia Roma dodici\r\nBologna",
+       a + " " + b + " short last line\r\nAnna Ferri\r\nVia Roma dodici\r\nBologna\r\n"},
+      // A contents line ends its paragraph whatever its page number.
+      {"Contents\r\nForeword . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . vii\r\n"
+           "Preface . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . ix",
+       "Contents\r\nForeword . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . vii\r\n"
+           "Preface . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . . ix\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinLinesIntoParagraphs(c.text), c.paragraphs) << c.text;
+}
+
+TEST(JoinLinesIntoParagraphs, NoParagraphHoldsALineBreak) {
+  const std::string joined = JoinLinesIntoParagraphs("a\rb\n\nc\r\r\nd\n\re");
+  std::size_t from = 0;
+  while (from < joined.size()) {
+    const std::size_t end = joined.find("\r\n", from);
+    ASSERT_NE(end, std::string::npos);
+    const std::string para = joined.substr(from, end - from);
+    EXPECT_EQ(para.find_first_of("\r\n"), std::string::npos) << para;
+    from = end + 2;
+  }
+}
+
+// A line whose start calls for a paragraph of its own starts one, also when it ends a
+// sentence: a list's entries, a heading's one-line paragraph.
+TEST(JoinLinesIntoParagraphs, ALineThatEndsASentenceStillStartsWhereItsStartSays) {
+  const struct {
+    std::string text;
+    std::string paragraphs;
+  } cases[] = {
+      {"The main features of this library are:\r\n\x95 On-line ASN.1 structure management.\r\n"
+       "\x95 Off-line ASN.1 structure management with C code file generation containing an\r\n"
+       "array.\r\n\x95 Distinguished Encoding Rules (DER) encoding support.",
+       "The main features of this library are:\r\n\x95 On-line ASN.1 structure management.\r\n"
+       "\x95 Off-line ASN.1 structure management with C code file generation containing an array.\r\n"
+       "\x95 Distinguished Encoding Rules (DER) encoding support.\r\n"},
+      {"\x95 ANY;\r\n\x95 ANY DEFINED BY.", "\x95 ANY;\r\n\x95 ANY DEFINED BY.\r\n"},
+      {"Introduction\r\nThis page holds one line.", "Introduction\r\nThis page holds one line.\r\n"},
+      {"Davvero?\r\nsi\r\nVia!\r\nancora", "Davvero?\r\nsi\r\nVia!\r\nancora\r\n"},
+      // A lower-case start still carries the sentence on to its end.
+      {"Il testo con-\r\ntinua qui.", "Il testo continua qui.\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinLinesIntoParagraphs(c.text), c.paragraphs) << c.text;
+}
+
+// A line that opens with a bracket or a quote goes on with the sentence of a full line before
+// it, as a capital does; after a heading or a short line it stands apart.
+TEST(JoinLinesIntoParagraphs, ABracketOrQuoteInMidSentenceRunsOn) {
+  const std::string r = "A data frame may for many purposes be regarded as a matrix with columns possibly of";
+  const std::string rr = "differing modes and attributes, with one row per observational unit but with";
+  const std::string it = "alle installazioni UNIX. Esistono anche dei siti in rete, per esempio Overleaf";
+  const struct {
+    std::string text;
+    std::string paragraphs;
+  } cases[] = {
+      {r + "\r\n" + rr + "\r\n(possibly) both numerical and categorical variables.",
+       r + " " + rr + " (possibly) both numerical and categorical variables.\r\n"},
+      {r + "\r\n" + it + "\r\n(https://www.overleaf.com/), a cui \xE8 possibile collegarsi",
+       r + " " + it + " (https://www.overleaf.com/), a cui \xE8 possibile collegarsi\r\n"},
+      {r + "\r\n" + rr + "\r\n[1] and so on", r + " " + rr + " [1] and so on\r\n"},
+      {r + "\r\nThese files should contain lines of the form\r\n\x91name=value\x92. See help.",
+       r + " These files should contain lines of the form\r\n\x91name=value\x92. See help.\r\n"},
+      {r + "\r\n" + rr + "\r\n\x91name=value\x92 is read.", r + " " + rr + " \x91name=value\x92 is read.\r\n"},
+      {r + "\r\n" + rr + "\r\n\xAB" "cos\xEC\xBB disse.", r + " " + rr + " \xAB" "cos\xEC\xBB disse.\r\n"},
+      // A bracket after a heading, a colon or a sentence's end opens a paragraph.
+      {"Notes\r\n(see below) " + rr, "Notes\r\n(see below) " + rr + "\r\n"},
+      {rr + ":\r\n(a) the first case", rr + ":\r\n(a) the first case\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinLinesIntoParagraphs(c.text), c.paragraphs) << c.text;
+}
+
+// Index entries that begin with a lower-case letter stand apart after a dot leader, while an
+// entry's own lines stay together.
+TEST(JoinLinesIntoParagraphs, IndexEntriesStandApartAfterADotLeader) {
+  const std::string text =
+      "a4 . . . . . . . . . . . . . . . . . . . . . . . . 5\r\n"
+      "abort . . . . . . . . . . . . . . . . . . . . . . . 30\r\n"
+      "abs. . . . . . . . . . . . . . . . . . . . . . . . 8, 11, 27\r\n"
+      "add a new plot to the picture, function that\r\n"
+      "draws a line . . . . . . . . . . . . . . . . . . . 71\r\n"
+      "axis . . . . . . . . . . . . . . . . . . . . . . . 9";
+  EXPECT_EQ(JoinLinesIntoParagraphs(text),
+            "a4 . . . . . . . . . . . . . . . . . . . . . . . . 5\r\n"
+            "abort . . . . . . . . . . . . . . . . . . . . . . . 30\r\n"
+            "abs. . . . . . . . . . . . . . . . . . . . . . . . 8, 11, 27\r\n"
+            "add a new plot to the picture, function that draws a line . . . . . . . . . . . . . . . . . . . 71\r\n"
+            "axis . . . . . . . . . . . . . . . . . . . . . . . 9\r\n");
+  // An ellipsis is no index entry's end.
+  EXPECT_EQ(JoinLinesIntoParagraphs("This syntax is set datafile binary .... The rule\r\nis"),
+            "This syntax is set datafile binary .... The rule is\r\n");
+}
+
+namespace {
+
+// A line of a page as the word boxes show it: its text, where its words start (one start per
+// word; a word without one, or with 0, follows the word before it a blank apart), its baseline
+// and its type size, in points from the page's top left.
+struct LaidOutLine {
+  std::string text;
+  double baseline;
+  double size = 10;
+  std::vector<double> starts = {72};
+};
+
+// The page text of the lines, one a line, and their word boxes, each word half the size wide
+// per character.
+struct LaidOutPage {
+  std::string text;
+  PosizioniParoleInPaginaPDF boxes;
+  std::vector<std::string> words;
+};
+
+LaidOutPage LayOut(const std::vector<LaidOutLine>& lines) {
+  LaidOutPage page;
+  for (const auto& line : lines) {
+    page.text += line.text + "\r\n";
+    double x = 0;
+    std::size_t k = 0;
+    for (std::size_t at = 0; at <= line.text.size();) {
+      const std::size_t blank = std::min(line.text.find(' ', at), line.text.size());
+      const std::string word = line.text.substr(at, blank - at);
+      at = blank + 1;
+      x = k < line.starts.size() && line.starts[k] > 0 ? line.starts[k] : x + 0.25 * line.size;
+      ++k;
+      PosizioneParolaPDF box;
+      const double end = x + 0.5 * line.size * static_cast<double>(word.size());
+      box.X1 = box.X4 = x;
+      box.X2 = box.X3 = end;
+      box.Y1 = box.Y2 = line.baseline;
+      box.Y3 = box.Y4 = line.baseline - line.size;
+      page.boxes.push_back(box);
+      page.words.push_back(word);
+      x = end;
+    }
+  }
+  return page;
+}
+
+std::string Join(const std::vector<LaidOutLine>& lines) {
+  const LaidOutPage page = LayOut(lines);
+  return JoinLinesIntoParagraphs(page.text, page.boxes, page.words);
+}
+
+// Two lines of running text that end inside a sentence, 14 points apart.
+const std::string kFirst = "These notes grew out of a short course on data analysis that was first given to all";
+const std::string kSecond = "students of statistics in the spring of 1991 by Anna Ferri and Paul K. Jones while at the";
+
+}  // namespace
+
+// Rows of a text table and a running footer do not run on past a capital, however wide the line
+// before them: the word boxes show a table's column gaps and a footer's place apart.
+TEST(JoinLinesIntoParagraphs, TableRowsAndFootersStandApartWhereTheWordBoxesShowThem) {
+  const std::string row1 = "Anagrafe centrale del comune Mario Rossi Via Roma dodici Lazio e Umbria centro";
+  const std::string row2 = "Ufficio tributi della provincia Anna Bianchi Corso Italia tre Toscana e Marche nord";
+  const std::string footer = "Manuale utente di Orvane, pagina 12";
+  const std::vector<double> columns = {72, 0, 0, 0, 250, 0, 350, 0, 0, 0, 480};
+  const struct {
+    const char* name;
+    std::vector<LaidOutLine> lines;
+    std::string paragraphs;
+  } cases[] = {
+      {"table rows",
+       {{kFirst + ".", 100}, {row1, 114, 10, columns}, {row2, 128, 10, columns}},
+       kFirst + ".\r\n" + row1 + "\r\n" + row2 + "\r\n"},
+      {"footer far below",
+       {{kFirst, 100}, {kSecond, 114}, {footer, 200}},
+       kFirst + " " + kSecond + "\r\n" + footer + "\r\n"},
+      {"footer in smaller type",
+       {{kFirst, 100}, {kSecond, 114}, {footer, 126, 8}},
+       kFirst + " " + kSecond + "\r\n" + footer + "\r\n"},
+      {"footer centred",
+       {{kFirst, 100}, {kSecond, 114}, {footer, 128, 10, {200}}},
+       kFirst + " " + kSecond + "\r\n" + footer + "\r\n"},
+      // The same lines where the page shows running text read on.
+      {"sentence running on",
+       {{kFirst, 100}, {kSecond, 114}, {footer, 128}},
+       kFirst + " " + kSecond + " " + footer + "\r\n"},
+      {"next column",
+       {{kFirst, 700}, {kSecond, 714}, {footer, 100, 10, {520}}},
+       kFirst + " " + kSecond + " " + footer + "\r\n"},
+      // A definition's next line goes on in its last column.
+      {"definition",
+       {{"lty=2 " + kFirst, 100, 10, {72, 130}}, {"(and vary on those that do) but line type 1 is always", 114, 10, {130}}},
+       "lty=2 " + kFirst + " (and vary on those that do) but line type 1 is always\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Join(c.lines), c.paragraphs) << c.name;
+}
