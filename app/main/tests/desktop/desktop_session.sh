@@ -92,6 +92,10 @@ window_is() { [ "$(window_now)" == "$1 $2" ]; }
 wait_window() { wait_for 30 window_is "$1" "$2" || fail "$3 (the keyboard is in \"$(window_now)\")"; }
 # Whether the report shows a widget of that class shown.
 shown_class() { awk -v cls="$1" '$1 == cls && $8 == 1 { f = 1 } END { exit !f }' "$work/widgets.txt" 2>/dev/null; }
+# How many widgets of that class are shown.
+count_shown() { awk -v cls="$1" '$1 == cls && $8 == 1 { n++ } END { print n + 0 }' "$work/widgets.txt" 2>/dev/null; }
+# The text the report gives the first shown widget of that class and name, without its quotes.
+text_of() { sed -n "s/^$1 $2 [-0-9]* [-0-9]* [0-9]* [0-9]* [01] 1 \"\\(.*\\)\"\$/\\1/p" "$work/widgets.txt" | head -n1; }
 
 # Writes $work/ordinary.pdf, a PDF of one plain page, which opens and draws at once.
 make_ordinary_pdf() {
@@ -110,6 +114,36 @@ open_pdf_by_f2() {
 # Whether the program, the last process started, still runs.
 running() { kill -0 "${pids[-1]}" 2>/dev/null; }
 ended() { ! running; }
+# Waits for the program, the last process started, to be gone, and forgets it.
+forget_program() {
+  wait "${pids[-1]}" 2>/dev/null || true
+  unset 'pids[-1]'
+}
+# Presses Alt+F4 and sets ms to the time from the key to the end of the program ($1 says
+# what it was doing).
+alt_f4_ms() {
+  local start
+  start=$(date +%s%N)
+  xdotool key alt+F4
+  wait_for 30 ended || fail "the program still runs 30 s after Alt+F4 $1"
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  forget_program
+}
+# Starts the program ($1) on a short document ($2), waits for its text ($3) to be read
+# aloud, ends it by Alt+F4 and raises ordinary_ms to the time that took: the time the
+# program takes to end in an ordinary way, for within_pace.
+ordinary_ms=0
+close_ordinary() {
+  local name
+  name="$(basename "$2")"
+  rm -f "$work/widgets.txt" "$work/speech.log"
+  program_start "$1" "$2"
+  wait_for 60 spoken "$3" || fail "$name was never read aloud"
+  alt_f4_ms "while reading $name"
+  echo "$name: ended $ms ms after Alt+F4"
+  ((ms > ordinary_ms)) && ordinary_ms=$ms
+  return 0
+}
 
 # Fails unless each "<what was done>:<ms>" entry after the first two arguments took at most
 # 2 s more than $2 ms, the time the program took to end in an ordinary way ($1 says how): the
@@ -124,6 +158,12 @@ within_pace() {
 }
 
 spoken() { grep -qF "$1" "$work/speech.log" 2>/dev/null; }
+# Presses F9 once, with no click: the window reads the text it holds when the key comes.
+read_by_key() {
+  xdotool key F9
+  wait_for 30 spoken "$1" || fail "\"$1\" never reached the speech log after F9"
+  echo "read aloud after F9: $1"
+}
 
 # Whether the report shows a widget of that class and name shown and enabled.
 enabled() {

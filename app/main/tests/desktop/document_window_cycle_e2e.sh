@@ -12,7 +12,6 @@ orvane="$(readlink -f "$1")"
 make_ordinary_pdf
 desktop_start
 
-count_shown() { awk -v cls="$1" '$1 == cls && $8 == 1 { n++ } END { print n + 0 }' "$work/widgets.txt" 2>/dev/null; }
 # Presses key once; the keyboard must come to that control ($4 $5) of that window ($2 $3).
 press_to() {
   local key="$1"
@@ -23,12 +22,6 @@ press_to() {
     fail "$key did not bring $1 forward with the keyboard on $3 $4" \
          "(the keyboard is on \"$(focus_now)\" in \"$(window_now)\")"
   echo "$key -> $(window_now): $(focus_now)"
-}
-# Presses F9 once; the window reads the text it holds when the key comes.
-read_by_key() {
-  xdotool key F9
-  wait_for 30 spoken "$1" || fail "\"$1\" never reached the speech log after F9"
-  echo "read aloud after F9: $1"
 }
 
 # A free text at start, a PDF by F2 (its name typed into the open dialog, which begins in

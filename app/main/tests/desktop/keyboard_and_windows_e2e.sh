@@ -13,20 +13,8 @@ orvane="$1"
 docs="$(mktemp -d /tmp/orvane-keyboard-XXXXXX)"
 trap 'cleanup; rm -rf "$docs"' EXIT
 
-# How many widgets of that class are shown.
-count_shown() { awk -v cls="$1" '$1 == cls && $8 == 1 { n++ } END { print n + 0 }' "$work/widgets.txt" 2>/dev/null; }
 shown_at_least() { [ "$(count_shown "$1")" -ge "$2" ]; }
-# The text the report gives the widget of that class and name, without its quotes.
-text_of() { sed -n "s/^$1 $2 [-0-9]* [-0-9]* [0-9]* [0-9]* [01] 1 \"\\(.*\\)\"\$/\\1/p" "$work/widgets.txt" | head -n1; }
 orvane_active() { [[ "$(xdotool getactivewindow getwindowname 2>/dev/null)" == Orvane* ]]; }
-
-# Presses F9 once, with no click: the window decides on its text when the key comes.
-read_by_key() {
-  local text="$1"
-  xdotool key F9
-  wait_for 30 spoken "$text" || fail "\"$text\" never reached the speech log after F9"
-  echo "read aloud after F9: $text"
-}
 
 stop_program() {
   stop_process "${pids[-1]}"

@@ -12,8 +12,6 @@ orvane="$(readlink -f "$1")"
 make_ordinary_pdf
 desktop_start
 
-# The text the report gives the first shown widget of that class and name, without quotes.
-text_of() { sed -n "s/^$1 $2 [-0-9]* [-0-9]* [0-9]* [0-9]* [01] 1 \"\\(.*\\)\"\$/\\1/p" "$work/widgets.txt" | head -n1; }
 # Presses key until the keyboard is on that control, at most n times.
 key_until() {
   local key="$1" n="$2" cls="$3" name="$4" before i

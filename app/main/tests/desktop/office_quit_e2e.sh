@@ -21,29 +21,9 @@ command -v soffice >/dev/null || fail "LibreOffice (soffice) is not installed"
 office_at_work() { pgrep -f "$work/tmp/orvane-office-" >/dev/null; }
 converting() { pgrep -f "soffice.bin.*$work/tmp/orvane-office-" >/dev/null; }
 office_folders_left() { compgen -G "$work/tmp/orvane-office-*" >/dev/null; }
-forget_program() {
-  wait "${pids[-1]}" 2>/dev/null || true
-  unset 'pids[-1]'
-}
 
 printf 'Un testo breve da leggere.\r\n' >"$work/breve.txt"
-# Opens the short text, which is read aloud, and raises ordinary_ms to the time Alt+F4 takes.
-ordinary_ms=0
-close_ordinary() {
-  local start ms
-  rm -f "$work/widgets.txt" "$work/speech.log"
-  program_start "$orvane" "$work/breve.txt"
-  wait_for 60 spoken "Un testo breve" || fail "the short text was never read aloud"
-  start=$(date +%s%N)
-  xdotool key alt+F4
-  wait_for 30 ended || fail "the program still runs 30 s after Alt+F4 while reading the short text"
-  ms=$(( ($(date +%s%N) - start) / 1000000 ))
-  forget_program
-  echo "breve.txt: ended $ms ms after Alt+F4"
-  ((ms > ordinary_ms)) && ordinary_ms=$ms
-  return 0
-}
-close_ordinary
+close_ordinary "$orvane" "$work/breve.txt" "Un testo breve"
 
 # Starts a conversion of the long document and waits until LibreOffice works on it.
 start_converting() {
@@ -79,7 +59,7 @@ for how in alt+F4 SIGTERM; do
   office_folders_left && fail "$how left a conversion folder: $(ls -d "$work"/tmp/orvane-office-*)"
   quit_ms+=("$how during the conversion:$ms")
 done
-close_ordinary
+close_ordinary "$orvane" "$work/breve.txt" "Un testo breve"
 within_pace "reading a short text" "$ordinary_ms" "${quit_ms[@]}"
 
 start_converting

@@ -24,34 +24,9 @@ tools="$(dirname "$0")/../../../../tools"
 texts_left() { find "$work/tmp" -name '*.vtm*' 2>/dev/null | grep -q .; }
 # A message box (the question whether to read what can be read) is shown.
 asked() { awk '$1 == "QMessageBox" && $8 == 1 { found = 1 } END { exit !found }' "$work/widgets.txt" 2>/dev/null; }
-forget_program() {
-  wait "${pids[-1]}" 2>/dev/null || true
-  unset 'pids[-1]'
-}
 
 printf '<html><head><title>Breve</title></head><body><p>Una pagina breve.</p></body></html>' >"$work/breve.html"
-# Presses Alt+F4 and sets ms to the time from the key to the end of the program ($1 says
-# what it was doing).
-alt_f4_ms() {
-  local start
-  start=$(date +%s%N)
-  xdotool key alt+F4
-  wait_for 30 ended || fail "the program still runs 30 s after Alt+F4 $1"
-  ms=$(( ($(date +%s%N) - start) / 1000000 ))
-  forget_program
-}
-# Opens the short page, which is read aloud, and raises ordinary_ms to the time Alt+F4 takes.
-close_ordinary() {
-  rm -f "$work/widgets.txt"
-  program_start "$orvane" "$work/breve.html"
-  wait_for 60 spoken "Una pagina breve" || fail "the short page was never read aloud"
-  alt_f4_ms "while reading the short page"
-  echo "breve.html: ended $ms ms after Alt+F4"
-  ((ms > ordinary_ms)) && ordinary_ms=$ms
-  return 0
-}
-ordinary_ms=0
-close_ordinary
+close_ordinary "$orvane" "$work/breve.html" "Una pagina breve"
 
 slow_ms=()
 for name in ciclo.html annidata.html libro.opf bomba.xyz; do
@@ -75,7 +50,7 @@ for name in ciclo.html annidata.html libro.opf bomba.xyz; do
   texts_left && fail "a text copy of $name was left: $(find "$work/tmp" -name '*.vtm*')"
 done
 
-close_ordinary
+close_ordinary "$orvane" "$work/breve.html" "Una pagina breve"
 within_pace "reading a short page" "$ordinary_ms" "${slow_ms[@]}"
 
 # A text of 30 MB, copied into the temporary folder when opened.
