@@ -1,9 +1,5 @@
 #include "platform/office/Office.h"
 
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -85,25 +81,12 @@ class PrivateFolder {
   HeldFile owner_;
 };
 
-// Kills every process of this user whose command line names folder: the LibreOffice
-// of a conversion whose program was killed, which would otherwise run on alone. The
-// folder's name is random and ours, so no other process names it.
-void KillProcessesNaming(const std::string& folder) {
-  std::error_code ec;
-  for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string pidText = it->path().filename().string();
-    if (pidText.empty() || !std::all_of(pidText.begin(), pidText.end(), [](char c) { return c >= '0' && c <= '9'; }))
-      continue;
-    // Another user's process is never ours to end, whoever we run as.
-    struct stat owner {};
-    if (stat(it->path().c_str(), &owner) != 0 || owner.st_uid != getuid()) continue;
-    std::string commandLine;
-    std::ifstream in(it->path() / "cmdline", std::ios::binary);
-    commandLine.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (commandLine.find(folder) == std::string::npos) continue;
-    const pid_t pid = static_cast<pid_t>(std::stol(pidText));
-    if (pid != getpid()) kill(pid, SIGKILL);
-  }
+// The folder of LibreOffice's programs (the launcher, soffice.bin), where "soffice"
+// leads; empty when it is not installed.
+std::string OfficeProgramFolder() {
+  const std::string file = ProgramFile(kOfficeProgram);
+  const std::size_t slash = file.rfind('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
 }
 
 // A file URL for LibreOffice's -env: settings: every byte outside the unreserved set and
@@ -310,7 +293,8 @@ void RemoveAbandonedOfficeFolders() {
     const std::string ownerLock = folder + kOwnerLockName;
     HeldFile owner;
     if (owner.TakeExisting(ownerLock)) {
-      KillProcessesNaming(folder);
+      // The LibreOffice of a conversion whose program was killed runs on alone.
+      KillProgramsNaming(OfficeProgramFolder(), folder);
     } else {
       std::error_code ec;
       if (fs::exists(fs::symlink_status(ownerLock, ec))) continue;  // its program runs

@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -28,7 +30,24 @@ namespace {
 // group of its own, so a time-out can kill what it started too.
 enum class Placement { Detached, Waited };
 
-pid_t Spawn(const std::string& program, const std::vector<std::string>& args, Placement placement) {
+// environ with the "NAME=value" entries of environment put in place of those of the same
+// name; the strings stay owned by environ and environment.
+std::vector<char*> EnvironmentWith(const std::vector<std::string>& environment) {
+  std::vector<char*> envp;
+  const auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view name = nameOf(*e);
+    if (std::none_of(environment.begin(), environment.end(),
+                     [&](const std::string& given) { return nameOf(given) == name; }))
+      envp.push_back(*e);
+  }
+  for (const std::string& given : environment) envp.push_back(const_cast<char*>(given.c_str()));
+  envp.push_back(nullptr);
+  return envp;
+}
+
+pid_t Spawn(const std::string& program, const std::vector<std::string>& args, Placement placement,
+            const std::vector<std::string>& environment = {}) {
   if (program.empty()) return -1;
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
@@ -57,7 +76,8 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, Pl
   pid_t pid = -1;
   // posix_spawnp reports a program that cannot be executed as an error, not as a child
   // that exits with 127.
-  const int rc = posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+  std::vector<char*> envp = EnvironmentWith(environment);
+  const int rc = posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), envp.data());
   posix_spawnattr_destroy(&attr);
   return rc == 0 ? pid : -1;
 }
@@ -74,7 +94,8 @@ bool IsExecutableFile(const std::string& path) {
 }
 
 
-// A descriptor that becomes readable when the child ends, or -1 where the kernel has none.
+// A descriptor that holds the process (readable once it ends, a target for signals that
+// never reaches a later owner of its id), or -1 where the kernel has none.
 int OpenPidFd(pid_t pid) {
 #ifdef SYS_pidfd_open
   return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
@@ -84,15 +105,53 @@ int OpenPidFd(pid_t pid) {
 #endif
 }
 
+bool SignalThrough(int pidfd, int signal) {
+#ifdef SYS_pidfd_send_signal
+  return syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0) == 0;
+#else
+  (void)pidfd;
+  (void)signal;
+  return false;
+#endif
+}
+
+// What a file of /proc/<pid> holds, up to limit bytes; empty when it cannot be read.
+std::string ReadProcFile(const std::string& path, std::size_t limit) {
+  std::string content;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return content;
+  char block[4096];
+  while (content.size() < limit) {
+    const ssize_t got = read(fd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    content.append(block, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return content;
+}
+
 ShellBackend* backend = nullptr;
 
 }  // namespace
 
 ShellBackend* SetShellBackend(ShellBackend* b) { return std::exchange(backend, b); }
 
-bool ProgramInPath(const std::string& program) {
+bool ProgramInPath(const std::string& program) { return !ProgramFile(program).empty(); }
+
+std::string ProgramFile(const std::string& program) {
+  if (program.empty()) return {};
+  const auto resolved = [](const std::string& candidate) -> std::string {
+    if (!IsExecutableFile(candidate)) return {};
+    char* real = realpath(candidate.c_str(), nullptr);
+    if (!real) return {};
+    std::string file(real);
+    std::free(real);
+    return file;
+  };
+  if (program.find('/') != std::string::npos) return resolved(program);
   const char* path = std::getenv("PATH");
-  if (!path) return false;
+  if (!path) return {};
   const std::string_view list(path);
   std::size_t start = 0;
   for (;;) {
@@ -100,8 +159,8 @@ bool ProgramInPath(const std::string& program) {
     const std::string_view dir = list.substr(start, end - start);
     // An empty entry means the working folder.
     const std::string candidate = dir.empty() ? "./" + program : std::string(dir) + "/" + program;
-    if (IsExecutableFile(candidate)) return true;
-    if (end == list.size()) return false;
+    if (std::string file = resolved(candidate); !file.empty()) return file;
+    if (end == list.size()) return {};
     start = end + 1;
   }
 }
@@ -131,8 +190,8 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
 }
 
 int StartAndWait(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
-                 const std::function<bool()>& stop) {
-  const pid_t pid = Spawn(program, args, Placement::Waited);
+                 const std::function<bool()>& stop, const std::vector<std::string>& environment) {
+  const pid_t pid = Spawn(program, args, Placement::Waited, environment);
   if (pid <= 0) return -1;
   const int pidfd = OpenPidFd(pid);
   const std::int64_t deadline = timeoutMs >= 0 ? ClockMs() + timeoutMs : INT64_MAX;
@@ -167,6 +226,38 @@ int StartAndWait(const std::string& program, const std::vector<std::string>& arg
   }
   if (pidfd >= 0) close(pidfd);
   return result;
+}
+
+int KillProgramsNaming(const std::string& programFolder, const std::string& text) {
+  if (programFolder.empty() || text.empty()) return 0;
+  const std::string folder = programFolder.back() == '/' ? programFolder : programFolder + "/";
+  DIR* proc = opendir("/proc");
+  if (!proc) return 0;
+  int signalled = 0;
+  while (const dirent* entry = readdir(proc)) {
+    const std::string_view name(entry->d_name);
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+      continue;
+    const pid_t pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+    if (pid <= 0 || pid == getpid()) continue;
+    // Held first: should the process end while it is looked at and its id go to another,
+    // what is read may be the other's, but the signal goes to the ended one, to no effect.
+    const int pidfd = OpenPidFd(pid);
+    if (pidfd < 0) continue;
+    const std::string dir = "/proc/" + std::string(name);
+    struct stat owner {};
+    char exe[4096];
+    const ssize_t exeSize = readlink((dir + "/exe").c_str(), exe, sizeof exe - 1);
+    // Another user's process is never ours to end, whoever we run as.
+    const bool ours = stat(dir.c_str(), &owner) == 0 && owner.st_uid == getuid() && exeSize > 0 &&
+                      std::string_view(exe, static_cast<std::size_t>(exeSize)).substr(0, folder.size()) == folder;
+    if (ours && ReadProcFile(dir + "/cmdline", 1 << 20).find(text) != std::string::npos &&
+        SignalThrough(pidfd, SIGKILL))
+      ++signalled;
+    close(pidfd);
+  }
+  closedir(proc);
+  return signalled;
 }
 
 int StartChild(const std::string& program, const std::vector<std::string>& args) {

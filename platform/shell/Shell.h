@@ -12,6 +12,9 @@ namespace orvane::platform {
 // Whether an executable named program is found in a folder of PATH, as posix_spawnp
 // would find it.
 bool ProgramInPath(const std::string& program);
+// The file posix_spawnp would run for program (looked up in PATH unless it holds a '/'),
+// with every link resolved; empty when there is none.
+std::string ProgramFile(const std::string& program);
 
 // Opens a file or URL with the desktop's handler (xdg-open), without waiting.
 // False when the handler is not installed or could not be started.
@@ -23,13 +26,22 @@ bool OpenDocument(const std::string& fileOrUrl);
 bool StartDetached(const std::string& program, const std::vector<std::string>& args);
 
 // Starts program with args and waits up to timeoutMs (negative: no limit), pumping
-// events while it waits. Answers the exit code (128 + the signal number for a child
+// events while it waits. environment holds "NAME=value" entries that the child gets in
+// place of (or beside) this process's own. Answers the exit code (128 + the signal number for a child
 // ended by a signal), -1 when it could not be started, -2 when the time ran out and -3
 // when stop (asked after every pump, when given) answered true: the child and everything
 // it started in its process group are then killed. Time is measured with ClockMs()
 // (platform/pump/Pump.h), so tests can drive it.
 int StartAndWait(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
-                 const std::function<bool()>& stop = {});
+                 const std::function<bool()>& stop = {}, const std::vector<std::string>& environment = {});
+
+// Ends (SIGKILL) every process of this user whose program file lies in programFolder and
+// whose command line holds text: what a program that was killed had started and left
+// running, found by the private folder its command line names. Other programs that name
+// that folder (a pager on a file in it) are left alone. Each process is held by a pidfd
+// before it is looked at and signalled through it, so a process id that is freed and
+// taken by another process meanwhile is never hit. Answers how many were signalled.
+int KillProgramsNaming(const std::string& programFolder, const std::string& text);
 
 // How a child started with StartChild stands.
 enum class ChildState {

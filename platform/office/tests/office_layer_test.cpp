@@ -222,10 +222,16 @@ TEST_F(OfficeLayerTest, ACancelEndsTheOfficeAtOnceAndLeavesNothing) {
 // A program killed during a conversion leaves its LibreOffice at work in its private
 // folder. A start ends that LibreOffice and removes the folder, and leaves the folder of
 // a conversion whose program runs. A folder without an owner is being made, or was left
-// by a program of old: it goes only once it is old.
+// by a program of old: it goes only once it is old. Only LibreOffice's own programs are
+// ended: a pager (here a shell) on a file of the killed program's folder runs on.
 TEST_F(OfficeLayerTest, AStartRemovesTheFoldersOfKilledConversionsOnly) {
-  // The fake runs on until killed, its own pid (its command line names its folder) noted.
-  FakeOffice office("echo $$ > \"$0.$PPID\"; while :; do sleep 0.05; done");
+  // The fake becomes a program of its own folder, as LibreOffice's launcher becomes
+  // soffice.bin beside it, and runs on until killed, its own pid (its command line names
+  // its folder) noted.
+  FakeOffice office(
+      "exec \"$(dirname \"$0\")/soffice.bin\" -c 'echo $$ > \"$0.$PPID\"; while :; do sleep 0.05; done' "
+      "\"$0\" \"$@\"");
+  std::filesystem::copy_file("/bin/sh", office.File("PATH/soffice.bin"));
   WriteWholeFile(dir.File("a.doc"), "x");
   // A program converting in a forked child; answers the child and the office's pid.
   const auto converting = [&]() -> std::pair<pid_t, pid_t> {
@@ -257,9 +263,26 @@ TEST_F(OfficeLayerTest, AStartRemovesTheFoldersOfKilledConversionsOnly) {
   }
   std::filesystem::last_write_time(old, std::filesystem::file_time_type::clock::now() - std::chrono::hours(24));
 
+  // A pager on a file of the killed program's folder, its command line naming it.
+  std::string killedFolder;
+  for (const std::string& folder : folders)
+    if (ReadWholeFile("/proc/" + std::to_string(killedOffice) + "/cmdline").find(folder + "/") != std::string::npos)
+      killedFolder = folder;
+  ASSERT_FALSE(killedFolder.empty());
+  const pid_t pager = fork();
+  if (pager == 0) {
+    const std::string file = killedFolder + "/in/document.doc";
+    execl("/bin/sh", "sh", "-c", "while :; do sleep 0.05; done", "less", file.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(pager, 0);
+
   RemoveAbandonedOfficeFolders();
   EXPECT_TRUE(Ends(killedOffice)) << "the killed program's office still runs";
   EXPECT_TRUE(Runs(runningOffice));
+  EXPECT_TRUE(Runs(pager)) << "a pager on a file of the killed program's folder was ended";
+  kill(pager, SIGKILL);
+  waitpid(pager, nullptr, 0);
   EXPECT_TRUE(Exists(young));
   EXPECT_FALSE(Exists(old));
   std::size_t left = 0;
