@@ -548,6 +548,13 @@ bool HoldsDocumentObjects(const TPDFFontCollectionData& font) {
 
 }  // namespace
 
+double WidthUnit(const TPDFFontCollectionData& font) {
+  const auto* type3 = dynamic_cast<const TPDFType3Rasterizer*>(font.Rasterizer.get());
+  if (!type3) return 1;
+  const double unit = std::hypot(type3->FontMatrix[0], type3->FontMatrix[1]) * 1000;
+  return unit > 0 && std::isfinite(unit) ? unit : 1;
+}
+
 template <typename Take>
 std::vector<std::unique_ptr<TPDFFontCollectionData>> TPDFFontCollection::TakeFonts(Take take) {
   std::vector<std::unique_ptr<TPDFFontCollectionData>> taken;
