@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "pdflib/encoding/PredefinedCMaps.h"
+#include "pdflib/encoding/TeXEncodings.h"
 #include "pdflib/fonts/InstalledFontFamilies.h"
 #include "pdflib/fonts/StandardFonts.h"
 #include "pdflib/fonts/TrueTypeRasterizer.h"
@@ -461,15 +462,25 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
   }
   const TPDFCharsetNames& names = subtype == "Type0" && rec ? rec->GlyphNames : target->GlyphNames;
 
-  // 12. Texts.
+  // 12. Texts. A bitmap font of TeX's names its glyphs by their codes in the font's TeX
+  // encoding.
+  const TeXTextEncoding texEncoding =
+      subtype == "Type3" && !setAside ? TeXEncodingOfDifferences(differences, target->Widths) : TeXTextEncoding::kNone;
+  const auto namesToTexts = [&](const TPDFCharsetNames& glyphNames) {
+    GlyphNamesToDisplay(glyphNames, target->CodeTexts);
+    GlyphNamesToWide(glyphNames, target->UnicodeTexts);
+    if (texEncoding == TeXTextEncoding::kNone) return;
+    TeXGlyphNamesToWide(glyphNames, texEncoding, target->UnicodeTexts);
+    for (std::size_t code = 0; code < 256; ++code)
+      if (TeXGlyphCode(glyphNames[code]) >= 0) target->CodeTexts[code] = WindowsText(target->UnicodeTexts[code]);
+  };
   if (dict) {
     const std::string toUnicode = l.DecodeKey(dict, "ToUnicode");
     if (!toUnicode.empty()) {
       bool oneByte = false;
       target->ToUnicodeMap = ParseToUnicode(toUnicode, oneByte);
       if (!target->OneByteCodes) target->OneByteCodes = oneByte;
-      GlyphNamesToDisplay(names, target->CodeTexts);
-      GlyphNamesToWide(names, target->UnicodeTexts);
+      namesToTexts(names);
       ApplyToUnicodeTexts(target->ToUnicodeMap, target->CodeTexts);
       ApplyToUnicodeWide(target->ToUnicodeMap, target->UnicodeTexts);
     } else if ((cidKeyedTexts && setAside) || standardNumber == kZapfDingbatsFont) {
@@ -481,8 +492,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
       GlyphNamesToDisplay(rebuilt, target->CodeTexts);
       GlyphNamesToWide(rebuilt, target->UnicodeTexts);
     } else {
-      GlyphNamesToDisplay(names, target->CodeTexts);
-      GlyphNamesToWide(names, target->UnicodeTexts);
+      namesToTexts(names);
     }
   }
   for (WideString& text : target->UnicodeTexts) SpellOutLigatures(text);
@@ -537,6 +547,13 @@ bool HoldsDocumentObjects(const TPDFFontCollectionData& font) {
 }
 
 }  // namespace
+
+double WidthUnit(const TPDFFontCollectionData& font) {
+  const auto* type3 = dynamic_cast<const TPDFType3Rasterizer*>(font.Rasterizer.get());
+  if (!type3) return 1;
+  const double unit = std::hypot(type3->FontMatrix[0], type3->FontMatrix[1]) * 1000;
+  return unit > 0 && std::isfinite(unit) ? unit : 1;
+}
 
 template <typename Take>
 std::vector<std::unique_ptr<TPDFFontCollectionData>> TPDFFontCollection::TakeFonts(Take take) {

@@ -99,6 +99,11 @@ class TPDFFontCollection {
   std::vector<std::unique_ptr<TPDFFontCollectionData>> TakeFonts(Take take);
 };
 
+// What one unit of a font's Widths is in thousandths of the text size: 1, but for a Type 3
+// font, whose widths are in its own glyph space, what its font matrix makes of one unit along
+// the line.
+double WidthUnit(const TPDFFontCollectionData& font);
+
 // The installed family and style a TrueType rasterizer loads for a font name and the font
 // descriptor's Flags.
 TInstalledFontSpec ChooseInstalledFont(std::string_view fontName, std::int64_t flags);

@@ -139,6 +139,16 @@ char WindowsCharacter(char16_t unit) {
   return '?';
 }
 
+}  // namespace
+
+std::string WindowsText(std::u16string_view wide) {
+  std::string bytes;
+  for (const char16_t c : wide) bytes.push_back(WindowsCharacter(c));
+  return bytes;
+}
+
+namespace {
+
 // Calls apply(code, text) for every one-byte code of every entry, entries in map order.
 template <typename Apply>
 void ForOneByteCodes(const TPDFCMap& map, Apply apply) {
@@ -197,11 +207,7 @@ bool ToUnicodeText(const TPDFCMap& map, std::uint32_t code, WideString& text) {
 }
 
 void ApplyToUnicodeTexts(const TPDFCMap& map, TPDFCharsetDisplay& texts) {
-  ForOneByteCodes(map, [&](std::uint32_t code, const WideString& wide) {
-    std::string bytes;
-    for (char16_t c : wide) bytes.push_back(WindowsCharacter(c));
-    texts[code] = bytes;
-  });
+  ForOneByteCodes(map, [&](std::uint32_t code, const WideString& wide) { texts[code] = WindowsText(wide); });
 }
 
 void ApplyToUnicodeWide(const TPDFCMap& map, TPDFCharsetWide& texts) {

@@ -26,6 +26,8 @@ using TPDFCMap = std::vector<TPDFCMapEntry>;
 TPDFCMap ParseToUnicode(std::string_view text, bool& oneByteCodes);
 // The text the first range holding code gives it; false when no range holds it.
 bool ToUnicodeText(const TPDFCMap& map, std::uint32_t code, WideString& text);
+// A Unicode text in code page 1252, one character for each UTF-16 unit ("?" when it has none).
+std::string WindowsText(std::u16string_view wide);
 // Replace the text of every one-byte code the map covers; the last range holding a code wins.
 // The display texts take each UTF-16 unit as one code page 1252 character ("?" when it has none).
 void ApplyToUnicodeTexts(const TPDFCMap& map, TPDFCharsetDisplay& texts);

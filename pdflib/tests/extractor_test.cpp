@@ -398,6 +398,18 @@ TEST(Extractor, AccentGlyphsSetByMovesJoinTheirLetter) {
   }
 }
 
+// A Type 3 font measures its glyphs in its own glyph space, which its font matrix maps onto the
+// em: strings that continue one another stay one word, and a gap is measured as in any font.
+TEST(Extractor, Type3FontsMeasureInTheirGlyphSpace) {
+  ExtractorPage page;
+  // Glyphs 50 units wide in a space of 1/0.012 units to the em: 0.6 em.
+  page.Add(33, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.012 0 0 0.012 0 0] /FontBBox [0 0 50 70]"
+               " /CharProcs << >> /FirstChar 97 /LastChar 99 /Widths [50 50 50]"
+               " /Encoding << /Differences [97 /a /b /c] >> >>");
+  PDFCast<TPDFDictionary>(page.objects[6])->SetValue("F9", page.pool.StrToObject("33 0 R"));
+  EXPECT_EQ(page.Extract("BT /F9 10 Tf 72 700 Td (ab) Tj 12 0 Td (c) Tj 8 0 Td (a) Tj ET"), "abc a");
+}
+
 TEST(Extractor, StringLines) {
   const Case cases[] = {
       {"rg sets the colour; the line has position, size, font and text",

@@ -57,6 +57,14 @@ class Document {
   TPDFFontCollection fonts;
 };
 
+// Selects font, as object 20, for its texts only; toUnicode (or nullptr) is object 9.
+void SelectForText(Document& d, const std::string& font, const char* toUnicode) {
+  d.fonts.CreateRasterizers = false;
+  d.Add(20, font);
+  if (toUnicode) d.AddStream(9, "<< >>", toUnicode);
+  d.Select(20);
+}
+
 // The path the font's rasterizer draws for glyph; "none" without a rasterizer or glyphs.
 std::string Drawn(const TPDFFontCollectionData& f, std::string_view glyph) {
   RecordingCanvas canvas;
@@ -162,12 +170,68 @@ TEST(FontCollection, CodeTextsAsAListenerHearsThem) {
   };
   for (const auto& c : cases) {
     Document d;
-    d.fonts.CreateRasterizers = false;
-    d.Add(20, c.font);
-    if (c.toUnicode) d.AddStream(9, "<< >>", c.toUnicode);
-    d.Select(20);
+    SelectForText(d, c.font, c.toUnicode);
     EXPECT_EQ(d.fonts.CodeToUnicode(c.code), c.text) << c.font << " code " << int(c.code);
   }
+}
+
+// TeX's bitmap (Type 3) fonts name each glyph by its code in the font's TeX encoding: in T1
+// "a28" is the fi ligature and "a224" is à, in OT1 "a12" is fi and "a19" an acute accent. The
+// codes the font uses tell the encoding; a typewriter font (every glyph as wide) reads as
+// ASCII; a name's number, not the code it stands at, is the TeX code. Outline fonts naming
+// glyphs "a1", "a2" (dingbats) and Type 3 fonts with other names are not read so, and a
+// ToUnicode map has the last word.
+TEST(FontCollection, TeXBitmapFontsReadByTheirTeXEncoding) {
+  std::string roman, typewriter;
+  for (int code = 0; code < 256; ++code) {
+    roman += " " + std::to_string(30 + code % 7 * 5);
+    typewriter += " 43.6";
+  }
+  const auto type3 = [](const std::string& widths, const std::string& differences, const std::string& more = "") {
+    return "<< /Type /Font /Subtype /Type3 /FontMatrix [0.012 0 0 0.012 0 0] /FontBBox [0 -20 80 70] /CharProcs << >>"
+           " /FirstChar 0 /LastChar 255 /Widths [" + widths + "] /Encoding << /Type /Encoding /Differences " +
+           differences + " >> " + more + ">>";
+  };
+  const struct {
+    const char* name;
+    std::string font;
+    const char* toUnicode;  // ToUnicode stream, or nullptr
+    std::vector<std::pair<int, std::u16string>> texts;
+  } cases[] = {
+      {"T1", type3(roman, "[16 /a16 /a17 21 /a21 27 /a27 /a28 /a29 /a30 /a31 39 /a39 65 /a65 224 /a224 233 /a233 255 /a255]"),
+       nullptr,
+       {{16, u"\u201C"}, {21, u"\u2013"}, {27, u"ff"}, {28, u"fi"}, {29, u"fl"}, {30, u"ffi"}, {31, u"ffl"},
+        {39, u"\u2019"}, {65, u"A"}, {224, u"\u00E0"}, {233, u"\u00E9"}, {255, u"\u00DF"}}},
+      {"T1 without its signs but a code above 127", type3(roman, "[12 /a12 /a13 /a14 242 /a242]"), nullptr,
+       {{12, u"\u02DB"}, {14, u"\u2039"}, {242, u"\u00F2"}}},
+      {"OT1", type3(roman, "[11 /a11 /a12 /a13 /a14 /a15 18 /a18 /a19 34 /a34 60 /a60 92 /a92 123 /a123 /a124]"),
+       nullptr,
+       {{11, u"ff"}, {12, u"fi"}, {14, u"ffi"}, {18, u"`"}, {19, u"\u00B4"}, {34, u"\u201D"}, {60, u"\u00A1"},
+        {92, u"\u201C"}, {123, u"\u2013"}, {124, u"\u2014"}}},
+      {"a typewriter font as ASCII", type3(typewriter, "[34 /a34 60 /a60 92 /a92 95 /a95 123 /a123 /a124 /a125]"),
+       nullptr, {{34, u"\""}, {60, u"<"}, {92, u"\\"}, {95, u"_"}, {123, u"{"}, {124, u"|"}}},
+      {"the name's number is the code", type3(roman, "[65 /a28 /a224]"), nullptr, {{65, u"fi"}, {66, u"\u00E0"}}},
+      {"a Type 3 font with other names", type3(roman, "[28 /a28 /fi]"), nullptr, {{28, u""}, {29, u"fi"}}},
+      {"an outline font", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [28 /a28] >> >>",
+       nullptr, {{28, u""}}},
+      {"a ToUnicode map", type3(roman, "[28 /a28 /a29]", "/ToUnicode 9 0 R "),
+       "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <1C> <0058> endbfchar",
+       {{28, u"X"}, {29, u"fl"}}},
+  };
+  for (const auto& c : cases) {
+    Document d;
+    SelectForText(d, c.font, c.toUnicode);
+    for (const auto& [code, text] : c.texts)
+      EXPECT_EQ(d.fonts.CodeToUnicode(static_cast<std::uint32_t>(code)), text) << c.name << " code " << code;
+  }
+  // The display texts are the program's code page: ligatures as letters, à as its one byte.
+  Document d;
+  d.Add(20, type3(roman, "[28 /a28 224 /a224 39 /a39 138 /a138]"));
+  const TPDFFontCollectionData& f = d.Select(20);
+  EXPECT_EQ(f.CodeTexts[28], "fi");
+  EXPECT_EQ(f.CodeTexts[224], "\xE0");
+  EXPECT_EQ(f.CodeTexts[39], "\x92");
+  EXPECT_EQ(f.CodeTexts[138], "?");  // Ł, which code page 1252 lacks
 }
 
 // Ascent and descent give word boxes their height: a descriptor's own, else (a subset font

@@ -260,6 +260,9 @@ void TPDFExtractor::SelectFont(State& s, const std::string& resourceName) {
   s.fontReference = ref;
   auto tables = std::make_shared<FontTables>();
   tables->widths = font->Widths;
+  // A Type 3 font measures its glyphs in a space of its own.
+  if (const double unit = WidthUnit(*font); unit != 1)
+    for (double& width : tables->widths) width *= unit;
   tables->texts = font->UnicodeTexts;
   s.cidFont = font->IsCIDFont;
   const TFontBlank blank = FontBlank(*font);

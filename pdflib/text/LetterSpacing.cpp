@@ -20,7 +20,8 @@ TFontBlank FontBlank(const TPDFFontCollectionData& font) {
   // subset without a blank, say) has only the descriptor's missing width, often a whole em.
   const int code = static_cast<int>(blank.code);
   const bool widthGiven = font.LastChar == 0 || (code >= font.FirstChar && code <= font.LastChar);
-  blank.width = found && widthGiven && width != kDefaultGlyphWidth && width > 0 ? width : kDefaultBlankWidth;
+  blank.width =
+      found && widthGiven && width != kDefaultGlyphWidth && width > 0 ? width * WidthUnit(font) : kDefaultBlankWidth;
   return blank;
 }
 
