@@ -468,11 +468,40 @@ void TPDFPintoro::DrawLoaded(void* image, const double points[6]) {
   DrawSurface(surface, w, h, points);
 }
 
-void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeight, const double p[6], bool filtered) {
+namespace {
+
+// A picture upright or turned a quarter ends on whole pixels, as the peers draw it: an edge at
+// 1666.7 pixels covers pixel 1666 whole instead of leaving it a lighter mix with the page.
+// Edges that would meet are left where they are.
+void SnapToPixels(double p[6]) {
+  const auto snap = [](double& a, double& b) {
+    const double ra = std::nearbyint(a), rb = std::nearbyint(b);
+    if (ra != rb) a = ra, b = rb;
+  };
+  double right = p[2], bottom = p[5];
+  if (p[1] == p[3] && p[0] == p[4]) {
+    snap(p[0], right);
+    snap(p[1], bottom);
+    p[4] = p[0], p[3] = p[1], p[2] = right, p[5] = bottom;
+  } else if (p[0] == p[2] && p[1] == p[5]) {
+    double across = p[3], down = p[4];
+    snap(p[1], across);
+    snap(p[0], down);
+    p[2] = p[0], p[5] = p[1], p[3] = across, p[4] = down;
+  }
+}
+
+}  // namespace
+
+void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeight, const double points[6],
+                              bool filtered) {
   auto* surface = static_cast<cairo_surface_t*>(image);
   for (int i = 0; i < 6; ++i)
-    if (!std::isfinite(p[i])) return;
+    if (!std::isfinite(points[i])) return;
   if (!(sourceWidth > 0) || !(sourceHeight > 0)) return;
+  double p[6];
+  std::copy(points, points + 6, p);
+  if (mode_ == 2) SnapToPixels(p);
   cairo_matrix_t m;
   cairo_matrix_init(&m, (p[2] - p[0]) / sourceWidth, (p[3] - p[1]) / sourceWidth, (p[4] - p[0]) / sourceHeight,
                     (p[5] - p[1]) / sourceHeight, p[0], p[1]);

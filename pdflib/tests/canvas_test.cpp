@@ -881,3 +881,27 @@ TEST(Canvas, GlyphsTheMasksCannotTakeAreLeftToThePath) {
   plain.AttachCanvas(surface);
   EXPECT_FALSE(plain.GlyphMasksUsable());
 }
+
+TEST(Canvas, UprightPicturesEndOnWholePixels) {
+  // A picture whose edges fall inside pixel columns and rows covers the pixels its edges round
+  // to, whole: the last column of a picture ending at 100.7 pixels is not a lighter mix.
+  TBitmap bitmap(4, 2, TPixelFormat::pf24bit);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) bitmap.SetPixelColor(x, y, Rgb(90, 90, 90));
+  const struct {
+    double points[6];
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {{0, 0, 100.7, 0, 0, 10}, 100, 5, Rgb(90, 90, 90)},   // right edge rounds out
+      {{0.3, 0, 100.2, 0, 0.3, 10}, 0, 5, Rgb(90, 90, 90)},  // left edge rounds in from 0.3
+      {{0.3, 0, 100.2, 0, 0.3, 10}, 100, 5, 0xFFFFFFu},       // 100.2 leaves column 100
+      {{0, 0.4, 50, 0.4, 0, 9.6}, 20, 9, Rgb(90, 90, 90)},    // bottom edge rounds out
+      {{0, 10, 0, 0, 100.7, 10}, 100, 5, Rgb(90, 90, 90)},    // turned a quarter
+  };
+  for (const auto& c : cases) {
+    WhitePage page(101, 10);
+    page.canvas.DrawBitmapMatrix(bitmap, c.points);
+    EXPECT_EQ(page.surface.PixelColor(c.x, c.y), c.want) << c.points[2] << " " << c.x << "," << c.y;
+  }
+}
