@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QImage>
 #include <QListWidget>
 #include <QPixmap>
@@ -281,9 +282,28 @@ void* WindowObject::QueryExtra(const Guid& iid) {
   return iid == IWindowOwner::kIid ? static_cast<IWindowOwner*>(this) : nullptr;
 }
 
+namespace {
+
+// The folder window's list of mails. A list that gets the keyboard with nothing selected
+// selects the mail the cursor is on, the first at the start: the arrows only move the
+// cursor and do nothing in a list of one mail, so the button would find no mail.
+class MailList final : public QListWidget {
+ protected:
+  void focusInEvent(QFocusEvent* event) override {
+    QListWidget::focusInEvent(event);  // puts the cursor on the first mail when it is nowhere
+    // A click selects what it clicks by itself.
+    if (event->reason() == Qt::MouseFocusReason || !selectedItems().isEmpty()) return;
+    if (QListWidgetItem* item = currentItem() ? currentItem() : this->item(0)) {
+      setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+    }
+  }
+};
+
+}  // namespace
+
 ExplorerObject::ExplorerObject(MailHost& host)
     : WindowObject(host, new MailWindow(QStringLiteral("Posta in arrivo")), kExplorerEvents),
-      list_(new QListWidget) {
+      list_(new MailList) {
   list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   for (const MailMessage& mail : host.Mails())
     list_->addItem(QString::fromUtf8(mail.subject + "  \xe2\x80\x94  " + mail.from));

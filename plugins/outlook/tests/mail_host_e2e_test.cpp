@@ -8,9 +8,13 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QToolButton>
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
+
+#include <sys/wait.h>
 
 #include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/files/Files.h"
@@ -88,40 +92,84 @@ void Press(Qt::Key key) {
   QApplication::processEvents();
 }
 
-TEST(MailHost, TheAddinsButtonIsReachedByTabAndPressedByEnter) {
-  platform::testing::EnsureApplication();
-  testing::FakeProgramFolder root;
-  std::filesystem::create_directories(root.File("mails"));
-  WriteWholeFile(root.File("mails/a.eml"), kAccented);
-  ASSERT_EQ(CallExport(platform::kRegisterServerExport), platform::S_OK);
-  platform::RegistryStore store;
-  store.WriteString(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, root.ProgramFolder());
-  MailHost host(root.File("mails"));
-  ExplorerObject* explorer = host.OpenExplorer();
-  std::ostringstream errors;
-  ASSERT_EQ(host.LoadAddins(store, errors), 1) << errors.str();
-  explorer->Select({0});
-  QWidget* window = explorer->Window();
-  window->activateWindow();
-  QApplication::setActiveWindow(window);
-  for (int i = 0; i < 100 && !window->isActiveWindow(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
-  ASSERT_TRUE(window->isActiveWindow());
-  window->findChild<QListWidget*>()->setFocus(Qt::OtherFocusReason);
-
-  const auto onTheButton = [] {
+// One mail in a folder window that has the keyboard, the add-in's button on its bar.
+class MailHostKeyboard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::testing::EnsureApplication();
+    std::filesystem::create_directories(root.File("mails"));
+    WriteWholeFile(root.File("mails/a.eml"), kAccented);
+    ASSERT_EQ(CallExport(platform::kRegisterServerExport), platform::S_OK);
+    platform::RegistryStore store;
+    store.WriteString(Hive::LocalMachine, kAppPathsKey, kAppPathsValue, root.ProgramFolder());
+    host.emplace(root.File("mails"));
+    explorer = host->OpenExplorer();
+    std::ostringstream errors;
+    ASSERT_EQ(host->LoadAddins(store, errors), 1) << errors.str();
+    QWidget* window = explorer->Window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    for (int i = 0; i < 100 && !window->isActiveWindow(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(window->isActiveWindow());
+  }
+  void TearDown() override {
+    if (host) host->UnloadAddins();
+    host.reset();
+    EXPECT_EQ(CallExport(platform::kUnregisterServerExport), platform::S_OK);
+  }
+  static bool OnTheButton() {
     auto* button = qobject_cast<QToolButton*>(QApplication::focusWidget());
     return button && button->text() == QStringLiteral("Leggi con Orvane");
-  };
-  for (int i = 0; i < 8 && !onTheButton(); ++i) Press(Qt::Key_Tab);
-  ASSERT_TRUE(onTheButton()) << "Tab never reached the button; the keyboard is on "
+  }
+
+  testing::FakeProgramFolder root;
+  std::optional<MailHost> host;
+  ExplorerObject* explorer = nullptr;
+};
+
+TEST_F(MailHostKeyboard, TheAddinsButtonIsReachedByTabAndPressedByEnter) {
+  explorer->Select({0});
+  explorer->List()->setFocus(Qt::OtherFocusReason);
+  for (int i = 0; i < 8 && !OnTheButton(); ++i) Press(Qt::Key_Tab);
+  ASSERT_TRUE(OnTheButton()) << "Tab never reached the button; the keyboard is on "
                              << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
   EXPECT_TRUE(root.Starts(0).empty());
   Press(Qt::Key_Return);
   const auto starts = root.Starts(1);
   ASSERT_EQ(starts.size(), 1u) << "Enter did not press the button";
   EXPECT_EQ(starts[0].args.back(), "/cdl");
-  host.UnloadAddins();
-  ASSERT_EQ(CallExport(platform::kUnregisterServerExport), platform::S_OK);
+}
+
+// With one mail the arrows have nowhere to go: the list selects the mail itself as it gets
+// the keyboard, by Tab or as its window comes forward, so the button has a mail to hand over.
+TEST_F(MailHostKeyboard, TheListSelectsItsMailWhenItGetsTheKeyboard) {
+  QListWidget* list = explorer->List();
+  // From the bar's button, where nothing is selected, Tab takes the keyboard to the list.
+  for (int i = 0; i < 8 && !OnTheButton(); ++i) Press(Qt::Key_Tab);
+  ASSERT_TRUE(OnTheButton());
+  list->clearSelection();
+  for (int i = 0; i < 8 && QApplication::focusWidget() != list; ++i) Press(Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  Press(Qt::Key_Down);
+  ASSERT_EQ(list->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(list->selectionModel()->selectedRows().front().row(), 0);
+  ASSERT_TRUE(explorer->Standard()->Press("Leggi con Orvane"));
+  EXPECT_EQ(root.Starts(1).size(), 1u) << "the button found no mail selected";
+}
+
+// --help is answered on standard output, without a display and without opening a window.
+TEST(MailHost, HelpPrintsTheUsage) {
+  const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20 '") +
+                              MAIL_HOST_PROGRAM + "' --help 2>/dev/null";
+  FILE* out = ::popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string said;
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) said.append(buffer, n);
+  const int status = ::pclose(out);
+  EXPECT_EQ(said.rfind("usage: orvane-mail-host FOLDER\n", 0), 0u) << said;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(MailHost, TheRealProgramReadsTheSelectedMailDeletesItAndEnds) {
