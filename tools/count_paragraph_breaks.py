@@ -11,6 +11,10 @@ Of both kinds, those "in prose" are the breaks whose paragraph holds at least ei
 none of the outline's headings, and ends, as its next paragraph begins, with three plain words
 (letters, then at most a comma or a stop): the sentences a listener hears cut, not headings,
 code, formulas or tables beside text.
+Also counted: breaks before a bracket or an opening quote ("bracket"): a paragraph that ends
+with three plain words (no sentence's end) and whose next paragraph opens with ( [ or a quote
+and a letter; and list marks inside a paragraph ("list marks"): a bullet after other text, as
+when a list's entry runs on from its lead-in or from the entry before it.
 Only paragraphs of one page are paired: a page's last paragraph is told from the next page's
 first by the page's own flags, not by its paragraphs.
 
@@ -94,6 +98,21 @@ def breaks(paragraphs):
     return lower, capital
 
 
+OPENING = "([\u201c\u2018\u00ab\"'"
+PLAIN_END = re.compile(r"^[^\W\d_]+[-'’]?[^\W\d_]*[,;]?$")
+LIST_MARK = re.compile(r"\S\s+[\u2022\u2023\u25e6\u2043\u2219\u25aa\u25cf]\s")
+
+
+def bracket_breaks(paragraphs):
+    found = []
+    for (page, para), (next_page, nxt) in zip(paragraphs, paragraphs[1:]):
+        tail = para.split()[-3:]
+        if (next_page == page and len(nxt) > 1 and nxt[0] in OPENING and nxt[1].isalpha() and len(tail) == 3
+                and all(PLAIN_END.match(w) for w in tail)):
+            found.append((page, para, nxt))
+    return found
+
+
 def headings_found(paragraphs, heads):
     by_page = {}
     for page, para in paragraphs:
@@ -125,11 +144,16 @@ def main():
     headings = {norm(title) for _, title in heads}
     in_prose = [b for b in lower + capital if prose(b[1], b[2], headings)]
     print("of these in prose:        %d (%.2f per 1,000 words)" % (len(in_prose), len(in_prose) * per))
+    brackets = bracket_breaks(paragraphs)
+    marks = [(page, para, "") for page, para in paragraphs if LIST_MARK.search(para)]
+    print("breaks before a bracket or quote: %d (%.2f per 1,000 words)" % (len(brackets), len(brackets) * per))
+    print("list marks inside a paragraph: %d" % len(marks))
     print("outline headings as paragraphs of their own: %d of %d" % (found, len(heads)))
     if "--headings" in args:
         for page, title in missing:
             print("  missing p.%d: %s" % (page, title))
-    for kind, found_breaks in (("lower", lower), ("capital", capital), ("prose", in_prose)):
+    for kind, found_breaks in (("lower", lower), ("capital", capital), ("prose", in_prose), ("bracket", brackets),
+                               ("list mark", marks)):
         step = max(1, len(found_breaks) // show) if show else 0
         for page, para, nxt in found_breaks[::step][:show] if show else []:
             print("[%s p.%d] ...%s || %s..." % (kind, page, para[-60:], nxt[:50]))

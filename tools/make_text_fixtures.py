@@ -5,7 +5,8 @@ beside two-glyph strings whose wide spacing is a word gap (as ghostscript writes
 output), accents set before their letter with a kern back as TeX sets them in its old text
 encoding, a simple font whose /Differences name glyphs by their Unicode values, type drawn through
 text matrices that condense or stretch it, the TeX and LaTeX logos with their raised and lowered
-letters, and a letter-spaced phrase set one plain blank after the word before it.
+letters, a letter-spaced phrase set one plain blank after the word before it, and pages whose
+paragraphs end or run on where their lines' starts, places and leaders say (further below).
 
 usage: make_text_fixtures.py <folder>
 """
@@ -259,6 +260,109 @@ def contents_page(path):
 
 
 FIXTURES.update({"running-text": running_text, "contents-page": contents_page})
+
+
+# Pages whose paragraphs end or run on where their lines' starts, their places on the page or a
+# dot leader say: a list after its lead-in, a heading over a one-line paragraph, a text table, a
+# running footer after a sentence that goes on overleaf, brackets and quotes in mid-sentence, an
+# index page and a letter that ends with its date.
+
+def moved_down(lines, font, size, left, top, leading):
+    """Lines in one text object, each a Td move down from the one before, as word processors
+    write them: the page text then has one line break between them however far apart they lie."""
+    out, y = b"BT /%s %g Tf %g %g Td" % (font, size, left, top), top
+    for text, x, line_top, line_size in lines:
+        escaped = text.encode("cp1252").replace(b"\\", b"\\\\").replace(b"(", b"\\(").replace(b")", b"\\)")
+        out += b" /%s %g Tf %g %g Td (%s) Tj" % (font, line_size or size, x - left, line_top - y, escaped)
+        left, y = x, line_top
+    return out + b" ET\n"
+
+
+def list_and_heading(path):
+    """A lead-in with a colon, three list entries that end in a full stop, then a heading and a
+    one-line paragraph set at the leading of the text."""
+    roman = afm_advances("NimbusRoman-Regular")
+    roman["•"] = 350
+    lines = ["The main features of this library are:", "• On-line structure management.",
+             "• Off-line structure management with code generation.", "• Distinguished encoding rules.",
+             "Limits", "There are no limits for integer values."]
+    content = set_lines(lines, b"F1", 11, 90, 700, 13.5, roman, [False] * len(lines))
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, TIMES_ROMAN)])
+
+
+def text_table(path):
+    """A paragraph, then a four-column table of offices, names, addresses and regions whose
+    rows reach across the measure and end in a word."""
+    roman = afm_advances("NimbusRoman-Regular")
+    intro = "The offices of the region that answer the public are the following ones in this table."
+    rows = [("Ufficio", "Responsabile", "Indirizzo", "Regione"),
+            ("Anagrafe centrale", "Mario Rossi", "Via Roma dodici", "Lazio"),
+            ("Tributi locali", "Anna Bianchi", "Corso Italia tre", "Toscana"),
+            ("Servizi sociali", "Luca Verdi", "Piazza Dante", "Umbria")]
+    content = set_lines([intro], b"F1", 11, 90, 700, 0, roman, [True])
+    columns = [90, 200, 300, 440]
+    for r, row in enumerate(rows):
+        for cell, x in zip(row, columns):
+            content += set_lines([cell], b"F1", 11, x, 680 - r * 13.5, 0, roman, [False])
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, TIMES_ROMAN)])
+
+
+def footer_mid_sentence(path):
+    """Lines whose last sentence goes on overleaf, and a running footer that begins with a
+    capital, centred below them in smaller type, each line a Td move down: less than two of the
+    footer's lines below the text, so that no empty line parts them in the page text."""
+    lines = [("Il programma legge il testo ad alta voce e segna la parola detta sulla pagina, e", 90, 700, 0),
+             ("chi ascolta puo fermarlo, tornare indietro di un paragrafo o cambiare la sua velocita di", 90, 686.5, 0),
+             ("Manuale utente di Orvane, pagina 12", 230, 671.5, 9)]
+    content = moved_down(lines, b"F1", 11, 90, 700, 13.5)
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, TIMES_ROMAN)])
+
+
+def brackets_mid_sentence(path):
+    """Justified lines that end inside a sentence, the next one opening with a bracket or a
+    quote; then a heading followed by a line that opens with a bracket."""
+    roman = afm_advances("NimbusRoman-Regular")
+    roman.update({"‘": 333, "’": 333, "è": roman["e"]})
+    body = [("Think of data frames as data matrices with one row per observational unit but with", True),
+            ("(possibly) both numerical and categorical variables. Many experiments are described", True),
+            ("by data frames, and the files that start a session should contain lines of the form", True),
+            ("‘name=value’ for every setting that the program is to take from them when it starts and", True),
+            ("whenever it is asked to read them again.", False)]
+    content = set_lines([l for l, _ in body], b"F1", 11, 90, 700, 13.5, roman, [j for _, j in body])
+    italian = [("Esistono anche dei siti in rete dove comporre i documenti, per esempio Overleaf", True),
+               ("(https://www.overleaf.com/), a cui è possibile collegarsi per eseguire i programmi del", True),
+               ("sistema TeX.", False)]
+    content += set_lines([l for l, _ in italian], b"F1", 11, 90, 630, 13.5, roman, [j for _, j in italian])
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, TIMES_ROMAN)])
+
+
+def index_page(path):
+    """An index page: entries that begin with a lower-case letter, each with a dot leader to its
+    page numbers, one of them on two lines."""
+    roman, bold = afm_advances("NimbusRoman-Regular"), afm_advances("NimbusRoman-Bold")
+    entries = [("a4", "5"), ("abort", "30"), ("abs", "8, 11, 27"), ("add1", "72"), ("aggregate", "41")]
+    content = set_lines(["Index"], b"F2", 16, 90, 720, 0, bold, [False])
+    for i, (term, pages) in enumerate(entries):
+        y = 690 - i * 13.5
+        dots = int((MEASURE - advance(roman, term + "  " + pages, 11)) / advance(roman, " .", 11))
+        content += set_lines([term + " ." * dots], b"F1", 11, 90, y, 0, roman, [False])
+        content += set_lines([pages], b"F1", 11, 90 + MEASURE - advance(roman, pages, 11), y, 0, roman, [False])
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R /F2 11 0 R >> >>", content,
+              [(10, TIMES_ROMAN), (11, TIMES_BOLD)])
+
+
+def letter_with_date(path):
+    """A short letter whose last line is its place and date; the page has no number."""
+    roman = afm_advances("NimbusRoman-Regular")
+    lines = ["Gentile dottoressa Rossi,", "le scrivo per confermare la visita al museo civico.",
+             "Cordiali saluti,", "Mario Bianchi", "Roma, 12 marzo 2024"]
+    content = set_lines(lines, b"F1", 11, 90, 700, 20, roman, [False] * len(lines))
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R >> >>", content, [(10, TIMES_ROMAN)])
+
+
+FIXTURES.update({"list-and-heading": list_and_heading, "text-table": text_table,
+                 "footer-mid-sentence": footer_mid_sentence, "brackets-mid-sentence": brackets_mid_sentence,
+                 "index-page": index_page, "letter-with-date": letter_with_date})
 
 
 if __name__ == "__main__":

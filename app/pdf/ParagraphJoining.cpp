@@ -254,7 +254,7 @@ double LineStep(const std::vector<LinePlace>& places) {
 // A gap between two words of a line, in heights of its type, that only a table's columns
 // leave: a justified line's widest blank stays well under it.
 constexpr double kColumnGap = 1.3;
-// Type that much larger than the line's before it is another kind of text: a heading, a
+// One line's type that much larger than the other's is another kind of text: a heading, a
 // footer, a table's notes.
 constexpr double kSizeChange = 1.2;
 // A line farther below the line before it than this share of the page's line step is set

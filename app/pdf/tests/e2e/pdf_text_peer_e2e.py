@@ -3,8 +3,9 @@
 tools/make_text_fixtures.py writes (spacing set inside q ... Q, letter-spaced headings, TeX's
 accents set before their letter, glyphs named by Unicode values, condensed and stretched text
 matrices, the TeX logos, a letter-spaced phrase after one blank, running text with headings, a
-list and a contents page) are read through orvane-pdf-pages; the paragraphs must hold
-pdftotext's words, in order, and every word box must be placed in them.
+list and a contents page, a list after its lead-in, a text table, a running footer, brackets in
+mid-sentence, an index page and a letter ending in its date) are read through orvane-pdf-pages;
+the paragraphs must hold pdftotext's words, in order, and every word box must be placed in them.
 
 usage: pdf_text_peer_e2e.py <orvane-pdf-pages>
 """
@@ -127,6 +128,48 @@ class PageTextBesidePdftotext(unittest.TestCase):
         self.assertEqual(ours[:4], ["Das", "ist", "ein", "wichtiger"])
         self.assertEqual(theirs[:4], ["Das", "ist", "ein", "w"])
         self.assertEqual([word for _, word in words], ours)
+
+    def test_list_entries_and_a_heading_stand_apart_though_they_end_a_sentence(self):
+        paragraphs = self.check("list-and-heading")
+        self.assertEqual(paragraphs, ["The main features of this library are:", "• On-line structure management.",
+                                      "• Off-line structure management with code generation.",
+                                      "• Distinguished encoding rules.", "Limits",
+                                      "There are no limits for integer values."])
+
+    def test_table_rows_are_paragraphs_of_their_own(self):
+        # pdftotext reads the table column by column; a listener hears it row by row, with the
+        # same words.
+        paragraphs, _, peer = self.read("text-table")
+        self.assertEqual(sorted(code_page_words(" ".join(paragraphs))), sorted(code_page_words(peer)))
+        self.assertEqual(paragraphs[1:], ["Ufficio Responsabile Indirizzo Regione",
+                                          "Anagrafe centrale Mario Rossi Via Roma dodici Lazio",
+                                          "Tributi locali Anna Bianchi Corso Italia tre Toscana",
+                                          "Servizi sociali Luca Verdi Piazza Dante Umbria"])
+
+    def test_a_running_footer_does_not_run_on_from_the_sentence_above_it(self):
+        paragraphs = self.check("footer-mid-sentence")
+        self.assertEqual(len(paragraphs), 2, paragraphs)
+        self.assertTrue(paragraphs[0].endswith("la sua velocita di"), paragraphs[0])
+        self.assertEqual(paragraphs[1], "Manuale utente di Orvane, pagina 12")
+
+    def test_a_bracket_or_quote_in_mid_sentence_runs_on(self):
+        paragraphs = self.check("brackets-mid-sentence")
+        self.assertEqual(len(paragraphs), 2, paragraphs)
+        self.assertIn("but with (possibly) both", paragraphs[0])
+        self.assertIn("lines of the form ‘name=value’ for every", paragraphs[0])
+        self.assertIn("per esempio Overleaf (https://www.overleaf.com/), a cui", paragraphs[1])
+
+    def test_index_entries_are_paragraphs_of_their_own(self):
+        # pdftotext sets the page numbers apart from their entries; the words are the same.
+        paragraphs, _, peer = self.read("index-page")
+        self.assertEqual(sorted(code_page_words(" ".join(paragraphs))), sorted(code_page_words(peer)))
+        self.assertEqual([(p.split()[0], p.split()[-1]) for p in paragraphs],
+                         [("Index", "Index"), ("a4", "5"), ("abort", "30"), ("abs", "27"), ("add1", "72"),
+                          ("aggregate", "41")])
+
+    def test_a_letter_keeps_the_year_of_its_date(self):
+        paragraphs = self.check("letter-with-date")
+        self.assertEqual(paragraphs[-1], "Roma, 12 marzo 2024")
 
 
 if __name__ == "__main__":
