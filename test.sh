@@ -38,10 +38,12 @@ stage_done "build"
 stage_done "tests"
 
 if [ "${ORVANE_TEST_SANITIZE:-1}" != 0 ]; then
-  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BENCHMARKS=OFF >/dev/null
-  cmake --build build-asan -j"$jobs"
+  # Speed-labelled tests run once, in the normal build: their programs are not built here.
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BENCHMARKS=OFF \
+        -DORVANE_SLOW_TESTS=OFF >/dev/null
+  # The build lists each test program's tests by running it: no leak check at its end.
+  ASAN_OPTIONS=detect_leaks=0 cmake --build build-asan -j"$jobs"
   stage_done "sanitized build"
-  # Speed-labelled tests run once, in the normal build.
   (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" --timeout 900 -LE slow)
   stage_done "sanitized tests"
 fi

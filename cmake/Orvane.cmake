@@ -18,10 +18,10 @@ endfunction()
 
 # orvane_tests_from(<dir> PREFIX <prefix> LIBS <targets...>)
 # The tests in <dir>/*_test.cpp. The file name gives the label: *_gui_test.cpp -> gui,
-# *_e2e_test.cpp -> e2e, *_slow_test.cpp -> slow, otherwise unit. The files of one label
-# are built together into one program, <folder>_<label>_tests, in unity batches, so that
-# GoogleTest, Qt and the project's headers are compiled once a batch rather than once a
-# file; each file's tests are still registered as <prefix>_<file stem>.<suite>.<test>.
+# *_e2e_test.cpp -> e2e, *_slow_test.cpp -> slow (left out with ORVANE_SLOW_TESTS=OFF),
+# otherwise unit. The files of one label are built together into one program,
+# <folder>_<label>_tests, in unity batches, so that GoogleTest, Qt and the project's headers
+# are compiled once a batch rather than once a file; each file's tests are still registered as <prefix>_<file stem>.<suite>.<test>.
 # orvane_test_target() answers the program that holds a file's tests. Helper sources
 # shared by the tests of a folder go in <dir>/support/*.cpp.
 #
@@ -43,6 +43,9 @@ function(orvane_tests_from dir)
     set(support $<TARGET_OBJECTS:${support_target}>)
   endif()
   foreach(label unit gui e2e slow)
+    if(label STREQUAL "slow" AND NOT ORVANE_SLOW_TESTS)
+      continue()
+    endif()
     set(files)
     foreach(test ${tests})
       get_filename_component(stem ${test} NAME_WE)

@@ -27,7 +27,7 @@ class JpegLibraryObject {
   Info info_{};
 };
 
-// A buffer libjpeg allocated for the caller (a memory destination, an ICC profile).
+// A buffer libjpeg allocated for the caller (an ICC profile).
 struct JpegLibraryMemory {
   JpegLibraryMemory() = default;
   ~JpegLibraryMemory() { std::free(data); }

@@ -5,8 +5,12 @@
 #include <chrono>
 #include <cmath>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include <jerror.h>
 
 #include "pdflib/base/WorkCancellation.h"
 #include "pdflib/codecs/dct/JpegLibraryObject.h"
@@ -201,6 +205,55 @@ bool ReadHeader(const std::string& data, int scale, Header& header, std::string&
   return DecodePixels(data, settings, unused, message, &header);
 }
 
+// Where the encoder writes: a buffer of its own that grows by doubling and is freed on every way
+// out, a longjmp from the library's error handler included. (libjpeg's memory destination frees
+// its buffer when it grows and hands the new one back only when compression finishes, so after
+// an error the caller would hold a freed buffer and lose the live one.) libjpeg sees only pub.
+struct GrowingDestination {
+  jpeg_destination_mgr pub{};
+  unsigned char* data = nullptr;
+  std::size_t capacity = 0;
+
+  GrowingDestination() {
+    pub.init_destination = Start;
+    pub.empty_output_buffer = Grow;
+    pub.term_destination = Finish;
+  }
+  ~GrowingDestination() { std::free(data); }
+  GrowingDestination(const GrowingDestination&) = delete;
+  GrowingDestination& operator=(const GrowingDestination&) = delete;
+
+  // The bytes written so far.
+  std::size_t Size() const { return capacity - pub.free_in_buffer; }
+
+ private:
+  static GrowingDestination& Of(j_compress_ptr info) { return *reinterpret_cast<GrowingDestination*>(info->dest); }
+  static void Start(j_compress_ptr info) {
+    GrowingDestination& self = Of(info);
+    if (!self.data) Resize(info, 64 * 1024);
+    self.pub.next_output_byte = self.data;
+    self.pub.free_in_buffer = self.capacity;
+  }
+  // Called with the buffer full. A failed allocation leaves the buffer as it was, still owned here.
+  static boolean Grow(j_compress_ptr info) {
+    GrowingDestination& self = Of(info);
+    const std::size_t used = self.capacity;
+    if (used > SIZE_MAX / 2) ERREXIT1(info, JERR_OUT_OF_MEMORY, 10);
+    Resize(info, used * 2);
+    self.pub.next_output_byte = self.data + used;
+    self.pub.free_in_buffer = self.capacity - used;
+    return TRUE;
+  }
+  static void Finish(j_compress_ptr) {}
+  static void Resize(j_compress_ptr info, std::size_t capacity) {
+    GrowingDestination& self = Of(info);
+    auto* grown = static_cast<unsigned char*>(std::realloc(self.data, capacity));
+    if (!grown) ERREXIT1(info, JERR_OUT_OF_MEMORY, 10);
+    self.data = grown;
+    self.capacity = capacity;
+  }
+};
+
 // Encodes height rows of width pixels, row y starting at pixels + y * stride, laid out as
 // inColorSpace says; progress goes to callback when there is one. False with message when
 // libjpeg fails.
@@ -211,12 +264,12 @@ bool EncodeRows(const std::uint8_t* pixels, int width, int height, std::size_t s
   ErrorManager error;
   Progress progress{};
   std::vector<JSAMPROW> rows(static_cast<std::size_t>(height));
-  JpegLibraryMemory buffer;
-  unsigned long size = 0;
+  GrowingDestination destination;
   JpegLibraryObject<jpeg_compress_struct> compressor;
   jpeg_compress_struct& info = *compressor;
   InstallErrorManager(error, *reinterpret_cast<jpeg_common_struct*>(&info));
   if (setjmp(error.jump)) {
+    TWorkCancellation::Check();
     message = error.message;
     return false;
   }
@@ -228,7 +281,7 @@ bool EncodeRows(const std::uint8_t* pixels, int width, int height, std::size_t s
     progress.rows = &info.next_scanline;
     info.progress = &progress.pub;
   }
-  jpeg_mem_dest(&info, &buffer.data, &size);
+  info.dest = &destination.pub;
   info.image_width = static_cast<JDIMENSION>(width);
   info.image_height = static_cast<JDIMENSION>(height);
   info.input_components = components;
@@ -242,7 +295,7 @@ bool EncodeRows(const std::uint8_t* pixels, int width, int height, std::size_t s
   while (info.next_scanline < info.image_height)
     jpeg_write_scanlines(&info, rows.data() + info.next_scanline, info.image_height - info.next_scanline);
   jpeg_finish_compress(&info);
-  encoded.assign(reinterpret_cast<const char*>(buffer.data), size);
+  encoded.assign(reinterpret_cast<const char*>(destination.data), destination.Size());
   return true;
 }
 
