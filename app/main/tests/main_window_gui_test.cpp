@@ -186,6 +186,37 @@ class MainWindowTest : public ::testing::Test {
     return pri;
   }
 
+  struct OpenedChild {
+    QPointer<QMdiSubWindow> window;
+    QWidget* control;  // the one that has the keyboard when the window is left
+  };
+  // Opens a free text, the document text and a second free text, each active with the
+  // keyboard in its main control; then maximises it when asked, and then lets the user
+  // move on in it by moveOn.
+  void OpenThreeChildren(TPri& pri, const std::string& text, bool maximised, std::vector<OpenedChild>& opened,
+                         const std::function<void(OpenedChild&, int)>& moveOn = {}) {
+    for (int i = 0; i < 3; ++i) {
+      QMdiSubWindow* window = i == 1 ? qobject_cast<QMdiSubWindow*>(pri.OpenDocument(text, false)) : pri.estolibero1Click();
+      ASSERT_NE(window, nullptr);
+      // The offscreen platform activates no window when the converting dialog closes, as a
+      // window manager does.
+      QApplication::setActiveWindow(&pri);
+      QWidget* control = i == 1 ? static_cast<QWidget*>(static_cast<TTxtReader*>(window)->sbver)
+                                : static_cast<TTestoLibero*>(window)->Memo();
+      ASSERT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == window && control->hasFocus(); }))
+          << "window " << i << " opened, focus on " << FocusName();
+      Deliver();  // the window is brought forward once it has been placed
+      if (maximised) window->showMaximized();
+      Deliver();
+      opened.push_back({window, control});
+      if (moveOn) moveOn(opened.back(), i);
+    }
+  }
+  static std::string FocusName() {
+    QWidget* f = QApplication::focusWidget();
+    return f ? std::string(f->metaObject()->className()) + " " + f->objectName().toStdString() : std::string("nothing");
+  }
+
   std::vector<TTestoLibero*> FreeTextWindows() const {
     std::vector<TTestoLibero*> found;
     for (QMdiSubWindow* w : pri_->MdiArea()->subWindowList())
@@ -544,32 +575,18 @@ TEST_F(MainWindowTest, CtrlTabGoesRoundTheWindowsInTheOrderTheyOpenedEachWithThe
   std::ofstream(text) << "Una riga da leggere.\r\n";
   TPri& pri = ActiveWindowConvertingTo(text);
   ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
-  struct Child {
-    QMdiSubWindow* window;
-    QWidget* control;  // the one that has the keyboard when the window is left
-  };
-  std::vector<Child> children;
-  for (int i = 0; i < 3; ++i) {
-    QMdiSubWindow* window = i == 1 ? qobject_cast<QMdiSubWindow*>(pri.OpenDocument(text, false)) : pri.estolibero1Click();
-    ASSERT_NE(window, nullptr);
-    // The offscreen platform activates no window when the converting dialog closes, as a
-    // window manager does.
-    QApplication::setActiveWindow(&pri);
-    QWidget* control = i == 1 ? static_cast<QWidget*>(static_cast<TTxtReader*>(window)->sbver)
-                              : static_cast<TTestoLibero*>(window)->Memo();
-    ASSERT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == window && control->hasFocus(); }))
-        << "window " << i << " opened, focus on "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
-    Deliver();  // the window is brought forward once it has been placed
-    if (i == 0) {
-      // The user moves on in the first window before leaving it.
-      control = window->findChild<QWidget*>(QStringLiteral("SpeedButton10"));  // always enabled
-      ASSERT_NE(control, nullptr);
-      control->setFocus();
-      ASSERT_TRUE(PumpUntil([&] { return control->hasFocus(); }));
-    }
-    children.push_back({window, control});
-  }
+  std::vector<OpenedChild> children;
+  // The user moves on in the first window by Tab before leaving it.
+  OpenThreeChildren(pri, text, false, children, [](OpenedChild& child, int i) {
+    if (i != 0) return;
+    QWidget* text = child.control;
+    QTest::keyClick(text, Qt::Key_Tab);
+    Deliver();
+    child.control = QApplication::focusWidget();
+    EXPECT_TRUE(child.control && child.window->isAncestorOf(child.control) && child.control != text)
+        << "Tab did not move on in the window";
+  });
+  ASSERT_EQ(children.size(), 3u);
 
   auto name = [&](const QMdiSubWindow* w) {
     for (std::size_t i = 0; i < children.size(); ++i)
@@ -593,11 +610,59 @@ TEST_F(MainWindowTest, CtrlTabGoesRoundTheWindowsInTheOrderTheyOpenedEachWithThe
     SCOPED_TRACE("press " + std::to_string(++step));
     QTest::keyClick(QApplication::focusWidget(), p.key, p.modifiers);
     Deliver();
-    const Child& expected = children[p.comesForward];
+    const OpenedChild& expected = children[p.comesForward];
     EXPECT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == expected.window && expected.control->hasFocus(); }))
         << "expected window " << p.comesForward << ", active " << name(pri.MdiArea()->activeSubWindow())
         << ", focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
     EXPECT_EQ(pri.MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), expected.window) << "it is not on top";
+  }
+}
+
+// However a window comes forward, by the close of the one in front (Ctrl+W) or by a click on
+// its title bar, the keyboard goes back where the user had it in that window, maximised or
+// not, also after Ctrl+Tab went round them: the area alone leaves it where its own moves of
+// the keyboard put it, often on the first button of the window.
+TEST_F(MainWindowTest, AWindowThatComesForwardGetsTheKeyboardWhereTheUserHadIt) {
+  const std::string text = root_ + "tmp/documento.txt";
+  std::ofstream(text) << "Una riga da leggere.\r\n";
+  TPri& pri = ActiveWindowConvertingTo(text);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
+  for (const bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised ? "maximised" : "normal");
+    std::vector<OpenedChild> children;
+    OpenThreeChildren(pri, text, maximised, children);
+    ASSERT_EQ(children.size(), 3u);
+    // Once round by Ctrl+Tab, back at the last window: each window is left and comes again.
+    for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    Deliver();
+    EXPECT_TRUE(PumpUntil([&] { return children[2].control->hasFocus(); })) << "Ctrl+Tab round once, focus on " << FocusName();
+    // A click on the first window's title bar, then back to the last by another click.
+    for (const std::size_t to : {std::size_t{0}, std::size_t{2}}) {
+      if (maximised) break;  // a maximised window's title bar is the main window's
+      SCOPED_TRACE("click on the title bar of window " + std::to_string(to));
+      QMdiSubWindow* window = children[to].window;
+      window->raise();  // the click lands on the title bar, not on the window in front
+      QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, 6));
+      Deliver();
+      EXPECT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == window && children[to].control->hasFocus(); }))
+          << "focus on " << FocusName();
+    }
+    // Ctrl+W closes the front window; the one that comes then gets the keyboard.
+    for (int closes = 1; closes <= 2; ++closes) {
+      SCOPED_TRACE("Ctrl+W number " + std::to_string(closes));
+      QPointer<QMdiSubWindow> front = pri.MdiArea()->activeSubWindow();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+      Deliver();
+      ASSERT_FALSE(front) << "Ctrl+W did not close the window in front";
+      QWidget* expected = nullptr;
+      for (const OpenedChild& c : children)
+        if (c.window && c.window == pri.MdiArea()->activeSubWindow()) expected = c.control;
+      ASSERT_NE(expected, nullptr) << "no window came forward";
+      EXPECT_TRUE(PumpUntil([&] { return expected->hasFocus(); })) << "focus on " << FocusName();
+    }
+    for (const OpenedChild& c : children)
+      if (c.window) c.window->close();
+    Deliver();
   }
 }
 
