@@ -45,6 +45,7 @@
 #include "app/reading/TestoLibero.h"
 #include "app/reading/TxtReader.h"
 #include "app/recorder/ImpoRegistratore.h"
+#include "app/recorder/RecorderPanel.h"
 #include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/VoiceList.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
@@ -954,6 +955,45 @@ TEST_F(MainWindowTest, AnOpenPanelClosesWhenTheKeyboardLeavesIt) {
     Deliver();
     EXPECT_TRUE(text->Memo()->hasFocus()) << "Ctrl+F6 did not take the keyboard to the document";
     EXPECT_FALSE(p.panel->isVisible()) << "the panel stayed open with the keyboard gone from it";
+  }
+}
+
+// Tab from a panel's first bar goes through each of its controls and stays in the panel;
+// Escape then closes it and gives the keyboard back to its button on the tool bar.
+TEST_F(MainWindowTest, TabReachesEveryControlOfAnOpenPanelAndEscapeClosesIt) {
+  TPri& pri = Window();
+  pri.activateWindow();
+  QApplication::setActiveWindow(&pri);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
+  pri.estolibero1Click();  // as at a start without a document
+  Deliver();
+  // On a screen wide enough for the whole tool bar the recorder panel's buttons are shown,
+  // controls a Tab can go to.
+  pri.resize(1280, 900);
+  Deliver();
+  ASSERT_TRUE(pri.RegSuoPan->isVisible());
+  const struct {
+    const char* what;
+    QToolButton* opener;
+    TAntiPan* panel;
+    std::vector<QWidget*> tabOrder;  // from the control that has the keyboard as it opens
+  } panels[] = {{"speed", pri.BitBtn3, pri.ImpoVoce, {pri.tb_vel, pri.BitBtn7, pri.BitBtn8, pri.BitBtn1}},
+                {"volume", pri.BitBtn4, pri.ImpoVol, {pri.tb_master, pri.tb_wave, pri.tb_voce, pri.BitBtn6, pri.BitBtn5}}};
+  for (const auto& p : panels) {
+    SCOPED_TRACE(p.what);
+    p.opener->setFocus();
+    p.opener->click();
+    ASSERT_TRUE(PumpUntil([&] { return p.tabOrder.front()->hasFocus(); }));
+    for (std::size_t i = 1; i < p.tabOrder.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      Deliver();
+      EXPECT_TRUE(p.tabOrder[i]->hasFocus()) << "Tab number " << i << " went to " << FocusName();
+      ASSERT_TRUE(p.panel->isVisible()) << "Tab number " << i << " closed the panel";
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    Deliver();
+    EXPECT_FALSE(p.panel->isVisible()) << "Escape left the panel open";
+    EXPECT_TRUE(p.opener->hasFocus()) << "after Escape the keyboard is on " << FocusName();
   }
 }
 
