@@ -3,6 +3,7 @@
 // maximised; the menus' keys work from inside every child, a web page included; and a
 // key moves the keyboard between the active child and the tool bar.
 #include <QApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -21,7 +22,8 @@ namespace {
 
 // Set on a child once it has been brought to the front for its first showing.
 constexpr char kBroughtForward[] = "orvaneBroughtForward";
-// The control of a child that had the keyboard when CycleChildren took the user out of it.
+// The control of a child where the user had the keyboard last: at first the one the window
+// gave the focus to as it was made.
 constexpr char kKeyboardControl[] = "orvaneKeyboardControl";
 
 // The keys that move the keyboard between the active child and the tool bar: the
@@ -39,6 +41,15 @@ bool TakesKeyboard(const QWidget* w) {
   return w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
 }
 
+void RememberControl(QMdiSubWindow* child, QWidget* control) {
+  child->setProperty(kKeyboardControl, QVariant::fromValue(QPointer<QWidget>(control)));
+}
+
+QWidget* RememberedControl(const QMdiSubWindow* child) {
+  const QVariant noted = child->property(kKeyboardControl);
+  return noted.isValid() ? noted.value<QPointer<QWidget>>().data() : nullptr;
+}
+
 }  // namespace
 
 QString MainWindowTitle(const QString& program, const QMdiSubWindow* active) {
@@ -49,10 +60,14 @@ QString MainWindowTitle(const QString& program, const QMdiSubWindow* active) {
 }
 
 void TPri::WatchChildWindows() {
+  // However a child comes forward (Ctrl+Tab, the close of the one before it, a click on its
+  // title bar, the window list), the area moves the keyboard about inside the children: a
+  // closing child, or a maximised one put back to its normal size, hands it on to the next
+  // control in the chain, often the first button of a child. It goes back where the user
+  // had it in the child that comes, now and once the area is done.
   connect(mdiArea_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* child) {
-    // What the user does in the child from now on counts, not where CycleChildren left it.
-    if (child) child->setProperty(kKeyboardControl, QVariant());
     ScheduleTitle();
+    if (child) KeepKeyboardControl(child);
   });
   // The keys of a web page reach no widget of ours before the page claims them.
   qApp->installEventFilter(this);
@@ -108,18 +123,20 @@ void TPri::CycleChildren(bool forward) {
   QMdiSubWindow* leaving = mdiArea_->activeSubWindow();
   const int next = NextInCycle(shown, static_cast<int>(children.indexOf(leaving)), forward);
   if (next < 0) return;
-  // The area's activation moves the keyboard about inside the children, onto their first
-  // buttons: the control is noted as the user leaves a child and given back as it comes.
-  QWidget* focus = QApplication::focusWidget();
-  if (leaving && leaving->isAncestorOf(focus))
-    leaving->setProperty(kKeyboardControl, QVariant::fromValue(QPointer<QWidget>(focus)));
   QMdiSubWindow* child = children[next];
-  const QVariant noted = child->property(kKeyboardControl);
-  const QPointer<QWidget> control =
-      noted.isValid() ? noted.value<QPointer<QWidget>>() : QPointer<QWidget>(child->focusWidget());
   mdiArea_->setActiveSubWindow(child);
   child->raise();
-  GiveKeyboardBack(child, control);
+  // The area's moves of the keyboard are over once it has activated the child: the next
+  // key goes to the control the user had there.
+  if (QWidget* control = RememberedControl(child)) GiveKeyboardBack(child, control);
+}
+
+void TPri::KeepKeyboardControl(QMdiSubWindow* child) {
+  if (QWidget* control = RememberedControl(child)) GiveKeyboardBack(child, control);
+  QTimer::singleShot(0, this, [this, alive = QPointer<QMdiSubWindow>(child)] {
+    QWidget* control = alive ? RememberedControl(alive) : nullptr;
+    if (control && mdiArea_->activeSubWindow() == alive && !control->hasFocus()) GiveKeyboardBack(alive, control);
+  });
 }
 
 void TPri::GiveKeyboardBack(QMdiSubWindow* child, QWidget* control) {
@@ -131,9 +148,12 @@ void TPri::GiveKeyboardBack(QMdiSubWindow* child, QWidget* control) {
 }
 
 // Every object of the program passes through here, WebEngine's own among them, which are
-// built without type information: the receiver is only compared, never called.
+// built without type information: a receiver is at most taken as a plain widget, never
+// cast by its own type.
 bool TPri::ChildWindowEvent(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
+  if (type == QEvent::ShortcutOverride || type == QEvent::FocusIn || type == QEvent::MouseButtonRelease)
+    NoteKeyboardControl(watched, event);
   if (type == QEvent::ShortcutOverride) {
     // A control (a web page above all) that claims every key would keep the menus' keys
     // from their commands: they are the main window's wherever the keyboard is in it.
@@ -157,8 +177,16 @@ bool TPri::ChildWindowEvent(QObject* watched, QEvent* event) {
   for (QMdiSubWindow* window : mdiArea_->subWindowList())
     if (window == watched) child = window;
   if (!child) return false;
+  // A child maximised or put back to its normal size hides and shows parts of itself, which
+  // moves the keyboard on.
+  constexpr Qt::WindowStates kSizes = Qt::WindowMaximized | Qt::WindowMinimized;
+  if (type == QEvent::WindowStateChange && child == mdiArea_->activeSubWindow() &&
+      ((static_cast<QWindowStateChangeEvent*>(event)->oldState() ^ child->windowState()) & kSizes))
+    KeepKeyboardControl(child);
   if (type == QEvent::Show && !child->property(kBroughtForward).toBool()) {
     child->setProperty(kBroughtForward, true);
+    // Each window names its main control by giving it the focus as it is made.
+    if (!RememberedControl(child)) RememberControl(child, child->focusWidget());
     // A child's title bar keeps the toolkit's icon unless it is given one of its own.
     child->setWindowIcon(windowIcon());
     // Once whoever shows it has placed it (and a dialog it was opened from is gone).
@@ -181,9 +209,40 @@ void TPri::BringForward(QMdiSubWindow* child) {
     child->setWindowState(child->windowState() & ~Qt::WindowMaximized);
     child->showMaximized();
   }
-  // Each window names its main control by giving it the focus as it is made; a window
-  // activated before it was placed may have handed the focus elsewhere since.
-  if (QWidget* control = child->focusWidget()) GiveKeyboardBack(child, control);
+  // A window activated before it was placed may have handed the focus elsewhere since.
+  if (QWidget* control = RememberedControl(child)) GiveKeyboardBack(child, control);
+}
+
+QMdiSubWindow* TPri::ChildHolding(QWidget* control) const {
+  for (QWidget* w = control->parentWidget(); w; w = w->parentWidget())
+    if (w->parentWidget() == mdiArea_->viewport()) return qobject_cast<QMdiSubWindow*>(w);
+  return nullptr;
+}
+
+// The area's shuffles of the keyboard come with every reason a user's move comes with, so
+// what is noted is where the keyboard is when the user presses a key (each press is first
+// offered to the control with the keyboard as a shortcut override), where a click puts it,
+// and where that key or click leaves it in the same child.
+void TPri::NoteKeyboardControl(QObject* watched, const QEvent* event) {
+  if (!watched->isWidgetType()) return;
+  auto* control = static_cast<QWidget*>(watched);
+  QMdiSubWindow* child = ChildHolding(control);
+  if (!child) return;
+  if (event->type() == QEvent::FocusIn) {
+    if (static_cast<const QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) RememberControl(child, control);
+    return;
+  }
+  // A key goes on to the parents of the control with the keyboard when the control leaves
+  // it: only the control itself counts.
+  if (event->type() == QEvent::ShortcutOverride) {
+    if (control != QApplication::focusWidget()) return;
+    RememberControl(child, control);
+  }
+  QTimer::singleShot(0, this, [this, alive = QPointer<QMdiSubWindow>(child)] {
+    QWidget* focus = QApplication::focusWidget();
+    if (alive && focus && mdiArea_->activeSubWindow() == alive && ChildHolding(focus) == alive)
+      RememberControl(alive, focus);
+  });
 }
 
 bool TPri::MainWindowOwnsKey(const QKeyEvent& key) const {

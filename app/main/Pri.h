@@ -232,6 +232,11 @@ class TPri : public MainFrame {
   void WatchChildWindows();
   // A child's or a control's event, seen before it is handled; true when it was taken.
   bool ChildWindowEvent(QObject* watched, QEvent* event);
+  // Notes the control of a child where the user has the keyboard, seeing a key pressed on
+  // it or a click giving it the keyboard.
+  void NoteKeyboardControl(QObject* watched, const QEvent* event);
+  // The child that holds control, or null.
+  QMdiSubWindow* ChildHolding(QWidget* control) const;
   // A child shown for the first time: active, on top, its main control with the keyboard.
   void BringForward(QMdiSubWindow* child);
   // The key is a shortcut of an enabled menu item, or a key of SwitchPane.
@@ -242,6 +247,9 @@ class TPri : public MainFrame {
   // Brings the next child forward (the previous one, backward) in the order they were
   // opened, going round, with the keyboard on the control of it that had it last.
   void CycleChildren(bool forward);
+  // Gives the keyboard back to the control of child the user had it on, now and once the
+  // area's own moves of the keyboard that come with an activation are over.
+  void KeepKeyboardControl(QMdiSubWindow* child);
   // Gives the keyboard to control, a control of child, or to child itself when control
   // cannot take it now.
   void GiveKeyboardBack(QMdiSubWindow* child, QWidget* control);

@@ -73,14 +73,6 @@ void TPri::CreateVoiceControls() {
   Miopan1->addWidget(GroupBox1);
   // Only a pick by the user selects; FillVoiceList runs the selection itself.
   connect(voce_cbx, &QComboBox::activated, this, [this] { voce_cbxSelect(); });
-
-  // The speed bar goes into the voice panel (CreateVoicePanel).
-  tb_vel = new QSlider(Qt::Horizontal, this);
-  tb_vel->setObjectName(QStringLiteral("tb_vel"));
-  tb_vel->setRange(0, 20);
-  tb_vel->setValue(10);
-  tb_vel->hide();
-  connect(tb_vel, &QSlider::valueChanged, this, [this] { tb_velChange(); });
 }
 
 void TPri::FillVoiceList() {

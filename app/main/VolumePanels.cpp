@@ -89,11 +89,17 @@ void TPri::CreateVoicePanel() {
       NewPanel(mdiArea_, "ImpoVoce", ImpoVoce, {{&Label4, "Label4"}, {&Label5, "Label5"}, {&Label6, "Label6"}});
   grid->addWidget(Label4, 0, 0, 1, 3);
   grid->addWidget(Label5, 1, 0);
-  tb_vel->setParent(ImpoVoce);
+  // Made here, after the labels and before the buttons, so that Tab goes from the bar on to
+  // the panel's buttons: a bar made elsewhere and moved in keeps its place in the window's
+  // Tab order, outside the panel.
+  tb_vel = new QSlider(Qt::Horizontal, ImpoVoce);
+  tb_vel->setObjectName(QStringLiteral("tb_vel"));
+  tb_vel->setRange(0, 20);
+  tb_vel->setValue(10);
+  connect(tb_vel, &QSlider::valueChanged, this, [this] { tb_velChange(); });
   tb_vel->setTickInterval(1);
   tb_vel->setTickPosition(QSlider::TicksBelow);
   tb_vel->setMinimumWidth(180);
-  tb_vel->show();
   grid->addWidget(tb_vel, 1, 1);
   grid->addWidget(Label6, 1, 2);
   BitBtn7 = NewButton(ImpoVoce, "BitBtn7");

@@ -45,6 +45,7 @@
 #include "app/reading/TestoLibero.h"
 #include "app/reading/TxtReader.h"
 #include "app/recorder/ImpoRegistratore.h"
+#include "app/recorder/RecorderPanel.h"
 #include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/VoiceList.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
@@ -184,6 +185,37 @@ class MainWindowTest : public ::testing::Test {
     pri.activateWindow();
     QApplication::setActiveWindow(&pri);
     return pri;
+  }
+
+  struct OpenedChild {
+    QPointer<QMdiSubWindow> window;
+    QWidget* control;  // the one that has the keyboard when the window is left
+  };
+  // Opens a free text, the document text and a second free text, each active with the
+  // keyboard in its main control; then maximises it when asked, and then lets the user
+  // move on in it by moveOn.
+  void OpenThreeChildren(TPri& pri, const std::string& text, bool maximised, std::vector<OpenedChild>& opened,
+                         const std::function<void(OpenedChild&, int)>& moveOn = {}) {
+    for (int i = 0; i < 3; ++i) {
+      QMdiSubWindow* window = i == 1 ? qobject_cast<QMdiSubWindow*>(pri.OpenDocument(text, false)) : pri.estolibero1Click();
+      ASSERT_NE(window, nullptr);
+      // The offscreen platform activates no window when the converting dialog closes, as a
+      // window manager does.
+      QApplication::setActiveWindow(&pri);
+      QWidget* control = i == 1 ? static_cast<QWidget*>(static_cast<TTxtReader*>(window)->sbver)
+                                : static_cast<TTestoLibero*>(window)->Memo();
+      ASSERT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == window && control->hasFocus(); }))
+          << "window " << i << " opened, focus on " << FocusName();
+      Deliver();  // the window is brought forward once it has been placed
+      if (maximised) window->showMaximized();
+      Deliver();
+      opened.push_back({window, control});
+      if (moveOn) moveOn(opened.back(), i);
+    }
+  }
+  static std::string FocusName() {
+    QWidget* f = QApplication::focusWidget();
+    return f ? std::string(f->metaObject()->className()) + " " + f->objectName().toStdString() : std::string("nothing");
   }
 
   std::vector<TTestoLibero*> FreeTextWindows() const {
@@ -544,32 +576,18 @@ TEST_F(MainWindowTest, CtrlTabGoesRoundTheWindowsInTheOrderTheyOpenedEachWithThe
   std::ofstream(text) << "Una riga da leggere.\r\n";
   TPri& pri = ActiveWindowConvertingTo(text);
   ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
-  struct Child {
-    QMdiSubWindow* window;
-    QWidget* control;  // the one that has the keyboard when the window is left
-  };
-  std::vector<Child> children;
-  for (int i = 0; i < 3; ++i) {
-    QMdiSubWindow* window = i == 1 ? qobject_cast<QMdiSubWindow*>(pri.OpenDocument(text, false)) : pri.estolibero1Click();
-    ASSERT_NE(window, nullptr);
-    // The offscreen platform activates no window when the converting dialog closes, as a
-    // window manager does.
-    QApplication::setActiveWindow(&pri);
-    QWidget* control = i == 1 ? static_cast<QWidget*>(static_cast<TTxtReader*>(window)->sbver)
-                              : static_cast<TTestoLibero*>(window)->Memo();
-    ASSERT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == window && control->hasFocus(); }))
-        << "window " << i << " opened, focus on "
-        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
-    Deliver();  // the window is brought forward once it has been placed
-    if (i == 0) {
-      // The user moves on in the first window before leaving it.
-      control = window->findChild<QWidget*>(QStringLiteral("SpeedButton10"));  // always enabled
-      ASSERT_NE(control, nullptr);
-      control->setFocus();
-      ASSERT_TRUE(PumpUntil([&] { return control->hasFocus(); }));
-    }
-    children.push_back({window, control});
-  }
+  std::vector<OpenedChild> children;
+  // The user moves on in the first window by Tab before leaving it.
+  OpenThreeChildren(pri, text, false, children, [](OpenedChild& child, int i) {
+    if (i != 0) return;
+    QWidget* text = child.control;
+    QTest::keyClick(text, Qt::Key_Tab);
+    Deliver();
+    child.control = QApplication::focusWidget();
+    EXPECT_TRUE(child.control && child.window->isAncestorOf(child.control) && child.control != text)
+        << "Tab did not move on in the window";
+  });
+  ASSERT_EQ(children.size(), 3u);
 
   auto name = [&](const QMdiSubWindow* w) {
     for (std::size_t i = 0; i < children.size(); ++i)
@@ -593,11 +611,59 @@ TEST_F(MainWindowTest, CtrlTabGoesRoundTheWindowsInTheOrderTheyOpenedEachWithThe
     SCOPED_TRACE("press " + std::to_string(++step));
     QTest::keyClick(QApplication::focusWidget(), p.key, p.modifiers);
     Deliver();
-    const Child& expected = children[p.comesForward];
+    const OpenedChild& expected = children[p.comesForward];
     EXPECT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == expected.window && expected.control->hasFocus(); }))
         << "expected window " << p.comesForward << ", active " << name(pri.MdiArea()->activeSubWindow())
         << ", focus on " << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "nothing");
     EXPECT_EQ(pri.MdiArea()->subWindowList(QMdiArea::StackingOrder).back(), expected.window) << "it is not on top";
+  }
+}
+
+// However a window comes forward, by the close of the one in front (Ctrl+W) or by a click on
+// its title bar, the keyboard goes back where the user had it in that window, maximised or
+// not, also after Ctrl+Tab went round them: the area alone leaves it where its own moves of
+// the keyboard put it, often on the first button of the window.
+TEST_F(MainWindowTest, AWindowThatComesForwardGetsTheKeyboardWhereTheUserHadIt) {
+  const std::string text = root_ + "tmp/documento.txt";
+  std::ofstream(text) << "Una riga da leggere.\r\n";
+  TPri& pri = ActiveWindowConvertingTo(text);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
+  for (const bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised ? "maximised" : "normal");
+    std::vector<OpenedChild> children;
+    OpenThreeChildren(pri, text, maximised, children);
+    ASSERT_EQ(children.size(), 3u);
+    // Once round by Ctrl+Tab, back at the last window: each window is left and comes again.
+    for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    Deliver();
+    EXPECT_TRUE(PumpUntil([&] { return children[2].control->hasFocus(); })) << "Ctrl+Tab round once, focus on " << FocusName();
+    // A click on the first window's title bar, then back to the last by another click.
+    for (const std::size_t to : {std::size_t{0}, std::size_t{2}}) {
+      if (maximised) break;  // a maximised window's title bar is the main window's
+      SCOPED_TRACE("click on the title bar of window " + std::to_string(to));
+      QMdiSubWindow* window = children[to].window;
+      window->raise();  // the click lands on the title bar, not on the window in front
+      QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(window->width() / 2, 6));
+      Deliver();
+      EXPECT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == window && children[to].control->hasFocus(); }))
+          << "focus on " << FocusName();
+    }
+    // Ctrl+W closes the front window; the one that comes then gets the keyboard.
+    for (int closes = 1; closes <= 2; ++closes) {
+      SCOPED_TRACE("Ctrl+W number " + std::to_string(closes));
+      QPointer<QMdiSubWindow> front = pri.MdiArea()->activeSubWindow();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+      Deliver();
+      ASSERT_FALSE(front) << "Ctrl+W did not close the window in front";
+      QWidget* expected = nullptr;
+      for (const OpenedChild& c : children)
+        if (c.window && c.window == pri.MdiArea()->activeSubWindow()) expected = c.control;
+      ASSERT_NE(expected, nullptr) << "no window came forward";
+      EXPECT_TRUE(PumpUntil([&] { return expected->hasFocus(); })) << "focus on " << FocusName();
+    }
+    for (const OpenedChild& c : children)
+      if (c.window) c.window->close();
+    Deliver();
   }
 }
 
@@ -889,6 +955,45 @@ TEST_F(MainWindowTest, AnOpenPanelClosesWhenTheKeyboardLeavesIt) {
     Deliver();
     EXPECT_TRUE(text->Memo()->hasFocus()) << "Ctrl+F6 did not take the keyboard to the document";
     EXPECT_FALSE(p.panel->isVisible()) << "the panel stayed open with the keyboard gone from it";
+  }
+}
+
+// Tab from a panel's first bar goes through each of its controls and stays in the panel;
+// Escape then closes it and gives the keyboard back to its button on the tool bar.
+TEST_F(MainWindowTest, TabReachesEveryControlOfAnOpenPanelAndEscapeClosesIt) {
+  TPri& pri = Window();
+  pri.activateWindow();
+  QApplication::setActiveWindow(&pri);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
+  pri.estolibero1Click();  // as at a start without a document
+  Deliver();
+  // On a screen wide enough for the whole tool bar the recorder panel's buttons are shown,
+  // controls a Tab can go to.
+  pri.resize(1280, 900);
+  Deliver();
+  ASSERT_TRUE(pri.RegSuoPan->isVisible());
+  const struct {
+    const char* what;
+    QToolButton* opener;
+    TAntiPan* panel;
+    std::vector<QWidget*> tabOrder;  // from the control that has the keyboard as it opens
+  } panels[] = {{"speed", pri.BitBtn3, pri.ImpoVoce, {pri.tb_vel, pri.BitBtn7, pri.BitBtn8, pri.BitBtn1}},
+                {"volume", pri.BitBtn4, pri.ImpoVol, {pri.tb_master, pri.tb_wave, pri.tb_voce, pri.BitBtn6, pri.BitBtn5}}};
+  for (const auto& p : panels) {
+    SCOPED_TRACE(p.what);
+    p.opener->setFocus();
+    p.opener->click();
+    ASSERT_TRUE(PumpUntil([&] { return p.tabOrder.front()->hasFocus(); }));
+    for (std::size_t i = 1; i < p.tabOrder.size(); ++i) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      Deliver();
+      EXPECT_TRUE(p.tabOrder[i]->hasFocus()) << "Tab number " << i << " went to " << FocusName();
+      ASSERT_TRUE(p.panel->isVisible()) << "Tab number " << i << " closed the panel";
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    Deliver();
+    EXPECT_FALSE(p.panel->isVisible()) << "Escape left the panel open";
+    EXPECT_TRUE(p.opener->hasFocus()) << "after Escape the keyboard is on " << FocusName();
   }
 }
 

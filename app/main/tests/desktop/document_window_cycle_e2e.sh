@@ -3,7 +3,10 @@
 # lines: over a free text, a PDF and a second free text, opened in that order, each press
 # brings the next window in that order (Ctrl+Shift+Tab the one before) to the front, once
 # round, and the window that comes gives the keyboard to its text or its page; what is
-# typed then lands in that window's text and is read by F9. See README.md here.
+# typed then lands in that window's text and is read by F9. Then a converted text (F4) and a
+# web page (F6) open over them, all maximised, and Ctrl+W closes one window after another:
+# the window that comes each time has the keyboard where it was in it, so that a letter
+# typed lands in its text. See README.md here.
 #   document_window_cycle_e2e.sh <path/to/orvane>
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
@@ -23,6 +26,12 @@ press_to() {
          "(the keyboard is on \"$(focus_now)\" in \"$(window_now)\")"
   echo "$key -> $(window_now): $(focus_now)"
 }
+
+printf 'Un testo convertito.\r\n' >"$work/convertito.txt"
+printf '<html><head><title>Pagina</title></head><body><p>Una pagina.</p></body></html>\n' >"$work/pagina.html"
+mkdir -p "$work/registry"
+printf 'OrvaneRegistry 1\n[Software\\Brenwick\\Orvane]\ns WebBrwHomePage=%s\nend\n' "file://$work/pagina.html" \
+  >"$work/registry/HKCU.txt"
 
 # A free text at start, a PDF by F2 (its name typed into the open dialog, which begins in
 # the folder the program was started in), a second free text by F5.
@@ -53,3 +62,52 @@ press_to ctrl+shift+Tab TPDFReader PDFReader QScrollBar sbver
 press_to ctrl+shift+Tab TTestoLibero - QPlainTextEdit txt
 wait_for 30 enabled QToolButton TalButton1 || fail "Leggi never came back after the reading"
 read_by_key "uno due"
+
+# A converted text (F4, its name typed into the open dialog) and the browser on its home
+# page (F6) over them.
+xdotool key F4
+wait_for 30 eval 'focus_now | grep -q "^QLineEdit "' || fail "F4's open dialog has no keyboard"
+xdotool type --delay 10 convertito.txt
+xdotool key Return
+wait_window TTxtReader TxtReader "the converted text never had the keyboard"
+wait_focus QScrollBar sbver "the converted text did not give the keyboard to its page"
+xdotool key F6
+wait_for 60 grep -q '^TWebBrw .*Pagina' "$work/widgets.txt" || fail "the browser never showed its home page"
+wait_window TWebBrw - "the browser window never had the keyboard"
+
+# Ctrl+W closes the window in front, whichever the area brings forward then (the browser,
+# the converted text, the PDF, in some order) has the keyboard on its main control, and a
+# free text that comes takes what is typed next.
+main_control() {
+  case "$1" in
+    TTestoLibero) echo "QPlainTextEdit txt" ;;
+    TTxtReader | TPDFReader) echo "QScrollBar sbver" ;;
+  esac
+}
+came_with_keyboard() {
+  local w
+  w="$(window_now)"
+  [ "$w" != "$1" ] && [ -n "$(main_control "${w%% *}")" ] && [ "$(focus_now)" == "$(main_control "${w%% *}")" ]
+}
+words=(tre quattro sette)
+for ((closes = 0; closes < 3; closes++)); do
+  # A free text in front would ask whether to keep its text: the next other window comes.
+  for ((i = 0; i < 4; i++)); do
+    shown_class TTestoLibero || break
+    [[ "$(window_now)" == TTestoLibero* ]] || break
+    xdotool key ctrl+Tab
+    wait_for 10 eval '[[ "$(window_now)" != TTestoLibero* ]]' || true
+  done
+  front="$(window_now)"
+  xdotool key ctrl+w
+  wait_for 30 came_with_keyboard "$front" ||
+    fail "Ctrl+W on $front brought a window forward with the keyboard on \"$(focus_now)\" in \"$(window_now)\""
+  echo "ctrl+w on $front -> $(window_now): $(focus_now)"
+  if [[ "$(window_now)" == TTestoLibero* ]]; then
+    wait_for 30 enabled QToolButton TalButton1 || fail "Leggi never came back after the reading"
+    xdotool type --delay 15 " ${words[closes]}"
+    read_by_key "${words[closes]}"
+  fi
+done
+count_shown TWebBrw | grep -qx 0 && count_shown TTxtReader | grep -qx 0 && count_shown TPDFReader | grep -qx 0 ||
+  fail "three Ctrl+W left a document window open"
