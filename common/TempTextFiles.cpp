@@ -198,12 +198,18 @@ void MarkOwned(const std::string& path, std::uint64_t claim) {
 // Creates TmpDir + n + ending for the first free n from 0, claims it and answers n's
 // text with the folder; with a base, the names the base's user makes beside it are
 // claimed too. When the folder cannot be written the first name not taken is answered
-// without creating it, and nothing is claimed.
+// without creating it, and nothing is claimed. Empty when the folder's lock cannot be
+// had (its holder is stopped, or keeps it past kFolderWaitMs).
 std::string ClaimFirstFree(std::string_view ending, bool base) {
   const std::string folder = TmpDir;
   std::lock_guard lock(Record().mutex);
   platform::HeldFile folderLock;
-  folderLock.HoldFolder(folder.empty() ? "./" : folder, kFolderWaitMs);
+  // No name is decided without the lock: another program may be claiming it right now.
+  // A folder that is not there holds no names, and its first one is answered for the
+  // caller's create to fail on.
+  if (!folderLock.HoldFolder(folder.empty() ? "./" : folder, kFolderWaitMs) &&
+      platform::DirectoryExists(folder.empty() ? "./" : folder))
+    return {};
   for (std::uint64_t n = 0;; ++n) {
     std::string stem = folder + std::to_string(n);
     const std::string name = stem + std::string(ending);
@@ -227,7 +233,10 @@ std::string ClaimFirstFree(std::string_view ending, bool base) {
 
 }  // namespace
 
-std::string NewTempTextFileName() { return ClaimFirstFree(kTextEnding, false) + std::string(kTextEnding); }
+std::string NewTempTextFileName() {
+  const std::string stem = ClaimFirstFree(kTextEnding, false);
+  return stem.empty() ? stem : stem + std::string(kTextEnding);
+}
 
 std::string NewTempBaseName(std::string_view suffix) { return ClaimFirstFree(suffix, true); }
 
@@ -261,11 +270,18 @@ void DeleteTempTextFiles() {
                    [](const auto& x, const auto& y) { return FolderOf(x.path) < FolderOf(y.path); });
   int firstError = 0;
   std::string failed;
+  std::vector<std::string> keptFolders;
   for (auto from = files.begin(); from != files.end();) {
     const std::string folder = FolderOf(from->path);
     const auto to = std::find_if(from, files.end(), [&](const auto& t) { return FolderOf(t.path) != folder; });
     platform::HeldFile folderLock;
-    folderLock.HoldFolder(folder.empty() ? "./" : folder, kFolderWaitMs);
+    if (!folderLock.HoldFolder(folder.empty() ? "./" : folder, kFolderWaitMs)) {
+      // Another program may be claiming one of these names now: they stay, with the mark
+      // that claims them, for the next start to delete once this program is gone.
+      keptFolders.push_back(folder);
+      from = to;
+      continue;
+    }
     const std::vector<Claim> others = ClaimsIn(folder, true, nullptr);
     for (; from != to; ++from) {
       if (!EndsWith(from->path, kTextEnding)) continue;
@@ -280,7 +296,8 @@ void DeleteTempTextFiles() {
   if (firstError != 0) ThrowDeleteFailure(firstError, failed);
   // Every text is gone: the marks that claimed them go too.
   for (TempFileRecord::Mark& mark : Record().marks) {
-    platform::DeleteFile(mark.path);
+    if (std::find(keptFolders.begin(), keptFolders.end(), mark.folder) == keptFolders.end())
+      platform::DeleteFile(mark.path);
     mark.file->Release();
   }
   Record().marks.clear();
@@ -290,7 +307,8 @@ void DeleteStaleTempTextFiles(std::int64_t maxAgeSeconds) {
   if (TmpDir.empty()) return;
   std::lock_guard lock(Record().mutex);
   platform::HeldFile folderLock;
-  folderLock.HoldFolder(TmpDir, kFolderWaitMs);
+  // Without the lock a text may be in the middle of being claimed: a later start cleans up.
+  if (!folderLock.HoldFolder(TmpDir, kFolderWaitMs)) return;
   DeadMarks dead;
   const std::vector<Claim> claims = ClaimsIn(TmpDir, false, &dead);
   const std::int64_t now =
