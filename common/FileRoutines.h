@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/TempTextFiles.h"
+
 namespace orvane {
 
 // The name after the last separator (one trailing separator is ignored), trimmed.
@@ -36,16 +38,6 @@ std::string FormatHhMmSs(std::int64_t seconds);
 // Whether any command-line parameter equals the switch, ignoring ASCII case.
 bool HasSwitch(std::string_view commandSwitch);
 
-// A new "<n>.vtm" name in TmpDir, the first n from 0 that is free. The file is created
-// (empty) by this call, so that programs started side by side never get the same name;
-// the caller may overwrite it. When TmpDir cannot be written, the first free name is
-// answered without a file and the caller's own create reports the failure.
-std::string NewTempTextFileName();
-// TmpDir + n for the first n from 0 for which TmpDir + n + suffix is free; the file
-// TmpDir + n + suffix is created as by NewTempTextFileName. The caller appends its
-// suffixes to the answer.
-std::string NewTempBaseName(std::string_view suffix);
-
 // Sets RecordingFileName to "Orvane<n>.<WaveFormatoFile>" (without a folder) for the
 // first n from 1 whose file in WaveNomeDir does not exist.
 void NextRecordingFileName();
@@ -63,29 +55,6 @@ void ListFolderFiles(const std::string& folder, const std::string& mask,
 // written per line with CR LF; otherwise the bytes are copied unchanged. Throws
 // std::system_error when a file cannot be opened, read or written.
 void AppendTextFile(const std::string& destination, const std::string& source, bool joinLines);
-
-// Deletes the "*.vtm" files that this process was handed by NewTempTextFileName and
-// NewTempBaseName and still owns, and then this process's owner marks (see
-// DeleteStaleTempTextFiles): a name this process gave up (it deleted the file) and
-// another program took since is that program's now, and stays. A base name reserved with suffix
-// owns "<base><suffix>" and the names its user made by putting an ending between base
-// and suffix ("<base>i.vtm" for a base reserved with ".vtm"); the ending must not begin
-// with a digit, so "<base>0.vtm" is another name, and a base reserved with "i.vtm" does
-// not own "<base>.vtm". Throws std::system_error for the first file that exists but
-// could not be deleted, after trying all of them.
-void DeleteTempTextFiles();
-
-// Deletes the temporary texts of the program's own making in TmpDir ("<n>.vtm",
-// "<n>i.vtm", and those names followed by "_" or by a number, as the converters make
-// them beside a text) that no running program owns. Every program lists the names it
-// takes, each with a claim number that grows from claim to claim in the folder, in an
-// owner mark of its own there ("<pid>-<clock>.owner"), held locked while it runs. A text
-// is owned by the latest claim of its name: when that claim's mark can be locked (its
-// program was killed) the text is deleted, and the mark with it; a held mark's text
-// stays, however old; a text no mark lists goes when it was last changed more than
-// maxAgeSeconds ago. Only plain files are
-// deleted, never links or folders; files that cannot be deleted are left.
-void DeleteStaleTempTextFiles(std::int64_t maxAgeSeconds = 24 * 60 * 60);
 
 // The folder to take into use as TmpDir when wanted is asked for: wanted itself (made
 // with mode 0700, and any missing parents, when it does not exist) when it is a private

@@ -61,6 +61,7 @@ int CacheLimitBytes(const QString& typed) {
 // given four bytes and deleted again.
 bool TempFolderWritable() {
   const std::string name = NewTempTextFileName();
+  if (name.empty()) return false;
   platform::File file;
   bool written = file.Open(name, platform::File::Mode::Create) && file.Write("VTM\n", 4) == 4;
   written = file.Close() && written;

@@ -223,7 +223,15 @@ void TApriFile::FormClose() {
 }
 
 std::optional<std::string> ConvertDocument(QWidget* owner, const std::string& file) {
-  TApriFile dialog(file, NewTempTextFileName(), owner);
+  const std::string textFile = NewTempTextFileName();
+  if (textFile.empty()) {
+    // No name for the text could be had in the temporary folder (another program holds
+    // it): said, rather than a conversion into a name someone else may take.
+    platform::CurrentDialogs().ShowMessage(owner, platform::MessageKind::Error, GetMessageText(132),
+                                           GetMessageText(133), platform::MessageButtons::Ok);
+    return std::nullopt;
+  }
+  TApriFile dialog(file, textFile, owner);
   dialog.exec();
   if (dialog.Tag() != 13) return std::nullopt;
   return dialog.TextFileName;

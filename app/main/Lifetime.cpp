@@ -82,6 +82,9 @@ QTranslator* InstallQtTranslations(QCoreApplication& app) {
 }
 
 int RunProgram(int argc, char** argv, const LifetimeServices& given) {
+  // A quit signal during the start (a logout, Ctrl+C) waits for the window and then ends
+  // the program its normal way, instead of killing it with its files half made.
+  CatchQuitSignals();
   // The speech binding, the voice list, the converting and formatting dialogs and the text
   // reader are built into the program: their hooks are filled here unless the caller
   // brought its own.

@@ -214,9 +214,10 @@ void TPDFReader::FormCreate() {
   DoublePage = false;
   LayoutDepth = 0;
   Localize();
+  // Without a name of its own in the temporary folder the document keeps no page cache.
   const std::string base = NewTempBaseName(".vtm");
   Document = std::make_unique<TDocumentoPDF>(
-      base + ".vtm", base + "i.vtm", DimMaxPDFTXTBuffer, DimMaxPDFIMGBuffer, QualitaJPEGPerPaginePDF,
+      base.empty() ? base : base + ".vtm", base.empty() ? base : base + "i.vtm", DimMaxPDFTXTBuffer, DimMaxPDFIMGBuffer, QualitaJPEGPerPaginePDF,
       OrdinaParagrafiPDF, PulisciTestoPDF, this,
       [](QObject* owner, int slot, int target, int) { static_cast<TPDFReader*>(owner)->OnPageReady(slot, target); },
       MakeInProcessPdfLibrary());

@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "app/services/MainFrame.h"
+#include "app/services/QuitRequest.h"
 #include "app/reading/ReaderProtocol.h"
 #include "app/recorder/RecorderPanel.h"
 #include "app/controls/TAntiPan.h"
@@ -273,6 +274,7 @@ bool TTestoLibero::AskToSaveText() {
         if (!alive) return false;
         break;
       default:
+        DeclineQuit();
         return false;
     }
   }

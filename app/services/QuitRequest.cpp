@@ -25,6 +25,16 @@ QPointer<QWidget>& Target() {
 }
 
 bool quitRequested = false;
+// A later try is on its way; one at a time is enough.
+bool retryArmed = false;
+// ContinueQuit is closing the target: a try that comes from a pump inside that close
+// (the question about unsaved text waits for its answer there) leaves it to that close.
+bool closingTarget = false;
+// The user answered a question of that close with Cancel.
+bool declined = false;
+// How often a quit that something holds up is tried again: often enough that the end
+// follows at once, seldom enough to cost nothing.
+constexpr int kRetryMs = 50;
 
 // The signal handler's end of the pipe; the main thread reads the other.
 int signalPipe[2] = {-1, -1};
@@ -36,32 +46,61 @@ void OnSignal(int signal) {
   errno = saved;
 }
 
+void ContinueQuit();
+
+// The quit stays asked for and is tried again shortly: what holds it up (a dialog whose
+// work has not yet stopped, a window that is being opened, a message waiting for its
+// answer) is over then, or is tried again.
+void RetryLater() {
+  if (retryArmed) return;
+  retryArmed = true;
+  QTimer::singleShot(kRetryMs, qApp, [] {
+    retryArmed = false;
+    ContinueQuit();
+  });
+}
+
 void ContinueQuit() {
-  if (!quitRequested) return;
+  if (!quitRequested || closingTarget) return;
   if (!Target()) {
     quitRequested = false;  // nothing to end
     return;
   }
   if (QWidget* modal = QApplication::activeModalWidget()) {
-    // A busy dialog goes once its work has stopped, and asks for the quit again.
+    // A busy dialog goes once its work has stopped.
     if (auto* busy = qobject_cast<BusyDialog*>(modal)) {
       busy->close();
+      RetryLater();
       return;
     }
     modal->close();
-    // A dialog that refuses to close (a question waiting for its answer) keeps the program.
+    // A dialog that refuses to close (a question waiting for its answer) holds the quit
+    // up until it is answered.
     if (modal->isVisible()) {
-      quitRequested = false;
+      RetryLater();
       return;
     }
     // Its own event loop ends first; the close goes on from the loop below it.
     QTimer::singleShot(0, qApp, ContinueQuit);
     return;
   }
-  QWidget* target = Target();
-  if (!target || !target->close()) {
-    // Gone meanwhile, or it refused (unsaved text, and the user said Cancel).
-    quitRequested = false;
+  QPointer<QWidget> target = Target();
+  closingTarget = true;
+  declined = false;
+  const bool closed = target && target->close();
+  closingTarget = false;
+  if (!target) {
+    quitRequested = false;  // gone meanwhile: the program ends by its own way
+    return;
+  }
+  if (!closed) {
+    // A window that asked the user (unsaved text) and was told Cancel keeps the program:
+    // that is the user's answer to this quit. One that refused without asking was busy
+    // (a document being opened): the quit waits for it.
+    if (declined)
+      quitRequested = false;
+    else
+      RetryLater();
     return;
   }
   Target() = nullptr;
@@ -84,15 +123,24 @@ void RequestQuit() {
 
 bool QuitRequested() { return quitRequested; }
 
+void DeclineQuit() {
+  if (closingTarget) declined = true;
+}
+
+void CatchQuitSignals() {
+  if (signalPipe[0] >= 0) return;
+  if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
+}
+
 void InstallQuitTriggers() {
-  if (signalPipe[0] < 0) {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
-  }
+  CatchQuitSignals();
+  if (signalPipe[0] < 0) return;
+  // A signal caught before now waits in the pipe and is taken at the loop's first turn.
   auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, qApp);
   QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
     char bytes[16];

@@ -13,15 +13,29 @@ namespace orvane {
 void SetQuitTarget(QWidget* mainWindow);
 
 // Calls off a running conversion and, once no modal dialog is in the way, closes the quit
-// target and leaves the event loop. A busy dialog that is closed finishes its work (called
-// off) and asks again. Main thread only; safe to call more than once.
+// target and leaves the event loop. What holds the quit up (a busy dialog finishing its
+// work, called off; a message waiting for its answer; a window being opened that refuses
+// to close) only delays it: it is tried again until it is done. Only a window that asks
+// the user (unsaved text) and is answered Cancel gives it up. Main thread only; safe to
+// call more than once.
 void RequestQuit();
 
-// A quit has been asked for and not yet given up (a window refused to close).
+// A quit has been asked for and not yet done or given up.
 bool QuitRequested();
 
-// SIGTERM, SIGHUP and SIGINT, and the session manager's commit-data request, become
-// RequestQuit on the main thread. A QGuiApplication must exist.
+// A window asked the user whether it may close (unsaved text) and was answered Cancel.
+// When the quit's own close asked, the quit is given up: the user chose to stay. Any
+// other time it changes nothing.
+void DeclineQuit();
+
+// From now on SIGTERM, SIGHUP and SIGINT no longer end the process at once: each is kept
+// until InstallQuitTriggers makes it a quit. Called first thing at start, so that no
+// moment of the start ends the program without its normal end. Safe to call again.
+void CatchQuitSignals();
+
+// SIGTERM, SIGHUP and SIGINT (also those caught since CatchQuitSignals), and the session
+// manager's commit-data request, become RequestQuit on the main thread. A QGuiApplication
+// must exist.
 void InstallQuitTriggers();
 
 }  // namespace orvane

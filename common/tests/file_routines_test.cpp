@@ -18,6 +18,7 @@
 
 #include "common/CommandLine.h"
 #include "common/Globals.h"
+#include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
 
 namespace orvane {
@@ -435,6 +436,13 @@ class OtherProgram {
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
   }
+  // Takes the temporary folder's lock and is stopped holding it, as by Ctrl+Z; whether
+  // it is.
+  bool HoldTheFolderStopped() {
+    if (Ask("hold") != "held") return false;
+    int status = 0;
+    return ::waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+  }
 
  private:
   static std::string ReadLine(int fd) {
@@ -443,9 +451,16 @@ class OtherProgram {
     return line;
   }
   [[noreturn]] static void Serve(int in, int out) {
+    platform::HeldFile folderLock;
     for (;;) {
       const std::string command = ReadLine(in);
       std::string answer = "done";
+      if (command == "hold") {
+        answer = folderLock.HoldFolder(TmpDir, 0) ? "held\n" : "not held\n";
+        if (::write(out, answer.data(), answer.size()) != static_cast<ssize_t>(answer.size())) ::_exit(0);
+        ::raise(SIGSTOP);
+        continue;
+      }
       if (command == "take") {
         answer = NewTempTextFileName();
       } else if (command.rfind("delete ", 0) == 0) {
@@ -464,6 +479,35 @@ class OtherProgram {
   pid_t pid_ = -1;
   int to_ = -1, from_ = -1;
 };
+
+// While another program holds the temporary folder's lock and is stopped there (Ctrl+Z),
+// no name is decided, since it may be claiming any of them, and nothing is deleted: a
+// start leaves a killed program's texts and an ending program its own, for a start after
+// the holder is gone. No call waits for the stopped holder.
+TEST_F(FileRoutinesTest, WithoutTheFolderLockNoNameIsDecidedAndNothingIsDeleted) {
+  OtherProgram killed, holder;
+  ASSERT_TRUE(killed.Ok() && holder.Ok());
+  const std::string killedText = killed.Ask("take");
+  std::ofstream(killedText) << "del programma ucciso";
+  killed.Kill();
+  const std::string ownText = NewTempTextFileName();
+  ASSERT_FALSE(ownText.empty());
+  std::ofstream(ownText) << "di questo programma";
+  ASSERT_TRUE(holder.HoldTheFolderStopped());
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(NewTempTextFileName(), "");
+  EXPECT_EQ(NewTempBaseName(".vtm"), "");
+  DeleteStaleTempTextFiles();
+  EXPECT_TRUE(fs::exists(killedText)) << "a start deleted without the lock";
+  DeleteTempTextFiles();
+  EXPECT_TRUE(fs::exists(ownText)) << "an ending program deleted without the lock";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+
+  holder.Kill();
+  DeleteStaleTempTextFiles();
+  for (const auto& entry : fs::directory_iterator(dir_)) ADD_FAILURE() << "left: " << entry.path();
+}
 
 // A program deletes a text it is done with; another then takes the free number for its
 // own text. The first program's end leaves that text, which the other reads by name.

@@ -6,14 +6,18 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -176,15 +180,54 @@ bool HeldFile::Create(const std::string& path) {
   return true;
 }
 
+namespace {
+
+// Whether a flock on the file open as fd is held by a stopped process (Ctrl+Z, SIGSTOP),
+// which keeps it until it is continued, perhaps never. The holders are those /proc/locks
+// lists for the file's device and inode.
+bool LockHolderStopped(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  char file[64];
+  std::snprintf(file, sizeof file, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                static_cast<unsigned long long>(st.st_ino));
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, id;
+    fields >> number >> kind;
+    if (kind == "->") continue;  // a waiter, not a holder
+    fields >> mode >> access >> pid >> id;
+    if (kind != "FLOCK" || id != file) continue;
+    std::ifstream statFile("/proc/" + pid + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    const std::size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && (stat[close + 2] == 'T' || stat[close + 2] == 't'))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool HeldFile::HoldFolder(const std::string& folder, int waitMs) {
   Release();
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  // Holders keep the lock for a few file operations; a short poll costs nothing, and a
-  // holder that was stopped never holds us past the deadline.
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::milliseconds(waitMs);
+  auto nextHolderLook = start;
+  // Holders keep the lock for a few file operations; a short poll costs nothing. A holder
+  // that was stopped would keep us to the deadline on every call: it is looked for now and
+  // then, and ends the wait at once.
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+    const auto now = std::chrono::steady_clock::now();
+    bool giveUp = (errno != EWOULDBLOCK && errno != EINTR) || now >= deadline;
+    if (!giveUp && now >= nextHolderLook) {
+      giveUp = LockHolderStopped(fd);
+      nextHolderLook = now + std::chrono::milliseconds(100);
+    }
+    if (giveUp) {
       ::close(fd);
       return false;
     }

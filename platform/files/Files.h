@@ -111,7 +111,8 @@ class HeldFile {
   // Creates path (mode 0600, only when no entry has the name) and locks it.
   bool Create(const std::string& path);
   // Locks the folder itself (nothing is made in it), waiting up to waitMs while another
-  // open holds it: false when it cannot be opened or the time ran out.
+  // open holds it: false when it cannot be opened or the time ran out, and at once when
+  // the holder is a stopped process (Ctrl+Z), which may never let go.
   bool HoldFolder(const std::string& folder, int waitMs);
   // Writes bytes at the file's end; false when they could not all be written.
   bool Append(std::string_view bytes);

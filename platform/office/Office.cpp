@@ -159,8 +159,12 @@ OfficeResult RunConversion(const std::string& source, const PrivateFolder& work,
   std::error_code ec;
   const std::string inFolder = work.Path() + "in/";
   const std::string outFolder = work.Path() + "out/";
+  // LibreOffice's own temporary folder ("lu*.tmp"), which it leaves behind whenever it is
+  // ended midway: inside the work folder it goes with it.
+  const std::string tempFolder = work.Path() + "tmp/";
   fs::create_directories(inFolder, ec);
   fs::create_directories(outFolder, ec);
+  fs::create_directories(tempFolder, ec);
   if (ec) return OfficeResult::Refused;
 
   const std::string ext = PlainExtension(source);
@@ -184,7 +188,7 @@ OfficeResult RunConversion(const std::string& source, const PrivateFolder& work,
       outFolder,
       link,
   };
-  const int rc = StartAndWait(kOfficeProgram, args, timeoutMs, stop);
+  const int rc = StartAndWait(kOfficeProgram, args, timeoutMs, stop, {"TMPDIR=" + tempFolder});
   if (rc == -1) return OfficeResult::Missing;
   if (rc == -2) return OfficeResult::TimedOut;
   if (rc == -3) return OfficeResult::Cancelled;

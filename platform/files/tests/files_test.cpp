@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -334,6 +337,69 @@ TEST_F(FilesTest, DocumentsFolderFollowsTheXdgChoiceThenDocumentsThenHome) {
     ScopedEnv docs("XDG_DOCUMENTS_DIR", "/data/papers");
     EXPECT_EQ(DocumentsFolder(), "/data/papers/");
   }
+}
+
+}  // namespace
+}  // namespace orvane::platform
+
+namespace orvane::platform {
+namespace {
+
+// A child process that takes the folder's lock and keeps it: running, or stopped as by
+// Ctrl+Z. Killed when the holder goes.
+class FolderLockHolder {
+ public:
+  FolderLockHolder(const std::string& folder, bool stopped) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      HeldFile lock;
+      const char byte = lock.HoldFolder(folder, 0) ? 1 : 0;
+      [[maybe_unused]] const ssize_t written = ::write(ready[1], &byte, 1);
+      if (stopped) ::raise(SIGSTOP);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    holds_ = pid_ > 0 && ::read(ready[0], &byte, 1) == 1 && byte == 1;
+    ::close(ready[0]);
+    int status = 0;
+    if (holds_ && stopped) holds_ = ::waitpid(pid_, &status, WUNTRACED) == pid_ && WIFSTOPPED(status);
+  }
+  ~FolderLockHolder() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  bool Holds() const { return holds_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool holds_ = false;
+};
+
+// A folder's lock is waited for while its holder runs, up to the wait given; a stopped
+// holder, who may never let go, ends the wait at once. Either way the lock is not had.
+TEST_F(FilesTest, AFolderLockHeldByAStoppedProgramIsNotWaitedFor) {
+  for (const bool stopped : {false, true}) {
+    SCOPED_TRACE(stopped ? "a stopped holder" : "a running holder");
+    FolderLockHolder holder(dir_, stopped);
+    ASSERT_TRUE(holder.Holds());
+    HeldFile lock;
+    const auto start = std::chrono::steady_clock::now();
+    // Long enough for a stopped holder to be seen, with room for a busy machine.
+    const int waitMs = stopped ? 2000 : 300;
+    EXPECT_FALSE(lock.HoldFolder(dir_, waitMs));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (stopped)
+      EXPECT_LT(waited, std::chrono::milliseconds(1000));
+    else
+      EXPECT_GE(waited, std::chrono::milliseconds(waitMs));
+  }
+  HeldFile lock;
+  EXPECT_TRUE(lock.HoldFolder(dir_, 0)) << "the lock is free once its holder is gone";
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ pid_t PidIn(const std::string& file) {
 // An office that hangs, and a child it started, are both gone once the time is up.
 TEST_F(OfficeLayerTest, AHangingOfficeIsKilledAtTheTimeOut) {
   // The fake notes its child's pid beside itself, where the test can read it.
-  FakeOffice office("sleep 1000 & echo $! > \"$0.child\"; wait");
+  FakeOffice office("mkdir \"$TMPDIR/lu1234abcd.tmp\"; sleep 1000 & echo $! > \"$0.child\"; wait");
   WriteWholeFile(dir.File("a.doc"), "x");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(SaveDocumentAsText(dir.File("a.doc"), dir.File("a.txt"), 300), OfficeResult::TimedOut);
@@ -197,7 +197,9 @@ TEST_F(OfficeLayerTest, AHangingOfficeIsKilledAtTheTimeOut) {
 TEST_F(OfficeLayerTest, ACancelEndsTheOfficeAtOnceAndLeavesNothing) {
   for (const bool presentation : {false, true}) {
     SCOPED_TRACE(presentation ? "a presentation" : "a document");
-    FakeOffice office("sleep 1000 & echo $! > \"$0.child\"; wait");
+    // LibreOffice makes its own temporary folder in $TMPDIR as it starts and leaves it
+    // when it is ended midway.
+    FakeOffice office("mkdir \"$TMPDIR/lu1234abcd.tmp\"; sleep 1000 & echo $! > \"$0.child\"; wait");
     WriteWholeFile(dir.File("a.doc"), "x");
     bool childSeen = false;
     const auto stop = [&] {
