@@ -63,7 +63,41 @@ struct TPDFPintoro::State {
     bool apart;  // painted on a surface of its own; false beyond kMaxGroupsApart
   };
   std::vector<Group> groups;
+  // Blend mode and soft mask of painting; compositing while a painting is being made apart.
+  cairo_operator_t blend = CAIRO_OPERATOR_OVER;
+  bool useMask = false;
+  bool compositing = false;
+  // The held soft mask (A8) and where its top left pixel lies on the page.
+  cairo_surface_t* mask = nullptr;
+  int maskX = 0, maskY = 0;
+  TSoftMaskKey maskKey;
+  // What a mask drawing put aside, one per mask being drawn.
+  struct MaskDrawing {
+    cairo_path_t* path = nullptr;
+    bool pathOpen = false;
+    int pointCount = 0;
+    bool figureOpen = false;
+    double currentX = 0, currentY = 0;
+    std::uint32_t fillColor = 0, strokeColor = 0;
+    double penWidth = 1, miterLimit = 10, fillOpacity = 1, strokeOpacity = 1;
+    std::int32_t lineCap = 0, lineJoin = 0;
+    std::uint8_t fillRule = 2;
+    bool clipPending = false;
+    ClipList clip;
+    std::uint32_t currentClip = 0;
+    bool clipChanged = true;
+    std::vector<float> dashes;
+    double dashOffset = 0;
+    bool smoothEdges = true;
+    cairo_operator_t blend = CAIRO_OPERATOR_OVER;
+    bool useMask = false;
+    bool luminosity = false;
+    std::uint32_t backdrop = 0;
+  };
+  std::vector<MaskDrawing> maskDrawings;
   ~State() {
+    for (MaskDrawing& d : maskDrawings) cairo_path_destroy(d.path);
+    if (mask) cairo_surface_destroy(mask);
     if (cr) cairo_destroy(cr);
   }
 };
@@ -279,7 +313,7 @@ void TPDFPintoro::PaintGlyphMasks() {
       AddGlyphMasks(run, left, top, cairo_image_surface_get_data(mask),
                     static_cast<std::size_t>(cairo_image_surface_get_stride(mask)));
       cairo_surface_mark_dirty(mask);
-      cairo_mask_surface(cr, mask, left, top);
+      Composited(left, top, left + width, top + height, [&] { cairo_mask_surface(cr, mask, left, top); });
     }
     cairo_surface_destroy(mask);
   }
@@ -308,13 +342,7 @@ void TPDFPintoro::Paint(bool fill, bool stroke) {
     cairo_get_current_point(cr, &x, &y);
     cairo_line_to(cr, x, y);
   }
-  if (fill) {
-    SetSource(FillColor, FillOpacity);
-    cairo_fill_preserve(cr);
-    if (!pendingGlyphs_.empty()) PaintGlyphMasks();
-  }
   if (stroke) {
-    SetSource(StrokeColor, StrokeOpacity);
     double width = std::isfinite(PenWidth) ? std::clamp(PenWidth, 0.0, kCoordinateBound) : 1.0;
     if (mode_ == 1) {
       width = std::max(1.0, std::nearbyint(width));
@@ -344,9 +372,66 @@ void TPDFPintoro::Paint(bool fill, bool stroke) {
       }
     }
     cairo_set_line_width(cr, width);
-    cairo_stroke_preserve(cr);
   }
+  double box[4] = {0, 0, 0, 0};
+  if (s_->useMask && s_->mask && !s_->compositing) {
+    // Only a painting made apart needs to know how far it reaches.
+    if (stroke) {
+      cairo_stroke_extents(cr, &box[0], &box[1], &box[2], &box[3]);
+    } else {
+      cairo_fill_extents(cr, &box[0], &box[1], &box[2], &box[3]);
+    }
+  }
+  Composited(box[0], box[1], box[2], box[3], [&] {
+    if (fill) {
+      SetSource(FillColor, FillOpacity);
+      cairo_fill_preserve(cr);
+      if (!pendingGlyphs_.empty()) PaintGlyphMasks();
+    }
+    if (stroke) {
+      SetSource(StrokeColor, StrokeOpacity);
+      cairo_stroke_preserve(cr);
+    }
+  });
   FinishPath();
+}
+
+void TPDFPintoro::Composited(double x0, double y0, double x1, double y1, const std::function<void()>& draw) {
+  cairo_t* cr = s_->cr;
+  const bool masked = s_->useMask && s_->mask;
+  if (mode_ != 2 || s_->compositing || (!masked && s_->blend == CAIRO_OPERATOR_OVER)) {
+    draw();
+    return;
+  }
+  if (!masked) {
+    cairo_set_operator(cr, s_->blend);
+    draw();
+    cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    return;
+  }
+  // Nothing shows outside the held mask: the painting is made apart over the pixels where both
+  // meet, and laid onto the page through the mask.
+  const double left = std::max(std::floor(x0) - 1, static_cast<double>(s_->maskX));
+  const double top = std::max(std::floor(y0) - 1, static_cast<double>(s_->maskY));
+  const double right = std::min(std::ceil(x1) + 1, static_cast<double>(s_->maskX + cairo_image_surface_get_width(s_->mask)));
+  const double bottom =
+      std::min(std::ceil(y1) + 1, static_cast<double>(s_->maskY + cairo_image_surface_get_height(s_->mask)));
+  if (!(left < right && top < bottom)) return;
+  cairo_path_t* open = cairo_copy_path(cr);
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  cairo_clip(cr);
+  cairo_append_path(cr, open);
+  cairo_path_destroy(open);
+  cairo_push_group(cr);
+  s_->compositing = true;
+  draw();
+  s_->compositing = false;
+  cairo_pop_group_to_source(cr);
+  cairo_set_operator(cr, s_->blend);
+  cairo_mask_surface(cr, s_->mask, s_->maskX, s_->maskY);
+  cairo_restore(cr);
 }
 
 void TPDFPintoro::EndPathNoPaint() { FinishPath(); }
@@ -423,9 +508,15 @@ void TPDFPintoro::EndGroup(double opacity) {
   cairo_t* cr = s_->cr;
   // The open path belongs to the page, not to the group's state.
   cairo_path_t* open = cairo_copy_path(cr);
-  cairo_pop_group_to_source(cr);
+  cairo_pattern_t* group = cairo_pop_group(cr);
   const double o = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
-  cairo_paint_with_alpha(cr, o);
+  double box[4];
+  cairo_clip_extents(cr, &box[0], &box[1], &box[2], &box[3]);
+  Composited(box[0], box[1], box[2], box[3], [&] {
+    cairo_set_source(cr, group);
+    cairo_paint_with_alpha(cr, o);
+  });
+  cairo_pattern_destroy(group);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_new_path(cr);
   cairo_append_path(cr, open);
@@ -436,6 +527,178 @@ void TPDFPintoro::EndGroup(double opacity) {
   currentClip_ = g.currentClip;
   clipChanged_ = g.clipChanged;
   s_->groups.pop_back();
+}
+
+void TPDFPintoro::SetBlendMode(TBlendMode mode) {
+  static const cairo_operator_t operators[] = {
+      CAIRO_OPERATOR_OVER,        CAIRO_OPERATOR_MULTIPLY,    CAIRO_OPERATOR_SCREEN,     CAIRO_OPERATOR_OVERLAY,
+      CAIRO_OPERATOR_DARKEN,      CAIRO_OPERATOR_LIGHTEN,     CAIRO_OPERATOR_COLOR_DODGE, CAIRO_OPERATOR_COLOR_BURN,
+      CAIRO_OPERATOR_HARD_LIGHT,  CAIRO_OPERATOR_SOFT_LIGHT,  CAIRO_OPERATOR_DIFFERENCE, CAIRO_OPERATOR_EXCLUSION,
+      CAIRO_OPERATOR_HSL_HUE,     CAIRO_OPERATOR_HSL_SATURATION, CAIRO_OPERATOR_HSL_COLOR, CAIRO_OPERATOR_HSL_LUMINOSITY};
+  s_->blend = mode < std::size(operators) ? operators[mode] : CAIRO_OPERATOR_OVER;
+}
+
+bool TPDFPintoro::HoldsSoftMask(const TSoftMaskKey& key) const { return s_->mask && s_->maskKey == key; }
+
+void TPDFPintoro::UseSoftMask(bool on) { s_->useMask = on; }
+
+namespace {
+
+// Masks drawn inside the drawing of masks nest at most this deep.
+constexpr std::size_t kMaxMaskDrawings = 4;
+
+}  // namespace
+
+bool TPDFPintoro::BeginSoftMask(const double corners[8], bool luminosity, std::uint32_t backdrop) {
+  if (mode_ != 2 || !s_->cr || s_->maskDrawings.size() >= kMaxMaskDrawings || s_->compositing) return false;
+  cairo_t* cr = s_->cr;
+  State::MaskDrawing d;
+  d.path = cairo_copy_path(cr);
+  d.pathOpen = s_->pathOpen, d.pointCount = s_->pointCount, d.figureOpen = s_->figureOpen;
+  d.currentX = CurrentX, d.currentY = CurrentY;
+  d.fillColor = FillColor, d.strokeColor = StrokeColor, d.penWidth = PenWidth, d.miterLimit = MiterLimit;
+  d.fillOpacity = FillOpacity, d.strokeOpacity = StrokeOpacity, d.lineCap = LineCap, d.lineJoin = LineJoin;
+  d.fillRule = fillRule_, d.clipPending = clipPending_;
+  d.clip = s_->clip, d.currentClip = currentClip_, d.clipChanged = clipChanged_;
+  d.dashes = dashes_, d.dashOffset = dashOffset_, d.smoothEdges = smoothEdges_;
+  d.blend = s_->blend, d.useMask = s_->useMask;
+  d.luminosity = luminosity, d.backdrop = backdrop;
+  s_->maskDrawings.push_back(std::move(d));
+  // Queued glyphs belong to a painting of the page, never to the mask.
+  pendingGlyphs_.clear();
+  cairo_save(cr);
+  cairo_new_path(cr);
+  cairo_reset_clip(cr);
+  cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(cairo_get_target(cr)),
+                  cairo_image_surface_get_height(cairo_get_target(cr)));
+  cairo_clip(cr);
+  if (corners) {
+    bool usable = true;
+    for (int i = 0; i < 8; ++i) usable = usable && std::isfinite(corners[i]);
+    if (usable) {
+      for (int i = 0; i < 4; ++i) cairo_line_to(cr, Clamped(corners[2 * i]), Clamped(corners[2 * i + 1]));
+      cairo_close_path(cr);
+      cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+      cairo_clip(cr);
+    }
+  }
+  cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
+  if (luminosity) {
+    cairo_set_source_rgb(cr, (backdrop & 0xFF) / 255.0, (backdrop >> 8 & 0xFF) / 255.0, (backdrop >> 16 & 0xFF) / 255.0);
+    cairo_paint(cr);
+  }
+  // The mask's drawing starts as a page does: no path, no clip of its own, normal painting.
+  s_->pathOpen = false, s_->pointCount = 0, s_->figureOpen = false;
+  clipPending_ = false;
+  s_->clip.clear();
+  currentClip_ = 0;
+  clipChanged_ = true;
+  s_->blend = CAIRO_OPERATOR_OVER;
+  s_->useMask = false;
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  return true;
+}
+
+namespace {
+
+// Luminosity of a pixel's colour, 0..255, as a mask reads it.
+inline unsigned Luminosity(unsigned red, unsigned green, unsigned blue) {
+  return (red * 30 + green * 59 + blue * 11 + 50) / 100;
+}
+
+}  // namespace
+
+void TPDFPintoro::EndSoftMask(const TSoftMaskKey& key, const std::uint8_t transfer[256]) {
+  if (s_->maskDrawings.empty()) return;
+  cairo_t* cr = s_->cr;
+  cairo_pattern_t* pattern = cairo_pop_group(cr);
+  cairo_restore(cr);
+  const State::MaskDrawing& d = s_->maskDrawings.back();
+  const unsigned outside =
+      d.luminosity ? transfer[Luminosity(d.backdrop & 0xFF, d.backdrop >> 8 & 0xFF, d.backdrop >> 16 & 0xFF)] : transfer[0];
+  cairo_surface_t* drawn = nullptr;
+  double dx = 0, dy = 0;
+  if (cairo_pattern_get_surface(pattern, &drawn) == CAIRO_STATUS_SUCCESS &&
+      cairo_surface_get_type(drawn) == CAIRO_SURFACE_TYPE_IMAGE) {
+    cairo_surface_flush(drawn);
+    cairo_surface_get_device_offset(drawn, &dx, &dy);
+  } else {
+    drawn = nullptr;
+  }
+  // The drawing's pixels lie at (-dx, -dy) on the page; outside them the mask is the value of
+  // the backdrop (luminosity) or of nothing (alpha). The mask covers the page when that value
+  // shows, else only the drawing.
+  const int pageWidth = cairo_image_surface_get_width(cairo_get_target(cr));
+  const int pageHeight = cairo_image_surface_get_height(cairo_get_target(cr));
+  const int drawnX = static_cast<int>(std::lround(-dx)), drawnY = static_cast<int>(std::lround(-dy));
+  const int drawnWidth = drawn ? cairo_image_surface_get_width(drawn) : 0;
+  const int drawnHeight = drawn ? cairo_image_surface_get_height(drawn) : 0;
+  int x = 0, y = 0, width = pageWidth, height = pageHeight;
+  if (outside == 0) x = drawnX, y = drawnY, width = drawnWidth, height = drawnHeight;
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(width, 0), std::max(height, 0));
+  if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS && width > 0 && height > 0) {
+    cairo_surface_flush(mask);
+    unsigned char* out = cairo_image_surface_get_data(mask);
+    const int outStride = cairo_image_surface_get_stride(mask);
+    const unsigned char* in = drawn ? cairo_image_surface_get_data(drawn) : nullptr;
+    const int inStride = drawn ? cairo_image_surface_get_stride(drawn) : 0;
+    for (int row = 0; row < height; ++row) {
+      unsigned char* o = out + static_cast<std::size_t>(row) * outStride;
+      std::fill(o, o + width, static_cast<unsigned char>(outside));
+      const int sy = y + row - drawnY;
+      if (!in || sy < 0 || sy >= drawnHeight) continue;
+      const int from = std::max(drawnX, x), to = std::min(drawnX + drawnWidth, x + width);
+      const auto* px = reinterpret_cast<const std::uint32_t*>(in + static_cast<std::size_t>(sy) * inStride);
+      for (int col = from; col < to; ++col) {
+        const std::uint32_t p = px[col - drawnX];
+        const unsigned alpha = p >> 24;
+        unsigned value;
+        if (d.luminosity) {
+          // Premultiplied over an opaque backdrop, so the stored colour is the colour itself.
+          value = Luminosity(p >> 16 & 0xFF, p >> 8 & 0xFF, p & 0xFF);
+        } else {
+          value = alpha;
+        }
+        o[col - x] = transfer[value];
+      }
+    }
+    cairo_surface_mark_dirty(mask);
+    if (s_->mask) cairo_surface_destroy(s_->mask);
+    s_->mask = mask;
+    s_->maskX = x, s_->maskY = y;
+    s_->maskKey = key;
+  } else {
+    cairo_surface_destroy(mask);
+  }
+  cairo_pattern_destroy(pattern);
+  PutBackAfterMask();
+}
+
+void TPDFPintoro::AbandonSoftMask() {
+  if (s_->maskDrawings.empty()) return;
+  cairo_pattern_destroy(cairo_pop_group(s_->cr));
+  cairo_restore(s_->cr);
+  PutBackAfterMask();
+}
+
+void TPDFPintoro::PutBackAfterMask() {
+  cairo_t* cr = s_->cr;
+  State::MaskDrawing& d = s_->maskDrawings.back();
+  cairo_new_path(cr);
+  cairo_append_path(cr, d.path);
+  cairo_path_destroy(d.path);
+  d.path = nullptr;
+  s_->pathOpen = d.pathOpen, s_->pointCount = d.pointCount, s_->figureOpen = d.figureOpen;
+  CurrentX = d.currentX, CurrentY = d.currentY;
+  FillColor = d.fillColor, StrokeColor = d.strokeColor, PenWidth = d.penWidth, MiterLimit = d.miterLimit;
+  FillOpacity = d.fillOpacity, StrokeOpacity = d.strokeOpacity, LineCap = d.lineCap, LineJoin = d.lineJoin;
+  fillRule_ = d.fillRule, clipPending_ = d.clipPending;
+  s_->clip = std::move(d.clip), currentClip_ = d.currentClip, clipChanged_ = d.clipChanged;
+  dashes_ = std::move(d.dashes), dashOffset_ = d.dashOffset;
+  SetSmoothEdges(d.smoothEdges);
+  s_->blend = d.blend, s_->useMask = d.useMask;
+  cairo_set_fill_rule(cr, fillRule_ == 1 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+  s_->maskDrawings.pop_back();
 }
 
 // --- Images -------------------------------------------------------------------------------
@@ -510,17 +773,23 @@ void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeig
   if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
   cairo_t* cr = s_->cr;
   cairo_path_t* open = cairo_copy_path(cr);
-  cairo_save(cr);
   cairo_new_path(cr);
-  cairo_transform(cr, &m);
-  cairo_set_source_surface(cr, surface, 0, 0);
-  cairo_pattern_t* pattern = cairo_get_source(cr);
-  const bool smooth = mode_ == 2 && (settings_.KeepQualityForImages || filtered) && settings_.HighQuality;
-  cairo_pattern_set_filter(pattern, smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
-  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-  cairo_rectangle(cr, 0, 0, sourceWidth, sourceHeight);
-  cairo_fill(cr);
-  cairo_restore(cr);
+  const double x0 = std::min({p[0], p[2], p[4], p[2] + p[4] - p[0]});
+  const double x1 = std::max({p[0], p[2], p[4], p[2] + p[4] - p[0]});
+  const double y0 = std::min({p[1], p[3], p[5], p[3] + p[5] - p[1]});
+  const double y1 = std::max({p[1], p[3], p[5], p[3] + p[5] - p[1]});
+  Composited(x0, y0, x1, y1, [&] {
+    cairo_save(cr);
+    cairo_transform(cr, &m);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    const bool smooth = mode_ == 2 && (settings_.KeepQualityForImages || filtered) && settings_.HighQuality;
+    cairo_pattern_set_filter(pattern, smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, sourceWidth, sourceHeight);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  });
   cairo_new_path(cr);
   cairo_append_path(cr, open);
   cairo_path_destroy(open);

@@ -94,11 +94,44 @@ class TPDFPintoro : public TPDFGenericCanvas {
   bool AddGlyphMask(const void* font, std::string_view glyph, const double linear[4], double x, double y,
                     const std::function<void(TPDFGenericCanvas&, double, double)>& outline);
   // A transparency group: what is painted between BeginGroup and EndGroup is gathered apart
-  // and then composited onto the page at opacity (0..1). Groups nest (eight deep; deeper ones
-  // paint straight through); the clip saved or restored inside a group is put back as it was
-  // at BeginGroup. Outside full-quality mode painting goes straight onto the page.
+  // and then composited onto the page at opacity (0..1), in the blend mode and through the soft
+  // mask in use at EndGroup. Groups nest (eight deep; deeper ones paint straight through); the
+  // clip saved or restored inside a group is put back as it was at BeginGroup. Outside
+  // full-quality mode painting goes straight onto the page.
   void BeginGroup();
   void EndGroup(double opacity);
+
+  // Blend modes: how painting mixes with what lies below it (full-quality mode only).
+  enum TBlendMode : std::uint8_t {
+    kNormal, kMultiply, kScreen, kOverlay, kDarken, kLighten, kColorDodge, kColorBurn, kHardLight,
+    kSoftLight, kDifference, kExclusion, kHue, kSaturation, kColor, kLuminosity
+  };
+  void SetBlendMode(TBlendMode mode);
+  // Soft masks. The canvas holds one mask at a time, a coverage picture over part of the page
+  // (or the whole page when its value outside the mask's box is not zero), known by the key it
+  // was made under: a page with many masks never holds more than one. Made by drawing between
+  // BeginSoftMask and EndSoftMask, apart from the page and from the clip; while UseSoftMask is
+  // on, every painting is made apart and then laid onto the page through the held mask.
+  struct TSoftMaskKey {
+    const void* Source = nullptr;  // the mask's description, as its maker tells masks apart
+    double Matrix[6] = {};         // the matrix it is drawn through
+    bool operator==(const TSoftMaskKey&) const = default;
+  };
+  bool HoldsSoftMask(const TSoftMaskKey& key) const;
+  // On: painting goes through the held mask (none held: painting as without a mask).
+  void UseSoftMask(bool on);
+  // Starts drawing a mask: the open path, pen, brush and clip are put aside, the clip becomes
+  // the quadrilateral corners (device points x, y four times; nullptr: the whole page) and the
+  // drawing starts from the backdrop colour (luminosity masks, red in the low byte) or from
+  // nothing (alpha masks). False (nothing started) outside full-quality mode or when masks are
+  // already being drawn four deep.
+  bool BeginSoftMask(const double corners[8], bool luminosity, std::uint32_t backdrop);
+  // Ends the mask drawing begun last: the held mask becomes its luminosity (0.30 red, 0.59
+  // green, 0.11 blue) or its opacity, through transfer (256 steps), known by key; what was put
+  // aside comes back.
+  void EndSoftMask(const TSoftMaskKey& key, const std::uint8_t transfer[256]);
+  // Ends the mask drawing begun last without changing the held mask (drawing failed).
+  void AbandonSoftMask();
   // Dash lengths in pen widths, and the offset into the pattern in pen widths. An empty, an
   // all-zero or a negative or non-finite pattern draws solid lines.
   void SetDash(const std::vector<float>& dashes, double offset);
@@ -157,6 +190,11 @@ class TPDFPintoro : public TPDFGenericCanvas {
   void DrawSurface(void* image, double sourceWidth, double sourceHeight, const double points[6], bool filtered = false);
   // Draws a loaded picture, first reduced to its size on the page when it shrinks.
   void DrawLoaded(void* image, const double points[6]);
+  // Runs draw, which paints with the normal operator, through the blend mode and the soft mask
+  // in use; (x0, y0, x1, y1) bounds, in device pixels, what draw can paint.
+  void Composited(double x0, double y0, double x1, double y1, const std::function<void()>& draw);
+  // Puts back what the mask drawing begun last put aside.
+  void PutBackAfterMask();
   std::unique_ptr<State> s_;
   TGDIPlusSettings settings_;
   std::uint8_t mode_ = 0;

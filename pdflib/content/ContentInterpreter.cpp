@@ -11,6 +11,7 @@
 #include "pdflib/base/WorkCancellation.h"
 #include "pdflib/canvas/Pintoro.h"
 #include "pdflib/canvas/GenericShape.h"
+#include "pdflib/color/PDFFunction.h"
 #include "pdflib/content/ContentReader.h"
 #include "pdflib/content/Shading.h"
 #include "pdflib/content/Renderer.h"
@@ -69,6 +70,16 @@ constexpr std::uint64_t kMaxImageCacheBytes = 100'000'000;
 // A number of a PDF object, or nullptr.
 TPDFNumeric* AsNumber(TPDFObject* object) { return PDFCast<TPDFNumeric>(object); }
 
+// The blend mode of a name; Normal for names not known (Compatible among them).
+TPDFPintoro::TBlendMode BlendModeNamed(const std::string& name) {
+  static const char* const names[] = {"Normal",     "Multiply",   "Screen",    "Overlay",   "Darken",     "Lighten",
+                                      "ColorDodge", "ColorBurn",  "HardLight", "SoftLight", "Difference", "Exclusion",
+                                      "Hue",        "Saturation", "Color",     "Luminosity"};
+  for (std::size_t i = 0; i < std::size(names); ++i)
+    if (name == names[i]) return static_cast<TPDFPintoro::TBlendMode>(i);
+  return TPDFPintoro::kNormal;
+}
+
 }  // namespace
 
 // One interpretation: its own operand stack, save stack, marked-content list and flags.
@@ -123,6 +134,16 @@ class TPDFContentRun {
   // apart (one Separation per name).
   std::string SpaceOfObject(TPDFObject* space, const std::string& resourceName);
   void SetGraphicsState(std::string_view name);
+  // Readies the canvas to paint in the state's blend mode and through its soft mask, drawing
+  // the mask first when the canvas does not hold it. Called before every painting.
+  void Effects();
+  // Draws the state's soft mask into the canvas's held mask; a mask that cannot be drawn (no
+  // group, an unknown kind, reached again while it is drawn) leaves the held mask as it was.
+  void DrawSoftMask(const TPDFPintoro::TSoftMaskKey& key);
+  // Runs draw, whose paintings overlap one another (a shading on its background, a pattern's
+  // cells), as one group laid onto the page in the state's blend mode and through its mask.
+  template <typename Draw>
+  void Grouped(Draw draw);
   void DrawXObject(std::string_view name);
   void SkipInlineImage();
   // Reads the inline image after BI and draws it; damaged ones are stepped over.
@@ -311,6 +332,7 @@ void TPDFContentRun::Brush(int rule) {
 template <typename Paint>
 void TPDFContentRun::PaintWith(Paint paint) {
   if (visible_) {
+    Effects();
     paint();
   } else {
     canvas_.EndPathNoPaint();
@@ -463,6 +485,25 @@ void TPDFContentRun::SetGraphicsState(std::string_view name) {
   if (auto* n = number("ML")) state_.MiterLimit = n->Number;
   if (auto* n = number("CA")) state_.StrokeAlpha = n->Number;
   if (auto* n = number("ca")) state_.FillAlpha = n->Number;
+  if (TPDFObject* mask = Resolve(parameters->GetValue("SMask", false))) {
+    // /None, or anything that is no mask, ends the mask.
+    state_.SoftMask = PDFCast<TPDFDictionary>(mask);
+    state_.SoftMaskMatrix = r_.CTM;
+  }
+  if (TPDFObject* blend = Resolve(parameters->GetValue("BM", false))) {
+    // An array names modes in order of preference; the first one known counts.
+    state_.BlendMode = TPDFPintoro::kNormal;
+    if (auto* name = PDFCast<TPDFName>(blend)) state_.BlendMode = BlendModeNamed(name->NameValue);
+    if (auto* names = PDFCast<TPDFArray>(blend)) {
+      for (int i = 0; i < names->GetCount(); ++i) {
+        auto* n = PDFCast<TPDFName>(Resolve(names->GetItem(i)));
+        if (n && (BlendModeNamed(n->NameValue) != TPDFPintoro::kNormal || n->NameValue == "Normal")) {
+          state_.BlendMode = BlendModeNamed(n->NameValue);
+          break;
+        }
+      }
+    }
+  }
   auto* font = PDFCast<TPDFArray>(Resolve(parameters->GetValue("Font", false)));
   if (font && font->GetCount() == 2) {
     auto* ref = PDFCast<TPDFIndRef>(font->GetItem(0));
@@ -472,6 +513,124 @@ void TPDFContentRun::SetGraphicsState(std::string_view name) {
       state_.FontSize = size->Number;
     }
   }
+}
+
+void TPDFContentRun::Effects() {
+  if (canvas_.Mode() != 2) return;
+  canvas_.SetBlendMode(static_cast<TPDFPintoro::TBlendMode>(state_.BlendMode));
+  bool masked = false;
+  if (state_.SoftMask) {
+    TPDFPintoro::TSoftMaskKey key;
+    key.Source = state_.SoftMask;
+    std::copy(state_.SoftMaskMatrix.begin(), state_.SoftMaskMatrix.end(), key.Matrix);
+    if (!canvas_.HoldsSoftMask(key)) DrawSoftMask(key);
+    masked = canvas_.HoldsSoftMask(key);
+  }
+  canvas_.UseSoftMask(masked);
+}
+
+void TPDFContentRun::DrawSoftMask(const TPDFPintoro::TSoftMaskKey& key) {
+  const TPDFDictionary* mask = state_.SoftMask;
+  auto* kind = PDFCast<TPDFName>(Resolve(mask->GetValue("S", false)));
+  const bool luminosity = kind && kind->NameValue == "Luminosity";
+  if (!luminosity && !(kind && kind->NameValue == "Alpha")) return;
+  TPDFObject* entry = mask->GetValue("G", false);
+  auto* reference = PDFCast<TPDFIndRef>(entry);
+  auto* group = PDFCast<TPDFStream>(Resolve(entry));
+  if (!reference || !group) return;
+  if (std::find(r_.masksDrawn_.begin(), r_.masksDrawn_.end(), mask) != r_.masksDrawn_.end()) return;
+  TPDFDictionary* dictionary = group->GetDictionary();
+  TPDFMatrix matrix = state_.SoftMaskMatrix;
+  double m[6];
+  if (Numbers(dictionary->GetValue("Matrix", false), 6, m))
+    MultiplyMatrix(matrix, TPDFMatrix{m[0], m[1], m[2], m[3], m[4], m[5]}, matrix);
+  double box[4], corners[8];
+  const bool boxed = Numbers(dictionary->GetValue("BBox", false), 4, box);
+  if (boxed) {
+    const double points[4][2] = {{box[0], box[1]}, {box[2], box[1]}, {box[2], box[3]}, {box[0], box[3]}};
+    for (int i = 0; i < 4; ++i) TransformPoint(matrix, points[i][0], points[i][1], corners[2 * i], corners[2 * i + 1]);
+  }
+  // The backdrop is given in the group's colour space; its component count tells which.
+  std::uint32_t backdrop = 0;
+  if (auto* colour = PDFCast<TPDFArray>(Resolve(mask->GetValue("BC", false)))) {
+    const int count = colour->GetCount();
+    std::vector<double> c(static_cast<std::size_t>(std::max(count, 0)));
+    if ((count == 1 || count == 3 || count == 4) && Numbers(colour, count, c.data())) {
+      std::string postScript;
+      backdrop = ConvertColor(count == 1 ? "DeviceGray" : count == 3 ? "DeviceRGB" : "DeviceCMYK", c, postScript);
+    }
+  }
+  std::uint8_t transfer[256];
+  for (int i = 0; i < 256; ++i) transfer[i] = static_cast<std::uint8_t>(i);
+  TPDFObject* transferEntry = Resolve(mask->GetValue("TR", false));
+  if (transferEntry && !PDFCast<TPDFName>(transferEntry)) {
+    try {
+      if (std::unique_ptr<TPDFFunction> function = CreatePDFFunction(transferEntry)) {
+        TPDFDoubleArray in(1), out;
+        for (int i = 0; i < 256; ++i) {
+          in.assign(1, i / 255.0);
+          function->Evaluate(in, out);
+          const double v = out.empty() || !std::isfinite(out[0]) ? 0 : std::clamp(out[0], 0.0, 1.0);
+          transfer[i] = static_cast<std::uint8_t>(std::lround(v * 255));
+        }
+      }
+    } catch (const std::exception&) {
+      for (int i = 0; i < 256; ++i) transfer[i] = static_cast<std::uint8_t>(i);
+    }
+  }
+  if (!canvas_.BeginSoftMask(boxed ? corners : nullptr, luminosity, backdrop)) return;
+  r_.masksDrawn_.push_back(mask);
+  const TPDFMatrix ctm = r_.CTM;
+  // The group is drawn from a fresh state placed where the mask was set.
+  TPDFGraphicsState start;
+  start.Matrix = r_.CTM = matrix;
+  r_.InheritedState = start;
+  r_.HasInheritedState = true;
+  auto finish = [&] {
+    r_.masksDrawn_.pop_back();
+    r_.CTM = ctm;
+  };
+  try {
+    RenderNested(group, reference);
+  } catch (...) {
+    finish();
+    canvas_.AbandonSoftMask();
+    throw;
+  }
+  finish();
+  // A mask cut short by a call-off is never held.
+  if (TWorkCancellation::CalledOff()) {
+    canvas_.AbandonSoftMask();
+    TWorkCancellation::Check();
+  }
+  canvas_.EndSoftMask(key, transfer);
+}
+
+template <typename Draw>
+void TPDFContentRun::Grouped(Draw draw) {
+  if (canvas_.Mode() != 2 || (!state_.SoftMask && state_.BlendMode == 0)) {
+    draw();
+    return;
+  }
+  const TPDFDictionary* mask = state_.SoftMask;
+  const std::uint8_t blend = state_.BlendMode;
+  canvas_.BeginGroup();
+  state_.SoftMask = nullptr;
+  state_.BlendMode = 0;
+  try {
+    draw();
+  } catch (...) {
+    // The page is given up: the group is closed without drawing a mask for it.
+    state_.SoftMask = mask;
+    state_.BlendMode = blend;
+    canvas_.UseSoftMask(false);
+    canvas_.EndGroup(1);
+    throw;
+  }
+  state_.SoftMask = mask;
+  state_.BlendMode = blend;
+  Effects();
+  canvas_.EndGroup(1);
 }
 
 void TPDFContentRun::DrawXObject(std::string_view name) {
@@ -487,6 +646,7 @@ void TPDFContentRun::DrawXObject(std::string_view name) {
     if (r_.OutputKind != TPDFRenderer::kText) {
       std::unique_ptr<TCachedImageDecoder> owned;
       if (TCachedImageDecoder* image = ImageDecoder(stream, reference, owned)) {
+        Effects();
         image->Decoder.DrawToCanvas(canvas_, r_.CTM.data(), state_.FillColor);
         // Drawing may keep the picture in another form (fax rows decoded on the first draw).
         if (!owned) ChargeImageCache(*image);
@@ -517,19 +677,38 @@ void TPDFContentRun::DrawXObject(std::string_view name) {
   auto* group = PDFCast<TPDFDictionary>(Resolve(dictionary->GetValue("Group", false)));
   auto* groupKind = group ? PDFCast<TPDFName>(Resolve(group->GetValue("S", false))) : nullptr;
   const bool isGroup = groupKind && groupKind->NameValue == "Transparency";
+  // An isolated group's blend modes mix its content with itself alone, never with the page.
+  auto* isolatedFlag = isGroup ? PDFCast<TPDFBoolean>(Resolve(group->GetValue("I", false))) : nullptr;
+  const bool isolated = isolatedFlag && isolatedFlag->BoolValue;
+  // So is a group drawn through a soft mask or in a blend mode other than Normal: its content
+  // paints normally, unmasked, and the whole is laid on the page through the mask.
   const double groupAlpha = state_.FillAlpha;
-  const bool composite = isGroup && groupAlpha < 1;
+  const TPDFDictionary* mask = state_.SoftMask;
+  const std::uint8_t blend = state_.BlendMode;
+  const bool composite = isGroup && (groupAlpha < 1 || mask || blend != 0 || isolated);
   if (isGroup) state_.FillAlpha = state_.StrokeAlpha = 1;
-  if (composite) canvas_.BeginGroup();
+  if (composite) {
+    canvas_.BeginGroup();
+    state_.SoftMask = nullptr;
+    state_.BlendMode = 0;
+  }
   r_.InheritedState = state_;
   r_.HasInheritedState = true;
   try {
     RenderNested(stream, reference);
   } catch (...) {
-    if (composite) canvas_.EndGroup(groupAlpha);
+    if (composite) {
+      canvas_.UseSoftMask(false);
+      canvas_.EndGroup(groupAlpha);
+    }
     throw;
   }
-  if (composite) canvas_.EndGroup(groupAlpha);
+  if (composite) {
+    state_.SoftMask = mask;
+    state_.BlendMode = blend;
+    Effects();
+    canvas_.EndGroup(groupAlpha);
+  }
   Restore(true);
 }
 
@@ -573,7 +752,7 @@ bool TPDFContentRun::PatternFill(int rule) {
   const std::uint32_t clip = canvas_.SaveClip();
   canvas_.SetPendingClip(rule);
   canvas_.EndPathNoPaint();
-  PaintPattern();
+  Grouped([&] { PaintPattern(); });
   canvas_.RestoreClip(clip);
   if (pendingClip != 0) {
     // A W before the fill still clips what follows.
@@ -626,6 +805,7 @@ void TPDFContentRun::PaintShading(TPDFObject* shading, const TPDFMatrix& matrix,
   TPDFShading painter;
   if (components == 0 || !painter.Load(shading, components, r_.OnResolveObject)) return;
 
+  Effects();
   const std::uint32_t clip = canvas_.SaveClip();
   if (painter.HasBBox) ClipToRectangle(painter.BBox[0], painter.BBox[1], painter.BBox[2], painter.BBox[3], 1, matrix);
   double area[4];
@@ -868,6 +1048,7 @@ void TPDFContentRun::DrawInlineImage() {
   decoder.OnResolveObject = r_.OnResolveObject;
   decoder.GDIPlusSettings = r_.GDIPlusSettings;
   decoder.LoadInlineImage(image, resources_ ? resources_->OwnerPool : nullptr);
+  Effects();
   decoder.DrawToCanvas(canvas_, r_.CTM.data(), state_.FillColor);
 }
 
@@ -930,6 +1111,8 @@ void TPDFContentRun::ShowText() {
   if (!font || size == 0 || !std::isfinite(size)) return;
   const std::size_t count = std::min(arrayCount_, operands_.size());
   const std::size_t first = operands_.size() - count;
+  // Before the glyphs are queued: drawing a mask would put them aside.
+  if (visible_ && r_.OutputKind != TPDFRenderer::kText) Effects();
   canvas_.NewPath();
   pathOpen_ = true;
   // Glyph units are thousandths of the em times s. Widths, spacing and rise are in
@@ -1121,7 +1304,7 @@ void TPDFContentRun::ShowText() {
       const std::uint32_t clip = canvas_.SaveClip();
       canvas_.SetPendingClip(1);
       canvas_.EndPathNoPaint();
-      PaintPattern();
+      Grouped([&] { PaintPattern(); });
       if (mode == 0) canvas_.RestoreClip(clip);
     } else {
       if (mode == 4) canvas_.SetPendingClip(1);
@@ -1255,6 +1438,7 @@ void TPDFContentRun::Execute(std::string_view op) {
         canvas_.NewPath();
         ReplayShape(canvas_, patternPath_, kIdentityMatrix);
         Pen();
+        Effects();
         canvas_.Stroke();
       }
     } else {
@@ -1281,7 +1465,8 @@ void TPDFContentRun::Execute(std::string_view op) {
   } else if (op == "sh") {
     const std::string_view name = PopString();
     // The shading fills the clip, in the space of the current matrix; /Background is left out.
-    if (visible_ && canvas_.Mode() == 2) PaintShading(Resolve(Resource("Shading", name)), r_.CTM, false);
+    if (visible_ && canvas_.Mode() == 2)
+      Grouped([&] { PaintShading(Resolve(Resource("Shading", name)), r_.CTM, false); });
   } else if (op == "BT") {
     state_.TextMatrix = state_.TextLineMatrix = kIdentityMatrix;
   } else if (op == "Tc") {
@@ -1416,8 +1601,63 @@ void TPDFContentRun::Run(TPDFObject* pageOrForm, std::string_view content, TPDFI
   }
 }
 
+namespace {
+
+// Whether the graphics states of resources, or of the forms and patterns they hold (to a depth
+// of eight), name a blend mode other than Normal.
+bool NamesBlendModes(TPDFRenderer& r, TPDFDictionary* resources, std::vector<const TPDFObject*>& visited, int depth) {
+  if (!resources || depth > 8 || std::find(visited.begin(), visited.end(), resources) != visited.end()) return false;
+  visited.push_back(resources);
+  auto entries = [&](std::string_view kind) { return PDFCast<TPDFDictionary>(r.Resolve(resources->GetValue(kind, false))); };
+  if (TPDFDictionary* states = entries("ExtGState")) {
+    for (int i = 0; i < states->GetCount(); ++i) {
+      auto* state = PDFCast<TPDFDictionary>(r.Resolve(states->GetPair(i).second));
+      TPDFObject* blend = state ? r.Resolve(state->GetValue("BM", false)) : nullptr;
+      auto* name = PDFCast<TPDFName>(blend);
+      if (PDFCast<TPDFArray>(blend) || (name && BlendModeNamed(name->NameValue) != TPDFPintoro::kNormal)) return true;
+    }
+  }
+  for (const std::string_view kind : {"XObject", "Pattern"}) {
+    TPDFDictionary* objects = entries(kind);
+    if (!objects) continue;
+    for (int i = 0; i < objects->GetCount(); ++i) {
+      auto* stream = PDFCast<TPDFStream>(r.Resolve(objects->GetPair(i).second));
+      if (!stream || std::find(visited.begin(), visited.end(), stream) != visited.end()) continue;
+      visited.push_back(stream);
+      auto* inner = PDFCast<TPDFDictionary>(r.Resolve(stream->GetDictionary()->GetValue("Resources", false)));
+      if (NamesBlendModes(r, inner, visited, depth + 1)) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 void TPDFRenderer::RenderContentStream(TPDFPintoro& canvas, TPDFObject* pageOrForm, std::string_view content,
                                        TPDFIndRef* reference) {
+  // Blend modes mix with what the page's own content painted, never with the paper: a page
+  // that uses them is drawn apart and laid on the paper at its end.
+  auto* page = PDFCast<TPDFDictionary>(pageOrForm);
+  std::vector<const TPDFObject*> visited;
+  if (nesting_ == 0 && page && content.empty() && canvas.Mode() == 2 &&
+      NamesBlendModes(*this, PDFCast<TPDFDictionary>(InheritedAttribute(page, "Resources")), visited, 0)) {
+    canvas.BeginGroup();
+    struct PageGroup {
+      TPDFPintoro& canvas;
+      ~PageGroup() {
+        canvas.SetBlendMode(TPDFPintoro::kNormal);
+        canvas.UseSoftMask(false);
+        canvas.EndGroup(1);
+      }
+    } group{canvas};
+    Interpreted(canvas, pageOrForm, content, reference);
+    return;
+  }
+  Interpreted(canvas, pageOrForm, content, reference);
+}
+
+void TPDFRenderer::Interpreted(TPDFPintoro& canvas, TPDFObject* pageOrForm, std::string_view content,
+                               TPDFIndRef* reference) {
   ErrorText.clear();
   const bool outermost = nesting_ == 0;
   if (nesting_ >= kMaxNesting) throw ENestingTooDeep();

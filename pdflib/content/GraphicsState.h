@@ -8,6 +8,8 @@
 
 namespace orvane::pdf {
 
+class TPDFDictionary;
+
 struct TPDFGraphicsState {
   double CurrentX = 110, CurrentY = 700;  // device space
   std::uint32_t FillColor = 0;            // red in the low byte
@@ -35,6 +37,11 @@ struct TPDFGraphicsState {
   double Rise = 0;
   std::int32_t RenderMode = 0;
   double StrokeAlpha = 1.0, FillAlpha = 1.0;
+  // The soft mask a graphics state set (its dictionary; nullptr: none) and the matrix current
+  // when it was set, which its drawing is placed by.
+  const TPDFDictionary* SoftMask = nullptr;
+  TPDFMatrix SoftMaskMatrix = kIdentityMatrix;
+  std::uint8_t BlendMode = 0;  // TPDFPintoro::TBlendMode
   std::uint32_t ClipState = 0;
   double DashPhase = 0;
   std::vector<double> DashArray;

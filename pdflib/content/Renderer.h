@@ -130,10 +130,15 @@ class TPDFRenderer {
  private:
   // The pixel count of a side of length points at resolution, with the one-pixel growth.
   static std::int64_t PixelSide(double length, double resolution, bool grow);
+  // RenderContentStream's interpretation itself.
+  void Interpreted(TPDFPintoro& canvas, TPDFObject* pageOrForm, std::string_view content, TPDFIndRef* reference);
   // Runs the page's interpretation on canvas, which is Canvas meanwhile.
   void Interpret(TPDFPintoro& canvas);
   friend class TPDFContentRun;
   int nesting_ = 0;  // interpretations in progress
+  // Soft masks whose drawing is in progress: a mask that is reached again while it is drawn
+  // is left out.
+  std::vector<const TPDFDictionary*> masksDrawn_;
   int interpretations_ = 0;  // interpretations started since the outermost one began
   std::unique_ptr<TPDFTextFunnel> ownedFunnel_;
   TPDFTextFunnel* textFunnel_;

@@ -1,7 +1,8 @@
 // libFuzzer target: the input is the content of a small page drawn at 36 dpi and then read in
 // text mode. The page's resources hold a standard font, a Type 3 font, a composite font, a form
 // that draws itself, a form that draws a rectangle, an image, a stencil mask, a Separation
-// space, a Lab space, graphics states, an optional-content group, shadings (axial, radial,
+// space, a Lab space, graphics states (soft masks, blend modes), transparency groups (a mask's,
+// an isolated one), an optional-content group, shadings (axial, radial,
 // function-based, a mesh), a shading pattern and tiling patterns (coloured, one that fills with
 // itself, uncoloured in a Pattern space with a base), so that every operator has something to
 // reach. Content that begins with "%dpi" and a number ("%dpi600 BT ...") is drawn at that
@@ -52,10 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          "1 0 0 rg 0 0 20 20 re f BT /F1 8 Tf (form) Tj ET");
   objects[8] = pool.StrToObject("<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 1 1 0] /N 1 >>");
   objects[9] = pool.StrToObject(
-      "<< /Font << /F1 5 0 R /T3 10 0 R /C0 13 0 R >> /XObject << /Self 6 0 R /Box 7 0 R /Im 16 0 R /Sm 17 0 R >>"
+      "<< /Font << /F1 5 0 R /T3 10 0 R /C0 13 0 R >> /XObject << /Self 6 0 R /Box 7 0 R /Im 16 0 R /Sm 17 0 R"
+      " /Gm 23 0 R /Iso 24 0 R >>"
       " /ColorSpace << /Spot [/Separation /Red /DeviceCMYK 8 0 R] /L [/Lab << /WhitePoint [0.95 1 1.09] >>]"
       " /Pu [/Pattern /DeviceRGB] >>"
-      " /ExtGState << /G1 << /LW 3 /CA 0.5 /ca 0.5 /Font [5 0 R 14] >> >>"
+      " /ExtGState << /G1 << /LW 3 /CA 0.5 /ca 0.5 /Font [5 0 R 14] >>"
+      " /Lm << /SMask << /S /Luminosity /G 23 0 R /BC [0.5] /TR 8 0 R >> >> /Al << /SMask << /S /Alpha /G 23 0 R >> >>"
+      " /Mu << /BM /Multiply >> /Ba << /BM [/Foo /Screen] >> /Mm << /BM /Difference /SMask << /S /Luminosity /G 24 0 R >> >>"
+      " /No << /SMask /None /BM /Normal >> >>"
       " /Properties << /Off << /Type /OCG /Usage << /View << /ViewState /OFF >> >> >> >> >>"
       " /Shading << /Ax << /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true false]"
       " /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>"
@@ -73,6 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          "0 1 0 rg 0 0 5 5 re f /Pattern cs /Tc scn 0 0 10 10 re f /Ax sh");
   stream(22, "<< /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 8 8] /XStep 8 /YStep 8 /Matrix [2 0 0 2 0 0] >>",
          "1 0 0 rg 0 0 4 4 re f");
+  // A soft mask's group that draws a shading, text and, through its own graphics state, itself;
+  // an isolated group in a blend mode of its own.
+  stream(23, "<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency /CS /DeviceGray >>"
+             " /Resources 9 0 R >>",
+         "/Ax sh 0.7 g BT /F1 12 Tf (mask) Tj ET /Lm gs 0 0 50 50 re f");
+  stream(24, "<< /Type /XObject /Subtype /Form /BBox [0 0 60 60] /Matrix [1 0 0 1 20 20]"
+             " /Group << /S /Transparency /I true /K true >> /Resources 9 0 R >>",
+         "1 0 0 rg 0 0 40 40 re f /Mu gs 0 1 0 rg 20 20 40 40 re f /Al gs /Im Do");
   // A Type 3 font whose glyph s shows the font again, and a composite font with widths and a
   // ToUnicode map; an image and a stencil mask.
   stream(11, "<< >>", "100 0 0 0 100 100 d1 0 0 100 100 re f");

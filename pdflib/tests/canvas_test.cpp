@@ -905,3 +905,33 @@ TEST(Canvas, UprightPicturesEndOnWholePixels) {
     EXPECT_EQ(page.surface.PixelColor(c.x, c.y), c.want) << c.points[2] << " " << c.x << "," << c.y;
   }
 }
+
+TEST(Canvas, SoftMaskDrawingPutsThePageAside) {
+  // A mask drawn while a path waits for its painting leaves the path, the brush and the clip
+  // as they were; the painting then goes through the mask alone.
+  WhitePage page(40, 20);
+  page.canvas.NewPath();
+  page.canvas.MoveTo(0, 0);
+  page.canvas.LineTo(40, 0);
+  page.canvas.LineTo(40, 20);
+  page.canvas.LineTo(0, 20);
+  page.canvas.ClosePath();
+  page.canvas.FillColor = Rgb(255, 0, 0);
+  const double left[8] = {0, 0, 20, 0, 20, 20, 0, 20};
+  ASSERT_TRUE(page.canvas.BeginSoftMask(left, true, 0));
+  FillSquare(page.canvas, 0, 0, 40, 20, Rgb(255, 255, 255));  // clipped to the left half
+  TPDFPintoro::TSoftMaskKey key;
+  key.Source = &page;
+  std::uint8_t identity[256];
+  for (int i = 0; i < 256; ++i) identity[i] = static_cast<std::uint8_t>(i);
+  page.canvas.EndSoftMask(key, identity);
+  EXPECT_TRUE(page.canvas.HoldsSoftMask(key));
+  page.canvas.UseSoftMask(true);
+  page.canvas.Fill();
+  EXPECT_EQ(page.surface.PixelColor(10, 10), Rgb(255, 0, 0));
+  EXPECT_EQ(page.surface.PixelColor(30, 10), 0xFFFFFFu);
+  // A mask abandoned halfway leaves the held one as it was.
+  ASSERT_TRUE(page.canvas.BeginSoftMask(nullptr, false, 0));
+  page.canvas.AbandonSoftMask();
+  EXPECT_TRUE(page.canvas.HoldsSoftMask(key));
+}

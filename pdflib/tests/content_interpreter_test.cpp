@@ -2,12 +2,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/content/ContentReader.h"
 #include "pdflib/content/ContentTokenizer.h"
 #include "pdflib/content/Renderer.h"
@@ -1038,5 +1042,177 @@ TEST(ContentReader, InlineImageEndIsFoundAcrossPieces) {
     EXPECT_EQ(reader.Next(), "EI") << at;
     EXPECT_EQ(reader.Next(), "Q") << at;
     EXPECT_EQ(reader.Next(), "") << at;
+  }
+}
+
+namespace {
+
+// Each of red, green and blue within tolerance of want's.
+void ExpectColourNear(std::uint32_t got, std::uint32_t want, int tolerance, const std::string& what) {
+  for (int shift : {0, 8, 16})
+    EXPECT_NEAR(int(got >> shift & 0xFF), int(want >> shift & 0xFF), tolerance)
+        << what << std::hex << ": got " << got << ", want " << want;
+}
+
+// A graphics state /M whose soft mask is mask, a form /X (object 6) and a Helvetica /F1.
+const char* const kMaskResources =
+    "<< /ExtGState << /M << /SMask 7 0 R >> /N << /SMask /None >> /Half << /ca 0.5 >> >> /XObject << /X 6 0 R >>"
+    " /Font << /F1 5 0 R >> >>";
+
+}  // namespace
+
+TEST(ContentInterpreter, SoftMasksLetThroughWhatTheirGroupDraws) {
+  constexpr std::uint32_t kHalfRed = 0x8080FF;
+  const std::string luminosity = "<< /S /Luminosity /G 6 0 R";
+  const std::string alpha = "<< /S /Alpha /G 6 0 R";
+  const std::string invert = " /TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>";
+  const struct {
+    std::string mask;   // object 7
+    std::string group;  // object 6's content; its box is the page's left half
+    std::string content;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      // Luminosity: the group's gray is the coverage; outside its box the backdrop's.
+      {luminosity + " >>", "0.5 g 0 0 100 100 re f", "/M gs 1 0 0 rg 0 0 100 100 re f", 25, 50, kHalfRed},
+      {luminosity + " >>", "1 g 0 0 100 100 re f", "/M gs 1 0 0 rg 0 0 100 100 re f", 75, 50, kWhite},
+      {luminosity + " /BC [1] >>", "0 g 0 0 100 100 re f", "/M gs 1 0 0 rg 0 0 100 100 re f", 25, 50, kWhite},
+      {luminosity + " /BC [1] >>", "0 g 0 0 100 100 re f", "/M gs 1 0 0 rg 0 0 100 100 re f", 75, 50, kRed},
+      {luminosity + " /BC [0 0 1] >>", "", "/M gs 1 0 0 rg 0 0 100 100 re f", 75, 50, 0xE3E3FF},
+      {luminosity + invert + " >>", "1 g 0 0 100 100 re f", "/M gs 1 0 0 rg 0 0 100 100 re f", 25, 50, kWhite},
+      {luminosity + invert + " >>", "0 g 0 0 100 100 re f", "/M gs 1 0 0 rg 0 0 100 100 re f", 25, 50, kRed},
+      // Alpha: the group's opacity is the coverage, whatever its colour.
+      {alpha + " >>", "/Half gs 1 g 0 0 100 100 re f", "/M gs 1 0 0 rg 0 0 100 100 re f", 25, 50, kHalfRed},
+      {alpha + " >>", "0 0 100 100 re f", "/M gs 1 0 0 rg 0 0 100 100 re f", 75, 50, kWhite},
+      // Strokes, images and forms go through the mask; /None and Q end it.
+      {alpha + " >>", "/Half gs 0 0 100 100 re f", "/M gs 1 0 0 RG 20 w 0 50 m 100 50 l S", 25, 50, kHalfRed},
+      {alpha + " >>", "/Half gs 0 0 100 100 re f",
+       "/M gs q 100 0 0 100 0 0 cm BI /W 1 /H 1 /BPC 8 /CS /RGB ID \xFF\x01\x01 EI Q", 25, 50, kHalfRed},
+      {alpha + " >>", "/Half gs 0 0 100 100 re f", "/M gs /X Do", 25, 50, 0xBFBFBF},
+      {alpha + " >>", "/Half gs 0 0 100 100 re f", "/M gs /N gs 1 0 0 rg 0 0 100 100 re f", 25, 50, kRed},
+      {alpha + " >>", "/Half gs 0 0 100 100 re f", "q /M gs Q 1 0 0 rg 0 0 100 100 re f", 25, 50, kRed},
+      // Text under a mask that lets nothing through is not painted.
+      {alpha + " >>", "", "/M gs BT /F1 80 Tf 5 20 Td (H) Tj ET", 15, 40, kWhite},
+      // The mask is placed by the matrix of its setting, not of its use.
+      {luminosity + " >>", "1 g 0 0 100 100 re f", "/M gs 1 0 0 1 50 0 cm 1 0 0 rg -50 0 100 100 re f", 75, 50,
+       kWhite},
+      {luminosity + " >>", "1 g 0 0 100 100 re f", "1 0 0 1 50 0 cm /M gs 1 0 0 rg -50 0 100 100 re f", 75, 50, kRed},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = true;
+    page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    page.AddStream(6, "/Type /XObject /Subtype /Form /BBox [0 0 50 100] /Group << /S /Transparency >>"
+                      " /Resources << /ExtGState << /Half << /ca 0.5 >> >> >>", c.group);
+    page.Add(7, c.mask);
+    page.RenderContent(c.content, kMaskResources);
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.content;
+    ExpectColourNear(page.At(c.x, c.y), c.want, 3, c.mask + " | " + c.group + " | " + c.content);
+  }
+}
+
+TEST(ContentInterpreter, SoftMasksReachedAgainWhileTheyAreDrawnAreLeftOut) {
+  // The mask's group sets the mask itself, or draws a form that does; the page still draws.
+  for (const std::string group : {"/M gs 0.5 g 0 0 100 100 re f", "/X Do 0.5 g 0 0 100 100 re f"}) {
+    PageFixture page;
+    page.AddStream(6, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources 8 0 R", group);
+    page.Add(7, "<< /S /Luminosity /G 6 0 R >>");
+    page.Add(8, "<< /ExtGState << /M << /SMask 7 0 R >> >> /XObject << /X 9 0 R >> >>");
+    page.AddStream(9, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources 8 0 R", "/M gs 0 0 10 10 re f");
+    page.RenderContent("/M gs 1 0 0 rg 0 0 100 100 re f", kMaskResources);
+    EXPECT_EQ(page.renderer.ErrorText, "") << group;
+    ExpectColourNear(page.At(50, 50), 0x8080FF, 3, group);
+  }
+}
+
+TEST(ContentInterpreter, BlendModesMixWithWhatTheContentPaintedBelow) {
+  // Gray 0.5 painted over (0.2, 0.4, 0.6) in the lower half; the upper half has only paper
+  // below, with which no mode mixes.
+  const auto rgb = [](double r, double g, double b) {
+    return static_cast<std::uint32_t>(std::lround(r * 255) | std::lround(g * 255) << 8 | std::lround(b * 255) << 16);
+  };
+  const struct {
+    const char* mode;
+    std::uint32_t want;
+  } cases[] = {
+      {"/Normal", rgb(0.5, 0.5, 0.5)},      {"/Multiply", rgb(0.1, 0.2, 0.3)},
+      {"/Screen", rgb(0.6, 0.7, 0.8)},      {"/Darken", rgb(0.2, 0.4, 0.5)},
+      {"/Lighten", rgb(0.5, 0.5, 0.6)},     {"/Difference", rgb(0.3, 0.1, 0.1)},
+      {"/Exclusion", rgb(0.5, 0.5, 0.5)},   {"[/Unknown /Multiply]", rgb(0.1, 0.2, 0.3)},
+      {"/Compatible", rgb(0.5, 0.5, 0.5)},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.RenderContent("0.2 0.4 0.6 rg 0 0 100 50 re f /B gs 0.5 g 0 0 100 100 re f",
+                       std::string("<< /ExtGState << /B << /BM ") + c.mode + " >> >> >>");
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.mode;
+    ExpectColourNear(page.At(50, 25), c.want, 3, c.mode);
+    ExpectColourNear(page.At(50, 75), 0x808080, 3, std::string(c.mode) + " over paper");
+  }
+}
+
+TEST(ContentInterpreter, GroupsKeepTheirBlendModesToThemselves) {
+  // Blue below; a form whose red square multiplies with its green one. An isolated group mixes
+  // its content with itself alone; a group drawn in a blend mode is mixed with the page whole,
+  // also through a soft mask.
+  const std::string inner = "0 1 0 rg 0 0 60 60 re f /Mul gs 1 0 0 rg 30 30 60 60 re f";
+  const struct {
+    std::string group;
+    std::string content;
+    int x, y;
+    std::uint32_t want;
+  } cases[] = {
+      {"/I true", "/X Do", 80, 80, kRed},                     // red over blue, not multiplied
+      {"/I true", "/X Do", 45, 45, kBlack},                   // red times green within the group
+      {"/I false", "/X Do", 80, 80, kBlack},                  // red multiplied with the blue below
+      {"/I true", "/Mul gs /X Do", 80, 80, kBlack},           // the whole group multiplied
+      {"/I true", "/Mul gs /X Do", 10, 10, kBlack},           // green times blue
+      {"/I true", "/MM gs /X Do", 80, 80, 0x800000},          // through a half mask: half of it
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.AddStream(6, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Group << /S /Transparency " + c.group +
+                          " >> /Resources << /ExtGState << /Mul << /BM /Multiply >> >> >>", inner);
+    page.AddStream(7, "/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0.5 g 0 0 100 100 re f");
+    page.RenderContent("0 0 1 rg 0 0 100 100 re f " + c.content,
+                       "<< /XObject << /X 6 0 R >> /ExtGState << /Mul << /BM /Multiply >>"
+                       " /MM << /BM /Multiply /SMask << /S /Luminosity /G 7 0 R >> >> >> >>");
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.content;
+    ExpectColourNear(page.At(c.x, c.y), c.want, 3, c.group + " | " + c.content);
+  }
+}
+
+TEST(ContentInterpreter, PagesCalledOffWhileAMaskIsDrawnStopAsFastAsOthers) {
+  // Four million small fills, drawn as a soft mask's group or on the page itself, are called off
+  // a fifth of a second in; the page stops soon after either way, and a mask cut short is not
+  // used: the red square is not painted.
+  std::string fills;
+  for (int i = 0; i < 2000; ++i) fills += "0 0 1 1 re f ";
+  std::string forms;
+  for (int i = 0; i < 2000; ++i) forms += "/Y Do ";
+  const char* const contents[] = {"/M gs 1 0 0 rg 0 0 100 100 re f", "/X Do 1 0 0 rg 0 0 100 100 re f"};
+  for (const char* content : contents) {
+    PageFixture page;
+    page.AddStream(6, "/Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources << /XObject << /Y 8 0 R >> >>",
+                   forms);
+    page.Add(7, "<< /S /Luminosity /G 6 0 R /BC [1] >>");
+    page.AddStream(8, "/Type /XObject /Subtype /Form /BBox [0 0 100 100]", fills);
+    std::atomic<bool> flag{false};
+    std::chrono::steady_clock::time_point calledOff;
+    std::thread caller([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      calledOff = std::chrono::steady_clock::now();
+      flag = true;
+    });
+    {
+      const TWorkCancellation cancellation(&flag);
+      page.RenderContent(content, "<< /ExtGState << /M << /SMask 7 0 R >> >> /XObject << /X 6 0 R >> >>");
+    }
+    const auto ended = std::chrono::steady_clock::now();
+    caller.join();
+    EXPECT_TRUE(flag) << content << ": the page ended before it was called off";
+    EXPECT_LT(ended - calledOff, std::chrono::seconds(2)) << content;
+    EXPECT_NE(page.renderer.ErrorText, "") << content;
+    EXPECT_EQ(page.At(50, 50), kWhite) << content;
   }
 }
