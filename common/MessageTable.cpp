@@ -323,6 +323,8 @@ constexpr NumberedText kTexts[] = {
     {268, "Il file \"%s\" esiste gi\xE0.\rSostituirlo?"},
     {269, "Impossibile avviare la registrazione.\r"
          "Controllare che la scheda audio e il server audio siano disponibili.\r%s"},
+    {270, "Il documento \xE8 protetto con un tipo di crittografia non supportato.\r"
+         "Impossibile aprire il documento."},
 };
 
 constexpr bool NumbersAscendInRange() {

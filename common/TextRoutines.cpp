@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/pump/Pump.h"
+#include "platform/text/Cp1252.h"
 #include "platform/text/Strings.h"
 
 namespace orvane {
@@ -349,6 +350,76 @@ std::string RemoveWebNoise(std::string_view text) {
   return result;
 }
 
+void LineWidths::Add(std::size_t length) {
+  ++counts_[std::min(length, kLongestCounted)];
+  ++lines_;
+  widthKnown_ = false;
+}
+
+std::size_t LineWidths::Width() const {
+  if (!widthKnown_) {
+    // The smallest length that at least nine lines in ten do not pass: a few long lines
+    // (an address, a table row) do not widen a wrapped text.
+    const std::size_t within = lines_ - lines_ / 10;
+    std::size_t seen = 0;
+    width_ = 0;
+    while (width_ < kLongestCounted && seen + counts_[width_] < within) seen += counts_[width_++];
+    widthKnown_ = true;
+  }
+  return width_;
+}
+
+bool LineWidths::IsShort(std::size_t length) const {
+  // Wrapped lines fill their width but for the word that did not fit; nobody wraps prose
+  // narrower than this, so narrower lines are entries of their own.
+  constexpr std::size_t kNarrowestWrap = 40;
+  const std::size_t width = Width();
+  return width < kNarrowestWrap || 5 * length < 3 * width;
+}
+
+bool ShortLineEndsParagraph(char lineLast, std::size_t lineLength, char nextFirst, const LineWidths& widths) {
+  if (lineLast == '-' || lineLast == '_') return false;
+  return IsCp1252Upper(nextFirst) && widths.IsShort(lineLength);
+}
+
+namespace {
+
+// The lines of a text as the formatting takes them: a line ends at the later of the first
+// CR and the first LF still ahead, so CR LF pairs end one line. The positions are kept
+// between lines so that a text without any CR (or LF) is not searched to its end for
+// every line.
+class LineSplitter {
+ public:
+  explicit LineSplitter(std::string_view text) : text_(text) {}
+  // The next line, trimmed; false at the end of the text.
+  bool Next(std::string_view& line) {
+    constexpr std::size_t npos = std::string_view::npos;
+    if (start_ >= text_.size()) return false;
+    if (!crKnown_ || (nextCr_ != npos && nextCr_ < start_)) nextCr_ = text_.find('\r', start_), crKnown_ = true;
+    if (!lfKnown_ || (nextLf_ != npos && nextLf_ < start_)) nextLf_ = text_.find('\n', start_), lfKnown_ = true;
+    std::size_t end;
+    if (nextCr_ == npos && nextLf_ == npos) {
+      end = text_.size();
+    } else if (nextCr_ == npos) {
+      end = nextLf_ + 1;
+    } else if (nextLf_ == npos) {
+      end = nextCr_ + 1;
+    } else {
+      end = std::max(nextCr_, nextLf_) + 1;
+    }
+    line = TrimView(text_.substr(start_, end - start_));
+    start_ = end;
+    return true;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t start_ = 0, nextCr_ = 0, nextLf_ = 0;
+  bool crKnown_ = false, lfKnown_ = false;
+};
+
+}  // namespace
+
 void FormatTextForReading(std::string& text, bool removeWebNoise) {
   std::string cleaned;
   std::string_view rest = TrimView(text);
@@ -361,11 +432,19 @@ void FormatTextForReading(std::string& text, bool removeWebNoise) {
     rest = cleaned;
   }
 
+  LineWidths widths;
+  {
+    LineSplitter lines(rest);
+    for (std::string_view line; lines.Next(line);)
+      if (!line.empty()) widths.Add(line.size());
+  }
+
   std::string output;
   output.reserve(rest.size() + rest.size() / 16);
   std::string paragraph;
   bool previousParagraphEmpty = false;  // starts as "-"
   bool previousLineEmpty = false;       // starts as "-"
+  std::string_view previousLine;
 
   auto add = [&paragraph](std::string_view line) {
     if (!paragraph.empty() && (paragraph.back() == '-' || paragraph.back() == '_')) {
@@ -386,30 +465,21 @@ void FormatTextForReading(std::string& text, bool removeWebNoise) {
     paragraph.clear();
   };
 
-  // A line ends at the later of the first CR and the first LF still ahead, so CR LF
-  // pairs end one line. The positions are kept between lines so that a text without
-  // any CR (or LF) is not searched to its end for every line.
-  constexpr std::size_t npos = std::string_view::npos;
-  std::size_t start = 0, nextCr = 0, nextLf = 0;
-  bool crKnown = false, lfKnown = false;
-  while (start < rest.size()) {
+  // The noise remover cuts the page's lines at these signs too; such a cut is no line
+  // end of the page, and the fragments on either side go on as one.
+  const auto cutByNoiseRemover = [removeWebNoise](char last) {
+    return removeWebNoise && (last == '|' || last == '\xA6' || last == ']' || last == '}');
+  };
+  LineSplitter lines(rest);
+  for (std::string_view line; lines.Next(line);) {
     platform::Pump();
-    if (!crKnown || (nextCr != npos && nextCr < start)) nextCr = rest.find('\r', start), crKnown = true;
-    if (!lfKnown || (nextLf != npos && nextLf < start)) nextLf = rest.find('\n', start), lfKnown = true;
-    std::size_t end;
-    if (nextCr == npos && nextLf == npos) {
-      end = rest.size();
-    } else if (nextCr == npos) {
-      end = nextLf + 1;
-    } else if (nextLf == npos) {
-      end = nextCr + 1;
-    } else {
-      end = std::max(nextCr, nextLf) + 1;
+    if (!line.empty()) {
+      if (previousLineEmpty ? !IsLowerAZ(line.front())
+                            : !previousLine.empty() && !paragraph.empty() && !cutByNoiseRemover(previousLine.back()) &&
+                                  ShortLineEndsParagraph(previousLine.back(), previousLine.size(), line.front(), widths)) {
+        emit();
+      }
     }
-    const std::string_view line = TrimView(rest.substr(start, end - start));
-    start = end;
-
-    if (previousLineEmpty && !line.empty() && !IsLowerAZ(line.front())) emit();
     if (!line.empty() && !EndsParagraph(line.back())) {
       add(line);
     } else if (line.empty() && !paragraph.empty() && !EndsParagraph(paragraph.back())) {
@@ -419,6 +489,7 @@ void FormatTextForReading(std::string& text, bool removeWebNoise) {
       emit();
     }
     previousLineEmpty = line.empty();
+    previousLine = line;
   }
   const std::string_view last = TrimView(paragraph);
   if (!last.empty()) {

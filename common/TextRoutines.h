@@ -29,9 +29,41 @@ std::size_t LongestWordLength(std::string_view text);
 // line, CR LF between them.
 std::string RemoveWebNoise(std::string_view text);
 
+// The lengths of a text's lines, to tell a line that stops short on purpose (a heading,
+// a title, a list entry, which a converter gives as a line of its own) from one broken
+// where the text was wrapped: wrapped lines run on to about the text's width, a heading
+// stops well short of it, and in a text whose lines are all narrow (a slide, a list)
+// every line is one of its own.
+class LineWidths {
+ public:
+  // A non-empty line of the text, by its trimmed length in bytes.
+  void Add(std::size_t length);
+  // Whether a line of this trimmed length stops short of where the text's lines run on.
+  bool IsShort(std::size_t length) const;
+  // The length that nine lines in ten stay within (0 for no line). Lines longer than
+  // kLongestCounted count as that long.
+  std::size_t Width() const;
+
+  static constexpr std::size_t kLongestCounted = 4096;
+
+ private:
+  std::array<std::size_t, kLongestCounted + 1> counts_{};
+  std::size_t lines_ = 0;
+  mutable std::size_t width_ = 0;
+  mutable bool widthKnown_ = true;
+};
+
+// Whether a line break between a line that does not end with ".", "?" or "!" and the
+// next one ends the paragraph all the same: the line is short (LineWidths::IsShort) and
+// the next line begins with a capital letter (code page 1252). A line that ends with "-"
+// or "_", a broken word, always goes on.
+bool ShortLineEndsParagraph(char lineLast, std::size_t lineLength, char nextFirst, const LineWidths& widths);
+
 // Reflows text whose lines were broken for display into paragraphs ending in ".", "?"
-// or "!", one paragraph a line (CR LF after each). With removeWebNoise the text goes
-// through RemoveWebNoise first. Pumps events at every line.
+// or "!", one paragraph a line (CR LF after each): a line without such an end goes on in
+// the next line, unless the next line begins with a capital after an empty line or after
+// a short line (ShortLineEndsParagraph). With removeWebNoise the text goes through
+// RemoveWebNoise first. Pumps events at every line.
 void FormatTextForReading(std::string& text, bool removeWebNoise);
 
 struct HtmlEntity {

@@ -52,9 +52,27 @@ void TextReflow::BeginLine(bool lineHoldsAt, bool lineHoldsDot) {
   lineHasContent_ = false;
   collapseLast_ = 0;
   lineBlanks_.Clear();
+  lineBytes_ = contentBegin_ = contentEnd_ = 0;
+  lineMeasured_ = false;
+}
+
+void TextReflow::MeasureLine(std::string_view piece) {
+  std::size_t end = piece.size();
+  while (end > 0 && IsBlank(piece[end - 1])) --end;
+  if (end > 0) {
+    if (!lineMeasured_) {
+      std::size_t begin = 0;
+      while (IsBlank(piece[begin])) ++begin;
+      contentBegin_ = lineBytes_ + begin;
+      lineMeasured_ = true;
+    }
+    contentEnd_ = lineBytes_ + end;
+  }
+  lineBytes_ += piece.size();
 }
 
 void TextReflow::LineText(std::string_view piece) {
+  if (options_.lineWidths) MeasureLine(piece);
   const unsigned char stops = replaceInLine_ ? kSign | kSpelled : kSign;
   const char* const begin = piece.data();
   const char* const end = begin + piece.size();
@@ -116,7 +134,12 @@ void TextReflow::LineContent(std::string_view text) {
 }
 
 void TextReflow::StartParagraphLine(char first) {
-  if (!IsLowerLetter(first) && (previousLineEmpty_ || options_.emailRules)) Emit();
+  if (!IsLowerLetter(first) && (previousLineEmpty_ || options_.emailRules)) {
+    Emit();
+  } else if (options_.lineWidths && !previousLineEmpty_ && paragraphOpen_ && previousLineLength_ > 0 &&
+             ShortLineEndsParagraph(paragraphLast_, previousLineLength_, first, *options_.lineWidths)) {
+    Emit();
+  }
   if (heldSign_ != 0) {
     // A word broken at the line's end: the sign goes and the line joins directly.
     heldSign_ = 0;
@@ -133,6 +156,7 @@ void TextReflow::EndLine() {
   }
   // Otherwise an empty line inside an unfinished sentence is a display break: skipped.
   previousLineEmpty_ = !lineHasContent_;
+  previousLineLength_ = lineMeasured_ ? contentEnd_ - contentBegin_ : 0;
 }
 
 void TextReflow::Emit() {
@@ -247,17 +271,66 @@ class LineEndFinder {
   std::size_t length_ = 0, nextCr_ = 0, nextLf_ = 0;
 };
 
+// Measures the trimmed length of every line of the file (lines end at CR or LF; the
+// empty line between a CR and its LF is not counted), calling afterLine(0) after every
+// block. False when reading failed or afterLine answered false (cancelled set).
+bool MeasureLines(platform::File& file, LineWidths& widths, const std::function<bool(std::int64_t)>& afterLine,
+                  bool& cancelled) {
+  std::vector<char> block(kReadBlock);
+  std::int64_t offset = 0;
+  std::size_t lineLength = 0;   // bytes of the line so far
+  std::size_t contentEnd = 0;   // just after its last byte that is not blank
+  bool hasContent = false;
+  std::size_t contentBegin = 0;
+  const auto endLine = [&] {
+    if (hasContent) widths.Add(contentEnd - contentBegin);
+    lineLength = contentEnd = contentBegin = 0;
+    hasContent = false;
+  };
+  for (;;) {
+    const std::int64_t got = file.ReadAt(offset, block.data(), block.size());
+    if (got < 0) return false;
+    if (got == 0) break;
+    offset += got;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(got); ++i) {
+      const char c = block[i];
+      if (c == '\r' || c == '\n') {
+        endLine();
+      } else {
+        if (!IsBlank(c)) {
+          if (!hasContent) contentBegin = lineLength, hasContent = true;
+          contentEnd = lineLength + 1;
+        }
+        ++lineLength;
+      }
+    }
+    if (afterLine && !afterLine(0)) {
+      cancelled = true;
+      return false;
+    }
+  }
+  endLine();
+  return true;
+}
+
 }  // namespace
 
 ReflowOutcome ReflowFile(const std::string& source, const std::string& destination, const ReflowOptions& options,
                          const std::function<bool(std::int64_t bytesRead)>& afterLine) {
   platform::File in;
   if (!in.Open(source, platform::File::Mode::Read)) return ReflowOutcome::ReadFailed;
+  LineWidths widths;
+  bool cancelled = false;
+  if (!MeasureLines(in, widths, afterLine, cancelled)) {
+    return cancelled ? ReflowOutcome::Cancelled : ReflowOutcome::ReadFailed;
+  }
+  ReflowOptions measured = options;
+  measured.lineWidths = &widths;
   platform::File out;
   if (!out.Open(destination, platform::File::Mode::Create)) return ReflowOutcome::WriteFailed;
 
   bool writeFailed = false;
-  TextReflow reflow(options, [&](std::string_view piece) {
+  TextReflow reflow(measured, [&](std::string_view piece) {
     if (writeFailed) return;
     if (out.Write(piece.data(), piece.size()) != static_cast<std::int64_t>(piece.size())) writeFailed = true;
   });

@@ -3,7 +3,9 @@
 // that end with ".", "?" or "!", one paragraph a line with CR LF after it. Runs of "-",
 // "_", "=" and "*" shrink to one sign; with the e-mail rules on, a line that holds "@"
 // and "." loses its square brackets and has every "@" and "." spelled out, and every
-// line that begins with anything but a lower-case letter starts a new paragraph.
+// line that begins with anything but a lower-case letter starts a new paragraph. Given
+// the text's line widths, a short line (a heading, a title, a list entry) before a line
+// that begins with a capital ends its paragraph (ShortLineEndsParagraph).
 //
 // TextReflow works on a stream: a line may be handed over in pieces and the output
 // leaves through the sink as soon as it is known, so neither a line nor a paragraph is
@@ -16,12 +18,17 @@
 #include <utility>
 #include <vector>
 
+#include "common/TextRoutines.h"
+
 namespace orvane {
 
 struct ReflowOptions {
   bool emailRules = false;         // the "/da" rules
   std::string atText = "@";        // what "@" becomes under the e-mail rules
   std::string dotText = ".";       // what "." becomes under the e-mail rules
+  // The widths of the text's lines, measured by trimmed length before any rule applies;
+  // without them every line without a sentence end goes on in the next. Not owned.
+  const LineWidths* lineWidths = nullptr;
 };
 
 // Blanks held back, as runs of one character, so that a long run costs no memory.
@@ -65,6 +72,7 @@ class TextReflow {
   void Finish();
 
  private:
+  void MeasureLine(std::string_view piece);  // the line as it came in
   void LineContent(std::string_view text);  // after collapsing and the e-mail rules
   void StartParagraphLine(char first);       // at the line's first character that is not blank
   void Emit();
@@ -82,6 +90,11 @@ class TextReflow {
   char collapseLast_ = 0;     // last character of the line as it came in
   BlankRuns lineBlanks_;      // trailing blanks of the line, held until more follows
   bool previousLineEmpty_ = false;  // L empty (L starts as "-")
+  // The line's trimmed length as it came in: bytes seen, and where its content begins
+  // and ends among them.
+  std::size_t lineBytes_ = 0, contentBegin_ = 0, contentEnd_ = 0;
+  bool lineMeasured_ = false;
+  std::size_t previousLineLength_ = 0;  // L's trimmed length
 
   // The paragraph P, written as it grows. A blank between lines is written only when
   // text follows it, and blanks inside a line only when the line goes on after them, so
@@ -98,7 +111,9 @@ enum class ReflowOutcome { Done, Cancelled, ReadFailed, WriteFailed };
 // Reflows the file source into destination (created or emptied), reading it line by
 // line: a line ends at CR LF, CR or LF. afterLine is called after every line with the
 // number of bytes read so far; when it answers false the work stops (Cancelled) and
-// destination is left as far as it got. Never throws for file errors.
+// destination is left as far as it got. The lines' widths are measured first, in a pass
+// over the file during which afterLine is called after every block with 0. Never throws
+// for file errors.
 ReflowOutcome ReflowFile(const std::string& source, const std::string& destination, const ReflowOptions& options,
                          const std::function<bool(std::int64_t bytesRead)>& afterLine);
 

@@ -82,7 +82,8 @@ class TDocumentoPDF {
   TDocumentoPDF(const TDocumentoPDF&) = delete;
   TDocumentoPDF& operator=(const TDocumentoPDF&) = delete;
 
-  // 0 failed, 1 opened, 2 a password is needed. file is UTF-8.
+  // 0 failed, 1 opened, 2 a password is needed, 3 its encryption is not supported. file is
+  // UTF-8.
   int OpenDocument(const std::string& file, const std::string& password);
 
   // Resolution and zoom; the worker must be idle. Pixels below 0 give the resolution itself.

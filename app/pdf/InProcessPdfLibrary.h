@@ -16,7 +16,8 @@ class InProcessPdfLibrary {
 
   // The password the next LoadDocumentFile tries.
   virtual void SetLoadPassword(const std::string& password) = 0;
-  // 1 loaded, 2 a password is needed, 0 failed. file is UTF-8.
+  // 1 loaded, 2 a password is needed, 3 the file is encrypted in a way the library cannot
+  // read, 0 failed otherwise. file is UTF-8.
   virtual int LoadDocumentFile(const std::string& file) = 0;
   virtual void SetOriginCorner(int corner) = 0;
   virtual void SetUnitSystem(int units) = 0;

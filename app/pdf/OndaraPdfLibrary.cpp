@@ -13,7 +13,10 @@ enum Dimension { kLeft = 0, kTop = 1, kWidth = 2, kHeight = 3 };
 class OndaraPdfLibrary final : public InProcessPdfLibrary {
  public:
   void SetLoadPassword(const std::string& password) override { ondara_.SetLoadPassword(password); }
-  int LoadDocumentFile(const std::string& file) override { return ondara_.LoadDocumentFile(file); }
+  int LoadDocumentFile(const std::string& file) override {
+    const int answer = ondara_.LoadDocumentFile(file);
+    return answer == 0 && ondara_.ErrorCode == pdf::TOndara::kUnsupportedEncryption ? 3 : answer;
+  }
   void SetOriginCorner(int corner) override { ondara_.SetOriginCorner(corner); }
   void SetUnitSystem(int units) override { ondara_.SetUnitSystem(units); }
   void SetJpegQualityLevel(int quality) override { ondara_.SetJpegQualityLevel(quality); }

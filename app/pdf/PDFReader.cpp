@@ -260,6 +260,12 @@ bool TPDFReader::OpenDocument(const std::string& fileName) {
       if (!given) return false;
       continue;
     }
+    if (answer == 3) {
+      // No password would help: the user is told why, not that the file is damaged.
+      platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Warning, GetMessageText(270),
+                                             GetMessageText(133), platform::MessageButtons::Ok);
+      return false;
+    }
     // A document without pages cannot be shown: as good as one that did not open.
     WarnDamagedDocument();
     return false;

@@ -5,6 +5,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/pump/Pump.h"
 
@@ -153,6 +154,94 @@ TEST(FormatTextForReading, ReflowsLinesIntoParagraphs) {
     std::string text = c.text;
     FormatTextForReading(text, false);
     EXPECT_EQ(text, c.expected) << c.name;
+  }
+}
+
+// Plain text wrapped as an editor wraps it: as many words a line as fit within width.
+std::string Wrapped(const std::string& prose, std::size_t width) {
+  std::string text, line;
+  std::size_t start = 0;
+  while (start < prose.size()) {
+    std::size_t end = prose.find(' ', start);
+    if (end == std::string::npos) end = prose.size();
+    const std::string word = prose.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      text += line + "\r\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return text + line + "\r\n";
+}
+
+const std::string kProse =
+    "Caro amico, ti scrivo da una piccola citt\xE0 della Romagna dove sono arrivato ieri sera con il treno che parte "
+    "da Milano alle sei e arriva dopo quasi tre ore di viaggio tra campi e paesi che conosci bene, perche ci siamo "
+    "passati insieme tante volte quando andavamo a trovare Giulia e la sua famiglia che abitava vicino a Bologna, in "
+    "quella casa grande con il giardino dove passavamo le estati a leggere e a parlare di tutto quello che avremmo "
+    "fatto da grandi, senza sapere che la vita ci avrebbe portati lontano, tu a Roma e io qui, a guardare dalla "
+    "finestra la piazza dove la gente passa piano e si ferma a bere un caff\xE8 come se il tempo non avesse fretta, "
+    "mentre Marco mi racconta delle sue giornate in ufficio e dei progetti che non finiscono mai, e io penso che "
+    "forse anche noi dovremmo fermarci un poco a guardare le cose che abbiamo intorno.";
+
+TEST(FormatTextForReading, HeadingsStayApartWhileWrappedLinesRunOn) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string expected;
+  };
+  const std::string letter =
+      "Caro amico, ti scrivo per dirti che la citt\xE0 \xE8 bella e che il caff\xE8 \xE8 pi\xF9 buono di quanto "
+      "ricordassi.";
+  const std::string address = "Indirizzo: https://www.comune.forli.fc.it/" + std::string(120, 'x') + ".";
+  std::vector<Case> cases = {
+      {"a letter's title and closing", "Lettera di prova\r\n" + letter + "\r\nUn caro saluto\r\nMario\r\n",
+       "Lettera di prova\r\n" + letter + "\r\nUn caro saluto\r\nMario\r\n"},
+      {"a slide's entries", "Benvenuti a Forl\xEC\r\nIn centro la citt\xE0 \xE8 bella\r\nIl caff\xE8 \xE8 pi\xF9 buono",
+       "Benvenuti a Forl\xEC\r\nIn centro la citt\xE0 \xE8 bella\r\nIl caff\xE8 \xE8 pi\xF9 buono\r\n"},
+      {"a web page's heading", "Titolo: Forl\xEC.\r\n\r\nBenvenuti a Forl\xEC\r\nLa citt\xE0 \xE8 bella.\r\n",
+       "Titolo: Forl\xEC.\r\n\r\nBenvenuti a Forl\xEC\r\nLa citt\xE0 \xE8 bella.\r\n"},
+      {"a lower-case line goes on", "Forl\xEC\r\nla citt\xE0 \xE8 bella.", "Forl\xEC la citt\xE0 \xE8 bella.\r\n"},
+      {"an accented capital starts its line", "Titolo\r\n\xC8 vero.", "Titolo\r\n\xC8 vero.\r\n"},
+      {"a heading above wrapped lines", "Capitolo primo\r\n" + Wrapped(kProse, 70),
+       "Capitolo primo\r\n" + kProse + "\r\n"},
+      {"a long line does not widen wrapped lines", Wrapped(kProse, 70) + address,
+       kProse + "\r\n" + address + "\r\n"},
+  };
+  // Wrapped lines begin with a capital here and there: each still runs on.
+  std::size_t capitalsAtLineStart = 0;
+  for (std::size_t width : {64, 68, 70, 72, 76, 80}) {
+    const std::string wrapped = Wrapped(kProse, width);
+    for (std::size_t at = wrapped.find("\r\n"); at + 2 < wrapped.size(); at = wrapped.find("\r\n", at + 2))
+      capitalsAtLineStart += wrapped[at + 2] >= 'A' && wrapped[at + 2] <= 'Z';
+    cases.push_back({"wrapped at " + std::to_string(width), wrapped, kProse + "\r\n"});
+  }
+  ASSERT_GE(capitalsAtLineStart, 3u);
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    FormatTextForReading(text, false);
+    EXPECT_EQ(text, c.expected) << c.name;
+  }
+}
+
+TEST(LineWidths, NineLinesInTenStayWithinTheWidth) {
+  struct Case {
+    std::vector<std::size_t> lengths;
+    std::size_t width;
+  };
+  const Case cases[] = {
+      {{}, 0},
+      {{12}, 12},
+      {{5, 20, 16}, 20},
+      {{70, 68, 69, 70, 65, 70, 66, 69, 70, 300}, 70},
+      {{70, 68, 69, 70, 65, 70, 66, 69, 300, 300}, 300},
+      {{100000}, LineWidths::kLongestCounted},
+  };
+  for (const Case& c : cases) {
+    LineWidths widths;
+    for (std::size_t length : c.lengths) widths.Add(length);
+    EXPECT_EQ(widths.Width(), c.width) << ::testing::PrintToString(c.lengths);
   }
 }
 

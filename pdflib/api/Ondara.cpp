@@ -161,6 +161,7 @@ int TOndara::SetLoadPassword(std::string_view password) {
 }
 
 int TOndara::LoadDocumentFile(std::string_view fileName) {
+  ErrorCode = 0;
   try {
     const std::string name = NativeFileName(fileName);
     std::error_code error;
@@ -178,7 +179,10 @@ int TOndara::LoadDocumentStream(ByteStream& stream) {
   ErrorCode = 0;
   auto document = std::make_unique<TPDFDocument>();
   document->LoadPassword = loadPassword_;
-  if (!document->LoadFromFileStream(stream)) return document->IsPasswordNeeded() ? 2 : 0;
+  if (!document->LoadFromFileStream(stream)) {
+    if (document->IsEncryptionUnsupported()) ErrorCode = kUnsupportedEncryption;
+    return document->IsPasswordNeeded() ? 2 : 0;
+  }
   TPDFDocument* added = document.get();
   documents_.push_back(std::move(document));
   SetCurrentDocument(added);

@@ -28,6 +28,8 @@ class TOndara {
   static constexpr std::int32_t kBadPassword = 404;
   static constexpr std::int32_t kBadStructure = 409;
   static constexpr std::int32_t kFileNotFound = 411;
+  // Of a failed whole-file load: the file is encrypted in a way the library cannot read.
+  static constexpr std::int32_t kUnsupportedEncryption = 415;
 
   // Makes one default document (one 612 x 792 page, /Producer, /Creator and dates set),
   // selects it and its page 1.
@@ -85,7 +87,8 @@ class TOndara {
   int LoadDocumentFile(std::string_view fileName);
   // Loads a document from stream with the load password: 1 loaded (it becomes the selected
   // document, page 1 current), 2 a password is needed (an encrypted file whose password
-  // passed no check), 0 failed.
+  // passed no check), 0 failed (ErrorCode kUnsupportedEncryption when the file's encryption
+  // is one the library cannot read, else 0).
   int LoadDocumentStream(ByteStream& stream);
 
   // ---- the selected page of the selected document ----

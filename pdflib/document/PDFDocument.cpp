@@ -517,6 +517,7 @@ void TPDFDocument::ResetLoadState() {
   seenNumbers_.Clear();
   linearized_ = false;
   passwordNeeded_ = false;
+  encryptionUnsupported_ = false;
   version_.clear();
 }
 
@@ -530,10 +531,10 @@ bool TPDFDocument::LoadFromFileStream(ByteStream& stream) {
     fileText_ = std::move(text);
     fileSize_ = static_cast<std::int64_t>(fileText_.size());
     if (LoadWholeFile()) return true;
-    // Junk before the header: the offsets count from "%PDF-". A file that asked for a password
-    // was read well enough already.
+    // Junk before the header: the offsets count from "%PDF-". A file that asked for a password,
+    // or whose encryption is not supported, was read well enough already.
     const std::size_t header = fileText_.find("%PDF-", 1);
-    if (!passwordNeeded_ && header != std::string::npos) {
+    if (!passwordNeeded_ && !encryptionUnsupported_ && header != std::string::npos) {
       std::string rest = fileText_.substr(header);
       ResetLoadState();
       fileText_ = std::move(rest);
@@ -542,10 +543,12 @@ bool TPDFDocument::LoadFromFileStream(ByteStream& stream) {
     }
   } catch (...) {
     passwordNeeded_ = false;
+    encryptionUnsupported_ = false;
   }
-  const bool needed = passwordNeeded_;
+  const bool needed = passwordNeeded_, unsupported = encryptionUnsupported_;
   ResetLoadState();
   passwordNeeded_ = needed;
+  encryptionUnsupported_ = unsupported;
   return false;
 }
 
@@ -559,7 +562,10 @@ bool TPDFDocument::LoadWholeFile() {
   MakeCrypt();
   const std::uint8_t status = GetEncryptionStatus();
   // An unsupported security handler cannot be opened with any password.
-  if (status == 2) return false;
+  if (status == 2) {
+    encryptionUnsupported_ = true;
+    return false;
+  }
   if (status == 1) {
     const bool given = LoadPassword != kNoPassword;
     SetPassword(given ? std::string_view(LoadPassword) : std::string_view());

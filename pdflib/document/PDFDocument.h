@@ -146,7 +146,8 @@ class TPDFDocument {
 
   // Loads the whole file from stream. False when it has no header, no readable
   // cross-reference data or no /Pages, or is encrypted and no password passes (then
-  // IsPasswordNeeded), or uses an unsupported security handler; the document is then empty.
+  // IsPasswordNeeded), or uses an unsupported security handler (IsEncryptionUnsupported); the
+  // document is then empty.
   bool LoadFromFileStream(ByteStream& stream);
   bool LoadWholeFile();
   bool ReadFileHeader();
@@ -167,6 +168,9 @@ class TPDFDocument {
   const std::vector<std::int64_t>& GetSectionOffsets() const { return sectionOffsets_; }
   bool IsLinearized() const { return linearized_; }
   bool IsPasswordNeeded() const { return passwordNeeded_; }
+  // The last load failed because the file is encrypted in a way this library cannot read
+  // (a handler other than the standard one, or AES-256 of PDF 2.0).
+  bool IsEncryptionUnsupported() const { return encryptionUnsupported_; }
   const std::string& GetFileText() const { return fileText_; }
 
   std::string LoadPassword{kNoPassword};
@@ -211,6 +215,7 @@ class TPDFDocument {
   TODRSortedUniqueIntegerList seenNumbers_;
   bool linearized_ = false;
   bool passwordNeeded_ = false;
+  bool encryptionUnsupported_ = false;
   std::int64_t fileSize_ = 0;
 };
 

@@ -93,6 +93,7 @@ struct DamageCase {
   std::string data;
   bool loads;
   std::string page1;  // the text of page 1 when it loads
+  bool encryptionUnsupported = false;
 };
 
 std::vector<DamageCase> DamageCases() {
@@ -167,7 +168,15 @@ std::vector<DamageCase> DamageCases() {
     writer.AddObject(5, "<< /Filter /Unknown /V 7 >>");
     const std::int64_t at = Table(writer, " /Encrypt 5 0 R");
     writer.AddStartXRef(at);
-    cases.push_back({"unsupported security handler", writer.data, false, ""});
+    cases.push_back({"unsupported security handler", writer.data, false, "", true});
+  }
+  {
+    xreftest::PdfWriter writer = OnePage();
+    writer.AddObject(5, "<< /Filter /Standard /V 5 /R 6 /Length 256 /O <00> /U <00> /OE <00> /UE <00> /P -4 "
+                        "/StmF /StdCF /StrF /StdCF /CF << /StdCF << /CFM /AESV3 /Length 32 >> >> >>");
+    const std::int64_t at = Table(writer, " /Encrypt 5 0 R");
+    writer.AddStartXRef(at);
+    cases.push_back({"AES-256", writer.data, false, "", true});
   }
   return cases;
 }
@@ -178,6 +187,7 @@ TEST(WholeFileLoader, DamagedFilesLoadOrFailWithoutAskingForAPassword) {
     Loaded file(c.data);
     EXPECT_EQ(file.ok, c.loads);
     EXPECT_FALSE(file.document.IsPasswordNeeded());
+    EXPECT_EQ(file.document.IsEncryptionUnsupported(), c.encryptionUnsupported);
     if (file.ok) {
       EXPECT_EQ(file.document.GetPageTree().GetPageCount(), 1);
       EXPECT_EQ(file.PageText(1), c.page1);

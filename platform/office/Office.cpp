@@ -1,6 +1,7 @@
 #include "platform/office/Office.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -199,11 +200,20 @@ OfficeResult RunConversion(const std::string& source, const PrivateFolder& work,
   return OfficeResult::Done;
 }
 
-// A failed conversion's answer: DiskFull when the temporary folder's disk or the
-// output's is short of room, since LibreOffice says nothing of why it wrote nothing.
+// A failed conversion's answer: NotWritable when the temporary folder or the output's
+// folder cannot be written (taken away rights, a file system made read-only), else
+// DiskFull when the disk of either is short of room, since LibreOffice says nothing of
+// why it wrote nothing. A folder that cannot be written is told first: its disk's room
+// says nothing then.
 OfficeResult Failed(const std::string& output) {
   const std::string outputFolder = fs::path(output).parent_path().string();
-  for (const std::string& folder : {SystemTempFolder(), outputFolder.empty() ? std::string(".") : outputFolder}) {
+  const std::string folders[] = {SystemTempFolder(), outputFolder.empty() ? std::string(".") : outputFolder};
+  for (const std::string& folder : folders) {
+    if (::access(folder.c_str(), W_OK | X_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+      return OfficeResult::NotWritable;
+    }
+  }
+  for (const std::string& folder : folders) {
     const std::int64_t room = FreeRoom(folder);
     if (room >= 0 && room < kOfficeLowRoomBytes) return OfficeResult::DiskFull;
   }

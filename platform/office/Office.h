@@ -23,6 +23,7 @@ enum class OfficeResult {
   Refused,   // LibreOffice ended without writing the output (also: the source is missing)
   TimedOut,  // killed after the time-out; nothing was written
   DiskFull,  // failed, and the disk of the temporary folder or of the output is (nearly) full
+  NotWritable,  // failed, and the temporary folder or the output's folder cannot be written
   Cancelled, // the stop predicate answered true; LibreOffice was killed, nothing was written
 };
 

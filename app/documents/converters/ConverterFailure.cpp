@@ -8,12 +8,21 @@ namespace orvane {
 
 bool IsDiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
+bool IsNotWritable(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+std::string NotWritableText() { return GetMessageText(132); }
+
+std::string WriteFailureText(int error, const std::string& otherwise) {
+  if (IsDiskFull(error)) return kDiskFullText;
+  if (IsNotWritable(error)) return NotWritableText();
+  return otherwise;
+}
+
 std::string ConverterFailureText(const std::exception& raised) {
   const auto* system = dynamic_cast<const std::system_error*>(&raised);
   if (system && (system->code().category() == std::generic_category() ||
-                 system->code().category() == std::system_category()) &&
-      IsDiskFull(system->code().value()))
-    return kDiskFullText;
+                 system->code().category() == std::system_category()))
+    return WriteFailureText(system->code().value(), ConverterFailureText());
   return ConverterFailureText();
 }
 

@@ -15,8 +15,18 @@ inline constexpr const char* kDiskFullText =
     "Liberare spazio sul disco e riprovare.";
 // Whether a system error number says that the disk, or the user's share of it, is full.
 bool IsDiskFull(int error);
-// The error text for a failure raised inside a converter: kDiskFullText when it is a
-// system error of a full disk, else texts 62 and 63 (the text of the second form).
+// Whether a system error number says that a folder or file cannot be written: no right
+// to, or a file system mounted read-only.
+bool IsNotWritable(int error);
+// Said when a converter could not write the text because the temporary folder cannot be
+// written (text 132).
+std::string NotWritableText();
+// The text for a failure to write the converted text with this system error number:
+// kDiskFullText, NotWritableText, or otherwise.
+std::string WriteFailureText(int error, const std::string& otherwise);
+// The error text for a failure raised inside a converter: kDiskFullText or
+// NotWritableText when it is a system error of a full disk or of a folder that cannot be
+// written, else texts 62 and 63 (the text of the second form).
 std::string ConverterFailureText(const std::exception& raised);
 std::string ConverterFailureText();
 

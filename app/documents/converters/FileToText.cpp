@@ -272,7 +272,7 @@ void FileToText(const std::string& source, const std::string& destination, std::
         break;
       case Route::Copy:
         if (int writeError = 0; !CopyTextFile(source, destination, writeError))
-          error = IsDiskFull(writeError) ? kDiskFullText : GetMessageText(7);
+          error = WriteFailureText(writeError, GetMessageText(7));
         break;
       case Route::None:
         unsupported();
@@ -297,7 +297,7 @@ void ExtractReadableText(const std::string& source, const std::string& destinati
     if (converterFailed) result = ExtractPass(source, destination, false, converters, converterFailed, writeError);
     if (result == Extraction::Failed) {
       platform::DeleteFile(destination);
-      error = IsDiskFull(writeError) ? kDiskFullText : GetMessageText(platform::FileExists(source) ? 7 : 9);
+      error = WriteFailureText(writeError, GetMessageText(platform::FileExists(source) ? 7 : 9));
       return;
     }
   } catch (...) {

@@ -107,12 +107,16 @@ bool BlankSpans(std::string& text, std::string_view open, std::string_view close
   return true;
 }
 
-// "<br>" becomes a blank, "</p>", "</tr>" and "</div>" a line break, in any case.
+// "<br>" becomes a blank; the end of a paragraph, a table row, a division, a list entry
+// or a heading a line break, in any case. A heading or an entry of a list (the text of a
+// slide is one) is so read as a paragraph of its own, not run into what follows it.
 bool ReplaceBreaks(std::string& text, Progress& progress) {
   struct Break {
     std::string_view marker, replacement;
   };
-  static constexpr Break kBreaks[] = {{"<br>", " "}, {"</p>", "\r\n"}, {"</tr>", "\r\n"}, {"</div>", "\r\n"}};
+  static constexpr Break kBreaks[] = {{"<br>", " "},    {"</p>", "\r\n"},  {"</tr>", "\r\n"}, {"</div>", "\r\n"},
+                                      {"</li>", "\r\n"}, {"</h1>", "\r\n"}, {"</h2>", "\r\n"}, {"</h3>", "\r\n"},
+                                      {"</h4>", "\r\n"}, {"</h5>", "\r\n"}, {"</h6>", "\r\n"}};
   std::string out;
   out.reserve(text.size());
   std::size_t pos = 0;

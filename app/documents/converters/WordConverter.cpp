@@ -47,6 +47,8 @@ void TWordObject::SaveAsText(const std::string& fileName) {
       throw EOfficeError("LibreOffice took too long to convert " + document_);
     case platform::OfficeResult::DiskFull:
       throw EOfficeDiskFull("no room left on the disk to convert " + document_);
+    case platform::OfficeResult::NotWritable:
+      throw EOfficeNotWritable("a temporary folder cannot be written to convert " + document_);
   }
   throw EOfficeError("unknown answer of the office layer");
 }
@@ -66,6 +68,10 @@ void DocumentToText(const std::string& source, const std::string& destination, s
   } catch (const EOfficeDiskFull&) {
     // Not Word's fault: the user can mend it by freeing room.
     error = kDiskFullText;
+    WordObject.reset();
+  } catch (const EOfficeNotWritable&) {
+    // Nor this: the user can mend it by giving the rights back.
+    error = NotWritableText();
     WordObject.reset();
   } catch (...) {
     error = GetMessageText(8) + " " + GetMessageText(4);

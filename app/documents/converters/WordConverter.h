@@ -17,6 +17,11 @@ class EOfficeDiskFull : public EOfficeError {
  public:
   using EOfficeError::EOfficeError;
 };
+// Raised instead when the conversion failed because a temporary folder cannot be written.
+class EOfficeNotWritable : public EOfficeError {
+ public:
+  using EOfficeError::EOfficeError;
+};
 
 // The holder of one conversion: the document it was asked to open and the office
 // program that converts it. LibreOffice opens, saves and quits in one run, always
@@ -29,7 +34,8 @@ class TWordObject {
   void Open(const std::string& fileName);
   // Saves the opened document as plain text (code page 1252, CR LF) to fileName, which
   // is written only when the whole conversion succeeds. Raises EOfficeError on failure
-  // (also when nothing was opened), EOfficeDiskFull when the disk was full. The wait on
+  // (also when nothing was opened), EOfficeDiskFull when the disk was full,
+  // EOfficeNotWritable when a temporary folder could not be written. The wait on
   // LibreOffice is bounded by the office layer's time-out and ends, with nothing written
   // and no error, once ConversionCancelled is set.
   void SaveAsText(const std::string& fileName);

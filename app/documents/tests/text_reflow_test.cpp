@@ -28,9 +28,22 @@ ReflowOptions Options(bool emailRules) {
   return o;
 }
 
-std::string Reflow(const std::vector<std::string>& lines, bool emailRules = false) {
+std::size_t TrimmedLength(std::string_view s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && static_cast<unsigned char>(s[a]) <= ' ') ++a;
+  while (b > a && static_cast<unsigned char>(s[b - 1]) <= ' ') --b;
+  return b - a;
+}
+
+// With measured, the lines' widths are measured first, as ReflowFile does.
+std::string Reflow(const std::vector<std::string>& lines, bool emailRules = false, bool measured = false) {
   std::string out;
-  TextReflow reflow(Options(emailRules), [&](std::string_view s) { out += s; });
+  LineWidths widths;
+  for (const std::string& line : lines)
+    if (TrimmedLength(line) > 0) widths.Add(TrimmedLength(line));
+  ReflowOptions options = Options(emailRules);
+  if (measured) options.lineWidths = &widths;
+  TextReflow reflow(options, [&](std::string_view s) { out += s; });
   for (const std::string& line : lines) reflow.Line(line);
   reflow.Finish();
   return out;
@@ -41,13 +54,14 @@ struct Case {
   std::vector<std::string> lines;
   bool emailRules;
   std::string expected;
+  bool measured = false;  // the lines' widths are known
 };
 
 class ReflowRules : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ReflowRules, GiveTheExpectedParagraphs) {
   const Case& c = GetParam();
-  EXPECT_EQ(Reflow(c.lines, c.emailRules), c.expected);
+  EXPECT_EQ(Reflow(c.lines, c.emailRules, c.measured), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,13 +106,38 @@ INSTANTIATE_TEST_SUITE_P(
         Case {"EmailRulesStartAParagraphAtEveryCapital", {"Prima riga", "Seconda riga", "terza riga."}, true,
               "\r\nPrima riga\r\nSeconda riga terza riga.\r\n"},
         Case {"EmailRulesFirstCharacterIsTakenAfterTheBrackets", {"Da", "[mario@x.it]"}, true,
-              "\r\nDa mario chiocciola x punto it\r\n"}),
+              "\r\nDa mario chiocciola x punto it\r\n"},
+        // Given the widths of the text's lines, a short line before a capital is a
+        // heading or an entry of its own; wrapped lines, which fill the width, run on.
+        Case {"ATitleBeforeItsLetterStaysApart",
+              {"Lettera di prova", "Caro amico, ti scrivo per dirti che la citt\xE0 \xE8 bella e che il caff\xE8 \xE8 "
+               "pi\xF9 buono di quanto ricordassi.", "Un caro saluto", "Mario"},
+              false,
+              "Lettera di prova\r\nCaro amico, ti scrivo per dirti che la citt\xE0 \xE8 bella e che il caff\xE8 \xE8 "
+              "pi\xF9 buono di quanto ricordassi.\r\nUn caro saluto\r\nMario\r\n",
+              true},
+        Case {"ASlidesEntriesStayApart", {"Benvenuti a Forl\xEC", "  In centro la citt\xE0 \xE8 bella ", "Il caff\xE8."},
+              false, "Benvenuti a Forl\xEC\r\nIn centro la citt\xE0 \xE8 bella\r\nIl caff\xE8.\r\n", true},
+        Case {"ALowerCaseLineGoesOnAfterAShortOne", {"Forl\xEC", "la citt\xE0 \xE8 bella."}, false,
+              "Forl\xEC la citt\xE0 \xE8 bella.\r\n", true},
+        Case {"ABrokenWordGoesOnBeforeACapital", {"Jean-", "Paul."}, false, "JeanPaul.\r\n", true},
+        Case {"WrappedLinesRunOnBeforeACapital",
+              {"Caro amico, ti scrivo da una piccola citt\xE0 della Romagna dove sono",
+               "arrivato ieri sera con il treno che parte da Milano alle sei e arriva",
+               "dopo quasi tre ore di viaggio tra campi e paesi che conosci bene, e",
+               "Giulia e la sua famiglia ti salutano."},
+              false,
+              "Caro amico, ti scrivo da una piccola citt\xE0 della Romagna dove sono arrivato ieri sera con il treno "
+              "che parte da Milano alle sei e arriva dopo quasi tre ore di viaggio tra campi e paesi che conosci "
+              "bene, e Giulia e la sua famiglia ti salutano.\r\n",
+              true}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(TextReflow, NothingInNothingOut) { EXPECT_EQ(Reflow({}), ""); }
 
-// A plain, whole-string reading of the rules, to check the streaming one against.
-std::string Reference(const std::string& text, bool emailRules) {
+// A plain, whole-string reading of the rules, to check the streaming one against; with
+// measured, as ReflowFile applies them, the lines' widths known.
+std::string Reference(const std::string& text, bool emailRules, bool measured) {
   std::vector<std::string> lines;
   std::string line;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -112,6 +151,9 @@ std::string Reference(const std::string& text, bool emailRules) {
     }
   }
   if (!line.empty()) lines.push_back(line);
+  LineWidths widths;
+  for (const std::string& l : lines)
+    if (TrimmedLength(l) > 0) widths.Add(TrimmedLength(l));
 
   const auto trim = [](std::string s) {
     std::size_t a = 0, b = s.size();
@@ -137,7 +179,9 @@ std::string Reference(const std::string& text, bool emailRules) {
       p += " " + s;
     }
   };
+  std::size_t previousLength = 0;  // trimmed length of the line before, as it came in
   for (std::string s : lines) {
+    const std::size_t length = TrimmedLength(s);
     for (const char* pair : {"--", "__", "==", "**"}) {
       std::size_t at;
       while ((at = s.find(pair)) != std::string::npos) s.erase(at, 1);
@@ -153,7 +197,12 @@ std::string Reference(const std::string& text, bool emailRules) {
       s = r;
     }
     s = trim(s);
-    if (!s.empty() && !(s[0] >= 'a' && s[0] <= 'z') && (l.empty() || emailRules)) emit();
+    if (!s.empty() && !(s[0] >= 'a' && s[0] <= 'z') && (l.empty() || emailRules)) {
+      emit();
+    } else if (measured && !s.empty() && !l.empty() && previousLength > 0 && !trim(p).empty() &&
+               ShortLineEndsParagraph(l.back(), previousLength, s[0], widths)) {
+      emit();
+    }
     if (!s.empty() && !endsSentence(s)) {
       add(s);
     } else if (s.empty() && !p.empty() && !endsSentence(p)) {
@@ -162,6 +211,7 @@ std::string Reference(const std::string& text, bool emailRules) {
       emit();
     }
     l = s;
+    previousLength = length;
   }
   p = trim(p);
   if (!p.empty()) out += p + "\r\n";
@@ -250,7 +300,7 @@ TEST(TextReflow, PiecesGiveWhatWholeLinesGive) {
         start = i + 1;
       }
       reflow.Finish();
-      ASSERT_EQ(out, Reference(text, emailRules)) << "round " << round << " emailRules " << emailRules;
+      ASSERT_EQ(out, Reference(text, emailRules, false)) << "round " << round << " emailRules " << emailRules;
     }
   }
 }
@@ -273,7 +323,7 @@ TEST(ReflowFile, MatchesTheRulesAcrossReadBlocks) {
           return true;
         });
     ASSERT_EQ(outcome, ReflowOutcome::Done);
-    EXPECT_EQ(ReadFile(folder / "out.txt"), Reference(text, emailRules));
+    EXPECT_TRUE(ReadFile(folder / "out.txt") == Reference(text, emailRules, true));
     EXPECT_EQ(lastRead, static_cast<std::int64_t>(text.size()));
     EXPECT_GT(lines, 1000);
   }
@@ -288,7 +338,7 @@ TEST(ReflowFile, VariedTextsMatchTheRules) {
     for (bool emailRules : {false, true}) {
       ASSERT_EQ(ReflowFile(folder / "in.txt", folder / "out.txt", Options(emailRules), nullptr), ReflowOutcome::Done);
       // Megabytes of text: report where the output goes wrong rather than all of it.
-      const std::string out = ReadFile(folder / "out.txt"), expected = Reference(text, emailRules);
+      const std::string out = ReadFile(folder / "out.txt"), expected = Reference(text, emailRules, true);
       const auto wrong = std::mismatch(out.begin(), out.end(), expected.begin(), expected.end()).first;
       ASSERT_TRUE(out == expected) << "round " << round << " emailRules " << emailRules << ": output of "
                                    << out.size() << " bytes, wrong from byte " << (wrong - out.begin());

@@ -166,21 +166,30 @@ class PdfWindowTest : public ::testing::Test {
   platform::DialogsOverride override_{dialogs_};
 };
 
+// A damaged document, and one encrypted in a way the library cannot read (AES-256, which
+// no password opens), each with its own message.
 TEST_F(PdfWindowTest, FailedOpensWarnOnce) {
+  pagedocs::Documents documents(1);
+  const std::string aes256 = (folder_ / "aes256.pdf").string();
+  ASSERT_EQ(xreftest::RunProgram({"qpdf", "--encrypt", "", "owner", "256", "--", documents.plain.Path(), aes256})
+                .status,
+            0);
   const struct {
     const char* name;
-    std::string bytes;
+    std::string file;
+    int message;
   } cases[] = {
-      {"garbage.pdf", "this is no PDF file at all\n"},
-      {"empty.pdf", pagedocs::MakeNumberedPages(0)},
-      {"unreadable.pdf", UnreadablePage()},
+      {"garbage.pdf", Write("garbage.pdf", "this is no PDF file at all\n"), 237},
+      {"empty.pdf", Write("empty.pdf", pagedocs::MakeNumberedPages(0)), 237},
+      {"unreadable.pdf", Write("unreadable.pdf", UnreadablePage()), 237},
+      {"aes256.pdf", aes256, 270},
   };
   for (const auto& c : cases) {
     dialogs_.ClearCalls();
     TPDFReader* reader = NewWindow();
-    EXPECT_FALSE(reader->OpenDocument(Write(c.name, c.bytes))) << c.name;
+    EXPECT_FALSE(reader->OpenDocument(c.file)) << c.name;
     ASSERT_EQ(dialogs_.Calls().size(), 1u) << c.name;
-    EXPECT_EQ(dialogs_.Calls()[0].text, GetMessageText(237)) << c.name;
+    EXPECT_EQ(dialogs_.Calls()[0].text, GetMessageText(c.message)) << c.name;
     EXPECT_EQ(dialogs_.Calls()[0].caption, GetMessageText(133)) << c.name;
     EXPECT_EQ(dialogs_.Calls()[0].icon, platform::MessageKind::Warning) << c.name;
     reader->close();

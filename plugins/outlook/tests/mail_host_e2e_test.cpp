@@ -183,13 +183,13 @@ TEST(MailHost, TheRealProgramReadsTheSelectedMailDeletesItAndEnds) {
 
   const struct {
     int row;
-    std::vector<std::string> read;  // UTF-8; the header lines are one paragraph
+    std::vector<std::string> read;  // UTF-8; each header line is a paragraph of its own
   } cases[] = {
       {0,
-       {"Da:\tAnna <anna@example.it> A:\tbruno@example.it Oggetto:\tCaff\u00e8",
+       {"Da:\tAnna <anna@example.it>", "A:\tbruno@example.it", "Oggetto:\tCaff\u00e8",
         "Perch\u00e9 non leggi ad alta voce? Citt\u00e0 e virt\u00f9."}},
       {1,
-       {"Da:\tcarla@example.it A:\tbruno@example.it Oggetto:\tRiunione",
+       {"Da:\tcarla@example.it", "A:\tbruno@example.it", "Oggetto:\tRiunione",
         "La riunione \u00e8 luned\u00ec alle dieci, in una sala che sta al piano terra."}},
   };
   MailHost host(root.File("mails"));

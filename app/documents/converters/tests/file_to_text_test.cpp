@@ -243,11 +243,10 @@ TEST_F(FileToTextTest, ARaisingConverterGivesTexts62And63) {
   EXPECT_EQ(error, GetMessageText(62) + "\r" + GetMessageText(63) + "\r");
 }
 
-// A temporary folder whose disk fills up while the text is written: the user is told
-// that the disk is full, not that the file cannot be read or that Orvane should restart.
-TEST_F(FileToTextTest, AFullDiskIsToldAsSuch) {
-  testing::SmallDisk disk(Path("small"));
-  if (!disk.Ready()) GTEST_SKIP() << "no file system of its own can be mounted here";
+// A temporary folder whose disk fills up while the text is written, or that is made
+// read-only after the program started: the user is told so, not that the file cannot be
+// read or that Orvane should restart.
+TEST_F(FileToTextTest, AFullOrReadOnlyTemporaryFolderIsToldAsSuch) {
   std::string text;
   for (int i = 0; text.size() < 512 * 1024; ++i) text += "Riga " + std::to_string(i) + " del documento.\r\n";
   WriteFile(Path("a.txt"), text);
@@ -257,16 +256,22 @@ TEST_F(FileToTextTest, AFullDiskIsToldAsSuch) {
     const char* source;
     bool fallback;  // ExtractReadableText instead of FileToText
   } cases[] = {{"a.txt", false}, {"a.htm", false}, {"a.dat", true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.source);
-    const std::string destination = Path("small/out.vtm");
-    std::string error;
-    if (c.fallback)
-      ExtractReadableText(Path(c.source), destination, error, StandardConverters());
-    else
-      FileToText(Path(c.source), destination, error, false);
-    EXPECT_EQ(error, kDiskFullText);
-    fs::remove(destination);
+  for (const bool readOnly : {false, true}) {
+    testing::SmallDisk disk(Path(readOnly ? "read-only" : "small"));
+    if (!disk.Ready()) GTEST_SKIP() << "no file system of its own can be mounted here";
+    if (readOnly && !disk.MakeReadOnly()) GTEST_SKIP() << "the file system cannot be made read-only here";
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.source) + (readOnly ? " read-only" : " full"));
+      const std::string destination = Path(readOnly ? "read-only/out.vtm" : "small/out.vtm");
+      std::string error;
+      if (c.fallback)
+        ExtractReadableText(Path(c.source), destination, error, StandardConverters());
+      else
+        FileToText(Path(c.source), destination, error, false);
+      EXPECT_EQ(error, readOnly ? GetMessageText(132) : std::string(kDiskFullText));
+      std::error_code ignored;  // nothing was made on the read-only disk
+      fs::remove(destination, ignored);
+    }
   }
 }
 

@@ -65,6 +65,8 @@ TEST_F(TagStripperTest, Table) {
       {"br in capitals", "uno<BR>due", "uno due"},
       {"paragraph end in capitals", "uno</P>due", "uno\r\ndue"},
       {"row and division ends", "a</tr>b</DIV>c", "a\r\nb\r\nc"},
+      {"heading and list entry ends", "<h1>Forl\xEC</h1><ul><li>La citt\xE0</LI><li>Il caff\xE8</li></ul><H6>Fine</H6>x",
+       "Forl\xEC\r\n La citt\xE0\r\n Il caff\xE8\r\n Fine\r\nx"},
       {"tags", "<p class=\"x\">un <b>grassetto</b></p>", "un grassetto"},
       {"a > before any <", "1 > 0 <i>sempre</i>", "1 0 sempre"},
       {"an unclosed tag stays", "a <b c", "a <b c"},
@@ -164,7 +166,9 @@ std::string StripStepByStep(const std::string& bytes, bool titleLine) {
   blankSpans("<!--", "-->");
   blankSpans("<script", "</script>");
   for (auto [mark, replacement] : {std::pair<std::string, std::string>{"<br>", " "},
-                                   {"</p>", "\r\n"}, {"</tr>", "\r\n"}, {"</div>", "\r\n"}}) {
+                                   {"</p>", "\r\n"}, {"</tr>", "\r\n"}, {"</div>", "\r\n"}, {"</li>", "\r\n"},
+                                   {"</h1>", "\r\n"}, {"</h2>", "\r\n"}, {"</h3>", "\r\n"}, {"</h4>", "\r\n"},
+                                   {"</h5>", "\r\n"}, {"</h6>", "\r\n"}}) {
     for (std::size_t p; (p = LowerCase(text).find(mark)) != std::string::npos;) text.replace(p, mark.size(), replacement);
   }
   blankSpans("<", ">");
@@ -181,7 +185,7 @@ std::string StripStepByStep(const std::string& bytes, bool titleLine) {
 TEST_F(TagStripperTest, GivesWhatTheStepByStepRulesGiveOnMixedMarkup) {
   const std::vector<std::string> pieces = {
       "<", ">", "<!--", "-->", "--", "<script", "</script>", "<SCRIPT>", "</Script>", "<br>", "<BR>",
-      "</p>", "</P>", "</tr>", "</div>", "&amp;", "&lt;", "&egrave;", "&", " ", "  ", "\t", "\r\n", "\n",
+      "</p>", "</P>", "</tr>", "</div>", "</li>", "</LI>", "</h1>", "</H3>", "</h6>", "</h7>", "&amp;", "&lt;", "&egrave;", "&", " ", "  ", "\t", "\r\n", "\n",
       "\r", "a", "b", ".", "-", "!", "<title>", "</TITLE>", "<!-->", "</", std::string(1, '\0'), "\xFF", "\x1A"};
   std::mt19937 random(7);
   for (int round = 0; round < 1500; ++round) {

@@ -55,8 +55,9 @@ struct SlidesCase {
 
 TEST_F(PresentationLibreOfficeTest, SlideTextsInOrderAndNothingForAnEmptySlide) {
   const SlidesCase cases[] = {
+      // Each text frame of a slide is a line of its own.
       {"presentation_tre.ppt",
-       "Prima diapositiva: citt\xe0 Costa 5 \x80 \x96 pi\xf9 o meno\r\n\r\n"
+       "Prima diapositiva: citt\xe0\r\n Costa 5 \x80 \x96 pi\xf9 o meno\r\n\r\n"
        "Seconda diapositiva\r\n\r\n"
        "Terza diapositiva \x93" "finale\x94"},
       {"presentation_vuota.ppt", "Prima diapositiva\r\n\r\nUltima diapositiva"},

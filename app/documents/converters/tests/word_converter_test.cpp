@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "app/documents/converters/Converters.h"
@@ -102,6 +103,30 @@ TEST_F(WordConverterTest, AFullTemporaryDiskIsToldAsSuch) {
   DocumentToText(source, destination, error);
   EXPECT_EQ(error, kDiskFullText);
   EXPECT_FALSE(Exists(destination));
+}
+
+// A temporary folder made read-only half-way, the conversions' own or the one the text
+// goes to: the user is told that it cannot be written, not that its disk is full or that
+// Word failed.
+TEST_F(WordConverterTest, ATemporaryFolderThatCannotBeWrittenIsToldAsSuch) {
+  FakeOffice office("printf 'Testo\\r\\n' > \"$out.txt\"");
+  const struct {
+    const char* name;
+    bool workFolderReadOnly;  // TMPDIR, where the conversion works, else the text's folder
+  } cases[] = {{"the conversions' temporary folder", true}, {"the text's folder", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::SmallDisk disk(tmp.File("sola-lettura"));
+    if (!disk.Ready()) GTEST_SKIP() << "no file system of its own can be mounted here";
+    if (!disk.MakeReadOnly()) GTEST_SKIP() << "the file system cannot be made read-only here";
+    std::optional<ScopedEnv> readOnlyTmp;
+    if (c.workFolderReadOnly) readOnlyTmp.emplace("TMPDIR", tmp.File("sola-lettura"));
+    const std::string text = c.workFolderReadOnly ? destination : tmp.File("sola-lettura/testo.vtm");
+    std::string error;
+    DocumentToText(source, text, error);
+    EXPECT_EQ(error, GetMessageText(132));
+    EXPECT_FALSE(Exists(text));
+  }
 }
 
 // An office that never ends is given up at the time-out: the converter answers with its

@@ -19,6 +19,10 @@ SmallDisk::SmallDisk(const std::string& folder) : folder_(folder) {
   ready_ = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
 }
 
+bool SmallDisk::MakeReadOnly() {
+  return ready_ && ::mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+}
+
 SmallDisk::~SmallDisk() {
   if (ready_) ::umount2(folder_.c_str(), MNT_DETACH);
   if (entered_) ::setns(previous_, CLONE_NEWNS);

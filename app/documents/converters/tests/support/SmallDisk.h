@@ -1,6 +1,6 @@
 #pragma once
 // A folder whose disk fills up after 64 KiB, for the tests of what a conversion says
-// when the temporary folder's disk is full.
+// when the temporary folder's disk is full, and which can be made read-only half-way.
 #include <string>
 
 namespace orvane::testing {
@@ -16,6 +16,8 @@ class SmallDisk {
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
   bool Ready() const { return ready_; }
+  // Mounts the disk read-only from now on; what is on it stays. False when it cannot be.
+  bool MakeReadOnly();
 
  private:
   std::string folder_;
