@@ -161,6 +161,9 @@ TEST(FontCollection, CodeTextsAsAListenerHearsThem) {
       {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /ToUnicode 9 0 R >>",
        "1 begincodespacerange <00> <FF> endcodespacerange 2 beginbfchar <0B> <FB00> <0C> <0066FB01> endbfchar", 0x0C,
        u"ffi"},
+      // Qt's maps give the blank glyph a tab, which a listener hears as a blank.
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /ToUnicode 9 0 R >>",
+       "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <03> <0009> endbfchar", 3, u" "},
       {"<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", nullptr, 'J', u"\u03D1"},
       {"<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", nullptr, 'a', u"\u03B1"},
       {"<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [65 /Upsilon /rho] >> >>", nullptr,
