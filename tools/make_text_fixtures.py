@@ -14,7 +14,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_peer_fixtures import write_pdf  # noqa: E402
+from make_peer_fixtures import stream, write_pdf  # noqa: E402
 
 HELVETICA = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
 TIMES_BOLD = b"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold /Encoding /WinAnsiEncoding >>"
@@ -188,6 +188,80 @@ def main_into(folder):
     os.makedirs(folder, exist_ok=True)
     for name, make in FIXTURES.items():
         make(os.path.join(folder, name + ".pdf"))
+
+
+# TeX's bitmap fonts as pdfTeX writes them (Type 3, glyphs named "a" and their code in the
+# font's TeX encoding, widths in a glyph space of 1/0.012 units to the em).
+
+T1_LIGATURES = {"ffi": 30, "ffl": 31, "ff": 27, "fi": 28, "fl": 29}
+OT1_LIGATURES = {"ffi": 14, "ffl": 15, "ff": 11, "fi": 12, "fl": 13}
+
+
+def tex_codes(text, ligatures, special):
+    """The codes TeX sets a text with: ligatures first, then the characters an encoding puts
+    elsewhere (special), every other character at its Latin-1 code."""
+    codes, i = [], 0
+    while i < len(text):
+        lig = next((l for l in ligatures if text.startswith(l, i)), None)
+        if lig:
+            codes.append(ligatures[lig])
+            i += len(lig)
+        else:
+            codes.append(special.get(text[i], ord(text[i])))
+            i += 1
+    return codes
+
+
+def bitmap_font(codes, width_of):
+    """A Type 3 font holding codes, each drawn as a box, with widths width_of(code) in
+    thousandths of the em."""
+    units = 1 / 0.012
+    first, last = min(codes), max(codes)
+    widths = b" ".join(b"%.2f" % (width_of(c) * units / 1000 if c in codes else 0) for c in range(first, last + 1))
+    names = b" ".join(b"%d /a%d" % (c, c) for c in sorted(codes))
+    procs = b" ".join(b"/a%d 30 0 R" % c for c in sorted(codes))
+    return (b"<< /Type /Font /Subtype /Type3 /FontMatrix [0.012 0 0 0.012 0 0] /FontBBox [0 -20 90 70]"
+            b" /Resources << >> /CharProcs << " + procs + b" >> /Encoding << /Type /Encoding /Differences ["
+            + names + b"] >> /FirstChar %d /LastChar %d /Widths [" % (first, last) + widths + b"] >>")
+
+
+def tex_bitmap_fonts(path):
+    """A T1 roman font with its ligatures and accented letters, and an OT1 italic one whose
+    accents TeX sets over their letters, words parted by the kerns of a shown array."""
+    roman = afm_advances("NimbusRoman-Regular")
+    t1_words = ["L\u2019Ufficio", "verifica", "l\u2019efficacia", "della", "citt\u00e0,", "perch\u00e9",
+                "\u00e8", "cos\u00ec."]
+    t1 = [tex_codes(w, T1_LIGATURES, {"\u2019": 39}) for w in t1_words]
+    # OT1 has no accented letters: the accent (acute 19, grave 18) is set over its letter.
+    ot1 = [tex_codes(w, OT1_LIGATURES, {"\u2019": 39, "\u2013": 123}) for w in
+           ["Perch", "l\u2019ufficio", "", "fiero,", "2023\u20132024."]]
+    letters = {c: roman.get(chr(c), 500) for c in range(32, 256)}
+    letters.update({c: 2 * roman["f"] + roman["i"] for c in (30, 14)})
+    letters.update({c: roman["f"] + roman["i"] for c in (28, 12)})
+    letters.update({c: 2 * roman["f"] for c in (27, 11)})
+    letters.update({39: 333, 123: 500, 19: 333, 18: 333})
+    accented = {0xE0: "a", 0xE8: "e", 0xE9: "e", 0xEC: "i"}
+    letters.update({c: roman[base] for c, base in accented.items()})
+    # TeX's accent over a letter: a kern centring the accent over it, the accent, a kern back
+    # over the accent, the letter.
+    wa, we = letters[19], roman["e"]
+
+    def over_e(accent):
+        return b"%.1f (\\%03o) %.1f (e)" % (-(we - wa) / 2, accent, (we - wa) / 2 + wa)
+
+    def shown(codes):
+        return b"(" + b"".join(b"\\%03o" % c for c in codes) + b")"
+    line1 = b" -333 ".join(shown(c) for c in t1)
+    line2 = b" -333 ".join([shown(ot1[0]) + b" " + over_e(19), shown(ot1[1]), over_e(18)] + [shown(c) for c in ot1[3:]])
+    content = (b"BT /F1 9.96 Tf 72 700 Td [" + line1 + b"] TJ ET\n"
+               b"BT /F2 9.96 Tf 72 680 Td [" + line2 + b"] TJ ET\n")
+    ot1_codes = {c for w in ot1 for c in w} | {18, 19, ord("e")}
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R /F2 11 0 R >> >>", content,
+              [(10, bitmap_font({c for w in t1 for c in w}, letters.get)), (11, bitmap_font(ot1_codes, letters.get)),
+               (30, stream(b"", b"40 0 0 0 40 60 d1 0 0 40 60 re f"))])
+
+
+FIXTURES.update({"tex-bitmap-fonts": tex_bitmap_fonts})
 
 
 # Pages of running text for the paragraphs read from them: a heading, sentences that run on

@@ -50,6 +50,15 @@ constexpr Replacement kOT1Ascii[] = {
     {0x7F, 0x00A8},
 };
 
+// TS1 (text symbols): the codes with a character of their own; the others (TeX's own marks,
+// old-style figures aside) have no text.
+constexpr Replacement kTS1[] = {
+    {36, u'$'},     {42, u'*'},     {44, u','},     {46, u'.'},     {60, 0x2329},   {62, 0x232A},
+    {128, 0x02D8},  {129, 0x02C7},  {132, 0x2020},  {133, 0x2021},  {134, 0x2016},  {135, 0x2030},
+    {136, 0x2022},  {137, 0x2103},  {140, 0x0192},  {151, 0x2122},  {191, 0x20AC},  {214, 0x00D7},
+    {246, 0x00F7},
+};
+
 const char16_t* Replaced(const Replacement* begin, const Replacement* end, int code) {
   const Replacement* found = std::find_if(begin, end, [code](const Replacement& r) { return r.code == code; });
   return found == end ? nullptr : &found->text;
@@ -64,6 +73,12 @@ bool T1Sign(int code) {
 }
 bool OT1Sign(int code) {
   return (code >= 0x0B && code <= 0x0F) || code == 0x22 || code == 0x5C || code == 0x7B || code == 0x7C;
+}
+
+// A letter in T1 and OT1 alike, or a ligature or accented letter of T1's: no code of TS1's.
+bool IsLetter(int code) {
+  return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') || (code >= 0x1B && code <= 0x1F) ||
+         (code >= 0xC0 && code != 0xD7 && code != 0xF7);
 }
 
 }  // namespace
@@ -82,7 +97,7 @@ int TeXGlyphCode(std::string_view name) {
 TeXTextEncoding TeXEncodingOfDifferences(const TPDFArray* differences, const std::array<double, 256>& widths) {
   if (!differences) return TeXTextEncoding::kNone;
   int numbered = 0, t1 = 0, ot1 = 0;
-  bool above127 = false, monospaced = true;
+  bool above127 = false, letters = false, monospaced = true;
   double width = 0;
   std::int64_t code = 0;
   for (int i = 0; i < differences->GetCount(); ++i) {
@@ -105,10 +120,13 @@ TeXTextEncoding TeXEncodingOfDifferences(const TPDFArray* differences, const std
     }
     ++numbered;
     above127 = above127 || texCode >= 128;
+    letters = letters || IsLetter(texCode);
     t1 += T1Sign(texCode);
     ot1 += OT1Sign(texCode);
   }
   if (numbered == 0) return TeXTextEncoding::kNone;
+  // Codes above 127 without a letter are the symbol font's.
+  if (above127 && !letters) return TeXTextEncoding::kTS1;
   // A typewriter font keeps ASCII's layout in both encodings: T1 reads it so.
   if (above127 || (monospaced && numbered > 1)) return TeXTextEncoding::kT1;
   return ot1 > t1 ? TeXTextEncoding::kOT1 : TeXTextEncoding::kT1;
@@ -129,6 +147,14 @@ WideString TeXCodeText(TeXTextEncoding encoding, int code) {
       case 0xFF: return u"\u00DF";
       default: return WideString(1, static_cast<char16_t>(code));
     }
+  }
+  if (encoding == TeXTextEncoding::kTS1) {
+    if (code >= '0' && code <= '9') return WideString(1, static_cast<char16_t>(code));
+    // Its signs from cent to three quarters are Latin-1's, but for a few of TeX's own.
+    if (code >= 0xA2 && code <= 0xBE && code != 0xAB && code != 0xAD && code != 0xB8 && code != 0xBB)
+      return WideString(1, static_cast<char16_t>(code));
+    if (const char16_t* c = Replaced(std::begin(kTS1), std::end(kTS1), code)) return WideString(1, *c);
+    return {};
   }
   if (encoding == TeXTextEncoding::kOT1) {
     if (code <= 32) return WideString(kOT1Low[code]);

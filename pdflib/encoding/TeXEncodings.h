@@ -4,7 +4,7 @@
 // code in the TeX font ("a97", "a232"), and nothing else says which character it draws. The
 // code means what the font's TeX encoding makes it: T1 (the Cork encoding, with its accented
 // letters) or OT1 (TeX's original one, which builds accented letters from an accent and a
-// letter).
+// letter); and TS1, the symbols that go with T1 (bullet, copyright sign, dagger).
 #include <array>
 #include <string_view>
 
@@ -14,7 +14,7 @@ namespace orvane::pdf {
 
 class TPDFArray;
 
-enum class TeXTextEncoding { kNone, kT1, kOT1 };
+enum class TeXTextEncoding { kNone, kT1, kOT1, kTS1 };
 
 // The TeX code a glyph name numbers: "a" and a decimal number 0..255 without leading zeros
 // ("a0", "a97"); -1 for any other name.
@@ -22,9 +22,10 @@ int TeXGlyphCode(std::string_view name);
 
 // The TeX encoding whose codes a font's /Differences array names: kNone unless every glyph it
 // names is ".notdef" or numbers a code (TeXGlyphCode) and one at least does. A code above 127
-// is T1's, and so is a typewriter font (its glyphs all as wide, widths by the font's codes),
-// which both encodings lay out as ASCII; otherwise the codes the encodings use differently
-// tell: T1's ligatures, quotes and dashes against OT1's. T1 when nothing tells.
+// is TS1's when the font has no letter (A to Z, a to z, a ligature or accented letter of T1),
+// else T1's; a typewriter font (its glyphs all as wide, widths by the font's codes) is T1's
+// too, as both text encodings lay it out as ASCII; otherwise the codes the encodings use
+// differently tell: T1's ligatures, quotes and dashes against OT1's. T1 when nothing tells.
 // Only a Type 3 font's names are to be read so: an outline font naming glyphs "a1", "a2"
 // (ZapfDingbats) means dingbats by them.
 TeXTextEncoding TeXEncodingOfDifferences(const TPDFArray* differences, const std::array<double, 256>& widths);

@@ -185,6 +185,13 @@ void CodeGlyphNames(TPDFCharsetNames& names) {
   for (int i = 0; i < 256; ++i) names[static_cast<std::size_t>(i)] = "CID:" + std::to_string(i);
 }
 
+// A code's text as a listener hears it and the word boxes part it: ligatures as their letters,
+// and a tab as a blank, as Qt's maps give the blank glyph.
+void ReadAsHeard(WideString& text) {
+  SpellOutLigatures(text);
+  std::replace(text.begin(), text.end(), u'\t', u' ');
+}
+
 }  // namespace
 
 void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
@@ -495,7 +502,8 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
       namesToTexts(names);
     }
   }
-  for (WideString& text : target->UnicodeTexts) SpellOutLigatures(text);
+  for (WideString& text : target->UnicodeTexts) ReadAsHeard(text);
+  for (std::string& text : target->CodeTexts) std::replace(text.begin(), text.end(), '\t', ' ');
   // 13. Codes without any text read as themselves. A font whose glyphs all lie outside the
   // code page (a Greek symbol font) still has texts: its codes are no Latin letters.
   const auto none = [](const auto& t) { return t.empty(); };
@@ -611,7 +619,7 @@ WideString TPDFFontCollection::CodeToUnicode(std::uint32_t code) const {
     if (!ToUnicodeText(CurrentFont->ToUnicodeMap, code, text) && CurrentFont->ToUnicodeMap.empty() &&
         !CurrentFont->CIDRegistry.empty())
       text = CIDCodeToUnicode(CurrentFont->CMapName, CurrentFont->CIDRegistry, code);
-    SpellOutLigatures(text);
+    ReadAsHeard(text);
     return text;
   }
   return code < 256 ? CurrentFont->UnicodeTexts[code] : WideString();

@@ -762,6 +762,18 @@ TEST(ContentInterpreter, Type3WordBoxesAdvanceInTextSpace) {
   }
 }
 
+// Qt's maps give the blank glyph a tab: word boxes part there as at any blank.
+TEST(ContentInterpreter, WordBoxesPartAtABlankGlyphMappedToATab) {
+  PageFixture page;
+  page.fonts.CreateRasterizers = false;
+  page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>");
+  page.AddStream(6, "", "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <03> <0009> endbfchar");
+  page.CollectWords("BT /F1 10 Tf 10 20 Td (Due\\003parole) Tj ET", "<< /Font << /F1 5 0 R >> >>");
+  std::u16string words;
+  for (const auto& block : page.renderer.TextFunnel().Blocks) words += (words.empty() ? u"" : u"|") + block.Text;
+  EXPECT_EQ(words, u"Due|parole");
+}
+
 TEST(ContentInterpreter, FormsThatEachDrawSeveralOthersStopAtTheInterpretationBound) {
   // Form n draws form n + 1 four times: 4^10 interpretations, each within the nesting bound.
   PageFixture page;

@@ -410,6 +410,45 @@ TEST(Extractor, Type3FontsMeasureInTheirGlyphSpace) {
   EXPECT_EQ(page.Extract("BT /F9 10 Tf 72 700 Td (ab) Tj 12 0 Td (c) Tj 8 0 Td (a) Tj ET"), "abc a");
 }
 
+// Qt sets every line as a text object of its own: a flipped text matrix at the origin, then a
+// move to the line, each glyph placed by a move of its own, and its map gives the blank glyph
+// a tab. The text reads as set: lines one below the other, words parted by blanks.
+TEST(Extractor, LinesSetAsTextObjectsOfTheirOwn) {
+  const Case cases[] = {
+      {"a text object per line at a flipped matrix",
+       "BT /F1 12 Tf 1 0 0 -1 72 700 Tm (One) Tj ET BT /F1 12 Tf 1 0 0 -1 72 686 Tm (two) Tj ET"
+       " BT /F1 12 Tf 1 0 0 -1 72 672 Tm (three) Tj ET",
+       "One\r\ntwo\r\nthree"},
+      {"a text object per line, moved to its line from the matrix's origin",
+       "1 0 0 -1 0 792 cm BT /F1 12 Tf 1 0 0 -1 0 0 Tm 72 -92 Td (One) Tj ET"
+       " BT /F1 12 Tf 1 0 0 -1 0 0 Tm 72 -106 Td (two) Tj ET BT /F1 12 Tf 1 0 0 -1 0 0 Tm 72 -120 Td (three) Tj ET",
+       "One\r\ntwo\r\nthree"},
+      {"moves with no text between them count from the text before",
+       "BT /F1 12 Tf 72 700 Td (Hel) Tj 0 -50 Td 17.328 50 Td (lo) Tj 100 0 Td 0 -14 Td (World) Tj ET",
+       "Hello\r\nWorld"},
+      {"a paragraph's gap is still a blank line",
+       "BT /F1 12 Tf 1 0 0 -1 0 0 Tm 72 -92 Td (One) Tj ET BT /F1 12 Tf 1 0 0 -1 0 0 Tm 72 -120 Td (two) Tj ET",
+       "One\r\n\r\ntwo"},
+      {"glyphs placed one by one, a tab for the blank glyph",
+       "BT /F8 12 Tf 1 0 0 -1 0 0 Tm 72 -700 Td <0001> Tj 6 0 Td <0002> Tj 6 0 Td <0003> Tj 6 0 Td <0004> Tj"
+       " 6 0 Td <0002> Tj ET",
+       "Un an"},
+  };
+  for (const Case& c : cases) {
+    ExtractorPage page;
+    page.Add(30, "<< /Type /Font /Subtype /Type0 /BaseFont /DejaVuSans /Encoding /Identity-H"
+                 " /DescendantFonts [31 0 R] /ToUnicode 32 0 R >>");
+    page.Add(31, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /DejaVuSans /W [1 [500 500 500 500]]"
+                 " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> >>");
+    page.objects[32] = page.pool.NewStream(
+        "begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange"
+        " 1 beginbfrange <0001> <0004> [<0055> <006E> <0009> <0061>] endbfrange endcmap",
+        false);
+    PDFCast<TPDFDictionary>(page.objects[6])->SetValue("F8", page.pool.StrToObject("30 0 R"));
+    EXPECT_EQ(page.Extract(c.content), c.text) << c.name;
+  }
+}
+
 TEST(Extractor, StringLines) {
   const Case cases[] = {
       {"rg sets the colour; the line has position, size, font and text",

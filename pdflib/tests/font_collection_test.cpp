@@ -161,6 +161,9 @@ TEST(FontCollection, CodeTextsAsAListenerHearsThem) {
       {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /ToUnicode 9 0 R >>",
        "1 begincodespacerange <00> <FF> endcodespacerange 2 beginbfchar <0B> <FB00> <0C> <0066FB01> endbfchar", 0x0C,
        u"ffi"},
+      // Qt's maps give the blank glyph a tab, which a listener hears as a blank.
+      {"<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /ToUnicode 9 0 R >>",
+       "1 begincodespacerange <00> <FF> endcodespacerange 1 beginbfchar <03> <0009> endbfchar", 3, u" "},
       {"<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", nullptr, 'J', u"\u03D1"},
       {"<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>", nullptr, 'a', u"\u03B1"},
       {"<< /Type /Font /Subtype /Type1 /BaseFont /Symbol /Encoding << /Differences [65 /Upsilon /rho] >> >>", nullptr,
@@ -176,7 +179,8 @@ TEST(FontCollection, CodeTextsAsAListenerHearsThem) {
 }
 
 // TeX's bitmap (Type 3) fonts name each glyph by its code in the font's TeX encoding: in T1
-// "a28" is the fi ligature and "a224" is à, in OT1 "a12" is fi and "a19" an acute accent. The
+// "a28" is the fi ligature and "a224" is à, in OT1 "a12" is fi and "a19" an acute accent, in
+// TS1 (its symbols) "a136" is a bullet. The
 // codes the font uses tell the encoding; a typewriter font (every glyph as wide) reads as
 // ASCII; a name's number, not the code it stands at, is the TeX code. Outline fonts naming
 // glyphs "a1", "a2" (dingbats) and Type 3 fonts with other names are not read so, and a
@@ -202,8 +206,10 @@ TEST(FontCollection, TeXBitmapFontsReadByTheirTeXEncoding) {
        nullptr,
        {{16, u"\u201C"}, {21, u"\u2013"}, {27, u"ff"}, {28, u"fi"}, {29, u"fl"}, {30, u"ffi"}, {31, u"ffl"},
         {39, u"\u2019"}, {65, u"A"}, {224, u"\u00E0"}, {233, u"\u00E9"}, {255, u"\u00DF"}}},
-      {"T1 without its signs but a code above 127", type3(roman, "[12 /a12 /a13 /a14 242 /a242]"), nullptr,
+      {"T1 without its signs but a code above 127", type3(roman, "[12 /a12 /a13 /a14 110 /a110 242 /a242]"), nullptr,
        {{12, u"\u02DB"}, {14, u"\u2039"}, {242, u"\u00F2"}}},
+      {"TS1: no letter, a code above 127", type3(roman, "[36 /a36 49 /a49 136 /a136 169 /a169 171 /a171 191 /a191]"),
+       nullptr, {{36, u"$"}, {49, u"1"}, {136, u"\u2022"}, {169, u"\u00A9"}, {171, u""}, {191, u"\u20AC"}}},
       {"OT1", type3(roman, "[11 /a11 /a12 /a13 /a14 /a15 18 /a18 /a19 34 /a34 60 /a60 92 /a92 123 /a123 /a124]"),
        nullptr,
        {{11, u"ff"}, {12, u"fi"}, {14, u"ffi"}, {18, u"`"}, {19, u"\u00B4"}, {34, u"\u201D"}, {60, u"\u00A1"},

@@ -403,8 +403,19 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
   bool moveFromSpacedOut = false;
   // The position has moved past glyphs of the current font; letterSpaced: they were part of
   // a letter-spaced run.
+  // A move no text has followed yet: where the text shown last left the position (and the
+  // spacing after its last glyph), the text before the move wrote its line breaks or blank,
+  // and the text after. A further move before any text is judged from there again, in its
+  // place: what counts is where the next text appears. Qt sets every line as a text object
+  // of its own, moved first to the origin of its matrix, then to the line.
+  struct PendingMove {
+    bool open = false;
+    double x = 0, y = 0, trailing = 0;
+    std::size_t before = 0, after = 0;
+  } pendingMove;
   auto shownBytes = [&](std::string_view bytes, bool letterSpaced) {
     if (bytes.empty()) return;
+    pendingMove.open = false;
     s.run.Shown(s.charSpacing, letterSpaced);
     s.lastSpacedOut = s.SpacedOut();
     s.overprint = false;
@@ -457,8 +468,14 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
   // A move of the text position to (x, y) from the last one: a line break or a word gap, or
   // a move back over the glyph just shown.
   auto moveTo = [&](double x, double y) {
-    const double gap = x - s.previousX + s.trailing;
-    const double dy = y - s.previousY;
+    if (pendingMove.open && text.size() == pendingMove.after) {
+      text.resize(pendingMove.before);
+      moveBlankAt = WideString::npos;
+    } else {
+      pendingMove = {true, s.previousX, s.previousY, s.trailing, text.size(), 0};
+    }
+    const double gap = x - pendingMove.x + pendingMove.trailing;
+    const double dy = y - pendingMove.y;
     moveBlankGap = gap;
     moveFromSpacedOut = s.lastSpacedOut;
     // Back on the line from a mark raised or lowered in a smaller size (a footnote's number
@@ -466,6 +483,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
     const bool offMark = s.shownLineHeight > 0 && s.shownLineHeight < 0.85 * s.LineHeight() &&
                          std::fabs(dy) >= 0.1 * s.LineHeight() && gap >= 0;
     jump(dy, s.WordGap(gap) || offMark);
+    pendingMove.after = text.size();
     s.overprint = gap < 0 && std::fabs(dy) < 0.85 * s.LineHeight();
     s.back = -gap;
     s.trailing = 0;
@@ -491,6 +509,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
         s.pending = StringBytes(token);
       } else if (token == "[") {
         settle();
+        pendingMove.open = false;  // its numbers move the position along the line
         tjStartX = s.x;
         tjText.clear();
         const double trailingBefore = s.trailing;

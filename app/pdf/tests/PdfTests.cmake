@@ -41,3 +41,11 @@ endif()
 add_test(NAME app_pdf_text_peer_e2e
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pdf/tests/e2e/pdf_text_peer_e2e.py $<TARGET_FILE:orvane-pdf-pages>)
 set_tests_properties(app_pdf_text_peer_e2e PROPERTIES LABELS e2e TIMEOUT 300)
+
+# The page text of a file Qt's PDF writer makes, written by the test's own Qt program.
+add_executable(write_qt_pdf ${CMAKE_CURRENT_SOURCE_DIR}/pdf/tests/e2e/write_qt_pdf.cpp)
+target_link_libraries(write_qt_pdf PRIVATE Qt6::Gui)
+add_test(NAME app_pdf_qt_text_e2e
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pdf/tests/e2e/pdf_qt_text_e2e.py $<TARGET_FILE:orvane-pdf-pages>
+                 $<TARGET_FILE:write_qt_pdf>)
+set_tests_properties(app_pdf_qt_text_e2e PROPERTIES LABELS e2e TIMEOUT 300)

@@ -4,8 +4,9 @@ tools/make_text_fixtures.py writes (spacing set inside q ... Q, letter-spaced he
 accents set before their letter, glyphs named by Unicode values, condensed and stretched text
 matrices, the TeX logos, a letter-spaced phrase after one blank, running text with headings, a
 list and a contents page, a list after its lead-in, a text table, a running footer, brackets in
-mid-sentence, an index page and a letter ending in its date) are read through orvane-pdf-pages;
-the paragraphs must hold pdftotext's words, in order, and every word box must be placed in them.
+mid-sentence, an index page, a letter ending in its date and TeX's bitmap fonts) are read through
+orvane-pdf-pages; the paragraphs must hold pdftotext's words, in order, and every word box must
+be placed in them.
 
 usage: pdf_text_peer_e2e.py <orvane-pdf-pages>
 """
@@ -86,6 +87,21 @@ class PageTextBesidePdftotext(unittest.TestCase):
     def test_glyphs_named_by_unicode_values_read_as_text(self):
         paragraphs = self.check("unicode-glyph-names")
         self.assertIn("caffè", paragraphs[0].split())
+
+    def test_tex_bitmap_fonts_read_in_their_tex_encoding(self):
+        paragraphs, words, peer = self.read("tex-bitmap-fonts")
+        self.assertEqual(paragraphs, ["L\u2019Ufficio verifica l\u2019efficacia della citt\u00e0, perch\u00e9 \u00e8 cos\u00ec.",
+                                      "Perch\u00e9 l\u2019ufficio \u00e8 fiero, 2023\u20132024."])
+        # pdftotext reads the codes as Latin-1, TeX's own codes (ligatures, accents set over a
+        # letter) as control characters: every other letter it reads is ours too, in order.
+        def letters(text):
+            return "".join(c for c in unicodedata.normalize("NFD", "".join(text.split()))
+                           if ord(c) >= 32 and not unicodedata.combining(c))
+        ours = iter(letters(" ".join(paragraphs).replace("\u2019", "'").replace("\u2013", "{")))
+        theirs = letters(peer)
+        self.assertGreater(len(theirs), 60)
+        self.assertTrue(all(c in ours for c in theirs), theirs)
+        self.assertEqual([word for _, word in words][:8], paragraphs[0].split())
 
     def test_sentences_run_on_past_a_capital_while_headings_and_lists_stand_alone(self):
         paragraphs = self.check("running-text")
