@@ -277,7 +277,7 @@ void ReaderProtocol::UpdateButtons() {
   const bool paused = ReadingState == kReadingPaused;
   // Read starts a reading when nothing is read and resumes this window's own paused one;
   // it never lets a window start while another reads or is paused.
-  Buttons.read = !text_.IsEmpty() && (ReadingState == kReadingIdle || (paused && own));
+  Buttons.read = HasTextToRead() && (ReadingState == kReadingIdle || (paused && own));
   Buttons.pause = speaking && own;
   Buttons.stop = (speaking || paused) && own;
   Buttons.previous = speaking && own;

@@ -213,6 +213,9 @@ class ReaderProtocol {
   virtual void ShowWord(int start, int length);
   // False for a window that must leave the recorder alone.
   virtual bool DrivesRecorder() const { return true; }
+  // Whether there is something for Read to read: by default the text; a window that takes
+  // its text when Read is pressed always has.
+  virtual bool HasTextToRead() { return !text_.IsEmpty(); }
 
   enum class RecorderButton { StartOrResume, Pause, Stop };
   // Presses the recorder's button when there is a recorder and the button is enabled.

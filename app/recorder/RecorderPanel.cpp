@@ -86,7 +86,6 @@ RecorderPanel::RecorderPanel(QWidget* parent) : TAntiPan(parent) {
   Image1->setObjectName(QStringLiteral("Image1"));
   Image1->setText(QStringLiteral("?"));
   Image1->setAutoRaise(true);
-  Image1->setFocusPolicy(Qt::NoFocus);
   Image1->setToolTip(WidgetText(" " + GetMessageText(135) + " "));
   title->addWidget(Image1);
   grid->addLayout(title, 0, 0);

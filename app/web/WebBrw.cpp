@@ -105,13 +105,9 @@ class WebBrwReaderProtocol final : public ReaderProtocol {
     ReaderProtocol::BeginReading();
   }
 
-  void UpdateButtons() override {
-    ReaderProtocol::UpdateButtons();
-    const bool read = ReadingState == kReadingIdle || (ReadingState == kReadingPaused && OwnsReading());
-    if (Buttons.read == read) return;
-    Buttons.read = read;
-    if (showButtons) showButtons(Buttons);
-  }
+  // Read is offered as one state, never turned off and on again on each round of the
+  // buttons: a button turned off hands the keyboard on to the next control.
+  bool HasTextToRead() override { return true; }
 
  private:
   TWebBrw& window_;

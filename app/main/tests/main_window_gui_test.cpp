@@ -995,6 +995,12 @@ TEST_F(MainWindowTest, TabReachesEveryControlOfAnOpenPanelAndEscapeClosesIt) {
     EXPECT_FALSE(p.panel->isVisible()) << "Escape left the panel open";
     EXPECT_TRUE(p.opener->hasFocus()) << "after Escape the keyboard is on " << FocusName();
   }
+  // The recorder panel comes next on the tool bar, its help button "?" first.
+  pri.BitBtn3->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(PumpUntil([&] { return pri.BitBtn3->hasFocus(); }));
+  QTest::keyClick(pri.BitBtn3, Qt::Key_Tab);
+  Deliver();
+  EXPECT_EQ(FocusName(), "QToolButton Image1") << "Tab from the speed panel's button";
 }
 
 TEST_F(MainWindowTest, VolumeServerThatDoesNotAnswerLeavesTheBarsWhereTheyAre) {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMdiArea>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -387,6 +388,40 @@ TEST_F(WebBrowserTest, PrintsThroughThePrintDialogToAPdfFile) {
     text.start(QStringLiteral("pdftotext"), {QString::fromStdString(pdf), QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(60000));
     EXPECT_TRUE(text.readAllStandardOutput().contains("Testo da stampare"));
+  }
+}
+
+// Tab from the first button of an idle window goes through every button on, Leggi among
+// them, before the address box, and the keyboard stays on each over a round of the
+// buttons' timer.
+TEST_F(WebBrowserTest, TabGoesThroughEveryEnabledButtonBeforeTheAddressBox) {
+  WritePage("tab.html", "<title>Tab</title><p>Una riga.</p>");
+  // In a document area, as the program opens it.
+  QMdiArea area;
+  area.resize(900, 700);
+  area.show();
+  TWebBrw* window = TWebBrw::Open(&area, QSize(800, 600));
+  ASSERT_NE(window, nullptr);
+  Load(*window, Address("tab.html"), "Tab");
+  area.activateWindow();
+  QApplication::setActiveWindow(&area);
+  ASSERT_TRUE(PumpUntil([&] { return window->TalButton1->isEnabled(); }));
+  std::vector<QWidget*> expected;
+  for (QToolButton* button : window->Panel1->findChildren<QToolButton*>())
+    if (button->isEnabled()) expected.push_back(button);
+  std::sort(expected.begin(), expected.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+  ASSERT_GE(expected.size(), 7u) << "six browser buttons and Leggi";
+  expected.push_back(window->url_cb);
+  expected.front()->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(PumpUntil([&] { return expected.front()->hasFocus(); }, 3000));
+  for (std::size_t i = 1; i < expected.size(); ++i) {
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(QApplication::focusWidget(), &tab);
+    PumpFor(500);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_EQ(focus, expected[i]) << "Tab number " << i << " went to "
+                                  << (focus ? focus->objectName().toStdString() : "nothing") << ", not to "
+                                  << expected[i]->objectName().toStdString();
   }
 }
 
