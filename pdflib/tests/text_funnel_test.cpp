@@ -153,6 +153,23 @@ TEST(TextFunnel, AnAccentJoinsTheLetterItStandsOver) {
   }
 }
 
+// A word that is an accented letter alone (TeX's è after a blank, the accent set centred over
+// the e): the letter joins the accent it starts back under, not the word before it, which
+// ends nearer the letter's start.
+TEST(TextFunnel, AnAccentedLetterAfterABlankJoinsItsAccent) {
+  for (bool wordMode : {false, true}) {
+    TPDFTextFunnel f;
+    f.WordMode = wordMode;
+    const std::u16string word = u"ufficio";
+    f.AddText(kIdentity, word, std::vector<double>(word.size(), 5.0 / 7), 10, 5, 100, 72, 10, "F", "#000000");
+    f.AddText(kIdentity, u"`", {3.33}, 10, 3.33, 100, 80.555, 10, "F", "#000000");
+    f.AddText(kIdentity, u"e", {4.44}, 10, 4.44, 100, 80, 10, "F", "#000000");
+    std::u16string texts;
+    for (const auto& block : f.Blocks) texts += (texts.empty() ? u"" : u"|") + block.Text;
+    EXPECT_EQ(texts, wordMode ? u"ufficio|\u00E8" : u"ufficio \u00E8") << "word mode " << wordMode;
+  }
+}
+
 // A letter drawn back inside the word before it, raised or lowered by less than half the
 // word's height, belongs to it (the LaTeX and TeX logos), in whatever font; a line below, a
 // mark after the word, a letter far off the line or of another colour does not.

@@ -172,16 +172,23 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
         }
       }
       if (!match) {
+        // A block the run starts back over comes first: an accent set over the run's letter
+        // (TeX's è after a blank) lies nearer the letter than the word before it ends only in
+        // its middle.
         Candidates(kind->second, sy, 2, candidates);
+        bool over = false;
         for (std::uint32_t i : candidates) {
           const auto& b = Blocks[i];
-          if (std::fabs(b.Y2 - sy) < 2 && (d = distance(b)) < em) {
+          const double gap = distance(b);
+          const bool back = (sx - b.X2) * m[0] + (sy - b.Y2) * m[1] < 0;
+          if (std::fabs(b.Y2 - sy) < 2 && gap < em && (!match || (back && !over))) {
             match = &Blocks[i];
             matchIndex = i;
-            smallGap = d < 0.3 * em * (WordGapFactor / 0.7);
-            break;
+            d = gap;
+            over = back;
           }
         }
+        smallGap = match && d < 0.3 * em * (WordGapFactor / 0.7);
       }
     }
     if (!match && JoinRaisedLetter(m, text, glyphOffsets, sx, sy, ex, ey, colourText)) {

@@ -101,7 +101,7 @@ class PageTextBesidePdftotext(unittest.TestCase):
         theirs = letters(peer)
         self.assertGreater(len(theirs), 60)
         self.assertTrue(all(c in ours for c in theirs), theirs)
-        self.assertEqual([word for _, word in words][:8], paragraphs[0].split())
+        self.assertEqual([word for _, word in words], " ".join(paragraphs).split())
 
     def test_sentences_run_on_past_a_capital_while_headings_and_lists_stand_alone(self):
         paragraphs = self.check("running-text")
