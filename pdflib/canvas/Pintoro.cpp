@@ -766,38 +766,30 @@ void TPDFPintoro::DrawLoaded(void* image, const double points[6]) {
 
 namespace {
 
-// A picture upright or turned a quarter ends on whole pixels, as the peers draw it: an edge at
-// 1666.7 pixels covers pixel 1666 whole instead of leaving it a lighter mix with the page.
-// Edges that would meet are left where they are.
-void SnapToPixels(double p[6]) {
-  const auto snap = [](double& a, double& b) {
-    const double ra = std::nearbyint(a), rb = std::nearbyint(b);
-    if (ra != rb) a = ra, b = rb;
+// The device box a picture upright or turned a quarter covers, its edges on whole pixels as the
+// peers draw it: an edge at 1666.7 pixels covers pixel 1666 whole instead of leaving it a
+// lighter mix with the page. The picture keeps its place and scale; its edge pixels reach
+// out. Edges that would meet are left where they are. False for other pictures.
+bool PixelBox(const double p[6], double box[4]) {
+  if (!(p[1] == p[3] && p[0] == p[4]) && !(p[0] == p[2] && p[1] == p[5])) return false;
+  const double x0 = std::min({p[0], p[2], p[4]}), x1 = std::max({p[0], p[2], p[4]});
+  const double y0 = std::min({p[1], p[3], p[5]}), y1 = std::max({p[1], p[3], p[5]});
+  const auto snap = [](double a, double b, double& ra, double& rb) {
+    ra = std::nearbyint(a), rb = std::nearbyint(b);
+    if (ra == rb) ra = a, rb = b;
   };
-  double right = p[2], bottom = p[5];
-  if (p[1] == p[3] && p[0] == p[4]) {
-    snap(p[0], right);
-    snap(p[1], bottom);
-    p[4] = p[0], p[3] = p[1], p[2] = right, p[5] = bottom;
-  } else if (p[0] == p[2] && p[1] == p[5]) {
-    double across = p[3], down = p[4];
-    snap(p[1], across);
-    snap(p[0], down);
-    p[2] = p[0], p[5] = p[1], p[3] = across, p[4] = down;
-  }
+  snap(x0, x1, box[0], box[2]);
+  snap(y0, y1, box[1], box[3]);
+  return true;
 }
 
 }  // namespace
 
-void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeight, const double points[6],
-                              bool filtered) {
+void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeight, const double p[6], bool filtered) {
   auto* surface = static_cast<cairo_surface_t*>(image);
   for (int i = 0; i < 6; ++i)
-    if (!std::isfinite(points[i])) return;
+    if (!std::isfinite(p[i])) return;
   if (!(sourceWidth > 0) || !(sourceHeight > 0)) return;
-  double p[6];
-  std::copy(points, points + 6, p);
-  if (mode_ == 2) SnapToPixels(p);
   cairo_matrix_t m;
   cairo_matrix_init(&m, (p[2] - p[0]) / sourceWidth, (p[3] - p[1]) / sourceWidth, (p[4] - p[0]) / sourceHeight,
                     (p[5] - p[1]) / sourceHeight, p[0], p[1]);
@@ -807,11 +799,15 @@ void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeig
   cairo_t* cr = s_->cr;
   cairo_path_t* open = cairo_copy_path(cr);
   cairo_new_path(cr);
-  const double x0 = std::min({p[0], p[2], p[4], p[2] + p[4] - p[0]});
-  const double x1 = std::max({p[0], p[2], p[4], p[2] + p[4] - p[0]});
-  const double y0 = std::min({p[1], p[3], p[5], p[3] + p[5] - p[1]});
-  const double y1 = std::max({p[1], p[3], p[5], p[3] + p[5] - p[1]});
-  Composited(x0, y0, x1, y1, [&] {
+  double box[4];
+  const bool boxed = mode_ == 2 && PixelBox(p, box);
+  if (!boxed) {
+    box[0] = std::min({p[0], p[2], p[4], p[2] + p[4] - p[0]});
+    box[2] = std::max({p[0], p[2], p[4], p[2] + p[4] - p[0]});
+    box[1] = std::min({p[1], p[3], p[5], p[3] + p[5] - p[1]});
+    box[3] = std::max({p[1], p[3], p[5], p[3] + p[5] - p[1]});
+  }
+  Composited(box[0], box[1], box[2], box[3], [&] {
     cairo_save(cr);
     cairo_transform(cr, &m);
     cairo_set_source_surface(cr, surface, 0, 0);
@@ -819,7 +815,13 @@ void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeig
     const bool smooth = mode_ == 2 && (settings_.KeepQualityForImages || filtered) && settings_.HighQuality;
     cairo_pattern_set_filter(pattern, smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_rectangle(cr, 0, 0, sourceWidth, sourceHeight);
+    if (boxed) {
+      // The source stays where the matrix put it; the box is filled in device pixels.
+      cairo_identity_matrix(cr);
+      cairo_rectangle(cr, box[0], box[1], box[2] - box[0], box[3] - box[1]);
+    } else {
+      cairo_rectangle(cr, 0, 0, sourceWidth, sourceHeight);
+    }
     cairo_fill(cr);
     cairo_restore(cr);
   });
