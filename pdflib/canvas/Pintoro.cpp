@@ -70,6 +70,7 @@ struct TPDFPintoro::State {
   // The held soft mask (A8) and where its top left pixel lies on the page.
   cairo_surface_t* mask = nullptr;
   int maskX = 0, maskY = 0;
+  int maskKnown[4] = {0, 0, 0, 0};  // the box over which the held mask was drawn
   TSoftMaskKey maskKey;
   // What a mask drawing put aside, one per mask being drawn.
   struct MaskDrawing {
@@ -93,6 +94,7 @@ struct TPDFPintoro::State {
     bool useMask = false;
     bool luminosity = false;
     std::uint32_t backdrop = 0;
+    int known[4] = {0, 0, 0, 0};
   };
   std::vector<MaskDrawing> maskDrawings;
   ~State() {
@@ -538,7 +540,38 @@ void TPDFPintoro::SetBlendMode(TBlendMode mode) {
   s_->blend = mode < std::size(operators) ? operators[mode] : CAIRO_OPERATOR_OVER;
 }
 
-bool TPDFPintoro::HoldsSoftMask(const TSoftMaskKey& key) const { return s_->mask && s_->maskKey == key; }
+void TPDFPintoro::ReachableBox(const double area[4], int box[4]) const {
+  cairo_t* cr = s_->cr;
+  double c[4];
+  cairo_clip_extents(cr, &c[0], &c[1], &c[2], &c[3]);
+  if (area) {
+    c[0] = std::max(c[0], area[0]), c[1] = std::max(c[1], area[1]);
+    c[2] = std::min(c[2], area[2]), c[3] = std::min(c[3], area[3]);
+  }
+  const double width = cairo_image_surface_get_width(cairo_get_target(cr));
+  const double height = cairo_image_surface_get_height(cairo_get_target(cr));
+  box[0] = static_cast<int>(std::clamp(std::floor(c[0]) - 1, 0.0, width));
+  box[1] = static_cast<int>(std::clamp(std::floor(c[1]) - 1, 0.0, height));
+  box[2] = static_cast<int>(std::clamp(std::ceil(c[2]) + 1, 0.0, width));
+  box[3] = static_cast<int>(std::clamp(std::ceil(c[3]) + 1, 0.0, height));
+  if (box[2] < box[0] || box[3] < box[1] || !std::isfinite(c[0] + c[1] + c[2] + c[3])) box[0] = box[1] = box[2] = box[3] = 0;
+}
+
+bool TPDFPintoro::HoldsSoftMask(const TSoftMaskKey& key, const double area[4]) const {
+  if (!s_->mask || !(s_->maskKey == key)) return false;
+  int box[4];
+  ReachableBox(area, box);
+  const int* k = s_->maskKnown;
+  return box[0] >= box[2] || box[1] >= box[3] || (box[0] >= k[0] && box[1] >= k[1] && box[2] <= k[2] && box[3] <= k[3]);
+}
+
+bool TPDFPintoro::PathExtents(double margin, double box[4]) const {
+  if (!s_->cr || !s_->pathOpen || !cairo_has_current_point(s_->cr)) return false;
+  cairo_path_extents(s_->cr, &box[0], &box[1], &box[2], &box[3]);
+  const double m = std::isfinite(margin) ? std::clamp(margin, 0.0, kCoordinateBound) : kCoordinateBound;
+  box[0] -= m, box[1] -= m, box[2] += m, box[3] += m;
+  return true;
+}
 
 void TPDFPintoro::UseSoftMask(bool on) { s_->useMask = on; }
 
@@ -549,7 +582,7 @@ constexpr std::size_t kMaxMaskDrawings = 4;
 
 }  // namespace
 
-bool TPDFPintoro::BeginSoftMask(const double corners[8], bool luminosity, std::uint32_t backdrop) {
+bool TPDFPintoro::BeginSoftMask(const double corners[8], bool luminosity, std::uint32_t backdrop, const double area[4]) {
   if (mode_ != 2 || !s_->cr || s_->maskDrawings.size() >= kMaxMaskDrawings || s_->compositing) return false;
   cairo_t* cr = s_->cr;
   State::MaskDrawing d;
@@ -563,14 +596,15 @@ bool TPDFPintoro::BeginSoftMask(const double corners[8], bool luminosity, std::u
   d.dashes = dashes_, d.dashOffset = dashOffset_, d.smoothEdges = smoothEdges_;
   d.blend = s_->blend, d.useMask = s_->useMask;
   d.luminosity = luminosity, d.backdrop = backdrop;
+  ReachableBox(area, d.known);
+  const int* known = d.known;
   s_->maskDrawings.push_back(std::move(d));
   // Queued glyphs belong to a painting of the page, never to the mask.
   pendingGlyphs_.clear();
   cairo_save(cr);
   cairo_new_path(cr);
   cairo_reset_clip(cr);
-  cairo_rectangle(cr, 0, 0, cairo_image_surface_get_width(cairo_get_target(cr)),
-                  cairo_image_surface_get_height(cairo_get_target(cr)));
+  cairo_rectangle(cr, known[0], known[1], known[2] - known[0], known[3] - known[1]);
   cairo_clip(cr);
   if (corners) {
     bool usable = true;
@@ -626,17 +660,15 @@ void TPDFPintoro::EndSoftMask(const TSoftMaskKey& key, const std::uint8_t transf
     drawn = nullptr;
   }
   // The drawing's pixels lie at (-dx, -dy) on the page; outside them the mask is the value of
-  // the backdrop (luminosity) or of nothing (alpha). The mask covers the page when that value
-  // shows, else only the drawing.
-  const int pageWidth = cairo_image_surface_get_width(cairo_get_target(cr));
-  const int pageHeight = cairo_image_surface_get_height(cairo_get_target(cr));
+  // the backdrop (luminosity) or of nothing (alpha). The mask covers the box it was drawn over
+  // when that value shows, else only the drawing.
   const int drawnX = static_cast<int>(std::lround(-dx)), drawnY = static_cast<int>(std::lround(-dy));
   const int drawnWidth = drawn ? cairo_image_surface_get_width(drawn) : 0;
   const int drawnHeight = drawn ? cairo_image_surface_get_height(drawn) : 0;
-  int x = 0, y = 0, width = pageWidth, height = pageHeight;
+  int x = d.known[0], y = d.known[1], width = d.known[2] - d.known[0], height = d.known[3] - d.known[1];
   if (outside == 0) x = drawnX, y = drawnY, width = drawnWidth, height = drawnHeight;
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, std::max(width, 0), std::max(height, 0));
-  if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS && width > 0 && height > 0) {
+  if (cairo_surface_status(mask) == CAIRO_STATUS_SUCCESS) {
     cairo_surface_flush(mask);
     unsigned char* out = cairo_image_surface_get_data(mask);
     const int outStride = cairo_image_surface_get_stride(mask);
@@ -666,6 +698,7 @@ void TPDFPintoro::EndSoftMask(const TSoftMaskKey& key, const std::uint8_t transf
     if (s_->mask) cairo_surface_destroy(s_->mask);
     s_->mask = mask;
     s_->maskX = x, s_->maskY = y;
+    std::copy(d.known, d.known + 4, s_->maskKnown);
     s_->maskKey = key;
   } else {
     cairo_surface_destroy(mask);
@@ -733,38 +766,30 @@ void TPDFPintoro::DrawLoaded(void* image, const double points[6]) {
 
 namespace {
 
-// A picture upright or turned a quarter ends on whole pixels, as the peers draw it: an edge at
-// 1666.7 pixels covers pixel 1666 whole instead of leaving it a lighter mix with the page.
-// Edges that would meet are left where they are.
-void SnapToPixels(double p[6]) {
-  const auto snap = [](double& a, double& b) {
-    const double ra = std::nearbyint(a), rb = std::nearbyint(b);
-    if (ra != rb) a = ra, b = rb;
+// The device box a picture upright or turned a quarter covers, its edges on whole pixels as the
+// peers draw it: an edge at 1666.7 pixels covers pixel 1666 whole instead of leaving it a
+// lighter mix with the page. The picture keeps its place and scale; its edge pixels reach
+// out. Edges that would meet are left where they are. False for other pictures.
+bool PixelBox(const double p[6], double box[4]) {
+  if (!(p[1] == p[3] && p[0] == p[4]) && !(p[0] == p[2] && p[1] == p[5])) return false;
+  const double x0 = std::min({p[0], p[2], p[4]}), x1 = std::max({p[0], p[2], p[4]});
+  const double y0 = std::min({p[1], p[3], p[5]}), y1 = std::max({p[1], p[3], p[5]});
+  const auto snap = [](double a, double b, double& ra, double& rb) {
+    ra = std::nearbyint(a), rb = std::nearbyint(b);
+    if (ra == rb) ra = a, rb = b;
   };
-  double right = p[2], bottom = p[5];
-  if (p[1] == p[3] && p[0] == p[4]) {
-    snap(p[0], right);
-    snap(p[1], bottom);
-    p[4] = p[0], p[3] = p[1], p[2] = right, p[5] = bottom;
-  } else if (p[0] == p[2] && p[1] == p[5]) {
-    double across = p[3], down = p[4];
-    snap(p[1], across);
-    snap(p[0], down);
-    p[2] = p[0], p[5] = p[1], p[3] = across, p[4] = down;
-  }
+  snap(x0, x1, box[0], box[2]);
+  snap(y0, y1, box[1], box[3]);
+  return true;
 }
 
 }  // namespace
 
-void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeight, const double points[6],
-                              bool filtered) {
+void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeight, const double p[6], bool filtered) {
   auto* surface = static_cast<cairo_surface_t*>(image);
   for (int i = 0; i < 6; ++i)
-    if (!std::isfinite(points[i])) return;
+    if (!std::isfinite(p[i])) return;
   if (!(sourceWidth > 0) || !(sourceHeight > 0)) return;
-  double p[6];
-  std::copy(points, points + 6, p);
-  if (mode_ == 2) SnapToPixels(p);
   cairo_matrix_t m;
   cairo_matrix_init(&m, (p[2] - p[0]) / sourceWidth, (p[3] - p[1]) / sourceWidth, (p[4] - p[0]) / sourceHeight,
                     (p[5] - p[1]) / sourceHeight, p[0], p[1]);
@@ -774,11 +799,15 @@ void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeig
   cairo_t* cr = s_->cr;
   cairo_path_t* open = cairo_copy_path(cr);
   cairo_new_path(cr);
-  const double x0 = std::min({p[0], p[2], p[4], p[2] + p[4] - p[0]});
-  const double x1 = std::max({p[0], p[2], p[4], p[2] + p[4] - p[0]});
-  const double y0 = std::min({p[1], p[3], p[5], p[3] + p[5] - p[1]});
-  const double y1 = std::max({p[1], p[3], p[5], p[3] + p[5] - p[1]});
-  Composited(x0, y0, x1, y1, [&] {
+  double box[4];
+  const bool boxed = mode_ == 2 && PixelBox(p, box);
+  if (!boxed) {
+    box[0] = std::min({p[0], p[2], p[4], p[2] + p[4] - p[0]});
+    box[2] = std::max({p[0], p[2], p[4], p[2] + p[4] - p[0]});
+    box[1] = std::min({p[1], p[3], p[5], p[3] + p[5] - p[1]});
+    box[3] = std::max({p[1], p[3], p[5], p[3] + p[5] - p[1]});
+  }
+  Composited(box[0], box[1], box[2], box[3], [&] {
     cairo_save(cr);
     cairo_transform(cr, &m);
     cairo_set_source_surface(cr, surface, 0, 0);
@@ -786,7 +815,13 @@ void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeig
     const bool smooth = mode_ == 2 && (settings_.KeepQualityForImages || filtered) && settings_.HighQuality;
     cairo_pattern_set_filter(pattern, smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
-    cairo_rectangle(cr, 0, 0, sourceWidth, sourceHeight);
+    if (boxed) {
+      // The source stays where the matrix put it; the box is filled in device pixels.
+      cairo_identity_matrix(cr);
+      cairo_rectangle(cr, box[0], box[1], box[2] - box[0], box[3] - box[1]);
+    } else {
+      cairo_rectangle(cr, 0, 0, sourceWidth, sourceHeight);
+    }
     cairo_fill(cr);
     cairo_restore(cr);
   });

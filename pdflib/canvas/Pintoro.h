@@ -117,15 +117,20 @@ class TPDFPintoro : public TPDFGenericCanvas {
     double Matrix[6] = {};         // the matrix it is drawn through
     bool operator==(const TSoftMaskKey&) const = default;
   };
-  bool HoldsSoftMask(const TSoftMaskKey& key) const;
+  // Whether the held mask is key's and reaches over area (a device box x0, y0, x1, y1 that the
+  // coming painting stays in; nullptr: all that the clip lets through).
+  bool HoldsSoftMask(const TSoftMaskKey& key, const double area[4] = nullptr) const;
+  // The open path's device box widened by margin pixels on every side; false when there is none.
+  bool PathExtents(double margin, double box[4]) const;
   // On: painting goes through the held mask (none held: painting as without a mask).
   void UseSoftMask(bool on);
   // Starts drawing a mask: the open path, pen, brush and clip are put aside, the clip becomes
   // the quadrilateral corners (device points x, y four times; nullptr: the whole page) and the
   // drawing starts from the backdrop colour (luminosity masks, red in the low byte) or from
-  // nothing (alpha masks). False (nothing started) outside full-quality mode or when masks are
-  // already being drawn four deep.
-  bool BeginSoftMask(const double corners[8], bool luminosity, std::uint32_t backdrop);
+  // nothing (alpha masks). Only the part over area (as for HoldsSoftMask) is drawn, so that a
+  // mask used by one small painting never costs a page. False (nothing started) outside
+  // full-quality mode or when masks are already being drawn four deep.
+  bool BeginSoftMask(const double corners[8], bool luminosity, std::uint32_t backdrop, const double area[4] = nullptr);
   // Ends the mask drawing begun last: the held mask becomes its luminosity (0.30 red, 0.59
   // green, 0.11 blue) or its opacity, through transfer (256 steps), known by key; what was put
   // aside comes back.
@@ -193,6 +198,8 @@ class TPDFPintoro : public TPDFGenericCanvas {
   // Runs draw, which paints with the normal operator, through the blend mode and the soft mask
   // in use; (x0, y0, x1, y1) bounds, in device pixels, what draw can paint.
   void Composited(double x0, double y0, double x1, double y1, const std::function<void()>& draw);
+  // The whole pixels of area (nullptr: everything) that the clip lets through on the page.
+  void ReachableBox(const double area[4], int box[4]) const;
   // Puts back what the mask drawing begun last put aside.
   void PutBackAfterMask();
   std::unique_ptr<State> s_;

@@ -135,11 +135,13 @@ class TPDFContentRun {
   std::string SpaceOfObject(TPDFObject* space, const std::string& resourceName);
   void SetGraphicsState(std::string_view name);
   // Readies the canvas to paint in the state's blend mode and through its soft mask, drawing
-  // the mask first when the canvas does not hold it. Called before every painting.
-  void Effects();
-  // Draws the state's soft mask into the canvas's held mask; a mask that cannot be drawn (no
-  // group, an unknown kind, reached again while it is drawn) leaves the held mask as it was.
-  void DrawSoftMask(const TPDFPintoro::TSoftMaskKey& key);
+  // the mask first when the canvas does not hold it over area (the device box the painting
+  // stays in; nullptr: all the clip lets through). Called before every painting.
+  void Effects(const double* area = nullptr);
+  // Draws the state's soft mask over area into the canvas's held mask; a mask that cannot be
+  // drawn (no group, an unknown kind, reached again while it is drawn) leaves the held mask as
+  // it was.
+  void DrawSoftMask(const TPDFPintoro::TSoftMaskKey& key, const double* area);
   // Runs draw, whose paintings overlap one another (a shading on its background, a pattern's
   // cells), as one group laid onto the page in the state's blend mode and through its mask.
   template <typename Draw>
@@ -332,7 +334,11 @@ void TPDFContentRun::Brush(int rule) {
 template <typename Paint>
 void TPDFContentRun::PaintWith(Paint paint) {
   if (visible_) {
-    Effects();
+    // The path's box, wide enough for its stroke's joins and caps, bounds what needs the mask.
+    const double pen = std::isfinite(canvas_.PenWidth) ? std::fabs(canvas_.PenWidth) : 0;
+    const double miter = std::isfinite(canvas_.MiterLimit) ? std::clamp(canvas_.MiterLimit, 1.5, 1e4) : 10;
+    double box[4];
+    Effects(canvas_.PathExtents(pen * miter / 2 + 2, box) ? box : nullptr);
     paint();
   } else {
     canvas_.EndPathNoPaint();
@@ -515,7 +521,7 @@ void TPDFContentRun::SetGraphicsState(std::string_view name) {
   }
 }
 
-void TPDFContentRun::Effects() {
+void TPDFContentRun::Effects(const double* area) {
   if (canvas_.Mode() != 2) return;
   canvas_.SetBlendMode(static_cast<TPDFPintoro::TBlendMode>(state_.BlendMode));
   bool masked = false;
@@ -523,13 +529,13 @@ void TPDFContentRun::Effects() {
     TPDFPintoro::TSoftMaskKey key;
     key.Source = state_.SoftMask;
     std::copy(state_.SoftMaskMatrix.begin(), state_.SoftMaskMatrix.end(), key.Matrix);
-    if (!canvas_.HoldsSoftMask(key)) DrawSoftMask(key);
-    masked = canvas_.HoldsSoftMask(key);
+    if (!canvas_.HoldsSoftMask(key, area)) DrawSoftMask(key, area);
+    masked = canvas_.HoldsSoftMask(key, area);
   }
   canvas_.UseSoftMask(masked);
 }
 
-void TPDFContentRun::DrawSoftMask(const TPDFPintoro::TSoftMaskKey& key) {
+void TPDFContentRun::DrawSoftMask(const TPDFPintoro::TSoftMaskKey& key, const double* area) {
   const TPDFDictionary* mask = state_.SoftMask;
   auto* kind = PDFCast<TPDFName>(Resolve(mask->GetValue("S", false)));
   const bool luminosity = kind && kind->NameValue == "Luminosity";
@@ -578,7 +584,7 @@ void TPDFContentRun::DrawSoftMask(const TPDFPintoro::TSoftMaskKey& key) {
       for (int i = 0; i < 256; ++i) transfer[i] = static_cast<std::uint8_t>(i);
     }
   }
-  if (!canvas_.BeginSoftMask(boxed ? corners : nullptr, luminosity, backdrop)) return;
+  if (!canvas_.BeginSoftMask(boxed ? corners : nullptr, luminosity, backdrop, area)) return;
   r_.masksDrawn_.push_back(mask);
   const TPDFMatrix ctm = r_.CTM;
   // The group is drawn from a fresh state placed where the mask was set.

@@ -1105,6 +1105,8 @@ TEST(ContentInterpreter, SoftMasksLetThroughWhatTheirGroupDraws) {
       {alpha + " >>", "/Half gs 0 0 100 100 re f", "q /M gs Q 1 0 0 rg 0 0 100 100 re f", 25, 50, kRed},
       // Text under a mask that lets nothing through is not painted.
       {alpha + " >>", "", "/M gs BT /F1 80 Tf 5 20 Td (H) Tj ET", 15, 40, kWhite},
+      // A mask first drawn for a small painting reaches over a larger one after it.
+      {luminosity + " >>", "0.5 g 0 0 100 100 re f", "/M gs 1 0 0 rg 0 0 5 5 re f 0 0 100 100 re f", 25, 50, kHalfRed},
       // The mask is placed by the matrix of its setting, not of its use.
       {luminosity + " >>", "1 g 0 0 100 100 re f", "/M gs 1 0 0 1 50 0 cm 1 0 0 rg -50 0 100 100 re f", 75, 50,
        kWhite},
