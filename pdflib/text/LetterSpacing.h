@@ -14,6 +14,12 @@ class TPDFFontCollection;
 // The width, in thousandths of the text size, taken for a blank a font gives none for.
 inline constexpr double kDefaultBlankWidth = 280;
 
+// The space, as a share of the text size, that sets what follows a raised or lowered mark
+// inside a word apart from it: TeX puts half a point after every script of a formula, while
+// writers set the marks of a word (H2O, a footnote's number after its word) touching it. The
+// page text and the word boxes both part there.
+inline constexpr double kScriptSpace = 0.03;
+
 // The code a simple font shows a blank with, and that blank's width in thousandths of the text
 // size: the first code whose text is a blank (code 255 stands for one in a font whose code 32
 // is no blank and whose codes stop short of 255); 32 and a default width when there is none.
