@@ -592,6 +592,36 @@ TEST(ContentInterpreter, RaisedAndLoweredNumbersPartWordsAsThePageText) {
   }
 }
 
+// Ghostscript writes groff's kerns inside a word as a blank whose advance a negative word
+// and character spacing take back: such a blank is no word break in the page text or the
+// word boxes. A blank a justified line narrows, or one without spacing, still parts words.
+TEST(ContentInterpreter, BlanksNarrowedToKernsAreNoWordBreaks) {
+  const struct {
+    const char* shown;
+    const char* words;
+  } cases[] = {
+      {"2.676 Tc [(,s)267.599(on)] TJ -0.15 Tc 21.7422 0 Td -2.25 Tw (eg a) Tj 0 Tc 13.6801 0 Td (ti) Tj"
+       " -0.15 Tc 5.31016 0 Td 0.476 Tw (ve i) Tj",
+       ", so negative i"},
+      {"-2.5 Tw (ab cd) Tj", "abcd"},
+      {"[(how) -10 (e)] TJ -0.5 Tc -1.5 Tw (v er) Tj", "however"},
+      {"-0.5 Tw (two words) Tj", "two words"},
+      {"-1.27 Tw (cdir 4.2.12) Tj", "cdir 4.2.12"},
+      {"-0.8 Tc -1 Tw (Tw o) Tj", "Two"},
+      {"-0.3 Tc (a b) Tj", "a b"},
+      {"(a b) Tj", "a b"},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = false;
+    page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+    const auto [boxes, words] =
+        page.BoxesAndPageText(std::string("BT /F1 10 Tf 10 20 Td ") + c.shown + " ET", "<< /Font << /F1 5 0 R >> >>");
+    EXPECT_EQ(words, c.words) << c.shown;
+    EXPECT_EQ(boxes, c.words) << c.shown;
+  }
+}
+
 TEST(ContentInterpreter, TextRenderModesPaintOrClip) {
   const struct {
     const char* content;

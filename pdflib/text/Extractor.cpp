@@ -258,8 +258,20 @@ WideString TPDFExtractor::DecodeShownText(const State& s, std::string_view bytes
     for (const std::uint16_t code : codes) append(fonts_->CodeToUnicode(code));
     return text;
   }
-  for (const char c : bytes) append(s.font->texts[static_cast<unsigned char>(c)]);
+  for (const char c : bytes) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code == s.spaceCode && !ShownBlankParts(s, code)) continue;
+    append(s.font->texts[code]);
+  }
   return text;
+}
+
+bool TPDFExtractor::ShownBlankParts(const State& s, unsigned code) const {
+  if (s.size == 0) return true;
+  // The spacings in thousandths of the size, as the font's widths.
+  const double charSpacing = s.charSpacing * 1000 / std::fabs(s.size);
+  const double spacing = charSpacing + (code == s.spaceCode ? s.wordSpacing * 1000 / std::fabs(s.size) : 0);
+  return BlankPartsWords(charSpacing + s.font->widths[code] + spacing, spacing, s.spaceWidth);
 }
 
 double TPDFExtractor::TrailingSpacing(const State& s, std::string_view bytes) const {

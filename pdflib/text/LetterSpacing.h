@@ -45,6 +45,15 @@ TShownGlyphs CountShownGlyphs(TPDFFontCollection* fonts, bool composite, std::st
 // thousandths of the text size.
 bool SpacingSetsWordsApart(double spacing, double blank);
 
+// Whether a blank glyph parts the words on either side of it. Ghostscript writes groff's
+// kerns inside a word as a blank whose advance a negative word or character spacing takes
+// back to about nothing: a blank narrowed so by its spacing that less than a quarter of a
+// blank is left is a kern. A blank that a tight line narrows keeps half a blank or so.
+// gap is the space the blank leaves between the glyphs on either side (its advance with its
+// spacing, and the character spacing after the glyph before it), spacing the blank's own
+// spacing, blank the font's blank; all three in the same measure.
+bool BlankPartsWords(double gap, double spacing, double blank);
+
 // Follows letter-spaced runs from one shown string to the next. A run opens with a string of
 // three or more glyphs whose real blanks part its words, and goes on over strings of two or
 // more glyphs in the same spacing; a glyph alone ends it (writers that set every glyph apart
