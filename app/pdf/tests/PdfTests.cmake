@@ -41,3 +41,7 @@ endif()
 add_test(NAME app_pdf_text_peer_e2e
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pdf/tests/e2e/pdf_text_peer_e2e.py $<TARGET_FILE:orvane-pdf-pages>)
 set_tests_properties(app_pdf_text_peer_e2e PROPERTIES LABELS e2e TIMEOUT 300)
+# Where words part: formulas, footnote numbers and groff's kerns, beside pdftotext.
+add_test(NAME app_pdf_words_peer_e2e
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pdf/tests/e2e/pdf_words_peer_e2e.py $<TARGET_FILE:orvane-pdf-pages>)
+set_tests_properties(app_pdf_words_peer_e2e PROPERTIES LABELS e2e TIMEOUT 300)
