@@ -268,7 +268,8 @@ WideString TPDFExtractor::DecodeShownText(const State& s, std::string_view bytes
 
 bool TPDFExtractor::ShownBlankParts(const State& s, unsigned code) const {
   if (s.size == 0) return true;
-  // The spacings in thousandths of the size, as the font's widths.
+  // The spacings in thousandths of the size, as the font's widths; word spacing moves the
+  // blank code only.
   const double charSpacing = s.charSpacing * 1000 / std::fabs(s.size);
   const double spacing = charSpacing + (code == s.spaceCode ? s.wordSpacing * 1000 / std::fabs(s.size) : 0);
   return BlankPartsWords(charSpacing + s.font->widths[code] + spacing, spacing, s.spaceWidth);
@@ -408,7 +409,8 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
   };
   // Whether text ends where a word may begin: nothing, a blank or a line break.
   auto atWordStart = [](const WideString& t) { return t.empty() || t.back() == u' ' || t.back() == u'\n'; };
-  // A string shown after a mark that began a word of its own (a footnote's number) is a word apart.
+  // A string shown after a smaller mark is a word apart when the mark began a word of its own
+  // (a footnote's number) or stands a script's space before it.
   auto afterMark = [&](const WideString& before, const WideString& shown) {
     return !atWordStart(before) && !shown.empty() && shown.front() != u' ' && s.AfterMark();
   };
