@@ -33,6 +33,8 @@ packages=(
   pngcheck netpbm libtiff-tools libopenjp2-tools libjpeg-turbo-progs python3-pil python3-fonttools img2pdf ghostscript
   # JBIG2 tests: the reference decoder is the oracle
   jbig2dec
+  # a man page set by groff for the word-parting fixtures
+  groff-base
   # page pictures are compared with mutool's as well as pdftoppm's
   mupdf-tools
   # installed fonts that stand in for the fonts documents name

@@ -1190,8 +1190,10 @@ void TPDFContentRun::ShowText() {
     word.clear();
     offsets.clear();
   };
-  // w: the glyph's advance with the spacing after it, spacing that spacing alone.
-  auto glyph = [&](std::uint32_t code, const std::string& key, double w, double spacing, bool droppedWhenTextless) {
+  // w: the glyph's advance with the spacing after it, spacing that spacing alone; kern: the
+  // glyph is a blank that its spacing narrows to a kern, no word break and no text.
+  auto glyph = [&](std::uint32_t code, const std::string& key, double w, double spacing, bool droppedWhenTextless,
+                   bool kern = false) {
     if (draw && type3) {
       DrawType3Glyph(*type3, matrix, key, x, rise);
     } else if (draw) {
@@ -1210,7 +1212,9 @@ void TPDFContentRun::ShowText() {
       }
       if (!masked) rasterizer.DrawGlyph(canvas_, matrix, key, x, rise / s);
     }
-    if (textMode) {
+    if (textMode && kern) {
+      if (!offsets.empty()) offsets.back() += w;
+    } else if (textMode) {
       const WideString t = r_.FontCollection->CodeToUnicode(code);
       if (funnel.WordMode && t == u" ") {
         handOver();
@@ -1229,7 +1233,7 @@ void TPDFContentRun::ShowText() {
       }
     }
     x += w;
-    inkEnd = x - spacing;
+    if (!kern) inkEnd = x - spacing;  // a kern has no ink of its own
   };
 
   for (std::size_t i = first; i < first + count; ++i) {
@@ -1276,7 +1280,8 @@ void TPDFContentRun::ShowText() {
             w += state_.WordSpacing * perUnit;
             after += state_.WordSpacing * perUnit;
           }
-          glyph(v, font->GlyphNames[v], w / s, after / s, false);
+          const bool kern = textMode && v == blankOf().code && !BlankPartsWords(spacing + w, after, blankOf().width);
+          glyph(v, font->GlyphNames[v], w / s, after / s, false, kern);
         }
       }
     } else {

@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "pdflib/base/WorkCancellation.h"
@@ -85,6 +86,21 @@ class PageFixture {
     for (const auto& block : renderer.TextFunnel().Blocks)
       if (block.Text == text) return std::min(block.X1, block.X4);
     return std::nan("");
+  }
+  // The word boxes of content, parted by blanks, and its page text, both in ASCII.
+  std::pair<std::string, std::string> BoxesAndPageText(const std::string& content, const std::string& resources) {
+    CollectWords(content, resources);
+    std::string boxes, words;
+    for (const auto& block : renderer.TextFunnel().Blocks) {
+      if (!boxes.empty()) boxes += ' ';
+      for (char16_t ch : block.Text) boxes += static_cast<char>(ch);
+    }
+    TPDFExtractor extractor(PDFCast<TPDFDictionary>(pool.StrToObject(resources)), &fonts);
+    extractor.OnResolveObject = renderer.OnResolveObject;
+    WideString text;
+    extractor.ExtractText(content, TPDFExtractor::kPlainText, text);
+    for (char16_t ch : text) words += static_cast<char>(ch);
+    return {boxes, words};
   }
   // The colour around user point (x, y).
   std::uint32_t At(int x, int y) const { return renderer.Bitmap.PixelColor(x, 99 - y); }
@@ -529,19 +545,84 @@ TEST(ContentInterpreter, WideSpacingPartsWordBoxesAsThePageText) {
     page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     page.Add(6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [32 /x] >> >>");
     const std::string content = std::string("BT /F1 10 Tf 10 20 Td ") + shown + " ET";
-    page.CollectWords(content, resources);
-    std::string boxes;
-    for (const auto& block : page.renderer.TextFunnel().Blocks) {
-      if (!boxes.empty()) boxes += ' ';
-      for (char16_t ch : block.Text) boxes += static_cast<char>(ch);
-    }
-    TPDFExtractor extractor(PDFCast<TPDFDictionary>(page.pool.StrToObject(resources)), &page.fonts);
-    extractor.OnResolveObject = page.renderer.OnResolveObject;
-    WideString text;
-    extractor.ExtractText(content, TPDFExtractor::kPlainText, text);
-    std::string words;
-    for (char16_t ch : text) words += static_cast<char>(ch);
+    const auto [boxes, words] = page.BoxesAndPageText(content, resources);
     EXPECT_EQ(boxes, words) << shown;
+  }
+}
+
+// A number raised or lowered in a smaller size inside a word (H2O, H2SO4) leaves the word
+// whole and one box, whichever of the size and the position is set first; one after a word
+// stays with it; one that begins a word of its own (a footnote's number before its first word)
+// stays apart from the word after it. The page text and the word boxes part them alike.
+TEST(ContentInterpreter, RaisedAndLoweredNumbersPartWordsAsThePageText) {
+  const struct {
+    const char* name;
+    const char* shown;
+    const char* words;
+  } cases[] = {
+      {"H2O, the size set before the move",
+       "1 0 0 1 10 20 Tm (H) Tj /F1 7 Tf 1 0 0 1 17.22 18 Tm (2) Tj /F1 10 Tf 1 0 0 1 20.72 20 Tm (O) Tj", "H2O"},
+      {"H2O, the move before the size",
+       "1 0 0 1 10 20 Tm (H) Tj 1 0 0 1 17.22 18 Tm /F1 7 Tf (2) Tj 1 0 0 1 20.72 20 Tm /F1 10 Tf (O) Tj", "H2O"},
+      {"H2SO4 by Td, the size first",
+       "(is H) Tj /F1 7 Tf 14.44 -2 Td (2) Tj /F1 10 Tf 3.5 2 Td (SO) Tj /F1 7 Tf 12.78 -2 Td (4) Tj"
+       " /F1 10 Tf 6 2 Td (too) Tj",
+       "is H2SO4 too"},
+      {"H2SO4 by Td, the move first",
+       "(is H) Tj 14.44 -2 Td /F1 7 Tf (2) Tj 3.5 2 Td /F1 10 Tf (SO) Tj 12.78 -2 Td /F1 7 Tf (4) Tj"
+       " 6 2 Td /F1 10 Tf (too) Tj",
+       "is H2SO4 too"},
+      {"H2O with the O shown by TJ",
+       "(H) Tj /F1 7 Tf 7.22 -2 Td (2) Tj /F1 10 Tf 3.5 2 Td [(O)] TJ", "H2O"},
+      {"a footnote's number before its word, the size first",
+       "/F1 7 Tf 1 0 0 1 10 24 Tm (1) Tj /F1 10 Tf 1 0 0 1 13.5 20 Tm (Aggiungere) Tj", "1 Aggiungere"},
+      {"a footnote's number before its word, the move first",
+       "1 0 0 1 10 24 Tm /F1 7 Tf (1) Tj 1 0 0 1 13.5 20 Tm /F1 10 Tf [(Aggiungere)] TJ", "1 Aggiungere"},
+      {"a formula's symbol set a script's space after a superscript, as TeX sets it",
+       "(A) Tj /F1 7 Tf 7.22 4 Td (1) Tj /F1 10 Tf 4 -4 Td (b) Tj", "A1 b"},
+      {"a footnote's number after its word", "(Henel) Tj /F1 7 Tf 23.88 4 Td (2) Tj", "Henel2"},
+      {"a footnote's number after its word and the word after it",
+       "(Henel) Tj 23.88 4 Td /F1 7 Tf (2) Tj 6 -4 Td /F1 10 Tf (and) Tj", "Henel2 and"},
+  };
+  const std::string resources = "<< /Font << /F1 5 0 R >> >>";
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = false;
+    page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+    const std::string content = std::string("BT /F1 10 Tf 10 20 Td ") + c.shown + " ET";
+    const auto [boxes, words] = page.BoxesAndPageText(content, resources);
+    EXPECT_EQ(words, c.words) << c.name;
+    EXPECT_EQ(boxes, c.words) << c.name;
+  }
+}
+
+// Ghostscript writes groff's kerns inside a word as a blank whose advance a negative word
+// and character spacing take back: such a blank is no word break in the page text or the
+// word boxes. A blank a justified line narrows, or one without spacing, still parts words.
+TEST(ContentInterpreter, BlanksNarrowedToKernsAreNoWordBreaks) {
+  const struct {
+    const char* shown;
+    const char* words;
+  } cases[] = {
+      {"2.676 Tc [(,s)267.599(on)] TJ -0.15 Tc 21.7422 0 Td -2.25 Tw (eg a) Tj 0 Tc 13.6801 0 Td (ti) Tj"
+       " -0.15 Tc 5.31016 0 Td 0.476 Tw (ve i) Tj",
+       ", so negative i"},
+      {"-2.5 Tw (ab cd) Tj", "abcd"},
+      {"[(how) -10 (e)] TJ -0.5 Tc -1.5 Tw (v er) Tj", "however"},
+      {"-0.5 Tw (two words) Tj", "two words"},
+      {"-1.27 Tw (cdir 4.2.12) Tj", "cdir 4.2.12"},
+      {"-0.8 Tc -1 Tw (Tw o) Tj", "Two"},
+      {"-0.3 Tc (a b) Tj", "a b"},
+      {"(a b) Tj", "a b"},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = false;
+    page.Add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+    const auto [boxes, words] =
+        page.BoxesAndPageText(std::string("BT /F1 10 Tf 10 20 Td ") + c.shown + " ET", "<< /Font << /F1 5 0 R >> >>");
+    EXPECT_EQ(words, c.words) << c.shown;
+    EXPECT_EQ(boxes, c.words) << c.shown;
   }
 }
 

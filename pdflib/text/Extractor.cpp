@@ -102,6 +102,10 @@ struct TPDFExtractor::State : GraphicsState {
   double shownSpaceAdvance = 0;
   // The height of a line in the size the last glyph was shown in.
   double shownLineHeight = 0;
+  // Where the last glyph shown ends (before the spacing after it) and the baseline it stands
+  // on; shownOpensWord: the string it ends began a word of its own.
+  double shownEndX = 0, shownY = 0;
+  bool shownOpensWord = false;
   // The letter-spaced run (a heading set wide) that the last string shown belongs to.
   TLetterSpacedRun run;
   // The last glyph shown was set apart from the next by a wide character spacing.
@@ -139,6 +143,20 @@ struct TPDFExtractor::State : GraphicsState {
   }
   // The spacing of the letter-spaced run that the next string continues; 0 outside one.
   double RunSpacing() const { return run.Open(charSpacing) ? CharSpace() : 0; }
+  // Whether a string shown now, at the current position and size, is a word apart from a
+  // mark in a smaller size just before it. Judged when the string is shown, so that the
+  // order in which the size and the position were set does not matter. After a mark raised
+  // or lowered that began a word of its own (a footnote's number before its first word) it
+  // is; after a mark inside a word or after it (the 2 of H2O, a footnote's number after its
+  // word) only when set a script's space apart from the mark, as TeX sets a formula's
+  // symbols after their scripts. A string kerned back into the mark is no new word.
+  bool AfterMark() const {
+    const double lineHeight = LineHeight();
+    if (!(shownLineHeight > 0 && shownLineHeight < 0.85 * lineHeight)) return false;
+    const double gap = x - shownEndX;
+    if (shownOpensWord) return std::fabs(y - shownY) >= 0.1 * lineHeight && gap >= -1e-6 * lineHeight;
+    return gap >= kScriptSpace * lineHeight;
+  }
 };
 
 TPDFExtractor::TPDFExtractor(TPDFDictionary* resources, TPDFFontCollection* fonts)
@@ -240,8 +258,21 @@ WideString TPDFExtractor::DecodeShownText(const State& s, std::string_view bytes
     for (const std::uint16_t code : codes) append(fonts_->CodeToUnicode(code));
     return text;
   }
-  for (const char c : bytes) append(s.font->texts[static_cast<unsigned char>(c)]);
+  for (const char c : bytes) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code == s.spaceCode && !ShownBlankParts(s, code)) continue;
+    append(s.font->texts[code]);
+  }
   return text;
+}
+
+bool TPDFExtractor::ShownBlankParts(const State& s, unsigned code) const {
+  if (s.size == 0) return true;
+  // The spacings in thousandths of the size, as the font's widths; word spacing moves the
+  // blank code only.
+  const double charSpacing = s.charSpacing * 1000 / std::fabs(s.size);
+  const double spacing = charSpacing + (code == s.spaceCode ? s.wordSpacing * 1000 / std::fabs(s.size) : 0);
+  return BlankPartsWords(charSpacing + s.font->widths[code] + spacing, spacing, s.spaceWidth);
 }
 
 double TPDFExtractor::TrailingSpacing(const State& s, std::string_view bytes) const {
@@ -379,14 +410,25 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
            before.back() != u' ' &&
            !shown.empty() && shown.front() != u' ';
   };
+  // Whether text ends where a word may begin: nothing, a blank or a line break.
+  auto atWordStart = [](const WideString& t) { return t.empty() || t.back() == u' ' || t.back() == u'\n'; };
+  // A string shown after a smaller mark is a word apart when the mark began a word of its own
+  // (a footnote's number) or stands a script's space before it.
+  auto afterMark = [&](const WideString& before, const WideString& shown) {
+    return !atWordStart(before) && !shown.empty() && shown.front() != u' ' && s.AfterMark();
+  };
+  // Whether the string being shown began a word of its own; set as its text is appended.
+  bool opening = false;
   // Joins the first glyph of a shown string (its bytes) to the accent or letter it is drawn over.
   auto joinAccent = [&](WideString& before, WideString& shown, std::string_view bytes) {
     return s.overprint && JoinAccentAcross(before, shown, s.back, s.lastGlyphWidth, EdgeGlyphWidth(s, bytes, false));
   };
   // Appends a shown string's text to before: joined to an accent or letter it is drawn over,
-  // or a word apart from the last string when that one's spacing set it so.
+  // or a word apart from the last string when that one's spacing set it so, or from a mark
+  // that opened a word.
   auto append = [&](WideString& before, WideString shown, std::string_view bytes) {
-    if (!joinAccent(before, shown, bytes) && spacedFromLast(before, shown)) before += u' ';
+    if (!joinAccent(before, shown, bytes) && (spacedFromLast(before, shown) || afterMark(before, shown))) before += u' ';
+    opening = atWordStart(before) || (!shown.empty() && shown.front() == u' ');
     before += shown;
   };
   // Text shown after a form's text starts a line.
@@ -424,6 +466,9 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
     s.trailing = TrailingSpacing(s, bytes);
     s.shownSpaceAdvance = s.SpaceAdvance();
     s.shownLineHeight = s.LineHeight();
+    s.shownEndX = s.x - s.trailing;
+    s.shownY = s.y;
+    s.shownOpensWord = opening;
   };
   // A letter-spaced string opens its run: the move to it is judged with its spacing as well.
   auto openRun = [&](bool letterSpaced) {
@@ -478,11 +523,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
     const double dy = y - pendingMove.y;
     moveBlankGap = gap;
     moveFromSpacedOut = s.lastSpacedOut;
-    // Back on the line from a mark raised or lowered in a smaller size (a footnote's number
-    // before its first word), a word starts unless it is kerned back into the mark.
-    const bool offMark = s.shownLineHeight > 0 && s.shownLineHeight < 0.85 * s.LineHeight() &&
-                         std::fabs(dy) >= 0.1 * s.LineHeight() && gap >= 0;
-    jump(dy, s.WordGap(gap) || offMark);
+    jump(dy, s.WordGap(gap));
     pendingMove.after = text.size();
     s.overprint = gap < 0 && std::fabs(dy) < 0.85 * s.LineHeight();
     s.back = -gap;
@@ -526,7 +567,8 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
               openRun(letterSpaced);
               // The array's first string continues the text so far.
               WideString rest = shown;
-              if (!joinAccent(text, rest, bytes) && spacedFromLast(text, rest)) tjText += u' ';
+              if (!joinAccent(text, rest, bytes) && (spacedFromLast(text, rest) || afterMark(text, rest))) tjText += u' ';
+              opening = !tjText.empty() || atWordStart(text) || (!rest.empty() && rest.front() == u' ');
               tjText += rest;
             } else {
               append(tjText, shown, bytes);

@@ -79,6 +79,9 @@ class TPDFExtractor {
   // The Unicode text of a shown string in the current font, with a blank between glyphs that
   // a wide character spacing sets apart outside a letter-spaced run.
   WideString DecodeShownText(const State& s, std::string_view bytes) const;
+  // Whether the blank code of a simple font, shown in the current spacings, parts words:
+  // a blank that the spacing narrows to less than half a blank is a kern.
+  bool ShownBlankParts(const State& s, unsigned code) const;
   // The spacing the position moved by after the last glyph of a shown string.
   double TrailingSpacing(const State& s, std::string_view bytes) const;
   void SelectFont(State& s, const std::string& resourceName);

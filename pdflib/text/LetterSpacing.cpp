@@ -41,6 +41,8 @@ TShownGlyphs CountShownGlyphs(TPDFFontCollection* fonts, bool composite, std::st
 
 bool SpacingSetsWordsApart(double spacing, double blank) { return spacing > 0 && spacing >= blank / 2; }
 
+bool BlankPartsWords(double gap, double spacing, double blank) { return !(spacing < 0 && gap < blank / 4); }
+
 bool TLetterSpacedRun::Continues(double charSpacing, bool wide, const TShownGlyphs& glyphs) const {
   if (!wide) return false;
   if (glyphs.count >= 2 && Open(charSpacing)) return true;

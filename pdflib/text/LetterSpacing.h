@@ -14,6 +14,12 @@ class TPDFFontCollection;
 // The width, in thousandths of the text size, taken for a blank a font gives none for.
 inline constexpr double kDefaultBlankWidth = 280;
 
+// The space, as a share of the text size, that sets what follows a raised or lowered mark
+// inside a word apart from it: TeX puts half a point after every script of a formula, while
+// writers set the marks of a word (H2O, a footnote's number after its word) touching it. The
+// page text and the word boxes both part there.
+inline constexpr double kScriptSpace = 0.03;
+
 // The code a simple font shows a blank with, and that blank's width in thousandths of the text
 // size: the first code whose text is a blank (code 255 stands for one in a font whose code 32
 // is no blank and whose codes stop short of 255); 32 and a default width when there is none.
@@ -38,6 +44,15 @@ TShownGlyphs CountShownGlyphs(TPDFFontCollection* fonts, bool composite, std::st
 // leaves) sets glyphs a word apart: at least half a blank. Both in the same measure, as
 // thousandths of the text size.
 bool SpacingSetsWordsApart(double spacing, double blank);
+
+// Whether a blank glyph parts the words on either side of it. Ghostscript writes groff's
+// kerns inside a word as a blank whose advance a negative word or character spacing takes
+// back to about nothing: a blank narrowed so by its spacing that less than a quarter of a
+// blank is left is a kern. A blank that a tight line narrows keeps half a blank or so.
+// gap is the space the blank leaves between the glyphs on either side (its advance with its
+// spacing, and the character spacing after the glyph before it), spacing the blank's own
+// spacing, blank the font's blank; all three in the same measure.
+bool BlankPartsWords(double gap, double spacing, double blank);
 
 // Follows letter-spaced runs from one shown string to the next. A run opens with a string of
 // three or more glyphs whose real blanks part its words, and goes on over strings of two or

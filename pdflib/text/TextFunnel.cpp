@@ -5,6 +5,7 @@
 
 #include "pdflib/base/NumberText.h"
 #include "pdflib/text/AccentJoining.h"
+#include "pdflib/text/LetterSpacing.h"
 
 namespace orvane::pdf {
 
@@ -61,6 +62,7 @@ void TPDFTextFunnel::Clear() {
   blockKinds_.clear();
   indexed_ = 0;
   lastBlock_ = kNoBlock;
+  markBlock_ = kNoBlock;
 }
 
 std::string TPDFTextFunnel::KindKey(const std::string& font, const std::string& matrixKey, const std::string& colour) {
@@ -164,7 +166,7 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
       // A first-pass match lies within FontSize / 5 of the start, so its y does too.
       Candidates(kind->second, sy, std::fabs(em) / 5, candidates);
       for (std::uint32_t i : candidates) {
-        if ((d = distance(Blocks[i])) < em / 5) {
+        if ((d = distance(Blocks[i])) < em / 5 && !ApartFromMark(i, d, fontSize)) {
           match = &Blocks[i];
           matchIndex = i;
           firstPass = true;
@@ -191,7 +193,7 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
         smallGap = match && d < 0.3 * em * (WordGapFactor / 0.7);
       }
     }
-    if (!match && JoinRaisedLetter(m, text, glyphOffsets, sx, sy, ex, ey, colourText)) {
+    if (!match && JoinRaisedLetter(m, text, glyphOffsets, sx, sy, ex, ey, ux, uy, fontSize, colourText)) {
       JoinNext = true;
       return;
     }
@@ -224,6 +226,13 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
         match->Y3 = ty;
         IndexBlock(matchIndex, nullptr);
         lastBlock_ = matchIndex;
+        markBlock_ = kNoBlock;
+        JoinNext = true;
+        return;
+      }
+      // A run of the block's kind that word mode sets apart may still be a letter raised,
+      // lowered or kerned back inside the last word (a subscript set by a rise alone).
+      if (JoinRaisedLetter(m, text, glyphOffsets, sx, sy, ex, ey, ux, uy, fontSize, colourText)) {
         JoinNext = true;
         return;
       }
@@ -243,12 +252,19 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
   IndexBlock(static_cast<std::uint32_t>(Blocks.size() - 1), &index_[kindKey]);
   indexed_ = Blocks.size();
   lastBlock_ = static_cast<std::uint32_t>(Blocks.size() - 1);
+  markBlock_ = kNoBlock;
   JoinNext = true;
+}
+
+bool TPDFTextFunnel::ApartFromMark(std::uint32_t block, double gap, double fontSize) const {
+  const double em = std::fabs(fontSize);
+  return block == markBlock_ && markEm_ < 0.85 * em && gap >= kScriptSpace * em;
 }
 
 bool TPDFTextFunnel::JoinRaisedLetter(const std::array<double, 6>& m, const WideString& text,
                                       const std::vector<double>& glyphOffsets, double sx, double sy, double ex,
-                                      double ey, const std::string& colourText) {
+                                      double ey, double topX, double topY, double fontSize,
+                                      const std::string& colourText) {
   if (lastBlock_ >= Blocks.size()) return false;
   TPDFTextFunnelBlock& b = Blocks[lastBlock_];
   // The letter may come from a font of its own size (TeX's fonts are drawn for each size).
@@ -268,7 +284,23 @@ bool TPDFTextFunnel::JoinRaisedLetter(const std::array<double, 6>& m, const Wide
   // rounding) and less than an em, and raised or lowered by less than half the word's height;
   // a line below or above starts further off or further back.
   const double em = std::fabs(b.FontSize);
-  if (!(back >= em / 20 && back < length && back < em && std::fabs(off) < height / 2)) return false;
+  bool mark = false;  // the run is a mark in a smaller size, set on from the word's end
+  if (back >= em / 20) {
+    if (!(back < length && back < em && std::fabs(off) < height / 2)) return false;
+  } else {
+    // Or a mark in a size of its own, or raised or lowered, set on from the word's end within
+    // the gap that joins runs, its middle within the word's height (the 2 of H2O, a
+    // footnote's number after its word), and the letters after such a mark. A larger run
+    // after a mark that began its block and stands off its line is the word after a
+    // footnote's number, a word of its own.
+    const double runEm = std::fabs(fontSize);
+    const double middle = (off + (topY - b.Y2) * ux - (topX - b.X2) * uy) / 2;
+    const bool otherSize = runEm < 0.85 * em || em < 0.85 * runEm;
+    const bool offLine = std::fabs(off) >= 0.1 * std::max(em, runEm);
+    if (!(back > -std::min(em, runEm) / 5 && (otherSize || offLine) && middle > 0 && middle < height)) return false;
+    if ((em < 0.85 * runEm && offLine) || ApartFromMark(lastBlock_, -back, fontSize)) return false;
+    mark = runEm < 0.85 * em;
+  }
   UnindexEnd(lastBlock_);
   b.Text += text;
   if (!b.GlyphOffsets.empty()) b.GlyphOffsets.back() -= back * (m[0] / pageUnit);
@@ -284,6 +316,8 @@ bool TPDFTextFunnel::JoinRaisedLetter(const std::array<double, 6>& m, const Wide
     b.Y3 = b.Y2 + (b.Y4 - b.Y1);
   }
   IndexBlock(lastBlock_, nullptr);
+  markBlock_ = mark ? lastBlock_ : kNoBlock;
+  markEm_ = std::fabs(fontSize);
   return true;
 }
 

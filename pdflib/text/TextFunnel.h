@@ -82,10 +82,16 @@ class TPDFTextFunnel {
     std::unordered_map<std::int64_t, std::vector<std::uint32_t>> bands;
   };
   // Joins a run that starts back inside the width of the block the last run went into, just
-  // above or below its line (the raised small A of the LaTeX logo, TeX's lowered E), to that
-  // block, whatever its font; answers whether it did.
+  // above or below its line (the raised small A of the LaTeX logo, TeX's lowered E), or that
+  // goes on from its end as a mark raised or lowered inside a word (the 2 of H2O), to that
+  // block, whatever its font; answers whether it did. The run starts at (sx, sy), ends at
+  // (ex, ey) and its start's top is (topX, topY), in page space.
   bool JoinRaisedLetter(const std::array<double, 6>& m, const WideString& text, const std::vector<double>& glyphOffsets,
-                        double sx, double sy, double ex, double ey, const std::string& colourText);
+                        double sx, double sy, double ex, double ey, double topX, double topY, double fontSize,
+                        const std::string& colourText);
+  // Whether a run gap after the end of block, in fontSize, is a word apart from the mark
+  // that block ends in: set a script's space after a mark smaller than it.
+  bool ApartFromMark(std::uint32_t block, double gap, double fontSize) const;
   static std::string KindKey(const std::string& font, const std::string& matrixKey, const std::string& colour);
   void IndexBlock(std::uint32_t index, KindIndex* kind);
   void UnindexEnd(std::uint32_t index);
@@ -102,6 +108,10 @@ class TPDFTextFunnel {
   // The block the last run went into.
   static constexpr std::uint32_t kNoBlock = 0xFFFFFFFF;
   std::uint32_t lastBlock_ = kNoBlock;
+  // The block that ends in a mark in a smaller size set on from its end (the 2 of H2O), and
+  // that mark's size.
+  std::uint32_t markBlock_ = kNoBlock;
+  double markEm_ = 0;
 };
 
 }  // namespace orvane::pdf

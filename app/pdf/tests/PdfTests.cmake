@@ -49,3 +49,8 @@ add_test(NAME app_pdf_qt_text_e2e
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pdf/tests/e2e/pdf_qt_text_e2e.py $<TARGET_FILE:orvane-pdf-pages>
                  $<TARGET_FILE:write_qt_pdf>)
 set_tests_properties(app_pdf_qt_text_e2e PROPERTIES LABELS e2e TIMEOUT 300)
+
+# Where words part: formulas, footnote numbers and groff's kerns, beside pdftotext.
+add_test(NAME app_pdf_words_peer_e2e
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pdf/tests/e2e/pdf_words_peer_e2e.py $<TARGET_FILE:orvane-pdf-pages>)
+set_tests_properties(app_pdf_words_peer_e2e PROPERTIES LABELS e2e TIMEOUT 300)
