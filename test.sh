@@ -38,9 +38,10 @@ stage_done "build"
 stage_done "tests"
 
 if [ "${ORVANE_TEST_SANITIZE:-1}" != 0 ]; then
-  # Speed-labelled tests run once, in the normal build: their programs are not built here.
+  # Speed-labelled tests run once, in the normal build: their programs are not built here. A
+  # unit test file runs in one process here: a sanitized program takes long to start.
   cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BENCHMARKS=OFF \
-        -DORVANE_SLOW_TESTS=OFF >/dev/null
+        -DORVANE_SLOW_TESTS=OFF -DORVANE_UNIT_TESTS_PER_FILE=ON >/dev/null
   # The build lists each test program's tests by running it: no leak check at its end.
   ASAN_OPTIONS=detect_leaks=0 cmake --build build-asan -j"$jobs"
   stage_done "sanitized build"

@@ -82,7 +82,8 @@ endfunction()
 # orvane_add_test_program(<target> LABEL <label> PREFIX <prefix> FILES <test files...>
 #                         SOURCES <more sources...> LIBS <targets...>)
 # One GoogleTest program of several test files, registered with CTest file by file: the
-# tests of <stem>_test.cpp are named <prefix>_<stem>_test.<suite>.<test>. A file's tests are
+# tests of <stem>_test.cpp are named <prefix>_<stem>_test.<suite>.<test> (or, for unit tests
+# with ORVANE_UNIT_TESTS_PER_FILE, make one test <prefix>_<stem>_test). A file's tests are
 # told apart by their suite names, which no other file of the program may use; a test that
 # no file's suites claim is still registered, under <target>.
 function(orvane_add_test_program target)
@@ -93,6 +94,12 @@ function(orvane_add_test_program target)
                         UNITY_BUILD_BATCH_SIZE ${ORVANE_TEST_UNITY_BATCH})
   orvane_test_code_options(${target})
   set(props LABELS ${T_LABEL} TIMEOUT 120)
+  # With ORVANE_UNIT_TESTS_PER_FILE a unit test file's tests run in one process rather than one
+  # process each: starting a sanitized test program costs more than most of its tests.
+  set(per_file OFF)
+  if(ORVANE_UNIT_TESTS_PER_FILE AND T_LABEL STREQUAL "unit")
+    set(per_file ON)
+  endif()
   set(claimed)
   foreach(file ${T_FILES})
     get_filename_component(stem ${file} NAME_WE)
@@ -115,12 +122,22 @@ function(orvane_add_test_program target)
       list(APPEND claimed ${suite})
     endforeach()
     orvane_suite_filter(filter ${suites})
-    gtest_discover_tests(${target} TEST_PREFIX "${T_PREFIX}_${stem}." TEST_FILTER "${filter}"
-                         DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+    if(per_file)
+      add_test(NAME ${T_PREFIX}_${stem} COMMAND ${target} "--gtest_filter=${filter}")
+      set_tests_properties(${T_PREFIX}_${stem} PROPERTIES LABELS ${T_LABEL} TIMEOUT 900)
+    else()
+      gtest_discover_tests(${target} TEST_PREFIX "${T_PREFIX}_${stem}." TEST_FILTER "${filter}"
+                           DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+    endif()
   endforeach()
   orvane_suite_filter(unclaimed ${claimed})
-  gtest_discover_tests(${target} TEST_PREFIX "${target}." TEST_FILTER "-${unclaimed}"
-                       DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  if(per_file)
+    add_test(NAME ${target} COMMAND ${target} "--gtest_filter=-${unclaimed}")
+    set_tests_properties(${target} PROPERTIES LABELS ${T_LABEL} TIMEOUT 900)
+  else()
+    gtest_discover_tests(${target} TEST_PREFIX "${target}." TEST_FILTER "-${unclaimed}"
+                         DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  endif()
 endfunction()
 
 # orvane_suite_filter(<variable> <suites...>)
