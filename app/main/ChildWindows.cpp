@@ -224,24 +224,29 @@ QMdiSubWindow* TPri::ChildHolding(QWidget* control) const {
 // offered to the control with the keyboard as a shortcut override), where a click puts it,
 // and where that key or click leaves it in the same child.
 void TPri::NoteKeyboardControl(QObject* watched, const QEvent* event) {
-  if (!watched->isWidgetType()) return;
-  auto* control = static_cast<QWidget*>(watched);
-  QMdiSubWindow* child = ChildHolding(control);
-  if (!child) return;
+  // The receiver may be one of WebEngine's objects: it is only compared with the control that
+  // has the keyboard, never called.
+  QWidget* focus = QApplication::focusWidget();
   if (event->type() == QEvent::FocusIn) {
-    if (static_cast<const QFocusEvent*>(event)->reason() == Qt::MouseFocusReason) RememberControl(child, control);
+    if (!focus || watched != focus || static_cast<const QFocusEvent*>(event)->reason() != Qt::MouseFocusReason)
+      return;
+    if (QMdiSubWindow* child = ChildHolding(focus)) RememberControl(child, focus);
     return;
   }
   // A key goes on to the parents of the control with the keyboard when the control leaves
-  // it: only the control itself counts.
+  // it: only the control itself counts. A click is judged by where it leaves the keyboard.
+  QMdiSubWindow* child = nullptr;
   if (event->type() == QEvent::ShortcutOverride) {
-    if (control != QApplication::focusWidget()) return;
-    RememberControl(child, control);
+    if (!focus || watched != focus) return;
+    child = ChildHolding(focus);
+    if (!child) return;
+    RememberControl(child, focus);
   }
-  QTimer::singleShot(0, this, [this, alive = QPointer<QMdiSubWindow>(child)] {
-    QWidget* focus = QApplication::focusWidget();
-    if (alive && focus && mdiArea_->activeSubWindow() == alive && ChildHolding(focus) == alive)
-      RememberControl(alive, focus);
+  QTimer::singleShot(0, this, [this, alive = QPointer<QMdiSubWindow>(child), clicked = child == nullptr] {
+    QWidget* now = QApplication::focusWidget();
+    QMdiSubWindow* active = mdiArea_->activeSubWindow();
+    if (!now || !active || (!clicked && active != alive) || ChildHolding(now) != active) return;
+    RememberControl(active, now);
   });
 }
 
