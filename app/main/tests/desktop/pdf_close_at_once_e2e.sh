@@ -27,7 +27,9 @@ echo "ended $ms ms after Alt+F4"
 # A sanitized build does everything two to three times slower; on a busy machine its end alone
 # has taken 1.2-2.0 s, with nothing left to wait for.
 bound=2000
-if ldd "$orvane" | grep -q libasan; then bound=4000; fi
+# Read all of ldd's answer first: grep -q leaving early would end ldd by SIGPIPE, which
+# pipefail takes as no match.
+if [[ "$(ldd "$orvane")" == *libasan* ]]; then bound=4000; fi
 ((ms <= bound)) || fail "the program took $ms ms to end after Alt+F4 (bound $bound ms)"
 # The decode left behind goes on while the program ends, which must not break under it.
 status=0
