@@ -22,6 +22,7 @@
 #include "app/reading/ReadingState.h"
 #include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
+#include "common/tests/support/ScopedTempTextFolder.h"
 #include "common/MessageTable.h"
 #include "app/pdf/tests/support/reading_documents.h"
 #include "platform/dialogs/ScriptedDialogs.h"
@@ -63,6 +64,7 @@ class PdfReadingTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "registry");
     ::setenv("ORVANE_REGISTRY_DIR", (folder_ / "registry").c_str(), 1);
+    texts_ = std::make_unique<::orvane::testing::ScopedTempTextFolder>(folder_ / "texts");
     ASSERT_NE(LoadSpeechEngine(), nullptr);
     platform::SetPumpHandler([] {
       QCoreApplication::processEvents();
@@ -78,6 +80,7 @@ class PdfReadingTest : public ::testing::Test {
     TDocumentoPDF::WaitForClosedDocuments();
     platform::SetPumpHandler(nullptr);
     ReadingState = kReadingIdle;
+    texts_.reset();
     fs::remove_all(folder_);
   }
 
@@ -122,6 +125,7 @@ class PdfReadingTest : public ::testing::Test {
   platform::DialogsOverride useDialogs_{dialogs_};
   QPointer<TPDFReader> window_;
   fs::path folder_;
+  std::unique_ptr<::orvane::testing::ScopedTempTextFolder> texts_;
   int files_ = 0;
 };
 

@@ -25,6 +25,7 @@
 #include "app/pdf/DocumentoPDF.h"
 #include "app/pdf/PDFReader.h"
 #include "app/pdf/PdfPasswordPrompt.h"
+#include "common/tests/support/ScopedTempTextFolder.h"
 #include "common/MessageTable.h"
 #include "pdflib/tests/page_documents.h"
 #include "platform/dialogs/ScriptedDialogs.h"
@@ -88,6 +89,7 @@ class PdfWindowTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "registry");
     ::setenv("ORVANE_REGISTRY_DIR", (folder_ / "registry").c_str(), 1);
+    texts_ = std::make_unique<::orvane::testing::ScopedTempTextFolder>(folder_ / "texts");
     area_ = std::make_unique<QMdiArea>();
     area_->resize(1000, 800);
     area_->show();
@@ -99,6 +101,7 @@ class PdfWindowTest : public ::testing::Test {
     area_.reset();
     TDocumentoPDF::WaitForClosedDocuments();
     platform::SetPumpHandler(nullptr);
+    texts_.reset();
     fs::remove_all(folder_);
   }
 
@@ -161,6 +164,7 @@ class PdfWindowTest : public ::testing::Test {
   }
 
   fs::path folder_;
+  std::unique_ptr<::orvane::testing::ScopedTempTextFolder> texts_;
   std::unique_ptr<QMdiArea> area_;
   platform::ScriptedDialogs dialogs_;
   platform::DialogsOverride override_{dialogs_};

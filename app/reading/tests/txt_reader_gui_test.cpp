@@ -28,6 +28,7 @@
 #include "app/controls/TAutoMemo.h"
 #include "app/speech/SpeechBridgeLibrary.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
+#include "common/tests/support/ScopedTempTextFolder.h"
 #include "common/CommandLine.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
@@ -73,6 +74,7 @@ class TxtReaderTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "tmp");
     fs::create_directories(folder_ / "docs");
+    texts_ = std::make_unique<::orvane::testing::ScopedTempTextFolder>(folder_ / "texts");
     // Hand-over files live in the system's temporary folder.
     oldTmp_ = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
     ::setenv("TMPDIR", (folder_ / "tmp").c_str(), 1);
@@ -102,6 +104,7 @@ class TxtReaderTest : public ::testing::Test {
     DeliverToReader();
     platform::SetPumpHandler(nullptr);
     ReadingState = kReadingIdle;
+    texts_.reset();
     if (oldTmp_.empty())
       ::unsetenv("TMPDIR");
     else
@@ -164,6 +167,7 @@ class TxtReaderTest : public ::testing::Test {
   }
 
   fs::path folder_;
+  std::unique_ptr<::orvane::testing::ScopedTempTextFolder> texts_;
   std::string oldTmp_;
   int files_ = 0;
   FakeSpeechBridge bridge_;
@@ -494,7 +498,9 @@ TEST_F(TxtReaderTest, AWindowOpenedForAPlugInFillsTheMainWindow) {
     DeliverToReader();
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->isMaximized(), handedOver);
-    if (handedOver) EXPECT_EQ(reader->size(), pri_->MdiArea()->viewport()->size());
+    if (handedOver) {
+      EXPECT_EQ(reader->size(), pri_->MdiArea()->viewport()->size());
+    }
     reader->close();
     DeliverToReader();
   }
