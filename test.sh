@@ -4,23 +4,41 @@
 #   ORVANE_TEST_SANITIZE=0 ./test.sh   skip the sanitized build
 #   ORVANE_TEST_FUZZ_SECONDS=N         seconds per fuzz target in the fuzz smoke run
 #                                      (default 10; 0 skips it)
-# At its end it prints the wall time of each stage.
+# At its end it prints the wall time and the processor time (user and system, all
+# processors) of each stage.
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# The processor seconds the finished commands of this script have used so far, from the
+# shell's own count ("times", whose second line is its children's user and system time).
+times_file="$(mktemp)"
+# Sets cpu to that count, in whole seconds; "times" runs in this shell, not a subshell.
+read_cpu() {
+  times >"$times_file"
+  cpu=$(awk 'NR == 2 { n = 0; for (i = 1; i <= 2; i++) { split($i, p, "m"); sub(/s$/, "", p[2]); n += p[1] * 60 + p[2] }
+                      printf "%d\n", n }' "$times_file")
+}
+
 stages=()
 stage_started=$SECONDS
+stage_cpu=0
 # Closes the stage that ran since the last call, under the given name.
 stage_done() {
-  stages+=("$(printf '%-28s %4d s' "$1" $((SECONDS - stage_started)))")
+  local cpu
+  read_cpu
+  stages+=("$(printf '%-28s %5d s %6d CPU-s' "$1" $((SECONDS - stage_started)) $((cpu - stage_cpu)))")
   stage_started=$SECONDS
+  stage_cpu=$cpu
 }
 report_stages() {
   local status=$?
-  echo "== wall time per stage"
+  echo "== wall and processor time per stage"
   local line
   for line in "${stages[@]}"; do echo "   $line"; done
-  printf '   %-28s %4d s\n' "total" "$SECONDS"
+  local cpu
+  read_cpu
+  printf '   %-28s %5d s %6d CPU-s\n' "total" "$SECONDS" "$cpu"
+  rm -f "$times_file"
   [ "$status" = 0 ] || echo "== failed in the stage after the last one listed"
 }
 trap report_stages EXIT
