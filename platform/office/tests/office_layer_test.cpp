@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "platform/office/SlidePages.h"
+#include "platform/pump/ManualClock.h"
+#include "platform/pump/Pump.h"
 #include "platform/office/tests/support/OfficeTestKit.h"
 
 namespace orvane::platform {
@@ -181,13 +183,22 @@ TEST_F(OfficeLayerTest, AHangingOfficeIsKilledAtTheTimeOut) {
   // The fake notes its child's pid beside itself, where the test can read it.
   FakeOffice office("mkdir \"$TMPDIR/lu1234abcd.tmp\"; sleep 1000 & echo $! > \"$0.child\"; wait");
   WriteWholeFile(dir.File("a.doc"), "x");
+  // The layer's clock moves only once the fake has started its child, so the time-out
+  // comes while both hang however slowly a busy machine starts them.
+  const std::string childFile = office.File("PATH/soffice.child");
+  ManualClock clock(0);
+  SetPumpHandler([&] {
+    if (PidIn(childFile) > 0) clock.Advance(50);
+  });
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(SaveDocumentAsText(dir.File("a.doc"), dir.File("a.txt"), 300), OfficeResult::TimedOut);
+  const OfficeResult result = SaveDocumentAsText(dir.File("a.doc"), dir.File("a.txt"), 300);
+  SetPumpHandler(nullptr);
+  EXPECT_EQ(result, OfficeResult::TimedOut);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_FALSE(Exists(dir.File("a.txt")));
   EXPECT_TRUE(tmp.Entries().empty());
 
-  const pid_t child = PidIn(office.File("PATH/soffice.child"));
+  const pid_t child = PidIn(childFile);
   ASSERT_GT(child, 0);
   EXPECT_TRUE(Ends(child)) << "the office's child still runs";
 }
