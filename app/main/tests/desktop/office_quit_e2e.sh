@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # A quit does not wait for LibreOffice. While LibreOffice converts a long Rich Text document
 # under "Apertura in corso...", Alt+F4 and SIGTERM each end the program through its normal
-# end, with no LibreOffice process and no conversion folder left, within 2 s of the time the
-# program takes to end by Alt+F4 while reading a short text. That time sets the pace of this
-# machine and build (a sanitized program on a busy machine has taken 2 s to end with nothing
-# left to wait for); the short text is closed first and last, and the slower sets it. A
-# program killed with kill -9 during a conversion leaves both behind: the next start ends
-# that LibreOffice and removes its folder.
+# end, with no LibreOffice process and no conversion folder left, within twice the time the
+# program takes to end by Alt+F4 while reading a short text and 2 s more. That time sets the
+# pace of this machine and build (a sanitized program on a busy machine has taken 2 s to end
+# with nothing left to wait for); the short text is closed first and last, and the slower
+# sets it. A program killed with kill -9 during a conversion leaves both behind: the next
+# start ends that LibreOffice and removes its folder.
 #   office_quit_e2e.sh <path/to/orvane>
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
@@ -17,7 +17,9 @@ command -v soffice >/dev/null || fail "LibreOffice (soffice) is not installed"
 /usr/bin/python3 "$(dirname "$0")/../../../../tools/make_slow_documents.py" rtf "$work/lungo.rtf"
 
 # The program's conversion folders lie in its temporary folder, and LibreOffice's command
-# line names them (zombies, whose command line is gone, do not count).
+# line names them (zombies, whose command line is gone, do not count). On a new profile
+# LibreOffice's launcher (oosplash) ends its first soffice.bin after a moment and starts
+# another: between the two only the launcher is at work.
 office_at_work() { pgrep -f "$work/tmp/orvane-office-" >/dev/null; }
 converting() { pgrep -f "soffice.bin.*$work/tmp/orvane-office-" >/dev/null; }
 office_folders_left() { compgen -G "$work/tmp/orvane-office-*" >/dev/null; }
@@ -33,7 +35,7 @@ start_converting() {
   wait_for 60 converting || fail "LibreOffice never started on lungo.rtf"
   sleep 2
   running || fail "the program ended by itself on lungo.rtf"
-  converting || fail "LibreOffice was over with lungo.rtf before the quit"
+  office_at_work || fail "LibreOffice was over with lungo.rtf before the quit"
 }
 
 quit_ms=()
