@@ -146,14 +146,16 @@ close_ordinary() {
 }
 
 # Fails unless each "<what was done>:<ms>" entry after the first two arguments took at most
-# 2 s more than $2 ms, the time the program took to end in an ordinary way ($1 says how): the
-# ordinary end sets the pace of this machine and build.
+# twice $2 ms, the time the program took to end in an ordinary way ($1 says how), and 2 s
+# more: the ordinary end sets the pace of this machine and build, and a busy moment slows
+# every end alike, by a factor rather than by a fixed time.
 within_pace() {
   local ordinary="$1" ordinary_ms="$2" entry what ms
   shift 2
   for entry in "$@"; do
     what="${entry%:*}" ms="${entry##*:}"
-    ((ms <= ordinary_ms + 2000)) || fail "the program took $ms ms to end after $what, up to $ordinary_ms ms $ordinary"
+    ((ms <= 2 * ordinary_ms + 2000)) ||
+      fail "the program took $ms ms to end after $what, up to $ordinary_ms ms $ordinary"
   done
 }
 

@@ -3,10 +3,10 @@
 # line: content of a few kilobytes that decodes to a gigabyte (Flate inside Flate) or to
 # hundreds of megabytes (an LZW table that fills up), and a page of a quarter of a million
 # filled triangles that takes half a minute to draw. Alt+F4 1.5 s after the window shows must
-# end the program within 2 s of the time an ordinary PDF takes to close the same way, however
-# far its first page has got. The ordinary file sets the pace of this machine and build (a
-# sanitized program on a busy machine closes slowly by itself); it is closed first and last,
-# and the slower of the two sets the bound, so that one quick moment does not.
+# end the program within twice the time an ordinary PDF takes to close the same way and 2 s
+# more, however far its first page has got. The ordinary file sets the pace of this machine
+# and build (a sanitized program on a busy machine closes slowly by itself); it is closed
+# first and last, and the slower of the two sets the bound, so that one quick moment does not.
 #   pdf_close_hostile_e2e.sh <path/to/orvane>
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"

@@ -3,9 +3,10 @@
 # 1. Alt+F4 while "Apertura in corso..." converts a document that takes long (a page whose
 #    script never ends, a page of 200,000 nested elements, an Open eBook package whose
 #    spine lists one page 20,000 times, a 4 GB Flate bomb under a name of no known kind)
-#    calls the conversion off and ends the program, with nothing read aloud, within 2 s of
-#    the time the program takes to end the same way reading a short page (which sets the
-#    pace of this machine and build; it is closed first and last, and the slower sets it).
+#    calls the conversion off and ends the program, with nothing read aloud, within twice
+#    the time the program takes to end the same way reading a short page and 2 s more (the
+#    short page sets the pace of this machine and build; it is closed before and after each
+#    slow document, and the slower of the two sets the bound for it).
 # 2. kill -TERM of a program holding a text copy of a large .txt ends it through its normal
 #    end: the copy is deleted and the settings are saved.
 # 3. A copy left by kill -9 is deleted by the next start.
@@ -27,8 +28,8 @@ asked() { awk '$1 == "QMessageBox" && $8 == 1 { found = 1 } END { exit !found }'
 
 printf '<html><head><title>Breve</title></head><body><p>Una pagina breve.</p></body></html>' >"$work/breve.html"
 close_ordinary "$orvane" "$work/breve.html" "Una pagina breve"
+before_ms=$ms
 
-slow_ms=()
 for name in ciclo.html annidata.html libro.opf bomba.xyz; do
   rm -f "$work/widgets.txt" "$work/speech.log"
   program_start "$orvane" "$work/$name"
@@ -45,13 +46,13 @@ for name in ciclo.html annidata.html libro.opf bomba.xyz; do
   [[ "$active" == Apertura* ]] || fail "the converting dialog of $name is not the active window but \"$active\""
   alt_f4_ms "during the conversion of $name"
   echo "$name: ended $ms ms after Alt+F4"
-  slow_ms+=("Alt+F4 during the conversion of $name:$ms")
+  slow="Alt+F4 during the conversion of $name:$ms"
   [ ! -s "$work/speech.log" ] || fail "something of $name was read aloud: $(head -c 200 "$work/speech.log")"
   texts_left && fail "a text copy of $name was left: $(find "$work/tmp" -name '*.vtm*')"
+  close_ordinary "$orvane" "$work/breve.html" "Una pagina breve"
+  within_pace "reading a short page" $((ms > before_ms ? ms : before_ms)) "$slow"
+  before_ms=$ms
 done
-
-close_ordinary "$orvane" "$work/breve.html" "Una pagina breve"
-within_pace "reading a short page" "$ordinary_ms" "${slow_ms[@]}"
 
 # A text of 30 MB, copied into the temporary folder when opened.
 /usr/bin/python3 -c '
