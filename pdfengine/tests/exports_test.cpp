@@ -420,18 +420,24 @@ TEST_F(EngineExports, AStopFlagCallsOffALongJpeg2000Picture) {
   const xreftest::TempPdf file(LongJpeg2000Page(2048));
   // The decode alone takes over a second; a flag set before it begins calls the page off too.
   const auto [drawn, picture, after] = RenderStoppedAfter(file.Path(), std::chrono::milliseconds(200));
-  EXPECT_LT(after, std::chrono::milliseconds(500));
   EXPECT_FALSE(drawn);
   EXPECT_TRUE(picture.empty());
   // The engine's release does not wait for the decode left behind, which still runs.
-  const auto releasing = std::chrono::steady_clock::now();
+  auto started = std::chrono::steady_clock::now();
   Library().P1();
-  EXPECT_LT(std::chrono::steady_clock::now() - releasing, std::chrono::milliseconds(300));
+  const auto released = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(Library().P0());
   Library().P4(0, 1, 75);
   // Nothing of the decode called off was kept: the same page drawn in full matches a fresh engine's.
+  started = std::chrono::steady_clock::now();
   const auto [again, whole] = Render(file.Path(), "", 1, 5, 18);
+  const auto wholeDecode = std::chrono::steady_clock::now() - started;
   ASSERT_TRUE(again);
+  // Neither the call called off nor the release waited for the decode: each took well under
+  // the time the page takes in full, which a busy machine stretches alike.
+  const auto ms = [](auto d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d).count(); };
+  EXPECT_LT(after, wholeDecode / 2) << ms(after) << " ms called off, " << ms(wholeDecode) << " ms in full";
+  EXPECT_LT(released, wholeDecode / 2) << ms(released) << " ms released, " << ms(wholeDecode) << " ms in full";
   Library().P1();
   ASSERT_TRUE(Library().P0());
   Library().P4(0, 1, 75);
