@@ -101,13 +101,16 @@ text_of() { sed -n "s/^$1 $2 [-0-9]* [-0-9]* [0-9]* [0-9]* [01] 1 \"\\(.*\\)\"\$
 make_ordinary_pdf() {
   /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../../../../tools/make_hostile_pdfs.py" flate "$work/ordinary.pdf" 1
 }
-# Opens a PDF document by F2, its name ($1) typed into the open dialog, which begins in the
-# folder the program was started in.
-open_pdf_by_f2() {
-  xdotool key F2
-  wait_for 30 shown_class QFileDialog || fail "F2 showed no open dialog"
-  wait_for 30 eval 'focus_now | grep -q "^QLineEdit "' || fail "the open dialog's name box has no keyboard"
-  xdotool type --delay 10 "$1"
+# Presses a key that opens a file dialog ($1: F2 for a PDF, F4 for another document), types
+# a name ($2) into its name box and presses Return. The dialog begins in the folder the
+# program was started in. The name is typed only once the name box has the keyboard, as a
+# user waits to see the dialog: keys sent while the window manager has already given the
+# new window the keyboard but the program has not yet taken it are lost.
+open_by_key() {
+  xdotool key "$1"
+  wait_for 30 shown_class QFileDialog || fail "$1 showed no open dialog"
+  wait_focus QLineEdit fileNameEdit "the name box of $1's open dialog has no keyboard"
+  xdotool type --delay 10 "$2"
   xdotool key Return
 }
 

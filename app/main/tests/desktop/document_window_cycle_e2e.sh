@@ -41,7 +41,7 @@ cd - >/dev/null
 wait_focus QPlainTextEdit txt "the free-text window never had the keyboard"
 wait_for 30 enabled QPushButton BitBtn11 || fail "the start-up work never ended"
 xdotool type --delay 15 "uno"
-open_pdf_by_f2 ordinary.pdf
+open_by_key F2 ordinary.pdf
 wait_window TPDFReader PDFReader "the PDF window never had the keyboard"
 wait_focus QScrollBar sbver "the PDF window did not give the keyboard to its page"
 xdotool key F5
@@ -65,10 +65,7 @@ read_by_key "uno due"
 
 # A converted text (F4, its name typed into the open dialog) and the browser on its home
 # page (F6) over them.
-xdotool key F4
-wait_for 30 eval 'focus_now | grep -q "^QLineEdit "' || fail "F4's open dialog has no keyboard"
-xdotool type --delay 10 convertito.txt
-xdotool key Return
+open_by_key F4 convertito.txt
 wait_window TTxtReader TxtReader "the converted text never had the keyboard"
 wait_focus QScrollBar sbver "the converted text did not give the keyboard to its page"
 xdotool key F6

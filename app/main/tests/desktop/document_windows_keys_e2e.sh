@@ -62,7 +62,7 @@ echo "document window: Shift+Tab stays in it too"
 
 # 2. A PDF opened over it (F2, the name typed into the open dialog) is the active window;
 #    from the tool bar Tab goes round the tool bar and never activates the document behind.
-open_pdf_by_f2 ordinary.pdf
+open_by_key F2 ordinary.pdf
 wait_window TPDFReader PDFReader "the PDF window never had the keyboard"
 pdf_caption="$(caption_of TPri)"
 [[ "$pdf_caption" == *ordinary.pdf* ]] || fail "the main window does not name the maximised PDF: $pdf_caption"

@@ -69,10 +69,7 @@ program_start "$orvane" "$docs/primo.txt"
 wait_for 60 spoken "Prima lettura breve." || fail "the document given at start was not read"
 wait_for 30 orvane_active || fail "the main window never became the active window"
 
-xdotool key F4
-wait_for 30 shown_at_least QFileDialog 1 || fail "F4 showed no open dialog"
-xdotool type --delay 10 "$docs/secondo.txt"
-xdotool key Return
+open_by_key F4 "$docs/secondo.txt"
 wait_for 60 shown_at_least TTxtReader 2 || fail "the document picked after F4 opened no reader window"
 read_by_key "Seconda lettura dal menu."
 

@@ -79,7 +79,7 @@ wait_for 30 eval '! shown_class TImpostazioni' || fail "Escape did not close the
 
 # 4. A PDF (F2, its name typed into the open dialog): Space on the zoom button zooms and the
 #    keyboard stays there, so that Tab then goes on to the next button, not from the page bar.
-open_pdf_by_f2 ordinary.pdf
+open_by_key F2 ordinary.pdf
 wait_for 30 window_is TPDFReader PDFReader || fail "the PDF window never had the keyboard"
 wait_focus QScrollBar sbver "the PDF window did not start on its page bar"
 zoom="$(text_of QLineEdit Edit1)"
