@@ -121,16 +121,41 @@ class WebBrowserTest : public testing::DialogTestRoom {
     EXPECT_TRUE(PumpUntil([&] { return window.Browser().Content().read; }));
   }
 
-  // A click of the left button in the middle of the page, as the user makes it.
-  static void Click(TWebBrw& window) {
+  // A click of the left button at the middle of the page's width, heightPart of the way
+  // down, as the user makes it.
+  static void Click(TWebBrw& window, double heightPart) {
     QWidget* page = window.Browser().Widget()->focusProxy();
     ASSERT_NE(page, nullptr);
-    const QPoint centre = page->rect().center();
+    const QPoint at(page->width() / 2, static_cast<int>(page->height() * heightPart));
     for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-      QMouseEvent click(type, centre, page->mapToGlobal(centre), Qt::LeftButton,
+      QMouseEvent click(type, at, page->mapToGlobal(at), Qt::LeftButton,
                         type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
       QCoreApplication::sendEvent(page, &click);
     }
+  }
+
+  // link.html: a blank upper half and, below it, a link to target that opens a new window.
+  // Its title says which clicks reached it: "Collegamento" when loaded, "Collegamento
+  // pronto" after a click on the upper half, "Collegamento, clic N" after N on the link.
+  void WriteLinkPage(const std::string& target) {
+    WritePage("link.html",
+              "<html style=\"height:100%\"><head><title>Collegamento</title>"
+              "<script>var clic = 0;</script></head><body style=\"margin:0;height:100%\">"
+              "<div style=\"height:50%\" onclick=\"if (!clic) document.title = 'Collegamento pronto'\"></div>"
+              "<a href=\"" + target + "\" target=\"_blank\" style=\"display:block;height:50%\" "
+              "onclick=\"document.title = 'Collegamento, clic ' + (++clic)\">Apri</a></body></html>");
+  }
+
+  // Clicks the link of link.html once. The engine drops clicks that come before the page's
+  // first frame is drawn, which may be well after its title is shown: the upper half is
+  // clicked until the page shows that a click reached it, and only then the link.
+  static void ClickLink(TWebBrw& window) {
+    ASSERT_TRUE(PumpUntil([&] {
+      if (window.Browser().Title() == "Collegamento pronto") return true;
+      Click(window, 0.25);
+      return PumpUntil([&] { return window.Browser().Title() == "Collegamento pronto"; }, 200);
+    })) << window.Browser().Title();
+    Click(window, 0.75);
   }
 
   void ParagraphEnd() {
@@ -322,16 +347,16 @@ TEST_F(WebBrowserTest, PageThatNeverFinishesLoadingIsReadAsFarAsItCame) {
 
 TEST_F(WebBrowserTest, LinkOpeningAWindowFollowsTheNewWindowsSetting) {
   WritePage("altra.html", "<title>Altra</title><p>Altra pagina</p>");
-  WritePage("link.html",
-            "<html style=\"height:100%\"><head><title>Collegamento</title></head>"
-            "<body style=\"margin:0;height:100%\"><a href=\"altra.html\" target=\"_blank\" "
-            "style=\"display:block;width:100%;height:100%\">Apri</a></body></html>");
+  WriteLinkPage("altra.html");
   for (bool open : {false, true}) {
     SCOPED_TRACE(open);
     WebBrwApriNuoveFinestre = open;
     TWebBrw* window = NewWindow();
     Load(*window, Address("link.html"), "Collegamento");
-    Click(*window);
+    ClickLink(*window);
+    // The link took the click: with new windows off, no window may come of it.
+    ASSERT_TRUE(PumpUntil([&] { return window->Browser().Title() == "Collegamento, clic 1"; }))
+        << window->Browser().Title();
     if (open) {
       ASSERT_TRUE(PumpUntil([] { return BrowserWindows().size() == 2; }));
       TWebBrw* other = BrowserWindows()[0] == window ? BrowserWindows()[1] : BrowserWindows()[0];
@@ -341,21 +366,18 @@ TEST_F(WebBrowserTest, LinkOpeningAWindowFollowsTheNewWindowsSetting) {
       PumpFor(1500);
       EXPECT_EQ(BrowserWindows().size(), 1u);
     }
-    EXPECT_EQ(window->Browser().Title(), "Collegamento");
+    EXPECT_EQ(window->Browser().Title(), "Collegamento, clic 1") << "the link's page stays in its window";
     delete window;
   }
 }
 
 TEST_F(WebBrowserTest, APageThatClosesItsWindowClosesItsBrowserWindowOnly) {
   WritePage("chiude.html", "<title>Chiude</title><p>Chiudo</p><script>setTimeout(function () { window.close(); }, 500);</script>");
-  WritePage("link.html",
-            "<html style=\"height:100%\"><head><title>Collegamento</title></head>"
-            "<body style=\"margin:0;height:100%\"><a href=\"chiude.html\" target=\"_blank\" "
-            "style=\"display:block;width:100%;height:100%\">Apri</a></body></html>");
+  WriteLinkPage("chiude.html");
   WebBrwApriNuoveFinestre = true;
   TWebBrw* window = NewWindow();
   Load(*window, Address("link.html"), "Collegamento");
-  Click(*window);
+  ClickLink(*window);
   ASSERT_TRUE(PumpUntil([] { return BrowserWindows().size() == 2; }));
   // A page may close the window its opener made for it.
   EXPECT_TRUE(PumpUntil([] {
