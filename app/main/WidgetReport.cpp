@@ -107,9 +107,10 @@ void WriteReport(const std::string& path) {
 
 // Watches every window, MDI child and dialog being shown or closed, moved or resized (a
 // window manager places and maximises windows after they are shown), or given a new
-// caption (a page's title, a document's name), a control enabled or disabled, and the
-// keyboard moving to another widget; the report is written once the events of the moment are
-// handled, so that it shows the settled layout.
+// caption (a page's title, a document's name), a control enabled or disabled, a key let go
+// (so that the text of a name box follows what was typed) and the keyboard moving to another
+// widget; the report is written once the events of the moment are handled, so that it shows
+// the settled layout.
 class WidgetReportFilter : public QObject {
  public:
   explicit WidgetReportFilter(std::string path) : QObject(qApp), path_(std::move(path)) {
@@ -119,7 +120,8 @@ class WidgetReportFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Close || type == QEvent::Move ||
-        type == QEvent::Resize || type == QEvent::WindowTitleChange || type == QEvent::EnabledChange) {
+        type == QEvent::Resize || type == QEvent::WindowTitleChange || type == QEvent::EnabledChange ||
+        type == QEvent::KeyRelease) {
       // Any receiver counts, and none is called: WebEngine's own objects pass through here
       // too, built without the type information a cast would need.
       (void)watched;
