@@ -1,5 +1,6 @@
 #include "platform/dialogs/QtDialogs.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -147,6 +148,12 @@ class FileDialog : public QFileDialog {
   const std::string& Chosen() const { return chosen_; }
 
   void accept() override {
+    // The name typed decides. The list keeps the rows chosen as a path was typed through them
+    // (a folder on the way), and Qt drops those only while the name box has the keyboard,
+    // which the completer's list can take for a moment: Enter would open that folder.
+    const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (edit && !edit->text().isEmpty() && list && list->selectionModel()) list->selectionModel()->clearSelection();
     const QStringList files = selectedFiles();
     chosen_ = files.isEmpty() ? std::string() : PickedSkippedName(*this, files.first());
     if (chosen_.empty() && !files.isEmpty()) chosen_ = NameBytes(files.first());

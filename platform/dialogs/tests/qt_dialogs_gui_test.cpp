@@ -429,6 +429,37 @@ TEST_F(QtDialogsTest, SaveDialogAddsTheDefaultExtensionAndCancelKeepsTheIndex) {
   EXPECT_EQ(result.filterIndex, 9);
 }
 
+// Enter in the name box saves under the name typed, even when the list still has a row
+// chosen from a path typed through it (a folder on the way): that row would be opened.
+TEST_F(QtDialogsTest, SaveDialogEnterTakesTheNameTypedOverAFolderLeftChosen) {
+  std::filesystem::create_directory(dir + "/docs");
+  FileDialogSetup setup;
+  setup.initialDir = dir;
+  FileDialogResult result;
+  bool stillOpen = false;
+  WithModal([&] { result = dialogs.SaveFile(nullptr, setup); },
+            [&](QWidget* w) {
+              auto* dialog = qobject_cast<QFileDialog*>(w);
+              ASSERT_NE(dialog, nullptr);
+              auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+              auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+              ASSERT_NE(list, nullptr);
+              ASSERT_NE(edit, nullptr);
+              TypeFileName(dialog, dir + "/docs/miei.txt");
+              const QModelIndexList rows = list->model()->match(list->model()->index(0, 0, list->rootIndex()),
+                                                                Qt::DisplayRole, QStringLiteral("docs"), 1, Qt::MatchExactly);
+              ASSERT_EQ(rows.size(), 1);
+              list->selectionModel()->select(rows.first(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+              QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+              QApplication::sendEvent(edit, &enter);
+              stillOpen = dialog->isVisible();
+              if (stillOpen) dialog->reject();
+            });
+  EXPECT_FALSE(stillOpen);
+  EXPECT_TRUE(result.accepted);
+  EXPECT_EQ(result.fileName, dir + "/docs/miei.txt");
+}
+
 TEST_F(QtDialogsTest, FolderDialogAnswersTheFolderWithoutTrailingSlash) {
   std::filesystem::create_directory(dir + "/Musica");
   std::optional<std::string> folder;
