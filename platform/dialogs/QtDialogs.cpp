@@ -9,18 +9,21 @@
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <dirent.h>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #ifdef QT_PRINTSUPPORT_LIB
 #include <QPrintDialog>
@@ -142,18 +145,34 @@ class FileDialog : public QFileDialog {
   // (ListSkippedNames) and answer the bytes of such a name; a desktop's dialog does neither.
   FileDialog(QWidget* owner, const QString& title) : QFileDialog(owner, title) {
     setOption(DontUseNativeDialog);
+    nameBox_ = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (nameBox_) nameBox_->installEventFilter(this);
   }
 
   // The bytes of the name chosen, once accepted.
   const std::string& Chosen() const { return chosen_; }
 
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == nameBox_ && event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      // The dialog takes an Enter the name box lets through before the next event is handled.
+      if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        enterInNameBox_ = true;
+        QTimer::singleShot(0, this, [this] { enterInNameBox_ = false; });
+      }
+    }
+    return QFileDialog::eventFilter(watched, event);
+  }
+
   void accept() override {
-    // The name typed decides. The list keeps the rows chosen as a path was typed through them
-    // (a folder on the way), and Qt drops those only while the name box has the keyboard,
-    // which the completer's list can take for a moment: Enter would open that folder.
-    const auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    // Enter in the name box goes by the name typed. The list keeps the rows chosen as a path
+    // was typed through them (a folder on the way), and Qt drops those only while the name
+    // box has the keyboard, which the completer's list can take for a moment: Enter would
+    // open that folder. A row chosen in the list and accepted by the button still decides.
+    const bool byName = std::exchange(enterInNameBox_, false);
     auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
-    if (edit && !edit->text().isEmpty() && list && list->selectionModel()) list->selectionModel()->clearSelection();
+    if (byName && !nameBox_->text().isEmpty() && list && list->selectionModel())
+      list->selectionModel()->clearSelection();
     const QStringList files = selectedFiles();
     chosen_ = files.isEmpty() ? std::string() : PickedSkippedName(*this, files.first());
     if (chosen_.empty() && !files.isEmpty()) chosen_ = NameBytes(files.first());
@@ -172,6 +191,8 @@ class FileDialog : public QFileDialog {
 
  private:
   std::string chosen_;
+  QLineEdit* nameBox_ = nullptr;
+  bool enterInNameBox_ = false;
 };
 
 FileDialogResult RunFileDialog(QWidget* owner, const FileDialogSetup& setup, bool save) {

@@ -2,21 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QAbstractItemView>
-#include <QMouseEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
 #include <QTimer>
-#include <QDialogButtonBox>
 
 #ifdef QT_PRINTSUPPORT_LIB
 #include <QPrinter>
@@ -430,34 +430,49 @@ TEST_F(QtDialogsTest, SaveDialogAddsTheDefaultExtensionAndCancelKeepsTheIndex) {
 }
 
 // Enter in the name box saves under the name typed, even when the list still has a row
-// chosen from a path typed through it (a folder on the way): that row would be opened.
+// chosen from a path typed through it (a folder on the way): that row would be opened. A
+// folder chosen in the list and accepted by the button is still opened.
 TEST_F(QtDialogsTest, SaveDialogEnterTakesTheNameTypedOverAFolderLeftChosen) {
   std::filesystem::create_directory(dir + "/docs");
-  FileDialogSetup setup;
-  setup.initialDir = dir;
-  FileDialogResult result;
-  bool stillOpen = false;
-  WithModal([&] { result = dialogs.SaveFile(nullptr, setup); },
-            [&](QWidget* w) {
-              auto* dialog = qobject_cast<QFileDialog*>(w);
-              ASSERT_NE(dialog, nullptr);
-              auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
-              auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-              ASSERT_NE(list, nullptr);
-              ASSERT_NE(edit, nullptr);
-              TypeFileName(dialog, dir + "/docs/miei.txt");
-              const QModelIndexList rows = list->model()->match(list->model()->index(0, 0, list->rootIndex()),
-                                                                Qt::DisplayRole, QStringLiteral("docs"), 1, Qt::MatchExactly);
-              ASSERT_EQ(rows.size(), 1);
-              list->selectionModel()->select(rows.first(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-              QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-              QApplication::sendEvent(edit, &enter);
-              stillOpen = dialog->isVisible();
-              if (stillOpen) dialog->reject();
-            });
-  EXPECT_FALSE(stillOpen);
-  EXPECT_TRUE(result.accepted);
-  EXPECT_EQ(result.fileName, dir + "/docs/miei.txt");
+  for (bool byEnter : {true, false}) {
+    SCOPED_TRACE(byEnter);
+    FileDialogSetup setup;
+    setup.initialDir = dir;
+    FileDialogResult result;
+    bool stillOpen = false;
+    std::string folder;
+    WithModal([&] { result = dialogs.SaveFile(nullptr, setup); },
+              [&](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                ASSERT_NE(dialog, nullptr);
+                auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+                auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                auto* buttons = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                ASSERT_NE(list, nullptr);
+                ASSERT_NE(edit, nullptr);
+                ASSERT_NE(buttons, nullptr);
+                TypeFileName(dialog, dir + "/docs/miei.txt");
+                const QModelIndexList rows = list->model()->match(list->model()->index(0, 0, list->rootIndex()),
+                                                                  Qt::DisplayRole, QStringLiteral("docs"), 1,
+                                                                  Qt::MatchExactly);
+                ASSERT_EQ(rows.size(), 1);
+                list->selectionModel()->select(rows.first(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                if (byEnter) {
+                  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                  QApplication::sendEvent(edit, &enter);
+                } else {
+                  for (QAbstractButton* button : buttons->buttons())
+                    if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) button->click();
+                }
+                stillOpen = dialog->isVisible();
+                folder = dialog->directory().absolutePath().toStdString();
+                if (stillOpen) dialog->reject();
+              });
+    EXPECT_EQ(stillOpen, !byEnter);
+    EXPECT_EQ(result.accepted, byEnter);
+    if (byEnter) EXPECT_EQ(result.fileName, dir + "/docs/miei.txt");
+    else EXPECT_EQ(folder, std::filesystem::canonical(dir + "/docs").string());
+  }
 }
 
 TEST_F(QtDialogsTest, FolderDialogAnswersTheFolderWithoutTrailingSlash) {
