@@ -108,8 +108,8 @@ void WriteReport(const std::string& path) {
 // Watches every window, MDI child and dialog being shown or closed, moved or resized (a
 // window manager places and maximises windows after they are shown), or given a new
 // caption (a page's title, a document's name), a control enabled or disabled, a key let go
-// (so that the text of a name box follows what was typed) and the keyboard moving to another
-// widget; the report is written once the events of the moment are handled, so that it shows
+// (so that the text of a name box follows what was typed), a window made active and the
+// keyboard moving to another widget; the report is written once the events of the moment are handled, so that it shows
 // the settled layout.
 class WidgetReportFilter : public QObject {
  public:
@@ -121,7 +121,7 @@ class WidgetReportFilter : public QObject {
     const QEvent::Type type = event->type();
     if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::Close || type == QEvent::Move ||
         type == QEvent::Resize || type == QEvent::WindowTitleChange || type == QEvent::EnabledChange ||
-        type == QEvent::KeyRelease) {
+        type == QEvent::KeyRelease || type == QEvent::ActivationChange) {
       // Any receiver counts, and none is called: WebEngine's own objects pass through here
       // too, built without the type information a cast would need.
       (void)watched;
@@ -166,6 +166,10 @@ std::string WidgetReportText() {
   while (holder && !holder->isWindow() && !qobject_cast<const QMdiSubWindow*>(holder)) holder = holder->parentWidget();
   out += "focuswindow " + (holder ? ClassName(holder) + ' ' + Name(holder) : std::string("- -")) + '\n';
   out += "focus " + (focus ? ClassName(focus) + ' ' + Name(focus) : std::string("- -")) + '\n';
+  // The window that takes the keys. A dialog's name box can have the keyboard inside its
+  // window before the window is made active: keys sent until then go elsewhere.
+  const QWidget* active = QApplication::activeWindow();
+  out += "activewindow " + (active ? ClassName(active) + ' ' + Name(active) : std::string("- -")) + '\n';
   return out;
 }
 

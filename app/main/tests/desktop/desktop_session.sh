@@ -86,6 +86,16 @@ focus_now() { sed -n 's/^focus //p' "$work/widgets.txt" 2>/dev/null; }
 focus_is() { [ "$(focus_now)" == "$1 $2" ]; }
 focus_moved_from() { [ "$(focus_now)" != "$1" ]; }
 wait_focus() { wait_for 30 focus_is "$1" "$2" || fail "$3 (the keyboard is on \"$(focus_now)\")"; }
+# The active window, which takes the keys, as "<class> <name>".
+active_window_now() { sed -n 's/^activewindow //p' "$work/widgets.txt" 2>/dev/null; }
+# Waits until a file dialog's name box has the keyboard and the dialog takes the keys: the
+# name box has the keyboard inside its window before the window manager and the program have
+# made the dialog active, and keys sent until then are lost.
+wait_name_box() {
+  wait_for 30 eval '[ "$(active_window_now)" == "QFileDialog QFileDialog" ]' ||
+    fail "$1 (the active window is \"$(active_window_now)\")"
+  wait_focus QLineEdit fileNameEdit "$1"
+}
 # The window the keyboard is in, as "<class> <name>", and waits on it.
 window_now() { sed -n 's/^focuswindow //p' "$work/widgets.txt" 2>/dev/null; }
 window_is() { [ "$(window_now)" == "$1 $2" ]; }
@@ -101,17 +111,24 @@ text_of() { sed -n "s/^$1 $2 [-0-9]* [-0-9]* [0-9]* [0-9]* [01] 1 \"\\(.*\\)\"\$
 make_ordinary_pdf() {
   /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/../../../../tools/make_hostile_pdfs.py" flate "$work/ordinary.pdf" 1
 }
-# Presses a key that opens a file dialog ($1: F2 for a PDF, F4 for another document), types
-# a name ($2) into its name box and presses Return. The dialog begins in the folder the
-# program was started in. The name is typed only once the name box has the keyboard, as a
-# user waits to see the dialog: keys sent while the window manager has already given the
-# new window the keyboard but the program has not yet taken it are lost.
+# Types a name ($1) into the name box of the file dialog that has the keyboard, over what it
+# holds, and presses Return once the box holds the whole name (the report follows the typing).
+type_name() {
+  local name="$1"
+  xdotool key ctrl+a
+  xdotool type --delay 10 "$name"
+  wait_for 30 eval '[ "$(text_of QLineEdit fileNameEdit)" == "$name" ]' ||
+    fail "the name box holds \"$(text_of QLineEdit fileNameEdit)\", not the name typed: $name"
+  xdotool key Return
+}
+# Presses a key that opens a file dialog ($1: F2 for a PDF, F4 for another document) and
+# types a name ($2) into it, as a user does once the dialog has come up. The dialog begins in
+# the folder the program was started in.
 open_by_key() {
   xdotool key "$1"
   wait_for 30 shown_class QFileDialog || fail "$1 showed no open dialog"
-  wait_focus QLineEdit fileNameEdit "the name box of $1's open dialog has no keyboard"
-  xdotool type --delay 10 "$2"
-  xdotool key Return
+  wait_name_box "the name box of $1's open dialog has no keyboard"
+  type_name "$2"
 }
 
 # Whether the program, the last process started, still runs.

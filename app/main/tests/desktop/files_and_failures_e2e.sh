@@ -21,16 +21,10 @@ desktop_start
 
 message_says() { awk -v t="$1" '$1 == "QMessageBox" && $8 == 1 && index($0, t) { f = 1 } END { exit !f }' \
     "$work/widgets.txt" 2>/dev/null; }
-# Types a file's name into the save dialog that has the keyboard, over the name it offers,
-# and presses Enter once the name box holds the whole name (the report follows the typing).
+# Types a file's name into the save dialog, over the name it offers.
 save_as() {
-  local name="$1"
-  wait_focus QLineEdit fileNameEdit "the save dialog did not take the keyboard"
-  xdotool key ctrl+a
-  xdotool type --delay 10 "$name"
-  wait_for 30 eval '[ "$(text_of QLineEdit fileNameEdit)" == "$name" ]' ||
-    fail "the name box holds \"$(text_of QLineEdit fileNameEdit)\", not the name typed: $name"
-  xdotool key Return
+  wait_name_box "the save dialog did not take the keyboard"
+  type_name "$1"
 }
 
 program_start "$orvane"
