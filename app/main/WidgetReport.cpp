@@ -109,8 +109,8 @@ void WriteReport(const std::string& path) {
 // window manager places and maximises windows after they are shown), or given a new
 // caption (a page's title, a document's name), a control enabled or disabled, a key let go
 // (so that the text of a name box follows what was typed), a window made active and the
-// keyboard moving to another widget; the report is written once the events of the moment are handled, so that it shows
-// the settled layout.
+// keyboard moving to another widget; the report is written once the events of the moment
+// are handled, so that it shows the settled layout.
 class WidgetReportFilter : public QObject {
  public:
   explicit WidgetReportFilter(std::string path) : QObject(qApp), path_(std::move(path)) {
