@@ -28,6 +28,12 @@ struct ClipPath {
 };
 using ClipList = std::vector<std::shared_ptr<ClipPath>>;
 
+// Widens box (x0, y0, x1, y1) to take in other.
+void Unite(double box[4], const double other[4]) {
+  box[0] = std::min(box[0], other[0]), box[1] = std::min(box[1], other[1]);
+  box[2] = std::max(box[2], other[2]), box[3] = std::max(box[3], other[3]);
+}
+
 struct SurfaceHandle {
   cairo_surface_t* surface;
   explicit SurfaceHandle(cairo_surface_t* s) : surface(s) {}
@@ -377,11 +383,24 @@ void TPDFPintoro::Paint(bool fill, bool stroke) {
   }
   double box[4] = {0, 0, 0, 0};
   if (s_->useMask && s_->mask && !s_->compositing) {
-    // Only a painting made apart needs to know how far it reaches.
-    if (stroke) {
-      cairo_stroke_extents(cr, &box[0], &box[1], &box[2], &box[3]);
-    } else {
-      cairo_fill_extents(cr, &box[0], &box[1], &box[2], &box[3]);
+    // Only a painting made apart needs to know how far it reaches: its path and, for a fill,
+    // the glyphs queued for it, which the path does not hold.
+    bool reaches = false;
+    if (cairo_has_current_point(cr)) {
+      if (stroke) {
+        cairo_stroke_extents(cr, &box[0], &box[1], &box[2], &box[3]);
+      } else {
+        cairo_fill_extents(cr, &box[0], &box[1], &box[2], &box[3]);
+      }
+      reaches = box[0] < box[2] && box[1] < box[3];
+    }
+    double glyphs[4];
+    if (fill && QueuedGlyphsBox(glyphs)) {
+      if (reaches) {
+        Unite(box, glyphs);
+      } else {
+        std::copy(glyphs, glyphs + 4, box);
+      }
     }
   }
   Composited(box[0], box[1], box[2], box[3], [&] {
@@ -565,9 +584,32 @@ bool TPDFPintoro::HoldsSoftMask(const TSoftMaskKey& key, const double area[4]) c
   return box[0] >= box[2] || box[1] >= box[3] || (box[0] >= k[0] && box[1] >= k[1] && box[2] <= k[2] && box[3] <= k[3]);
 }
 
+bool TPDFPintoro::QueuedGlyphsBox(double box[4]) const {
+  if (pendingGlyphs_.empty()) return false;
+  box[0] = box[1] = INFINITY;
+  box[2] = box[3] = -INFINITY;
+  for (const TPlacedGlyphMask& p : pendingGlyphs_) {
+    const double x0 = static_cast<double>(p.X) + p.Mask->Left, y0 = static_cast<double>(p.Y) + p.Mask->Top;
+    const double glyph[4] = {x0, y0, x0 + p.Mask->Width, y0 + p.Mask->Height};
+    Unite(box, glyph);
+  }
+  return true;
+}
+
 bool TPDFPintoro::PathExtents(double margin, double box[4]) const {
-  if (!s_->cr || !s_->pathOpen || !cairo_has_current_point(s_->cr)) return false;
-  cairo_path_extents(s_->cr, &box[0], &box[1], &box[2], &box[3]);
+  if (!s_->cr || !s_->pathOpen) return false;
+  const bool path = cairo_has_current_point(s_->cr);
+  if (path) cairo_path_extents(s_->cr, &box[0], &box[1], &box[2], &box[3]);
+  double glyphs[4];
+  if (QueuedGlyphsBox(glyphs)) {
+    if (path) {
+      Unite(box, glyphs);
+    } else {
+      std::copy(glyphs, glyphs + 4, box);
+    }
+  } else if (!path) {
+    return false;
+  }
   const double m = std::isfinite(margin) ? std::clamp(margin, 0.0, kCoordinateBound) : kCoordinateBound;
   box[0] -= m, box[1] -= m, box[2] += m, box[3] += m;
   return true;

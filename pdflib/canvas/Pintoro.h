@@ -120,7 +120,8 @@ class TPDFPintoro : public TPDFGenericCanvas {
   // Whether the held mask is key's and reaches over area (a device box x0, y0, x1, y1 that the
   // coming painting stays in; nullptr: all that the clip lets through).
   bool HoldsSoftMask(const TSoftMaskKey& key, const double area[4] = nullptr) const;
-  // The open path's device box widened by margin pixels on every side; false when there is none.
+  // The device box of the open path and of the glyphs queued for its fill, widened by margin
+  // pixels on every side; false when there is neither.
   bool PathExtents(double margin, double box[4]) const;
   // On: painting goes through the held mask (none held: painting as without a mask).
   void UseSoftMask(bool on);
@@ -188,6 +189,8 @@ class TPDFPintoro : public TPDFGenericCanvas {
   bool PointUsable(double& x, double& y) const;
   // Paints the queued glyphs in the fill colour and empties the queue.
   void PaintGlyphMasks();
+  // The device box of the queued glyphs; false when none are queued.
+  bool QueuedGlyphsBox(double box[4]) const;
   // The colour painting uses: opacity counts in full-quality mode only.
   void SetSource(std::uint32_t color, double opacity);
   // filtered: the picture was already reduced to about its size on the page, and is drawn
