@@ -148,6 +148,24 @@ void TPDFPintoro::AttachCanvasGDIPlus(TPDFPageSurface& surface, const TGDIPlusSe
   mode_ = 2;
 }
 
+void TPDFPintoro::SetPageEdges(double right, double bottom, double reach) {
+  if (!s_->cr) return;
+  cairo_surface_t* target = cairo_get_target(s_->cr);
+  const double edges[2] = {right, bottom};
+  const int sides[2] = {cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+  for (int i = 0; i < 2; ++i) {
+    // Only an edge inside the last pixel counts.
+    const bool inside = std::isfinite(edges[i]) && edges[i] > sides[i] - 1 && edges[i] < sides[i];
+    reachFrom_[i] = inside ? edges[i] - (std::isfinite(reach) ? std::clamp(reach, 0.0, 1.0) : 0.0) : INFINITY;
+    reachTo_[i] = sides[i];
+  }
+}
+
+void TPDFPintoro::ReachPageEdges(double& x, double& y) const {
+  if (x >= reachFrom_[0] && x < reachTo_[0]) x = reachTo_[0];
+  if (y >= reachFrom_[1] && y < reachTo_[1]) y = reachTo_[1];
+}
+
 bool TPDFPintoro::PointUsable(double& x, double& y) const {
   if (!std::isfinite(x) || !std::isfinite(y)) return false;
   x = Clamped(x);
@@ -462,6 +480,12 @@ void TPDFPintoro::FinishPath() {
   if (cr && mode_ == 2 && clipPending_ && s_->pathOpen) {
     const cairo_fill_rule_t rule = fillRule_ == 1 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
     auto clipPath = std::make_shared<ClipPath>(cairo_copy_path(cr), rule);
+    cairo_path_t* path = clipPath->path;
+    for (int i = 0; path->status == CAIRO_STATUS_SUCCESS && i < path->num_data; i += path->data[i].header.length) {
+      for (int j = 1; j < path->data[i].header.length; ++j) ReachPageEdges(path->data[i + j].point.x, path->data[i + j].point.y);
+    }
+    cairo_new_path(cr);
+    cairo_append_path(cr, clipPath->path);
     cairo_set_fill_rule(cr, rule);
     cairo_clip(cr);
     s_->clip.push_back(std::move(clipPath));
@@ -652,7 +676,11 @@ bool TPDFPintoro::BeginSoftMask(const double corners[8], bool luminosity, std::u
     bool usable = true;
     for (int i = 0; i < 8; ++i) usable = usable && std::isfinite(corners[i]);
     if (usable) {
-      for (int i = 0; i < 4; ++i) cairo_line_to(cr, Clamped(corners[2 * i]), Clamped(corners[2 * i + 1]));
+      for (int i = 0; i < 4; ++i) {
+        double x = Clamped(corners[2 * i]), y = Clamped(corners[2 * i + 1]);
+        ReachPageEdges(x, y);
+        cairo_line_to(cr, x, y);
+      }
       cairo_close_path(cr);
       cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
       cairo_clip(cr);
@@ -841,8 +869,12 @@ void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeig
   cairo_t* cr = s_->cr;
   cairo_path_t* open = cairo_copy_path(cr);
   cairo_new_path(cr);
+  // An upright picture that reaches the page's edge covers the pixels past it too.
+  double reaching[6];
+  std::copy(p, p + 6, reaching);
+  for (int i = 0; i < 6; i += 2) ReachPageEdges(reaching[i], reaching[i + 1]);
   double box[4];
-  const bool boxed = mode_ == 2 && PixelBox(p, box);
+  const bool boxed = mode_ == 2 && PixelBox(reaching, box);
   if (!boxed) {
     box[0] = std::min({p[0], p[2], p[4], p[2] + p[4] - p[0]});
     box[2] = std::max({p[0], p[2], p[4], p[2] + p[4] - p[0]});
@@ -878,8 +910,10 @@ void TPDFPintoro::DrawBitmap(const TBitmap& bitmap, double x, double y, double w
   if (!image.surface) return;
   if (mode_ == 1) {
     // Plain mode copies onto the rectangle with its corners on whole pixels.
-    const double x0 = std::nearbyint(Clamped(x)), y0 = std::nearbyint(Clamped(y));
-    const double x1 = std::nearbyint(Clamped(x + width)), y1 = std::nearbyint(Clamped(y + height));
+    double x0 = Clamped(x), y0 = Clamped(y), x1 = Clamped(x + width), y1 = Clamped(y + height);
+    ReachPageEdges(x0, y0);
+    ReachPageEdges(x1, y1);
+    x0 = std::nearbyint(x0), y0 = std::nearbyint(y0), x1 = std::nearbyint(x1), y1 = std::nearbyint(y1);
     const double p[6] = {x0, y0, x1, y0, x0, y1};
     DrawSurface(image.surface, bitmap.Width(), bitmap.Height(), p);
     return;
