@@ -481,11 +481,19 @@ void TPDFPintoro::FinishPath() {
     const cairo_fill_rule_t rule = fillRule_ == 1 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
     auto clipPath = std::make_shared<ClipPath>(cairo_copy_path(cr), rule);
     cairo_path_t* path = clipPath->path;
+    bool reached = false;
     for (int i = 0; path->status == CAIRO_STATUS_SUCCESS && i < path->num_data; i += path->data[i].header.length) {
-      for (int j = 1; j < path->data[i].header.length; ++j) ReachPageEdges(path->data[i + j].point.x, path->data[i + j].point.y);
+      for (int j = 1; j < path->data[i].header.length; ++j) {
+        cairo_path_data_t& point = path->data[i + j];
+        const double x = point.point.x, y = point.point.y;
+        ReachPageEdges(point.point.x, point.point.y);
+        reached = reached || point.point.x != x || point.point.y != y;
+      }
     }
-    cairo_new_path(cr);
-    cairo_append_path(cr, clipPath->path);
+    if (reached) {
+      cairo_new_path(cr);
+      cairo_append_path(cr, path);
+    }
     cairo_set_fill_rule(cr, rule);
     cairo_clip(cr);
     s_->clip.push_back(std::move(clipPath));
