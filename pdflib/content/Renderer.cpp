@@ -15,7 +15,8 @@ namespace {
 constexpr int kMaxTreeDepth = 256;
 
 // Points short of the page's edge at which a clip or a picture still counts as reaching it: a
-// twentieth of a point, the grain in which page layouts write their sizes.
+// twentieth of a point, more than the hundredth of a millimetre by which Impress stops a
+// slide's clip short of the page's right and bottom edges.
 constexpr double kEdgeHair = 0.05;
 
 }  // namespace
