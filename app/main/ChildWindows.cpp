@@ -1,7 +1,8 @@
 // How the main window treats its reader windows: a window that opens comes to the front,
-// active and with the keyboard; the caption names the active child only while it is
-// maximised; the menus' keys work from inside every child, a web page included; and a
-// key moves the keyboard between the active child and the tool bar.
+// active and with the keyboard; a window that closes hands the front to the one the user
+// was in before it; the caption names the active child only while it is maximised; the
+// menus' keys work from inside every child, a web page included; and a key moves the
+// keyboard between the active child and the tool bar.
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -60,6 +61,9 @@ QString MainWindowTitle(const QString& program, const QMdiSubWindow* active) {
 }
 
 void TPri::WatchChildWindows() {
+  // A closing child hands the front to the child the user was in before it, as the
+  // desktop does with its windows; the area's own choice is the next in creation order.
+  mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   // However a child comes forward (Ctrl+Tab, the close of the one before it, a click on its
   // title bar, the window list), the area moves the keyboard about inside the children: a
   // closing child, or a maximised one put back to its normal size, hands it on to the next

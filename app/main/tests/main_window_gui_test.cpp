@@ -622,7 +622,8 @@ TEST_F(MainWindowTest, CtrlTabGoesRoundTheWindowsInTheOrderTheyOpenedEachWithThe
 // However a window comes forward, by the close of the one in front (Ctrl+W) or by a click on
 // its title bar, the keyboard goes back where the user had it in that window, maximised or
 // not, also after Ctrl+Tab went round them: the area alone leaves it where its own moves of
-// the keyboard put it, often on the first button of the window.
+// the keyboard put it, often on the first button of the window. The window Ctrl+W brings is
+// the one the user came from, not the next in the order they were opened.
 TEST_F(MainWindowTest, AWindowThatComesForwardGetsTheKeyboardWhereTheUserHadIt) {
   const std::string text = root_ + "tmp/documento.txt";
   std::ofstream(text) << "Una riga da leggere.\r\n";
@@ -648,6 +649,17 @@ TEST_F(MainWindowTest, AWindowThatComesForwardGetsTheKeyboardWhereTheUserHadIt) 
       EXPECT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == window && children[to].control->hasFocus(); }))
           << "focus on " << FocusName();
     }
+    // Back to the window before the last, then a new window and Ctrl+W on it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    Deliver();
+    ASSERT_TRUE(PumpUntil([&] { return children[1].control->hasFocus(); })) << "focus on " << FocusName();
+    QPointer<QMdiSubWindow> added = pri.estolibero1Click();
+    ASSERT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == added; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+    Deliver();
+    ASSERT_FALSE(added) << "Ctrl+W did not close the new window";
+    EXPECT_EQ(pri.MdiArea()->activeSubWindow(), children[1].window) << "Ctrl+W brought another window than the one left";
+    EXPECT_TRUE(PumpUntil([&] { return children[1].control->hasFocus(); })) << "focus on " << FocusName();
     // Ctrl+W closes the front window; the one that comes then gets the keyboard.
     for (int closes = 1; closes <= 2; ++closes) {
       SCOPED_TRACE("Ctrl+W number " + std::to_string(closes));
