@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "app/controls/TAntiPan.h"
 #include "app/controls/WidgetText.h"
 #include "app/main/Pri.h"
 #include "app/main/WindowCycle.h"
@@ -86,16 +87,22 @@ void TPri::WatchChildWindows() {
   }
 }
 
+bool TPri::OnToolBarSide(const QWidget* w) const {
+  return w && isAncestorOf(w) &&
+         (!mdiArea_->isAncestorOf(w) || ImpoVoce->isAncestorOf(w) || ImpoVol->isAncestorOf(w));
+}
+
 // Tab inside a child goes round that child's controls: the child is a sub-window and keeps
-// a chain of its own. Outside the children it goes round the tool bar and the panels and
-// never into a child, since a control of a child behind the active one would bring that
-// child forward; the children are reached by SwitchPane's keys.
+// a chain of its own. On the tool bar and in its panels, which lie in the document area
+// over the children, it goes round them and never into a child, since a control of a
+// child behind the active one would bring that child forward; the children are reached by
+// SwitchPane's keys.
 bool TPri::focusNextPrevChild(bool next) {
   QWidget* from = QApplication::focusWidget();
-  if (!from || !isAncestorOf(from) || mdiArea_->isAncestorOf(from)) return QMainWindow::focusNextPrevChild(next);
+  if (!OnToolBarSide(from)) return QMainWindow::focusNextPrevChild(next);
   for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
        w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
-    if (!isAncestorOf(w) || mdiArea_->isAncestorOf(w) || w->focusProxy() || !TakesKeyboard(w)) continue;
+    if (!OnToolBarSide(w) || w->focusProxy() || !TakesKeyboard(w)) continue;
     w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
   }

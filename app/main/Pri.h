@@ -239,6 +239,8 @@ class TPri : public MainFrame {
   QMdiSubWindow* ChildHolding(QWidget* control) const;
   // A child shown for the first time: active, on top, its main control with the keyboard.
   void BringForward(QMdiSubWindow* child);
+  // A control of the tool bar or of one of its panels; these lie outside the children.
+  bool OnToolBarSide(const QWidget* w) const;
   // The key is a shortcut of an enabled menu item, or a key of SwitchPane.
   bool MainWindowOwnsKey(const QKeyEvent& key) const;
   // Moves the keyboard from the active child to the tool bar, or back; each side gets

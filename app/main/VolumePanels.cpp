@@ -75,6 +75,16 @@ QSlider* NewVolumeBar(QWidget* panel, const char* name) {
   return bar;
 }
 
+// Tab goes from a panel's button on the tool bar through the panel's controls, when it is
+// open, and from its last control on along the tool bar.
+void TabIntoPanel(QWidget* opener, std::initializer_list<QWidget*> controls) {
+  QWidget* before = opener;
+  for (QWidget* control : controls) {
+    QWidget::setTabOrder(before, control);
+    before = control;
+  }
+}
+
 // Moves a bar as the program, not the user: its tag says so to its change handler.
 void MoveBarQuietly(QSlider* bar, int& tag, int position) {
   tag = 1;
@@ -113,6 +123,7 @@ void TPri::CreateVoicePanel() {
   connect(BitBtn8, &QPushButton::clicked, this, &TPri::BitBtn8Click);
   connect(BitBtn3, &QToolButton::clicked, this, &TPri::BitBtn3Click);
   CloseByKeyboard(ImpoVoce, BitBtn3);
+  TabIntoPanel(BitBtn3, {tb_vel, BitBtn7, BitBtn8, BitBtn1});
 }
 
 void TPri::CreateVolumePanel() {
@@ -139,6 +150,7 @@ void TPri::CreateVolumePanel() {
   connect(BitBtn5, &QPushButton::clicked, this, &TPri::BitBtn5Click);
   connect(BitBtn6, &QPushButton::clicked, this, &TPri::BitBtn6Click);
   CloseByKeyboard(ImpoVol, BitBtn4);
+  TabIntoPanel(BitBtn4, {tb_master, tb_wave, tb_voce, BitBtn6, BitBtn5});
 }
 
 void TPri::PlacePanel(QWidget* panel, QWidget* button) {

@@ -1015,6 +1015,45 @@ TEST_F(MainWindowTest, TabReachesEveryControlOfAnOpenPanelAndEscapeClosesIt) {
   EXPECT_EQ(FocusName(), "QToolButton Image1") << "Tab from the speed panel's button";
 }
 
+// Tab and Shift+Tab from an open panel go round the tool bar and the panel, never into a
+// document window; Shift+Tab from the panel's first control goes to the button it hangs from.
+TEST_F(MainWindowTest, TabFromAnOpenPanelStaysOnTheToolBar) {
+  TPri& pri = Window();
+  pri.activateWindow();
+  QApplication::setActiveWindow(&pri);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
+  for (int i = 0; i < 2; ++i) pri.estolibero1Click();
+  Deliver();
+  const struct {
+    const char* what;
+    QToolButton* opener;
+    TAntiPan* panel;
+    QWidget* first;
+    QWidget* last;
+  } panels[] = {{"speed", pri.BitBtn3, pri.ImpoVoce, pri.tb_vel, pri.BitBtn1},
+                {"volume", pri.BitBtn4, pri.ImpoVol, pri.tb_master, pri.BitBtn5}};
+  for (const auto& p : panels) {
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE(std::string(p.what) + (forward ? ", Tab from its last control" : ", Shift+Tab from its first"));
+      if (!p.panel->isVisible()) p.opener->click();
+      ASSERT_TRUE(PumpUntil([&] { return p.first->hasFocus(); }));
+      if (forward) p.last->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(PumpUntil([&] { return (forward ? p.last : p.first)->hasFocus(); }));
+      for (int tab = 1; tab <= 12; ++tab) {
+        QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+        Deliver();
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now && (pri.Miopan1->isAncestorOf(now) || p.panel->isAncestorOf(now)))
+            << "Tab number " << tab << " went to " << FocusName();
+        if (!forward && tab == 1) {
+          EXPECT_EQ(now, p.opener) << "Shift+Tab went to " << FocusName();
+        }
+      }
+    }
+  }
+}
+
 TEST_F(MainWindowTest, VolumeServerThatDoesNotAnswerLeavesTheBarsWhereTheyAre) {
   TPri& pri = Window();
   pri.tb_master->setValue(33);
