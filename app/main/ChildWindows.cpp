@@ -3,6 +3,7 @@
 // was in before it; the caption names the active child only while it is maximised; the
 // menus' keys work from inside every child, a web page included; and a key moves the
 // keyboard between the active child and the tool bar.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -38,6 +39,22 @@ constexpr QKeyCombination kPaneKeys[] = {QKeyCombination(Qt::CTRL, Qt::Key_F6),
 // between two, and it hands the keyboard to the first button of the child it brings.
 constexpr QKeyCombination kNextChildKey(Qt::CTRL, Qt::Key_Tab);
 constexpr QKeyCombination kPreviousChildKey(Qt::CTRL | Qt::SHIFT, Qt::Key_Tab);
+
+// The reading keys of the document windows, each with the button it presses there.
+struct ReadingKey {
+  QKeyCombination key;
+  const char* button;
+};
+constexpr ReadingKey kReadingKeys[] = {{QKeyCombination(Qt::Key_F9), "TalButton1"},
+                                       {QKeyCombination(Qt::CTRL, Qt::Key_P), "TalButton1"},
+                                       {QKeyCombination(Qt::CTRL, Qt::Key_D), "TalButton2"},
+                                       {QKeyCombination(Qt::CTRL, Qt::Key_S), "TalButton3"}};
+
+QKeyCombination Pressed(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers held =
+      key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  return QKeyCombination(held, static_cast<Qt::Key>(key.key()));
+}
 
 bool TakesKeyboard(const QWidget* w) {
   return w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
@@ -165,6 +182,7 @@ bool TPri::ChildWindowEvent(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::ShortcutOverride || type == QEvent::FocusIn || type == QEvent::MouseButtonRelease)
     NoteKeyboardControl(watched, event);
+  if (type == QEvent::KeyPress && ReadingKeyOnToolBar(watched, *static_cast<QKeyEvent*>(event))) return true;
   if (type == QEvent::ShortcutOverride) {
     // A control (a web page above all) that claims every key would keep the menus' keys
     // from their commands: they are the main window's wherever the keyboard is in it.
@@ -261,10 +279,32 @@ void TPri::NoteKeyboardControl(QObject* watched, const QEvent* event) {
   });
 }
 
+bool TPri::ReadingKeyOnToolBar(QObject* watched, const QKeyEvent& key) {
+  // The key goes on to the parents of the control that leaves it: only the control counts.
+  QWidget* keyboard = QApplication::focusWidget();
+  if (!keyboard || watched != keyboard || QApplication::activeWindow() != this || !OnToolBarSide(keyboard))
+    return false;
+  QMdiSubWindow* front = mdiArea_->activeSubWindow();
+  if (!front) return false;
+  const QKeyCombination pressed = Pressed(key);
+  for (const ReadingKey& k : kReadingKeys) {
+    if (k.key != pressed) continue;
+    auto* button = front->findChild<QAbstractButton*>(QLatin1String(k.button));
+    if (!button) return false;
+    // A window that begins reading gives its text the keyboard; the user's place is kept,
+    // and an open panel with it.
+    const QPointer<QWidget> place = keyboard;
+    pressingInFront_ = true;
+    button->click();
+    pressingInFront_ = false;
+    if (place && place->isVisible() && !place->hasFocus()) place->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  return false;
+}
+
 bool TPri::MainWindowOwnsKey(const QKeyEvent& key) const {
-  const Qt::KeyboardModifiers held =
-      key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  const QKeyCombination combination(held, static_cast<Qt::Key>(key.key()));
+  const QKeyCombination combination = Pressed(key);
   for (const QKeyCombination paneKey : kPaneKeys)
     if (combination == paneKey) return true;
   if (combination == kNextChildKey || combination == kPreviousChildKey ||

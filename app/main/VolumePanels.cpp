@@ -179,8 +179,10 @@ void TPri::CloseByKeyboard(TAntiPan* panel, QWidget* opener) {
   escape->setContext(Qt::WidgetWithChildrenShortcut);
   connect(escape, &QShortcut::activated, this, [this, panel, opener] { ClosePanel(panel, opener); });
   // The keyboard went where the user sent it and stays there. A dialog or another program
-  // taking it leaves the panel open, to be found again on coming back.
+  // taking it leaves the panel open, to be found again on coming back, and so does a
+  // document window that takes it for a moment as a reading key read it from the panel.
   connect(qApp, &QApplication::focusChanged, panel, [this, panel](QWidget* old, QWidget* now) {
+    if (pressingInFront_) return;
     if (panel->isVisible() && panel->isAncestorOf(old) && now && now->window() == this && !panel->isAncestorOf(now))
       panel->hide();
   });

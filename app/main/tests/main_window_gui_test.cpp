@@ -1015,6 +1015,59 @@ TEST_F(MainWindowTest, TabReachesEveryControlOfAnOpenPanelAndEscapeClosesIt) {
   EXPECT_EQ(FocusName(), "QToolButton Image1") << "Tab from the speed panel's button";
 }
 
+// The reading keys act on the document in front from the tool bar and from an open panel,
+// where the keyboard stays, and the panel with it.
+TEST_F(MainWindowTest, ReadingKeysOnTheToolBarAndItsPanelsReadTheDocumentInFront) {
+  TPri& pri = Window();
+  pri.activateWindow();
+  QApplication::setActiveWindow(&pri);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
+  TTestoLibero* behind = pri.estolibero1Click();
+  behind->ReaderTextOf().Adapter().SetText("dietro");
+  TTestoLibero* front = pri.estolibero1Click();
+  front->ReaderTextOf().Adapter().SetText("davanti");
+  Deliver();
+  ASSERT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == front && front->Memo()->hasFocus(); }));
+  behind->UpdateButtons();
+  front->UpdateButtons();
+  const struct {
+    const char* where;
+    QToolButton* opener;  // opens the panel the keyboard is in; none for the tool bar
+    QWidget* keyboard;
+  } places[] = {{"a tool button", nullptr, pri.BitBtn2},
+                {"the voice list", nullptr, pri.voce_cbx},
+                {"the speed panel", pri.BitBtn3, pri.BitBtn1},
+                {"the volume panel", pri.BitBtn4, pri.tb_voce}};
+  for (const auto& p : places) {
+    SCOPED_TRACE(p.where);
+    ASSERT_NE(p.keyboard, nullptr);
+    if (p.opener) p.opener->click();
+    p.keyboard->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(PumpUntil([&] { return p.keyboard->hasFocus(); })) << "focus on " << FocusName();
+    const std::size_t spokenBefore = bridge_.spoken.size();
+    const struct {
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      int state;
+    } presses[] = {{Qt::Key_F9, Qt::NoModifier, kReadingSpeaking}, {Qt::Key_D, Qt::ControlModifier, kReadingPaused},
+                   {Qt::Key_S, Qt::ControlModifier, kReadingIdle}, {Qt::Key_P, Qt::ControlModifier, kReadingSpeaking},
+                   {Qt::Key_S, Qt::ControlModifier, kReadingIdle}};
+    for (const auto& press : presses) {
+      QTest::keyClick(QApplication::focusWidget(), press.key, press.modifiers);
+      Deliver();
+      EXPECT_EQ(ReadingState, press.state) << "after " << QKeySequence(press.key | press.modifiers).toString().toStdString();
+      EXPECT_TRUE(p.keyboard->hasFocus()) << "the keyboard went to " << FocusName();
+      front->UpdateButtons();
+    }
+    ASSERT_EQ(bridge_.spoken.size(), spokenBefore + 2);
+    EXPECT_EQ(bridge_.spoken.back(), "davanti");
+    if (p.opener) {
+      EXPECT_TRUE(p.keyboard->parentWidget()->isVisible()) << "the panel closed";
+      p.opener->click();
+    }
+  }
+}
+
 // Tab and Shift+Tab from an open panel go round the tool bar and the panel, never into a
 // document window; Shift+Tab from the panel's first control goes to the button it hangs from.
 TEST_F(MainWindowTest, TabFromAnOpenPanelStaysOnTheToolBar) {
