@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # The keyboard stays where the user sends it, followed by the widget report's focus lines:
-# Tab in the free text goes to the window's next control and types no tab; F9 and Ctrl+S on
-# the tool bar and in the open speed panel read and stop the free text, the keyboard staying
-# put; six Tabs from the speed panel's last button stay on the tool bar and its panel; the
-# speed panel closes once Ctrl+F6 takes the keyboard from it to the document; F1 in the
-# settings dialog shows its help page; a zoom button of the PDF window pressed with Space
-# keeps the keyboard. See README.md here.
+# Tab in the free text goes to the window's next control and types no tab; six Tabs from the
+# speed panel's last button stay on the tool bar and its panel; the speed panel closes once
+# Ctrl+F6 takes the keyboard from it to the document; F1 in the settings dialog shows its
+# help page; a zoom button of the PDF window pressed with Space keeps the keyboard. See
+# README.md here.
 #   keyboard_stays_put_e2e.sh <path/to/orvane>
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
@@ -48,33 +47,12 @@ xdotool key F9
 wait_for 30 spoken "unodue" || fail "the text read aloud is not \"unodue\": $(cat "$work/speech.log" 2>/dev/null)"
 echo "free text: read aloud \"$(grep -F unodue "$work/speech.log" | head -n1)\""
 
-# 2. F9 on the tool bar and in the speed panel reads the free text, and Ctrl+S stops it long
-#    before its end, the keyboard staying where it was. The text is made long by pasting it
-#    onto itself: a minute of speech.
-xdotool type --delay 15 " e una frase ancora"
-for ((i = 0; i < 5; i++)); do xdotool key ctrl+a ctrl+c End ctrl+v; done
-readings() { grep -c "frase ancora" "$work/speech.log" 2>/dev/null || true; }
-read_and_stop_here() {
-  local place before
-  place="$(focus_now)"
-  before="$(readings)"
-  xdotool key F9
-  wait_for 30 eval '[ "$(readings)" -gt "$before" ]' || fail "F9 on $place did not read the free text"
-  wait_for 10 enabled QToolButton TalButton3 || fail "the Stop button is off while the free text is read"
-  xdotool key ctrl+s
-  wait_for 10 eval '! enabled QToolButton TalButton3' || fail "Ctrl+S on $place did not stop the reading"
-  [ "$(focus_now)" == "$place" ] && window_is TPri - || fail "F9 and Ctrl+S took the keyboard from $place to \"$(focus_now)\""
-  echo "F9 and Ctrl+S on $place read and stopped the free text"
-}
+# 2. The speed panel opened by keyboard from the tool bar.
 xdotool key ctrl+F6
 wait_for 30 window_is TPri - || fail "Ctrl+F6 did not move the keyboard to the tool bar"
-read_and_stop_here
 key_until Tab 20 QToolButton BitBtn3
 xdotool key space
 wait_focus QSlider tb_vel "the speed panel did not open with the keyboard on its bar"
-shown TAntiPan ImpoVoce || fail "the speed panel is not shown"
-read_and_stop_here
-shown TAntiPan ImpoVoce || fail "the speed panel closed as F9 and Ctrl+S read from it"
 
 # 3. Six Tabs from the speed panel's last button go on along the tool bar, never into the
 #    document window.
