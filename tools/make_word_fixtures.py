@@ -2,8 +2,9 @@
 """Writes small PDF pages whose words are read beside pdftotext's (app/pdf/tests/e2e/
 pdf_words_peer_e2e.py): chemical formulas with lowered numbers placed run by run, with the size
 set before the position and after it; a footnote's number raised before its first word and one
-after its word; and a man page that groff sets and ghostscript writes, whose kerns inside words
-come out as blanks narrowed by negative spacing.
+after its word; a man page that groff sets and ghostscript writes, whose kerns inside words come
+out as blanks narrowed by negative spacing; and TeX's visible blank (\\verb*) in a bitmap T1
+typewriter font.
 Needs groff (its man macros) and ghostscript for the man page.
 
 usage: make_word_fixtures.py <folder>
@@ -13,8 +14,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_peer_fixtures import write_pdf  # noqa: E402
-from make_text_fixtures import TIMES, advance, afm_advances  # noqa: E402
+from make_peer_fixtures import stream, write_pdf  # noqa: E402
+from make_text_fixtures import T1_LIGATURES, TIMES, advance, afm_advances, bitmap_font, tex_codes  # noqa: E402
 
 
 def placed(runs, size_first, top=700.0):
@@ -62,9 +63,27 @@ def groff_kerns(path):
     subprocess.run(["ps2pdf", "-", path], input=postscript, check=True)
 
 
+def visible_blank(path):
+    """"si scrive \\verb*|nome cognome|": the roman words in a bitmap T1 roman font, the code in a
+    bitmap T1 typewriter font whose blank is TeX's visible blank, code 32, as pdfTeX writes them."""
+    roman = afm_advances("NimbusRoman-Regular")
+    first, second = tex_codes("si", T1_LIGATURES, {}), tex_codes("scrive", T1_LIGATURES, {})
+    code = tex_codes("nome cognome.", T1_LIGATURES, {})
+    letters = {c: roman.get(chr(c), 500) for c in range(33, 127)}
+
+    def shown(codes):
+        return b"(" + b"".join(b"\\%03o" % c for c in codes) + b")"
+    content = (b"BT /F1 9.96 Tf 72 700 Td [" + shown(first) + b" -333 " + shown(second) + b"] TJ\n"
+               b"/F2 9.96 Tf 40 0 Td " + shown(code) + b" Tj ET\n")
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R /F2 11 0 R >> >>", content,
+              [(10, bitmap_font(set(first + second), letters.get)), (11, bitmap_font(set(code), lambda c: 525)),
+               (30, stream(b"", b"40 0 0 0 40 60 d1 0 0 40 60 re f"))])
+
+
 FIXTURES = {"formulas-size-first": lambda p: formulas(p, True), "formulas-move-first": lambda p: formulas(p, False),
             "footnotes-size-first": lambda p: footnotes(p, True),
-            "footnotes-move-first": lambda p: footnotes(p, False), "groff-kerns": groff_kerns}
+            "footnotes-move-first": lambda p: footnotes(p, False), "groff-kerns": groff_kerns,
+            "visible-blank": visible_blank}
 
 
 def main_into(folder):

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
-"""End-to-end test of where the PDF window's page text and word boxes part words, beside
-pdftotext: the pages that tools/make_word_fixtures.py writes (chemical formulas with lowered
-numbers in both orders of size and position, footnote numbers before and after a word, a man
-page groff sets and ghostscript writes with its kerns as narrowed blanks) are read through
-orvane-pdf-pages; the paragraphs must hold pdftotext's words, in order, and the word boxes the
-same words.
+"""End-to-end test of where the PDF window's page text and word boxes part words, and of glyphs
+they read otherwise than drawn, beside pdftotext: the pages that tools/make_word_fixtures.py
+writes (chemical formulas with lowered numbers in both orders of size and position, footnote
+numbers before and after a word, a man page groff sets and ghostscript writes with its kerns as
+narrowed blanks, TeX's visible blank in a bitmap T1 font) are read through orvane-pdf-pages;
+the paragraphs must hold pdftotext's words, in order, and the word boxes the same words.
 
 usage: pdf_words_peer_e2e.py <orvane-pdf-pages>
 """
@@ -64,6 +64,10 @@ class WordsBesidePdftotext(unittest.TestCase):
         for word in ("however", "Two", "level", "invocation", "given", "evaluates"):
             self.assertIn(word, words)
             self.assertIn(word, boxes)
+
+    def test_tex_visible_blank_reads_as_a_blank(self):
+        paragraphs = self.words_agree("visible-blank")
+        self.assertEqual(paragraphs, ["si scrive nome cognome."])
 
 
 if __name__ == "__main__":
