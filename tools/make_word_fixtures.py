@@ -3,8 +3,10 @@
 pdf_words_peer_e2e.py): chemical formulas with lowered numbers placed run by run, with the size
 set before the position and after it; a footnote's number raised before its first word and one
 after its word; a man page that groff sets and ghostscript writes, whose kerns inside words come
-out as blanks narrowed by negative spacing; and TeX's visible blank (\\verb*) in a bitmap T1
-typewriter font.
+out as blanks narrowed by negative spacing; list entries marked with the bullets of symbol fonts
+(OpenSymbol's private-use bullet as LibreOffice Impress writes it, Word's Symbol bullet,
+beamer's triangle, discs, squares, a check mark and an arrowhead); and TeX's visible blank
+(\\verb*) in a bitmap T1 typewriter font.
 Needs groff (its man macros) and ghostscript for the man page.
 
 usage: make_word_fixtures.py <folder>
@@ -15,7 +17,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_peer_fixtures import stream, write_pdf  # noqa: E402
-from make_text_fixtures import T1_LIGATURES, TIMES, advance, afm_advances, bitmap_font, tex_codes  # noqa: E402
+from make_text_fixtures import (HELVETICA, T1_LIGATURES, TIMES, advance, afm_advances, bitmap_font,  # noqa: E402
+                                tex_codes)
 
 
 def placed(runs, size_first, top=700.0):
@@ -63,6 +66,44 @@ def groff_kerns(path):
     subprocess.run(["ps2pdf", "-", path], input=postscript, check=True)
 
 
+# The marks, each a code of the symbol font below, and the entry it opens.
+MARKS = [("\uf095", "consumi ridotti del 15%"), ("\uf0b7", "caldaie sostituite"),
+         ("\u25b8", "nuovi pannelli solari"), ("\u25cf", "illuminazione a led"), ("\u25a0", "tetti isolati"),
+         ("\u25e6", "sportello aperto il sabato"), ("\u2713", "bilancio approvato"),
+         ("\u27a2", "rendiconto in allegato")]
+
+
+def to_unicode(texts):
+    """A ToUnicode map giving codes 1, 2, ... the texts."""
+    entries = b"".join(b"<%02X> <%04X>\n" % (code, ord(text)) for code, text in enumerate(texts, 1))
+    return stream(b"", b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                  b"1 begincodespacerange <00> <FF> endcodespacerange\n"
+                  b"%d beginbfchar\n" % len(texts) + entries + b"endbfchar endcmap CMapName currentdict"
+                  b" /CMap defineresource pop end end")
+
+
+def list_bullets(path):
+    """A lead-in and list entries, each opened by a mark of a symbol font drawn in a smaller size
+    and a tab stop before its text, as LibreOffice Impress sets a slide's list; a line below
+    holds a check mark in mid-sentence, which stays what it is."""
+    symbol = (b"<< /Type /Font /Subtype /TrueType /BaseFont /DAAAAA+OpenSymbol /FirstChar 1 /LastChar %d"
+              b" /Widths [%s] /FontDescriptor 12 0 R /ToUnicode 13 0 R >>"
+              % (len(MARKS) + 1, b" ".join([b"800"] * (len(MARKS) + 1))))
+    descriptor = (b"<< /Type /FontDescriptor /FontName /DAAAAA+OpenSymbol /Flags 4 /FontBBox [0 -200 1000 800]"
+                  b" /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>")
+    content = b"BT /F1 18 Tf 60 720 Td (Obiettivi per il 2025:) Tj ET\n"
+    for number, (_, entry) in enumerate(MARKS, 1):
+        y = 720 - 26 * number
+        content += b"BT /F2 9 Tf 60 %d Td <%02X> Tj ET\n" % (y + 4, number)
+        content += b"BT /F1 18 Tf 86 %d Td (%s) Tj ET\n" % (y, entry.encode("cp1252"))
+    y = 720 - 26 * (len(MARKS) + 2)
+    content += (b"BT /F1 18 Tf 60 %d Td (Il voto finale ) Tj /F2 18 Tf <%02X> Tj /F1 18 Tf ( conferma.) Tj ET\n"
+                % (y, len(MARKS) + 1))
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R /F2 11 0 R >> >>", content,
+              [(10, HELVETICA), (11, symbol), (12, descriptor),
+               (13, to_unicode([mark for mark, _ in MARKS] + ["\u2713"]))])
+
+
 def visible_blank(path):
     """"si scrive \\verb*|nome cognome|": the roman words in a bitmap T1 roman font, the code in a
     bitmap T1 typewriter font whose blank is TeX's visible blank, code 32, as pdfTeX writes them."""
@@ -83,7 +124,7 @@ def visible_blank(path):
 FIXTURES = {"formulas-size-first": lambda p: formulas(p, True), "formulas-move-first": lambda p: formulas(p, False),
             "footnotes-size-first": lambda p: footnotes(p, True),
             "footnotes-move-first": lambda p: footnotes(p, False), "groff-kerns": groff_kerns,
-            "visible-blank": visible_blank}
+            "list-bullets": list_bullets, "visible-blank": visible_blank}
 
 
 def main_into(folder):

@@ -449,6 +449,37 @@ TEST(Extractor, LinesSetAsTextObjectsOfTheirOwn) {
   }
 }
 
+// A list's mark that code page 1252 lacks (a symbol font's private-use bullet, a triangle, a
+// check mark) opening a line and standing alone reads as the bullet; in mid-line, or run into
+// letters, it stays, and so do a symbol font's letters and the pieces of large braces.
+TEST(Extractor, MarksOpeningALineReadAsBullets) {
+  const struct {
+    const char* name;
+    const char* content;
+    std::u16string text;
+  } cases[] = {
+      {"marks before entries, each a line",
+       "BT /F8 9 Tf 60 700 Td <01> Tj /F1 12 Tf 20 0 Td (uno) Tj -20 -16 Td /F8 9 Tf <02> Tj /F1 12 Tf 20 0 Td (due) Tj"
+       " ET",
+       u"\u2022 uno\r\n\u2022 due"},
+      {"a mark and its entry in one string", "BT /F8 12 Tf 60 700 Td <032004> Tj ET", u"\u2022 x"},
+      {"a check mark in mid-line", "BT /F1 12 Tf 60 700 Td (voto ) Tj /F8 12 Tf <03> Tj ET", u"voto \u2713"},
+      {"marks run into one another", "BT /F8 12 Tf 60 700 Td <0101> Tj ET", u"\u25B8\u25B8"},
+      {"a symbol font's Greek letter", "BT /F8 12 Tf 60 700 Td <052004> Tj ET", u"\uF061 x"},
+      {"the top of a large brace", "BT /F8 12 Tf 60 700 Td <06> Tj ET", u"\uF8F1"},
+  };
+  for (const auto& c : cases) {
+    ExtractorPage page;
+    page.Add(20, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbols /FirstChar 1 /LastChar 32 /ToUnicode 21 0 R >>");
+    page.objects[21] = page.pool.NewStream(
+        "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 6 beginbfchar <01> <25B8> <02> <F095> <03> <2713>"
+        " <04> <0078> <05> <F061> <06> <F8F1> endbfchar endcmap",
+        false);
+    PDFCast<TPDFDictionary>(page.objects[6])->SetValue("F8", page.pool.StrToObject("20 0 R"));
+    EXPECT_EQ(page.ExtractWide(c.content), c.text) << c.name;
+  }
+}
+
 TEST(Extractor, StringLines) {
   const Case cases[] = {
       {"rg sets the colour; the line has position, size, font and text",

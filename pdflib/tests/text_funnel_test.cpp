@@ -364,3 +364,54 @@ TEST(TextFunnel, ManyBlocksStillJoinTheRightOne) {
   f.AddText(kIdentity, u"y", {}, 10, 5, 700 - 14.0 * 17, 72 + 32.0 * 9 + 25.6, 10, "F", "#000000");
   EXPECT_EQ(Narrow(f.Blocks[17 * 25 + 9].Text), "wxy");
 }
+
+namespace {
+
+// A run from x on the line y, each glyph w wide, its box size high.
+void AddGlyphs(TPDFTextFunnel& f, double x, const std::u16string& text, double y = 100, double size = 10,
+               double w = 5) {
+  f.AddText(kIdentity, text, std::vector<double>(text.size(), w), size, w * static_cast<double>(text.size()), y, x,
+            size, "Times-Bold", "#000000");
+}
+
+}  // namespace
+
+// A list's mark that code page 1252 lacks (a symbol font's private-use bullet, a triangle, a
+// check mark) opening a line and standing alone reads as the bullet; in mid-line, or run into
+// letters, it stays.
+TEST(TextFunnel, MarksOpeningALineReadAsBullets) {
+  struct Run {
+    double x, y;
+    std::u16string text;
+    double size = 10;
+  };
+  const struct {
+    const char* name;
+    std::vector<Run> runs;
+    std::vector<std::u16string> words;
+  } cases[] = {
+      {"a triangle before an entry", {{60, 100, u"\u25B8"}, {80, 100, u"uno"}}, {u"\u2022", u"uno"}},
+      {"OpenSymbol's bullet on the next line",
+       {{60, 100, u"dopo:"}, {60, 80, u"\uF095"}, {80, 80, u"due"}}, {u"dopo:", u"\u2022", u"due"}},
+      {"a mark and its entry in one run", {{60, 100, u"\u2713 fatto"}}, {u"\u2022 fatto"}},
+      {"a check mark in mid-line", {{60, 100, u"voto"}, {90, 100, u"\u2713"}}, {u"voto", u"\u2713"}},
+      {"a smaller mark raised in mid-line", {{60, 100, u"30"}, {72, 104.2, u"\u25E6", 6.6}}, {u"30", u"\u25E6"}},
+      {"marks run into one another", {{60, 100, u"\u25A0\u25A0\u25A0"}}, {u"\u25A0\u25A0\u25A0"}},
+      {"a mark the code page holds", {{60, 100, u"\u00B7"}, {80, 100, u"tre"}}, {u"\u00B7", u"tre"}},
+  };
+  for (const auto& c : cases) {
+    TPDFTextFunnel f;
+    f.WordMode = true;
+    for (const Run& r : c.runs) {
+      f.SetJoinNext(false);
+      AddGlyphs(f, r.x, r.text, r.y, r.size);
+    }
+    std::vector<std::u16string> words;
+    const WideString text = f.GetText();
+    for (std::size_t start = 0, end; (end = text.find(u"\"\r\n", start)) != WideString::npos; start = end + 3) {
+      const std::size_t open = text.rfind(u",\"", end);
+      words.push_back(text.substr(open + 2, end - open - 2));
+    }
+    EXPECT_EQ(words, c.words) << c.name;
+  }
+}

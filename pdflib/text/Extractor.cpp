@@ -12,6 +12,7 @@
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
 #include "pdflib/text/AccentJoining.h"
+#include "pdflib/text/BulletMarks.h"
 #include "pdflib/text/LetterSpacing.h"
 #include "pdflib/text/TextFunnel.h"
 
@@ -338,6 +339,7 @@ void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& 
   run.lines = option == kStringLines;
   ExtractFrom(reader, run, 0);
   text = CleanExtractedText(run.text);
+  if (run.plain) ReadOpeningMarksAsBullets(text);
 }
 
 void TPDFExtractor::ExtractForm(std::string_view resourceName, Run& run, int nesting) {

@@ -32,7 +32,8 @@ class TPDFExtractor {
   // extractor. Either may be nullptr (no fonts: codes read as Latin-1 with default widths).
   TPDFExtractor(TPDFDictionary* resources, TPDFFontCollection* fonts);
 
-  // The text of content. Option kPlainText gives running text with CR LF line breaks;
+  // The text of content. Option kPlainText gives running text with CR LF line breaks, a
+  // bullet-like mark that opens a line standing alone read as "•" (ReadOpeningMarksAsBullets);
   // kStringLines one line per shown string:
   //   x,y,#RRGGBB,size,"base font","text" CR LF
   // with x and y in the page's user space; any other option only runs the operators. Never

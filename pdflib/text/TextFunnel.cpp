@@ -5,6 +5,7 @@
 
 #include "pdflib/base/NumberText.h"
 #include "pdflib/text/AccentJoining.h"
+#include "pdflib/text/BulletMarks.h"
 #include "pdflib/text/LetterSpacing.h"
 
 namespace orvane::pdf {
@@ -333,9 +334,41 @@ std::string TPDFTextFunnel::FormatY(double y) const {
   return PDFFloatToStr(4, std::isfinite(v) ? v : 0);
 }
 
+bool TPDFTextFunnel::OpensLine(std::size_t i) const {
+  if (i == 0) return true;
+  const TPDFTextFunnelBlock& b = Blocks[i];
+  const TPDFTextFunnelBlock& before = Blocks[i - 1];
+  // Along and across b's line from its start.
+  double ux = b.X2 - b.X1, uy = b.Y2 - b.Y1;
+  const double length = std::hypot(ux, uy);
+  if (length > 0 && std::isfinite(length)) {
+    ux /= length;
+    uy /= length;
+  } else {
+    ux = 1;
+    uy = 0;
+  }
+  const auto across = [&](double x, double y) { return (y - b.Y1) * ux - (x - b.X1) * uy; };
+  const auto heightOf = [](const TPDFTextFunnelBlock& k) {
+    const double h = std::hypot(k.X4 - k.X1, k.Y4 - k.Y1);
+    return h > 0 ? h : std::fabs(k.FontSize);
+  };
+  // The two stand on one line when their boxes share half the height of the lower one across
+  // it: a mark raised or lowered inside the line (a degree sign) does, the line above or below
+  // does not.
+  const double height = heightOf(b);
+  const double bottom = across(before.X1, before.Y1);
+  const double top = bottom + heightOf(before);
+  const bool oneLine = std::min(height, top) - std::max(0.0, bottom) > std::min(height, top - bottom) / 2;
+  const double along = (before.X1 - b.X1) * ux + (before.Y1 - b.Y1) * uy;
+  return !oneLine || along > 0;
+}
+
 WideString TPDFTextFunnel::GetText() const {
   WideString out;
-  for (const auto& b : Blocks) {
+  WideString bulleted;
+  for (std::size_t i = 0; i < Blocks.size(); ++i) {
+    const TPDFTextFunnelBlock& b = Blocks[i];
     std::string head = "\"" + EscapeFontName(b.FontName) + "\"," + b.ColourText + "," + PDFFloatToStr(2, b.FontSize);
     for (const auto& [px, py] : {std::pair{b.X1, b.Y1}, {b.X2, b.Y2}, {b.X3, b.Y3}, {b.X4, b.Y4}})
       head += "," + FormatX(px) + "," + FormatY(py);
@@ -343,7 +376,14 @@ WideString TPDFTextFunnel::GetText() const {
     if (out.capacity() - out.size() < head.size() + b.Text.size() + 32)
       out.reserve(out.size() + head.size() + b.Text.size() + 1024);
     AppendAscii(out, head);
-    AppendQuotedLineText(out, b.Text);
+    if (const std::size_t mark = OpeningBulletMark(b.Text); mark != std::u16string_view::npos && OpensLine(i)) {
+      bulleted = b.Text;
+      bulleted[mark] = u'\u2022';
+      AppendQuotedLineText(out, bulleted);
+    } else {
+      AppendQuotedLineText(out, b.Text);
+    }
+
     out += u"\"\r\n";
     if (GlyphOffsetsOn) {
       // Offsets are advances along the line, not positions: they are scaled to the output

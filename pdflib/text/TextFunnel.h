@@ -54,7 +54,8 @@ class TPDFTextFunnel {
   void AddImage(const TPDFTextFunnelImage& image) { Images.push_back(image); }
   // Whether the next run may join an existing block; every AddText sets it again.
   void SetJoinNext(bool flag) { JoinNext = flag; }
-  // All blocks as word-box lines (and glyph-offset lines when GlyphOffsetsOn is set).
+  // All blocks as word-box lines (and glyph-offset lines when GlyphOffsetsOn is set). A block
+  // that opens its line with a bullet-like mark standing alone reads it as the bullet "•".
   WideString GetText() const;
   // A page-space coordinate in output units from the origin corner, at most 4 decimals;
   // a non-finite value is written 0.
@@ -74,6 +75,9 @@ class TPDFTextFunnel {
   double WordGapFactor = 0.7;
 
  private:
+  // Whether block i is the first of its line: the block drawn before it lies on another line
+  // or further along this one.
+  bool OpensLine(std::size_t i) const;
   // Blocks are found by their kind (font, matrix key, colour) and by the band of height 2
   // that their end point's y falls in, so that a page of many words is collected in time
   // linear in its words; candidates are still tried in block order.
