@@ -3,10 +3,12 @@
 pdf_words_peer_e2e.py): chemical formulas with lowered numbers placed run by run, with the size
 set before the position and after it; a footnote's number raised before its first word and one
 after its word; a man page that groff sets and ghostscript writes, whose kerns inside words come
-out as blanks narrowed by negative spacing; list entries marked with the bullets of symbol fonts
-(OpenSymbol's private-use bullet as LibreOffice Impress writes it, Word's Symbol bullet,
-beamer's triangle, discs, squares, a check mark and an arrowhead); and TeX's visible blank
-(\\verb*) in a bitmap T1 typewriter font.
+out as blanks narrowed by negative spacing; and glyphs a listener should hear otherwise than as
+drawn: list entries marked with the bullets of symbol fonts (OpenSymbol's private-use bullet as
+LibreOffice Impress writes it, Word's Symbol bullet, beamer's triangle, discs, squares, a check
+mark and an arrowhead), a title drawn twice 0.4 pt apart and a heading whose glyphs are each
+drawn again 0.045 pt along, as groff's mom makes type bold, and TeX's visible blank (\\verb*) in a
+bitmap T1 typewriter font.
 Needs groff (its man macros) and ghostscript for the man page.
 
 usage: make_word_fixtures.py <folder>
@@ -17,8 +19,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_peer_fixtures import stream, write_pdf  # noqa: E402
-from make_text_fixtures import (HELVETICA, T1_LIGATURES, TIMES, advance, afm_advances, bitmap_font,  # noqa: E402
-                                tex_codes)
+from make_text_fixtures import (HELVETICA, T1_LIGATURES, TIMES, TIMES_BOLD, advance, afm_advances,  # noqa: E402
+                                bitmap_font, tex_codes)
 
 
 def placed(runs, size_first, top=700.0):
@@ -104,6 +106,27 @@ def list_bullets(path):
                (13, to_unicode([mark for mark, _ in MARKS] + ["\u2713"]))])
 
 
+def bold_by_drawing_twice(path):
+    """A title shown twice, the second 0.4 pt to the right; a heading in mom's way, each glyph
+    drawn again 0.045 pt along with the glyph after it; then a sentence whose double letters
+    are no overdrawing."""
+    bold = afm_advances("NimbusRoman-Bold")
+    title = b"Relazione annuale del comune"
+    content = b"".join(b"BT /F2 20 Tf %.1f 720 Td (%s) Tj ET\n" % (x, title) for x in (72, 72.4))
+    # mom: "S", then "SA" from 0.045 past the start of S, "AM" from 0.045 past A, ...; the two
+    # words apart by a number in the array that shows the last glyph of the first word again.
+    size, hair = 16, 0.045
+    content += b"BT /F2 %d Tf 72 690 Td (S) Tj\n" % size
+    heading = "SAMPLE"
+    for first, second in zip(heading, heading[1:]):
+        content += b"%.3f 0 Td (%s%s) Tj\n" % (hair, first.encode(), second.encode())
+        content += b"%.3f 0 Td\n" % (bold[first] * size / 1000 - hair)
+    content += b"%.3f 0 Td [(E) -400 (MOM)] TJ ET\n" % hair
+    content += b"BT /F1 12 Tf 72 660 Td (La commissione approva il bilancio della sezione.) Tj ET\n"
+    write_pdf(path, b"/Resources << /Font << /F1 10 0 R /F2 11 0 R >> >>", content,
+              [(10, HELVETICA), (11, TIMES_BOLD)])
+
+
 def visible_blank(path):
     """"si scrive \\verb*|nome cognome|": the roman words in a bitmap T1 roman font, the code in a
     bitmap T1 typewriter font whose blank is TeX's visible blank, code 32, as pdfTeX writes them."""
@@ -124,7 +147,8 @@ def visible_blank(path):
 FIXTURES = {"formulas-size-first": lambda p: formulas(p, True), "formulas-move-first": lambda p: formulas(p, False),
             "footnotes-size-first": lambda p: footnotes(p, True),
             "footnotes-move-first": lambda p: footnotes(p, False), "groff-kerns": groff_kerns,
-            "list-bullets": list_bullets, "visible-blank": visible_blank}
+            "list-bullets": list_bullets, "bold-by-drawing-twice": bold_by_drawing_twice,
+            "visible-blank": visible_blank}
 
 
 def main_into(folder):

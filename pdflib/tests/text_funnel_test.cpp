@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdflib/text/TextFunnel.h"
@@ -374,7 +375,58 @@ void AddGlyphs(TPDFTextFunnel& f, double x, const std::u16string& text, double y
             size, "Times-Bold", "#000000");
 }
 
+// The block texts of the collector joined by '|'.
+std::u16string BlockTexts(const TPDFTextFunnel& f) {
+  std::u16string texts;
+  for (const auto& b : f.Blocks) texts += (texts.empty() ? u"" : u"|") + b.Text;
+  return texts;
+}
+
 }  // namespace
+
+// Type drawn twice a hair apart looks bold: the glyphs drawn again over like ones are left
+// out, a whole run or the glyphs it opens with when they go on from the glyph drawn last;
+// glyphs a kern apart, on another line, or each over a glyph of another drawing, stay.
+TEST(TextFunnel, GlyphsDrawnAgainOverThemselvesAreLeftOut) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<double, std::u16string>> runs;  // start and text, on the line y = 100
+    std::u16string text, words;  // block texts in text and in word mode
+  } cases[] = {
+      {"a title drawn again 0.4 along", {{72, u"Relazione"}, {72.4, u"Relazione"}}, u"Relazione", u"Relazione"},
+      {"a title drawn again 0.4 back", {{72.4, u"del comune"}, {72, u"del comune"}}, u"del comune", u"del comune"},
+      {"each glyph drawn again with the next, as groff's mom does",
+       {{72, u"S"}, {72.045, u"SA"}, {77.09, u"AM"}, {82.135, u"MP"}}, u"SAMP", u"SAMP"},
+      {"the same letter kerned back, a third of the size along", {{72, u"l"}, {75.5, u"l"}}, u"ll", u"ll"},
+      {"a run that opens with new glyphs", {{72, u"ab"}, {72, u"xab"}}, u"ab|xab", u"ab|xab"},
+      {"glyphs each drawn before, not one after another", {{72, u"ab"}, {72, u"cd"}, {72, u"ad"}}, u"ab|cd|ad",
+       u"ab|cd|ad"},
+      {"a new run over the start of one drawn before others", {{72, u"ab"}, {90, u"cd"}, {72, u"ax"}}, u"ab cd|ax",
+       u"ab|cd|ax"},
+  };
+  for (const auto& c : cases) {
+    for (const bool wordMode : {false, true}) {
+      TPDFTextFunnel f;
+      f.WordMode = wordMode;
+      for (const auto& [x, text] : c.runs) AddGlyphs(f, x, text);
+      EXPECT_EQ(BlockTexts(f), wordMode ? c.words : c.text) << c.name << (wordMode ? ", word mode" : "");
+      for (const auto& b : f.Blocks) EXPECT_EQ(b.GlyphOffsets.size(), b.Text.size()) << c.name;
+    }
+  }
+  // The run left with the glyphs drawn anew starts where the first of them does.
+  TPDFTextFunnel f;
+  AddGlyphs(f, 72, u"S");
+  f.SetJoinNext(false);
+  AddGlyphs(f, 72.045, u"SA");
+  ASSERT_EQ(BlockTexts(f), u"S|A");
+  EXPECT_NEAR(f.Blocks[1].X1, 77.045, 1e-9);
+  EXPECT_NEAR(f.Blocks[1].X2, 82.045, 1e-9);
+  // On another line, or after Clear, the same text is new.
+  AddGlyphs(f, 72, u"S", 88);
+  f.Clear();
+  AddGlyphs(f, 72, u"S");
+  EXPECT_EQ(BlockTexts(f), u"S");
+}
 
 // A list's mark that code page 1252 lacks (a symbol font's private-use bullet, a triangle, a
 // check mark) opening a line and standing alone reads as the bullet; in mid-line, or run into

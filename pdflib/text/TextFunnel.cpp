@@ -21,6 +21,15 @@ constexpr double kBandHeight = 2;
 // Beyond this many bands a search takes every block of the kind instead.
 constexpr double kMaxBandsSearched = 64;
 
+// The size of a run's type along its line, in page space: fontSize is its size across the
+// line, and type stretched or condensed (a text matrix or horizontal scaling wider or narrower
+// than high) has its glyphs and blanks so too.
+double SizeAlongLine(const std::array<double, 6>& m, double fontSize) {
+  const double pageUnit = std::hypot(m[0], m[1]);
+  const double upUnit = std::hypot(m[2], m[3]);
+  return pageUnit > 0 && upUnit > 0 && std::isfinite(pageUnit / upUnit) ? fontSize * pageUnit / upUnit : fontSize;
+}
+
 bool BandOf(double y, std::int64_t& band) {
   if (!std::isfinite(y) || std::fabs(y) > 1e15) return false;
   band = static_cast<std::int64_t>(std::floor(y / kBandHeight));
@@ -64,6 +73,7 @@ void TPDFTextFunnel::Clear() {
   indexed_ = 0;
   lastBlock_ = kNoBlock;
   markBlock_ = kNoBlock;
+  drawn_.Clear();
 }
 
 std::string TPDFTextFunnel::KindKey(const std::string& font, const std::string& matrixKey, const std::string& colour) {
@@ -128,6 +138,36 @@ void TPDFTextFunnel::Candidates(const KindIndex& kind, double y, double radius, 
 void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& text,
                              const std::vector<double>& glyphOffsets, double height, double width, double y, double x,
                              double fontSize, const std::string& fontName, const std::string& colourText) {
+  // Where each character's glyph starts on the page, and how many at the run's start draw
+  // again glyphs drawn before.
+  std::size_t again = 0;
+  if (glyphOffsets.size() == text.size()) {
+    std::vector<TPlacedGlyph>& glyphs = placed_;
+    glyphs.clear();
+    double advance = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      glyphs.push_back({text[i], m[0] * (x + advance) + m[2] * y + m[4], m[1] * (x + advance) + m[3] * y + m[5]});
+      advance += glyphOffsets[i];
+    }
+    again = drawn_.DrawnAgain(0, glyphs, std::min(std::fabs(SizeAlongLine(m, fontSize)), std::fabs(fontSize)));
+  }
+  if (again == 0) {
+    AddFreshText(m, text, glyphOffsets, height, width, y, x, fontSize, fontName, colourText);
+  } else if (again < text.size()) {
+    double skipped = 0;
+    for (std::size_t i = 0; i < again; ++i) skipped += glyphOffsets[i];
+    AddFreshText(m, text.substr(again), std::vector<double>(glyphOffsets.begin() + static_cast<std::ptrdiff_t>(again),
+                                                            glyphOffsets.end()),
+                 height, std::max(0.0, width - skipped), y, x + skipped, fontSize, fontName, colourText);
+  } else {
+    JoinNext = true;
+  }
+}
+
+void TPDFTextFunnel::AddFreshText(const std::array<double, 6>& m, const WideString& text,
+                                  const std::vector<double>& glyphOffsets, double height, double width, double y,
+                                  double x, double fontSize, const std::string& fontName,
+                                  const std::string& colourText) {
   const auto map = [&m](double px, double py, double& ox, double& oy) {
     ox = m[0] * px + m[2] * py + m[4];
     oy = m[1] * px + m[3] * py + m[5];
@@ -144,11 +184,8 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
   const std::string& key = lastMatrixKey_;
   // Page-space length of one text-space unit along the line.
   const double pageUnit = std::hypot(m[0], m[1]);
-  // Gaps along the line are measured against the size along it: type stretched or condensed
-  // (a text matrix or horizontal scaling wider or narrower than high) has its blanks so too.
-  const double upUnit = std::hypot(m[2], m[3]);
-  const double em =
-      pageUnit > 0 && upUnit > 0 && std::isfinite(pageUnit / upUnit) ? fontSize * pageUnit / upUnit : fontSize;
+  // Gaps along the line are measured against the size along it.
+  const double em = SizeAlongLine(m, fontSize);
   const auto appendOffsets = [&](TPDFTextFunnelBlock& block) {
     for (double o : glyphOffsets) block.GlyphOffsets.push_back(o * m[0]);
   };
@@ -383,7 +420,6 @@ WideString TPDFTextFunnel::GetText() const {
     } else {
       AppendQuotedLineText(out, b.Text);
     }
-
     out += u"\"\r\n";
     if (GlyphOffsetsOn) {
       // Offsets are advances along the line, not positions: they are scaled to the output

@@ -4,8 +4,9 @@ they read otherwise than drawn, beside pdftotext: the pages that tools/make_word
 writes (chemical formulas with lowered numbers in both orders of size and position, footnote
 numbers before and after a word, a man page groff sets and ghostscript writes with its kerns as
 narrowed blanks, list entries opened by the bullets of symbol fonts that code page 1252 lacks,
-TeX's visible blank in a bitmap T1 font) are read through orvane-pdf-pages; the paragraphs must
-hold pdftotext's words, in order, and the word boxes the same words.
+type drawn twice a hair apart for a bold look, TeX's visible blank in a bitmap T1 font) are read
+through orvane-pdf-pages; the paragraphs must hold pdftotext's words, in order, and the word
+boxes the same words.
 
 usage: pdf_words_peer_e2e.py <orvane-pdf-pages>
 """
@@ -74,6 +75,11 @@ class WordsBesidePdftotext(unittest.TestCase):
         # page lacks included; pdftotext keeps the marks, and its words are the others.
         self.assertEqual([word for _, word in boxes], " ".join(paragraphs).split())
         self.assertEqual([w for w in code_page_words(" ".join(paragraphs)) if w != "\u2022"], code_page_words(peer))
+
+    def test_type_drawn_twice_for_a_bold_look_reads_once(self):
+        paragraphs = self.words_agree("bold-by-drawing-twice")
+        self.assertEqual(paragraphs, ["Relazione annuale del comune", "SAMPLE MOM",
+                                      "La commissione approva il bilancio della sezione."])
 
     def test_tex_visible_blank_reads_as_a_blank(self):
         paragraphs = self.words_agree("visible-blank")
