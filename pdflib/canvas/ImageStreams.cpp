@@ -683,9 +683,9 @@ cairo_surface_t* ReduceSurface(cairo_surface_t* surface, int width, int height) 
   return target;
 }
 
-cairo_surface_t* SurfaceFromBitRows(int width, int height, const std::uint8_t colors[2][4], const TBitRowReader& read,
-                                    int targetWidth, int targetHeight) {
-  if (!ImageSizeAllowed(width, height) || width <= 0 || height <= 0) return nullptr;
+cairo_surface_t* SurfaceFromBitRows(int width, int height, int bits, const std::uint8_t colors[2][4],
+                                    const TBitRowReader& read, int targetWidth, int targetHeight) {
+  if (!ImageSizeAllowed(width, height) || width <= 0 || height <= 0 || (bits != 1 && bits != 32)) return nullptr;
   cairo_surface_t* target = NewSurface(std::clamp(targetWidth, 1, width), std::clamp(targetHeight, 1, height));
   if (!target) return nullptr;
   unsigned char* data = cairo_image_surface_get_data(target);
@@ -695,15 +695,22 @@ cairo_surface_t* SurfaceFromBitRows(int width, int height, const std::uint8_t co
   try {
     if (w == width && h == height) {
     int y = 0;
-    whole = read([&](const std::uint8_t* bits) {
+    whole = read([&](const std::uint8_t* row) {
       if (y >= height) return;
       std::uint8_t* out = data + stride * static_cast<std::size_t>(y++);
-      for (int x = 0; x < width; ++x, out += 4) std::memcpy(out, colors[bits[x >> 3] >> (7 - (x & 7)) & 1], 4);
+      if (bits == 32) {
+        std::memcpy(out, row, 4 * static_cast<std::size_t>(width));
+        return;
+      }
+      for (int x = 0; x < width; ++x, out += 4) std::memcpy(out, colors[row[x >> 3] >> (7 - (x & 7)) & 1], 4);
     });
     cairo_surface_mark_dirty(target);
   } else {
     BoxReducer reducer(width, height, target);
-    whole = read([&](const std::uint8_t* bits) { reducer.AddBitRow(bits, colors[0], colors[1]); });
+    whole = read([&](const std::uint8_t* row) {
+      if (bits == 32) reducer.AddRow(row);
+      else reducer.AddBitRow(row, colors[0], colors[1]);
+    });
   }
   } catch (...) {
     cairo_surface_destroy(target);
