@@ -5,7 +5,7 @@
 # time, 1.5 for memory). On a busy machine the CPU column is the steadier one.
 #
 #   pdf-speed-vs-mutool.sh [--build DIR] [--runs N] [--debian-docs] [--luatex-docs] [--scans]
-#                          [--one-bit] [file.pdf[:first-last] ...]
+#                          [--one-bit] [--lossless] [file.pdf[:first-last] ...]
 #
 # --debian-docs fetches the R manuals (r-doc-pdf) and the gnuplot manual (gnuplot-doc) with
 # apt-get download into a temporary folder and times R-intro, the gnuplot manual and pages 1-200
@@ -17,8 +17,10 @@
 # photographs, and a book of 40 CCITT pages, each drawing a shared picture three times.
 # --one-bit times one-bit Flate pictures that make_peer_fixtures.py writes: a page holding a
 # 4450 x 5948 Indexed picture of music drawn at a tenth of its size, and a page of under 700
-# bytes holding an 8192 x 8192 gray picture of a few bytes of data. Without any file a text
-# document made by groff is timed.
+# bytes holding an 8192 x 8192 gray picture of a few bytes of data. --lossless times one-page
+# lossless scans of an A4 page at 300 dpi that make_scan_documents.py --lossless writes: 8-bit
+# gray and RGB from PNG files by img2pdf, and one-bit Flate, CCITT and JBIG2 pictures. Without
+# any file a text document made by groff is timed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/../build"
@@ -27,6 +29,7 @@ debian=0
 luatex=0
 scans=0
 onebit=0
+lossless=0
 inputs=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -36,6 +39,7 @@ while [ $# -gt 0 ]; do
     --luatex-docs) luatex=1; shift ;;
     --scans) scans=1; shift ;;
     --one-bit) onebit=1; shift ;;
+    --lossless) lossless=1; shift ;;
     *) inputs+=("$1"); shift ;;
   esac
 done
@@ -69,6 +73,10 @@ fi
 if [ "$scans" = 1 ]; then
   /usr/bin/python3 "$here/make_scan_documents.py" "$work" || { echo "make_scan_documents.py failed" >&2; exit 2; }
   inputs+=("$work/jpeg-scan.pdf" "$work/photo.pdf" "$work/ccitt-book.pdf")
+fi
+if [ "$lossless" = 1 ]; then
+  /usr/bin/python3 "$here/make_scan_documents.py" --lossless "$work" || { echo "make_scan_documents.py failed" >&2; exit 2; }
+  for kind in gray rgb bilevel ccitt jbig2; do inputs+=("$work/$kind-scan.pdf"); done
 fi
 if [ "$onebit" = 1 ]; then
   /usr/bin/python3 - "$here" "$work" <<'PY' || { echo "make_peer_fixtures.py failed" >&2; exit 2; }
