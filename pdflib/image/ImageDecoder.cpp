@@ -1226,17 +1226,58 @@ void TPDFImageDecoder::DecodeJPX() {
   Decoded = true;
 }
 
+void TPDFImageDecoder::FitPictureAndMask() {
+  if (pictureAndMaskFitted_) return;
+  pictureAndMaskFitted_ = true;
+  const int w = std::max(Bitmap->Width(), MaskBitmap->Width());
+  const int h = std::max(Bitmap->Height(), MaskBitmap->Height());
+  if (Bitmap->Width() != w || Bitmap->Height() != h) ScaleBitmap(*Bitmap, w, h, GDIPlusSettings);
+  if (MaskBitmap->Width() != w || MaskBitmap->Height() != h) ScaleBitmap(*MaskBitmap, w, h, GDIPlusSettings);
+}
+
+bool TPDFImageDecoder::InvertsMask() const {
+  return (MaskKind == kStencil || MaskKind == kMaskPicture || MaskKind == kSoftMask) && StartsWith(MaskDecodeText, "[ 1 0");
+}
+
+bool TPDFImageDecoder::DrawMaskedRows(TPDFPintoro& canvas, const double points[6]) {
+  FitPictureAndMask();
+  // The mask's blue byte is the alpha; other pictures, and pictures the scaling could not bring
+  // to one size, go through a PNG file.
+  MaskBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+  if (Bitmap->PixelFormat() != TPixelFormat::pf24bit || Bitmap->Width() != MaskBitmap->Width() ||
+      Bitmap->Height() != MaskBitmap->Height())
+    return false;
+  TPDFBitRows picture;
+  picture.Width = Bitmap->Width();
+  picture.Height = Bitmap->Height();
+  picture.BitsPerPixel = 32;
+  const std::uint8_t flip = InvertsMask() ? 255 : 0;
+  picture.ReadRows = [this, flip](const std::function<void(const std::uint8_t*)>& sink) {
+    std::vector<std::uint8_t> pixels(4 * static_cast<std::size_t>(Bitmap->Width()));
+    for (int y = 0; y < Bitmap->Height(); ++y) {
+      const std::uint8_t* in = Bitmap->ScanLine(y);
+      const std::uint8_t* mask = MaskBitmap->ScanLine(y);
+      std::uint8_t* out = pixels.data();
+      for (int x = 0; x < Bitmap->Width(); ++x, in += 3, mask += 3, out += 4) {
+        const unsigned alpha = static_cast<std::uint8_t>(mask[0] ^ flip);
+        // Premultiplied, rounded to the nearest.
+        for (int c = 0; c < 3; ++c) out[c] = alpha == 255 ? in[c] : static_cast<std::uint8_t>((in[c] * alpha + 127) / 255);
+        out[3] = static_cast<std::uint8_t>(alpha);
+      }
+      sink(pixels.data());
+    }
+    return true;
+  };
+  canvas.DrawBitRows(picture, points);
+  return true;
+}
+
 void TPDFImageDecoder::BuildEncodedStream() {
   auto stream = std::make_unique<MemoryStream>();
   if (MaskBitmap && Bitmap) {
-    const int w = std::max(Bitmap->Width(), MaskBitmap->Width());
-    const int h = std::max(Bitmap->Height(), MaskBitmap->Height());
-    if (Bitmap->Width() != w || Bitmap->Height() != h) ScaleBitmap(*Bitmap, w, h, GDIPlusSettings);
-    if (MaskBitmap->Width() != w || MaskBitmap->Height() != h) ScaleBitmap(*MaskBitmap, w, h, GDIPlusSettings);
+    FitPictureAndMask();
     TPNGWriter writer(*Bitmap);
-    const bool invert = (MaskKind == kStencil || MaskKind == kMaskPicture || MaskKind == kSoftMask) &&
-                        StartsWith(MaskDecodeText, "[ 1 0");
-    writer.SetAlpha(*MaskBitmap, invert);
+    writer.SetAlpha(*MaskBitmap, InvertsMask());
     if (!writer.SaveToStream(*stream)) return;
   } else if (Bitmap) {
     // Handed over whole: a scan's rows are not copied once more into the stream.
@@ -1385,6 +1426,10 @@ void TPDFImageDecoder::DrawToCanvas(TPDFPintoro& canvas, const double matrix[6],
       if (decoded[0] > 0) ++DrawDecodes, DrawDecodeWidth = decoded[0], DrawDecodeHeight = decoded[1];
       return;
     }
+    // A picture merged with its mask is drawn from the two, never encoded.
+    if (!EncodedStream && Bitmap && MaskBitmap && (MaskKind == kMaskPicture || MaskKind == kSoftMask) &&
+        DrawMaskedRows(canvas, points))
+      return;
     if (!EncodedStream) BuildEncodedStream();
     if (!EncodedStream) return;
     EncodedStream->SetPosition(0);

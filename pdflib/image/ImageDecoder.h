@@ -184,6 +184,12 @@ class TPDFImageDecoder {
   bool DrawsJpegAsItIs(const TPDFJPEGImage& jpeg) const;
   void DrawFaxRows(TPDFPintoro& canvas, const double points[6], std::uint32_t fillColor);
   void BuildEncodedStream();
+  // Brings the picture and its mask to one size, the larger of each side, once.
+  void FitPictureAndMask();
+  bool InvertsMask() const;
+  // Draws a picture with its mask picture or soft mask from the two, row by row, reduced to
+  // the size drawn as the rows come; false when they need a PNG file.
+  bool DrawMaskedRows(TPDFPintoro& canvas, const double points[6]);
   void DrawColorKeyed(TPDFPintoro& canvas, const double points[6]);
   // The colour of Indexed table entry index (above HiVal: HiVal; beyond the table: black).
   std::uint32_t IndexedColor(std::int64_t index);
@@ -217,6 +223,7 @@ class TPDFImageDecoder {
   // A gray or RGB JPEG file drawn as it is: kept coded in SampleData and decoded at each draw
   // at the size it is drawn, so that a shrunk scan is never held whole.
   bool jpegKept_ = false;
+  bool pictureAndMaskFitted_ = false;
   TPDFStructure* owner_ = nullptr;  // pool of the image's objects; not owned
   std::unique_ptr<TPDFSimpleColorManager> ownColorManager_;
   TPDFSimpleColorManager* colorManager_;

@@ -414,6 +414,62 @@ TEST(ImageDecoderTest, SoftMasksAreScaledAndMerged) {
   }
 }
 
+// A picture with a soft mask is drawn from the picture and the mask, premultiplied row by row,
+// shrunk or not: no PNG file of the two is made.
+TEST(ImageDecoderTest, SoftMaskedPicturesAreDrawnFromTheirRows) {
+  constexpr int kWidth = 4, kHeight = 2;
+  // Colour pixels over a white page, each opacity of the mask a column.
+  const std::uint8_t alphas[kWidth] = {0, 85, 170, 255};
+  std::string rgb, mask;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      rgb += std::string{static_cast<char>(200 - 40 * y), static_cast<char>(100 + 30 * x), static_cast<char>(50)};
+      mask += static_cast<char>(alphas[x]);
+    }
+  const auto channel = [&](int x, int y, int c) { return static_cast<unsigned>(static_cast<std::uint8_t>(rgb[static_cast<std::size_t>(3 * (y * kWidth + x) + c)])); };
+  for (const bool inverted : {false, true}) {
+    SCOPED_TRACE(inverted ? "inverted by its Decode" : "as it is");
+    const auto alpha = [&](int x) { return inverted ? 255u - alphas[x] : alphas[x]; };
+    Images images;
+    TPDFStream* maskStream = images.Stream(std::string("<< /Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 ") +
+                                               (inverted ? "/Decode [1 0] >>" : ">>"),
+                                           mask);
+    TPDFStream* image = images.Stream("<< /Width 4 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>", rgb);
+    image->GetDictionary()->SetValue("SMask", maskStream);
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(image);
+    ASSERT_EQ(decoder.MaskKind, TPDFImageDecoder::kSoftMask);
+    // Premultiplied colour over white: the colour's share plus the white let through.
+    const auto over = [](unsigned premultiplied[3], unsigned a) {
+      std::uint32_t color = 0;
+      for (int c = 0; c < 3; ++c) color |= (premultiplied[c] + 255 - a) << (8 * c);
+      return color;
+    };
+    const std::vector<std::uint32_t> whole = Render(decoder, kWidth, kHeight);
+    const std::vector<std::uint32_t> shrunk = Render(decoder, kWidth / 2, kHeight / 2);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        unsigned p[3];
+        for (int c = 0; c < 3; ++c) p[c] = (channel(x, y, c) * alpha(x) + 127) / 255;
+        const std::uint32_t got = whole[static_cast<std::size_t>(y * kWidth + x)];
+        EXPECT_TRUE(NearColor(got, over(p, alpha(x)), 1)) << x << "," << y << ": " << std::hex << got;
+      }
+    for (int x = 0; x < kWidth; x += 2) {
+      // Each pixel of the half-size drawing is the mean of the premultiplied 2 x 2 it covers.
+      unsigned p[3] = {}, a = 0;
+      for (int i = 0; i < 4; ++i) {
+        const int px = x + i % 2, py = i / 2;
+        for (int c = 0; c < 3; ++c) p[c] += (channel(px, py, c) * alpha(px) + 127) / 255;
+        a += alpha(px);
+      }
+      for (unsigned& v : p) v = (v + 2) / 4;
+      const std::uint32_t got = shrunk[static_cast<std::size_t>(x / 2)];
+      EXPECT_TRUE(NearColor(got, over(p, (a + 2) / 4), 1)) << x << ": " << std::hex << got;
+    }
+    EXPECT_EQ(decoder.EncodedStream, nullptr);
+  }
+}
+
 TEST(ImageDecoderTest, MaskStreamsAndTheirDecryptionBrackets) {
   Images images;
   TPDFStream* mask = images.Stream("<< /Width 2 /Height 1 /ImageMask true >>", std::string("\x40", 1));  // 0 1
