@@ -1166,6 +1166,7 @@ void TPDFImageDecoder::DecodeCCITT(const TOndaraStringList& parms) {
 void TPDFImageDecoder::DecodeJBIG2(const std::string& globals) {
   Decoded = false;
   TODRJBIG2Decoder decoder;
+  decoder.Packed = true;
   try {
     if (!decoder.Decode(SampleData, globals)) return;
   } catch (...) {
@@ -1173,19 +1174,31 @@ void TPDFImageDecoder::DecodeJBIG2(const std::string& globals) {
   }
   if (!ImageSizeAllowed(decoder.Width, decoder.Height)) return;
   Decoded = true;
-  Bitmap = std::make_unique<TBitmap>(decoder.Width, decoder.Height, TPixelFormat::pf1bit);
   const bool inverted = StartsWith(DecodeText, "[ 1 0");
+  const std::size_t rowBytes = (static_cast<std::size_t>(decoder.Width) + 7) / 8;
+  if (!MaskOnly && !KeepWholePicture && (MaskKind == kNoMask || MaskKind == kStencil) && decoder.Width == Width &&
+      decoder.Height == Height) {
+    // Drawn as it is, the page is kept as the one-bit rows it decoded to, as a fax picture is.
+    Bitmap.reset();
+    faxRows_.Kept = faxRows_.Decoded = true;
+    faxRows_.Rows = std::move(decoder.PackedRows);
+    TwoColors(inverted, faxRows_.Colors[0], faxRows_.Colors[1]);
+    // A stencil's palette is swapped, as for its PNG file below.
+    if (MaskKind == kStencil) std::swap(faxRows_.Colors[0], faxRows_.Colors[1]);
+    SampleData.clear();
+    SampleData.shrink_to_fit();
+    return;
+  }
+  Bitmap = std::make_unique<TBitmap>(decoder.Width, decoder.Height, TPixelFormat::pf1bit);
   SetTwoColorPalette(*Bitmap, inverted);
-  const bool flip = MaskOnly && inverted;
-  const std::size_t rows = std::min(decoder.Rows.size(), static_cast<std::size_t>(decoder.Height));
-  for (std::size_t y = 0; y < static_cast<std::size_t>(decoder.Height); ++y) {
-    std::uint8_t* out = Bitmap->ScanLine(static_cast<int>(y));
-    const std::uint8_t* row = y < rows ? decoder.Rows[y].data() : nullptr;
-    const std::size_t width = row ? std::min(decoder.Rows[y].size(), static_cast<std::size_t>(decoder.Width)) : 0;
-    for (std::size_t x = 0; x < static_cast<std::size_t>(decoder.Width); ++x) {
-      const bool set = (x < width && row[x] != 0) != flip;
-      if (set) out[x >> 3] = static_cast<std::uint8_t>(out[x >> 3] | 0x80 >> (x & 7));
-    }
+  // A mask's inverted rows are complemented; the bits beyond the width stay clear.
+  const std::uint8_t flip = MaskOnly && inverted ? 0xFF : 0;
+  const std::uint8_t lastByte = static_cast<std::uint8_t>(0xFF00u >> ((decoder.Width - 1) % 8 + 1));
+  for (int y = 0; y < decoder.Height; ++y) {
+    std::uint8_t* out = Bitmap->ScanLine(y);
+    const std::uint8_t* row = decoder.PackedRows.data() + rowBytes * static_cast<std::size_t>(y);
+    for (std::size_t i = 0; i < rowBytes; ++i) out[i] = static_cast<std::uint8_t>(row[i] ^ flip);
+    out[rowBytes - 1] &= lastByte;
   }
   if (MaskKind == kStencil && !MaskOnly) EncodeStencil(true);
 }

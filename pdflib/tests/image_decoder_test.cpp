@@ -23,6 +23,8 @@
 #include "pdflib/objects/PDFStructure.h"
 #include "pdflib/tests/support/CodecTools.h"
 #include "pdflib/tests/support/DecodedImagePixels.h"
+#include "pdflib/tests/support/JBIG2Fixtures.h"
+#include "pdflib/tests/support/JBIG2TestWriter.h"
 
 using namespace orvane::pdf;
 using orvane::pdf::codec_test::BigEndian32;
@@ -655,6 +657,43 @@ TEST(ImageDecoderTest, FaxPicturesAreDecodedOnceAtTheirFirstDraw) {
     EXPECT_EQ(decoder.Bitmap, nullptr);
     EXPECT_EQ(decoder.EncodedStream, nullptr);
     EXPECT_LE(decoder.DataSize(), 2u * 3u);
+  }
+}
+
+// A JBIG2 page drawn as it is is kept as the one-bit rows it decodes to, as a fax picture is:
+// no picture of the page is made, however often it is drawn.
+TEST(ImageDecoderTest, JBIG2PagesAreKeptAsOneBitRows) {
+  // 12 x 3 pixels, 1 black: the first two of row 0, all of row 1, the last two of row 2.
+  jbig2_test::Bits page(12, 3);
+  for (int x = 0; x < 12; ++x) {
+    page.set(x, 1, 1);
+    if (x < 2) page.set(x, 0, 1);
+    if (x >= 10) page.set(x, 2, 1);
+  }
+  const std::string data = jbig2_test::Embedded(
+      {jbig2_test::PageSegment(0, 12, 3), jbig2_test::MakeSegment(1, 38, jbig2_test::GenericRegionData(page, 0, 0, 0, {}))});
+  const struct {
+    const char* name;
+    std::string entries;
+    std::uint32_t set, clear;  // the colours of set and clear pixels, drawn in red
+  } cases[] = {
+      {"gray", "/ColorSpace /DeviceGray /BitsPerComponent 1", kBlack, kWhite},
+      {"gray, inverted", "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]", kWhite, kBlack},
+      {"stencil", "/ImageMask true", kRed, kWhite},
+      {"stencil, inverted", "/ImageMask true /Decode [1 0]", kWhite, kRed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Images images;
+    const auto decoder = images.Decoder("<< /Width 12 /Height 3 /Filter /JBIG2Decode " + c.entries + " >>", data);
+    ASSERT_TRUE(decoder->Decoded);
+    std::vector<std::uint32_t> expected;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 12; ++x) expected.push_back(page.at(x, y) ? c.set : c.clear);
+    for (int draw = 0; draw < 3; ++draw) EXPECT_EQ(Render(*decoder, 12, 3, kRed), expected);
+    EXPECT_EQ(decoder->Bitmap, nullptr);
+    EXPECT_EQ(decoder->EncodedStream, nullptr);
+    EXPECT_LE(decoder->DataSize(), 2u * 3u);
   }
 }
 
