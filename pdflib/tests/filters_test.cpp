@@ -173,7 +173,7 @@ TEST(Predictors, PiecesJoinToWhatTheWholeDataUndoTo) {
   const std::string pixels = RandomBytes(3000 * 400, 5, 16);
   for (std::size_t row = 0; row < 400; ++row) png += static_cast<char>(row % 5) + pixels.substr(row * 3000, 3000);
   const TPDFFlateParms rgb = Parms(15, 3, 8, 1000);
-  const std::string packedPng = DeflateString(png);
+  const std::string packedPng = DeflateString(png, true);
   std::string damaged = packedPng;
   for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 16; ++i) damaged[i] = static_cast<char>(~damaged[i]);
   const struct {
@@ -182,11 +182,11 @@ TEST(Predictors, PiecesJoinToWhatTheWholeDataUndoTo) {
     TPDFFlateParms parms;
   } cases[] = {
       {"png rows", packedPng, rgb},
-      {"png rows, the last one cut", DeflateString(png.substr(0, png.size() - 1000)), rgb},
-      {"png rows, the last one its type byte only", DeflateString(png.substr(0, 3001 * 399 + 1)), rgb},
+      {"png rows, the last one cut", DeflateString(png.substr(0, png.size() - 1000), true), rgb},
+      {"png rows, the last one its type byte only", DeflateString(png.substr(0, 3001 * 399 + 1), true), rgb},
       {"png rows, the stream cut", packedPng.substr(0, packedPng.size() / 2), rgb},
-      {"no predictor", DeflateString(pixels), Parms(1, 1, 8, 1)},
-      {"tiff predictor", DeflateString(pixels), Parms(2, 3, 8, 1000)},
+      {"no predictor", DeflateString(pixels, true), Parms(1, 1, 8, 1)},
+      {"tiff predictor", DeflateString(pixels, true), Parms(2, 3, 8, 1000)},
       {"damaged", damaged, rgb},
   };
   for (const auto& c : cases) {
