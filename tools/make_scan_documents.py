@@ -8,12 +8,22 @@
   ccitt-book.pdf  40 A4 pages of one-bit scans at 300 dpi coded CCITT Group 4, each page also
                   drawing one shared ornament picture three times.
 
+With --lossless it writes instead one-page lossless scans of an A4 page at 300 dpi
+(2481 x 3508), as scanning software without JPEG leaves them:
+
+  gray-scan.pdf   8-bit gray, from a PNG by img2pdf (Flate with PNG predictors);
+  rgb-scan.pdf    8-bit RGB, from a PNG by img2pdf;
+  bilevel-scan.pdf  one-bit, from a PNG by img2pdf;
+  ccitt-scan.pdf  one-bit, CCITT Group 4 from a TIFF by img2pdf;
+  jbig2-scan.pdf  one-bit, JBIG2 (a generic region coded with MMR).
+
 The text pages are drawn by Ghostscript; needs ghostscript, libjpeg-turbo-progs (cjpeg),
 netpbm (pamtotiff), img2pdf and python3-pil.
 
-usage: make_scan_documents.py <folder>
+usage: make_scan_documents.py [--lossless] <folder>
 """
 import os
+import struct
 import subprocess
 import sys
 
@@ -125,13 +135,57 @@ def ccitt_book(folder, work):
     pdfwrite.write(os.path.join(folder, "ccitt-book.pdf"), pdfwrite.pdf_file(objects))
 
 
+def lossless_scans(folder, work):
+    w, h = 2481, 3508
+    pbm = os.path.join(work, "lossless.pbm")
+    text_page(pbm, "pbmraw", 7, w, h)
+    bilevel = Image.open(pbm).convert("1")
+    # Scanned paper: ink softened by the optics, a paper tone and some sensor noise.
+    gray = Image.blend(bilevel.convert("L").filter(ImageFilter.GaussianBlur(0.8)).point(lambda v: 16 + v * 222 // 255),
+                       Image.effect_noise((w, h), 20), 0.06)
+    tint = Image.effect_noise((w, h), 10)
+    rgb = Image.merge("RGB", (gray, gray.point(lambda v: v * 245 // 255),
+                              Image.blend(gray, tint, 0.1).point(lambda v: v * 225 // 255)))
+    for name, picture in (("gray", gray), ("rgb", rgb), ("bilevel", bilevel)):
+        png = os.path.join(work, name + ".png")
+        picture.save(png, dpi=(300, 300))
+        subprocess.run(["img2pdf", "-o", os.path.join(folder, name + "-scan.pdf"), png], check=True)
+    tif = os.path.join(work, "lossless.tif")
+    with open(tif, "wb") as out:
+        subprocess.run(["pamtotiff", "-g4", "-rowsperstrip", "1000000", "-xresolution", "300", "-yresolution", "300",
+                        pbm], stdout=out, check=True)
+    subprocess.run(["img2pdf", "-o", os.path.join(folder, "ccitt-scan.pdf"), tif], check=True)
+    mmr = pdfwrite.tiff_strip(tif)
+
+    def segment(number, kind, data):
+        return struct.pack(">IBBBI", number, kind, 0, 1, len(data)) + data
+
+    # Embedded JBIG2: page information, an immediate lossless generic region coded with MMR,
+    # end of page.
+    jbig2 = (segment(0, 48, struct.pack(">IIIIBH", w, h, 0, 0, 0, 0)) +
+             segment(1, 39, struct.pack(">IIIIB", w, h, 0, 0, 0) + b"\x01" + mmr) +
+             segment(2, 49, b""))
+    objects = {1: b"<< /Type /Catalog /Pages 2 0 R >>",
+               2: b"<< /Type /Pages /Kids [5 0 R] /Count 1 >>",
+               3: pdfwrite.stream(jbig2, b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceGray "
+                                         b"/BitsPerComponent 1 /Filter /JBIG2Decode " % (w, h)),
+               4: pdfwrite.stream(b"q 595.44 0 0 842.16 0 0 cm /Scan Do Q"),
+               5: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595.44 842.16] /Contents 4 0 R "
+                  b"/Resources << /XObject << /Scan 3 0 R >> >> >>"}
+    pdfwrite.write(os.path.join(folder, "jbig2-scan.pdf"), pdfwrite.pdf_file(objects))
+
+
 def main():
-    folder = sys.argv[1]
+    lossless = sys.argv[1] == "--lossless"
+    folder = sys.argv[2] if lossless else sys.argv[1]
     work = os.path.join(folder, "scan-work")
     os.makedirs(work, exist_ok=True)
-    jpeg_scan(folder, work)
-    photo(folder, work)
-    ccitt_book(folder, work)
+    if lossless:
+        lossless_scans(folder, work)
+    else:
+        jpeg_scan(folder, work)
+        photo(folder, work)
+        ccitt_book(folder, work)
     for name in os.listdir(work):
         os.remove(os.path.join(work, name))
     os.rmdir(work)

@@ -5,7 +5,7 @@
 # time, 1.5 for memory). On a busy machine the CPU column is the steadier one.
 #
 #   pdf-speed-vs-mutool.sh [--build DIR] [--runs N] [--debian-docs] [--luatex-docs] [--scans]
-#                          [--one-bit] [file.pdf[:first-last] ...]
+#                          [--one-bit] [--lossless] [--impress] [file.pdf[:first-last] ...]
 #
 # --debian-docs fetches the R manuals (r-doc-pdf) and the gnuplot manual (gnuplot-doc) with
 # apt-get download into a temporary folder and times R-intro, the gnuplot manual and pages 1-200
@@ -17,8 +17,12 @@
 # photographs, and a book of 40 CCITT pages, each drawing a shared picture three times.
 # --one-bit times one-bit Flate pictures that make_peer_fixtures.py writes: a page holding a
 # 4450 x 5948 Indexed picture of music drawn at a tenth of its size, and a page of under 700
-# bytes holding an 8192 x 8192 gray picture of a few bytes of data. Without any file a text
-# document made by groff is timed.
+# bytes holding an 8192 x 8192 gray picture of a few bytes of data. --lossless times one-page
+# lossless scans of an A4 page at 300 dpi that make_scan_documents.py --lossless writes: 8-bit
+# gray and RGB from PNG files by img2pdf, and one-bit Flate, CCITT and JBIG2 pictures.
+# --impress times a slide that LibreOffice Impress writes (soffice): a gradient background under
+# shapes whose opacity runs in gradients, which it writes as JPEG pictures at 300 dpi with soft
+# masks. Without any file a text document made by groff is timed.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$here/../build"
@@ -27,6 +31,8 @@ debian=0
 luatex=0
 scans=0
 onebit=0
+lossless=0
+impress=0
 inputs=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -36,6 +42,8 @@ while [ $# -gt 0 ]; do
     --luatex-docs) luatex=1; shift ;;
     --scans) scans=1; shift ;;
     --one-bit) onebit=1; shift ;;
+    --lossless) lossless=1; shift ;;
+    --impress) impress=1; shift ;;
     *) inputs+=("$1"); shift ;;
   esac
 done
@@ -69,6 +77,48 @@ fi
 if [ "$scans" = 1 ]; then
   /usr/bin/python3 "$here/make_scan_documents.py" "$work" || { echo "make_scan_documents.py failed" >&2; exit 2; }
   inputs+=("$work/jpeg-scan.pdf" "$work/photo.pdf" "$work/ccitt-book.pdf")
+fi
+if [ "$lossless" = 1 ]; then
+  /usr/bin/python3 "$here/make_scan_documents.py" --lossless "$work" || { echo "make_scan_documents.py failed" >&2; exit 2; }
+  for kind in gray rgb bilevel ccitt jbig2; do inputs+=("$work/$kind-scan.pdf"); done
+fi
+if [ "$impress" = 1 ]; then
+  command -v soffice >/dev/null || { echo "soffice is not installed (apt-get install libreoffice-impress)" >&2; exit 2; }
+  cat > "$work/gradients.fodp" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:fo="urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0" xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" office:version="1.3" office:mimetype="application/vnd.oasis.opendocument.presentation">
+ <office:styles>
+  <draw:gradient draw:name="g1" draw:style="linear" draw:start-color="#1e4d8c" draw:end-color="#f2a33a" draw:angle="300" draw:border="0%"/>
+  <draw:gradient draw:name="g2" draw:style="radial" draw:cx="50%" draw:cy="50%" draw:start-color="#ffffff" draw:end-color="#2a7f3f" draw:border="10%"/>
+  <draw:opacity draw:name="t1" draw:style="linear" draw:start="100%" draw:end="0%" draw:angle="900"/>
+  <draw:opacity draw:name="t2" draw:style="radial" draw:cx="50%" draw:cy="50%" draw:start="0%" draw:end="90%"/>
+  <draw:opacity draw:name="t3" draw:style="axial" draw:start="20%" draw:end="80%" draw:angle="450"/>
+ </office:styles>
+ <office:automatic-styles>
+  <style:page-layout style:name="PM1"><style:page-layout-properties fo:page-width="28cm" fo:page-height="15.75cm" style:print-orientation="landscape"/></style:page-layout>
+  <style:style style:name="dp1" style:family="drawing-page"><style:drawing-page-properties draw:fill="gradient" draw:fill-gradient-name="g1"/></style:style>
+  <style:style style:name="gr1" style:family="graphic"><style:graphic-properties draw:stroke="none" draw:fill="gradient" draw:fill-gradient-name="g2" draw:opacity-name="t1"/></style:style>
+  <style:style style:name="gr2" style:family="graphic"><style:graphic-properties draw:stroke="none" draw:fill="solid" draw:fill-color="#c0392b" draw:opacity-name="t2"/></style:style>
+  <style:style style:name="gr3" style:family="graphic"><style:graphic-properties draw:stroke="none" draw:fill="gradient" draw:fill-gradient-name="g1" draw:opacity-name="t3"/></style:style>
+  <style:style style:name="gr4" style:family="graphic"><style:graphic-properties draw:stroke="none" draw:fill="solid" draw:fill-color="#ffffff" draw:opacity-name="t1"/></style:style>
+ </office:automatic-styles>
+ <office:master-styles><style:master-page style:name="Default" style:page-layout-name="PM1"/></office:master-styles>
+ <office:body>
+  <office:presentation>
+   <draw:page draw:name="p1" draw:style-name="dp1" draw:master-page-name="Default">
+    <draw:rect draw:style-name="gr4" svg:x="0cm" svg:y="0cm" svg:width="28cm" svg:height="4cm"/>
+    <draw:rect draw:style-name="gr1" svg:x="1cm" svg:y="2cm" svg:width="12cm" svg:height="8cm"><text:p>Gradient veil</text:p></draw:rect>
+    <draw:ellipse draw:style-name="gr2" svg:x="12cm" svg:y="3cm" svg:width="10cm" svg:height="10cm"/>
+    <draw:rect draw:style-name="gr3" svg:x="5cm" svg:y="9cm" svg:width="20cm" svg:height="5cm"/>
+    <draw:frame svg:x="2cm" svg:y="11cm" svg:width="20cm" svg:height="3cm"><draw:text-box><text:p>Transparent gradients over a gradient background, a second line of text.</text:p></draw:text-box></draw:frame>
+   </draw:page>
+  </office:presentation>
+ </office:body>
+</office:document>
+XML
+  (cd "$work" && HOME="$work" timeout 300 soffice --headless --convert-to pdf gradients.fodp >/dev/null 2>&1) &&
+    [ -f "$work/gradients.pdf" ] || { echo "soffice could not convert the slide" >&2; exit 2; }
+  inputs+=("$work/gradients.pdf")
 fi
 if [ "$onebit" = 1 ]; then
   /usr/bin/python3 - "$here" "$work" <<'PY' || { echo "make_peer_fixtures.py failed" >&2; exit 2; }

@@ -365,26 +365,42 @@ class BoxReducer {
     band_ = band;
     std::copy(zero, zero + 4, zero_);
     std::copy(one, one + 4, one_);
-    if (ones_.empty()) ones_.resize(columnCount_.size());
-    // A byte at a time: most bytes of a scan are all one colour, and most fall into one column.
-    const std::size_t n = column_.size();
-    const std::size_t bytes = (n + 7) / 8;
+    if (ones_.empty()) {
+      ones_.resize(columnCount_.size());
+      SplitBytes();
+    }
+    // A byte at a time, a column of it at a time: most bytes of a scan are all one colour, and
+    // fall into one or a few columns.
+    const std::size_t bytes = (column_.size() + 7) / 8;
     for (std::size_t i = 0; i < bytes; ++i) {
-      unsigned byte = bits[i];
-      if (i == n / 8) byte &= 0xFF00u >> (n & 7) & 0xFFu;  // the bits beyond the row's end
+      const unsigned byte = bits[i];
       if (byte == 0) continue;
-      const std::size_t x = i * 8;
-      const int first = column_[x], last = column_[std::min(x + 7, n - 1)];
-      if (first == last) {
-        ones_[static_cast<std::size_t>(first)] += static_cast<std::uint32_t>(std::popcount(byte));
-        continue;
-      }
-      for (std::size_t k = 0; k < 8 && x + k < n; ++k) ones_[static_cast<std::size_t>(column_[x + k])] += byte >> (7 - k) & 1;
+      for (std::uint32_t part = byteParts_[i]; part < byteParts_[i + 1]; ++part)
+        ones_[parts_[part].column] += static_cast<std::uint32_t>(std::popcount(byte & parts_[part].mask));
     }
     EndRow();
   }
 
  private:
+  // The parts of each byte of a bit row that fall into one target column: for byte i, parts
+  // byteParts_[i] to byteParts_[i + 1] - 1, each a column and the mask of its bits (those beyond
+  // the row's end in none).
+  void SplitBytes() {
+    const std::size_t n = column_.size();
+    const std::size_t bytes = (n + 7) / 8;
+    byteParts_.assign(bytes + 1, 0);
+    parts_.clear();
+    for (std::size_t i = 0; i < bytes; ++i) {
+      byteParts_[i] = static_cast<std::uint32_t>(parts_.size());
+      for (std::size_t k = 0; k < 8 && i * 8 + k < n; ++k) {
+        const auto column = static_cast<std::uint32_t>(column_[i * 8 + k]);
+        if (parts_.size() == byteParts_[i] || parts_.back().column != column) parts_.push_back({column, 0});
+        parts_.back().mask |= 0x80u >> k;
+      }
+    }
+    byteParts_[bytes] = static_cast<std::uint32_t>(parts_.size());
+  }
+
   void EndRow() {
     ++rowsInBand_;
     if (++row_ == sourceHeight_) Flush();
@@ -392,22 +408,25 @@ class BoxReducer {
 
   void Flush() {
     if (rowsInBand_ == 0 || band_ < 0 || band_ >= height_) return;
-    if (!ones_.empty()) {
-      // Two colours: the sums follow from how many pixels of each column were one bits.
-      for (std::size_t x = 0; x < ones_.size(); ++x) {
-        const std::uint64_t total = std::uint64_t{columnCount_[x]} * rowsInBand_;
-        for (std::size_t c = 0; c < 4; ++c) sums_[x * 4 + c] = ones_[x] * std::uint64_t{one_[c]} + (total - ones_[x]) * zero_[c];
-      }
-      std::fill(ones_.begin(), ones_.end(), 0u);
-    }
     cairo_surface_flush(target_);
     std::uint8_t* out = cairo_image_surface_get_data(target_) +
                         static_cast<std::size_t>(band_) * static_cast<std::size_t>(cairo_image_surface_get_stride(target_));
+    const bool twoColors = !ones_.empty();
     for (std::size_t x = 0; x < columnCount_.size(); ++x) {
       const std::uint64_t count = std::uint64_t{columnCount_[x]} * rowsInBand_;
+      const std::uint32_t ones = twoColors ? std::exchange(ones_[x], 0u) : 0;
       if (count == 0) {
         std::fill(out + x * 4, out + x * 4 + 4, std::uint8_t{0});
         continue;
+      }
+      if (twoColors) {
+        // The sums follow from how many pixels of the column were one bits; a pixel of one
+        // colour only is that colour.
+        if (ones == 0 || ones == count) {
+          std::copy(ones ? one_ : zero_, (ones ? one_ : zero_) + 4, out + x * 4);
+          continue;
+        }
+        for (std::size_t c = 0; c < 4; ++c) sums_[x * 4 + c] = ones * std::uint64_t{one_[c]} + (count - ones) * zero_[c];
       }
       const double inverse = Inverse(count);
       for (std::size_t c = 0; c < 4; ++c)
@@ -444,6 +463,12 @@ class BoxReducer {
   std::vector<std::uint32_t> columnCount_;  // source columns of each target column
   std::vector<std::uint64_t> sums_;  // a whole picture may fall into one pixel
   std::vector<std::uint32_t> ones_;         // one bits of each target column, for bit rows
+  struct BytePart {
+    std::uint32_t column;
+    unsigned mask;
+  };
+  std::vector<BytePart> parts_;
+  std::vector<std::uint32_t> byteParts_;
   std::uint8_t zero_[4] = {}, one_[4] = {};
   std::uint32_t rowsInBand_ = 0;
   int row_ = 0;
@@ -683,9 +708,9 @@ cairo_surface_t* ReduceSurface(cairo_surface_t* surface, int width, int height) 
   return target;
 }
 
-cairo_surface_t* SurfaceFromBitRows(int width, int height, const std::uint8_t colors[2][4], const TBitRowReader& read,
-                                    int targetWidth, int targetHeight) {
-  if (!ImageSizeAllowed(width, height) || width <= 0 || height <= 0) return nullptr;
+cairo_surface_t* SurfaceFromBitRows(int width, int height, int bits, const std::uint8_t colors[2][4],
+                                    const TBitRowReader& read, int targetWidth, int targetHeight) {
+  if (!ImageSizeAllowed(width, height) || width <= 0 || height <= 0 || (bits != 1 && bits != 32)) return nullptr;
   cairo_surface_t* target = NewSurface(std::clamp(targetWidth, 1, width), std::clamp(targetHeight, 1, height));
   if (!target) return nullptr;
   unsigned char* data = cairo_image_surface_get_data(target);
@@ -695,15 +720,22 @@ cairo_surface_t* SurfaceFromBitRows(int width, int height, const std::uint8_t co
   try {
     if (w == width && h == height) {
     int y = 0;
-    whole = read([&](const std::uint8_t* bits) {
+    whole = read([&](const std::uint8_t* row) {
       if (y >= height) return;
       std::uint8_t* out = data + stride * static_cast<std::size_t>(y++);
-      for (int x = 0; x < width; ++x, out += 4) std::memcpy(out, colors[bits[x >> 3] >> (7 - (x & 7)) & 1], 4);
+      if (bits == 32) {
+        std::memcpy(out, row, 4 * static_cast<std::size_t>(width));
+        return;
+      }
+      for (int x = 0; x < width; ++x, out += 4) std::memcpy(out, colors[row[x >> 3] >> (7 - (x & 7)) & 1], 4);
     });
     cairo_surface_mark_dirty(target);
   } else {
     BoxReducer reducer(width, height, target);
-    whole = read([&](const std::uint8_t* bits) { reducer.AddBitRow(bits, colors[0], colors[1]); });
+    whole = read([&](const std::uint8_t* row) {
+      if (bits == 32) reducer.AddRow(row);
+      else reducer.AddBitRow(row, colors[0], colors[1]);
+    });
   }
   } catch (...) {
     cairo_surface_destroy(target);

@@ -35,16 +35,17 @@ bool ImageStreamSize(std::string_view bytes, int& width, int& height);
 // so the picture is never held whole at 32 bits per pixel. nullptr for other files, damaged
 // data and interlaced PNG files.
 cairo_surface_t* LoadImageStreamReduced(std::string_view bytes, int width, int height);
-// Hands every row of a one-bit picture, top first, to the sink it is given; false when the
-// picture turned out all zero bits, whatever rows were handed before.
+// Hands every row of a picture, top first, to the sink it is given; false when the picture
+// turned out all zero bits (samples), whatever rows were handed before.
 using TBitRowReader = std::function<bool(const std::function<void(const std::uint8_t*)>&)>;
-// The width × height one-bit picture that read hands over (rows of (width + 7) / 8 bytes, most
-// significant bit leftmost) in the two colours of zero and one bits (premultiplied BGRA), as an ARGB32
-// surface owned by the caller: box-filtered down to targetWidth × targetHeight (each at most
-// the picture's own) as its rows come, so that it is never held whole. nullptr for sizes
+// The width × height picture that read hands over as an ARGB32 surface owned by the caller:
+// box-filtered down to targetWidth × targetHeight (each at most the picture's own) as its rows
+// come, so that it is never held whole. bits 1: rows of (width + 7) / 8 bytes, most significant
+// bit leftmost, in the two colours of zero and one bits (premultiplied BGRA); bits 32: rows of
+// opaque BGRA pixels, colors[0] that of a picture read answering false. nullptr for sizes
 // beyond kMaxImagePixels.
-cairo_surface_t* SurfaceFromBitRows(int width, int height, const std::uint8_t colors[2][4], const TBitRowReader& read,
-                                    int targetWidth, int targetHeight);
+cairo_surface_t* SurfaceFromBitRows(int width, int height, int bits, const std::uint8_t colors[2][4],
+                                    const TBitRowReader& read, int targetWidth, int targetHeight);
 // A new surface owned by the caller: surface (ARGB32) box-filtered down to width × height.
 cairo_surface_t* ReduceSurface(cairo_surface_t* surface, int width, int height);
 // An ARGB32 surface of a bitmap's pixels (opaque), owned by the caller; nullptr when empty.

@@ -989,7 +989,8 @@ void TPDFPintoro::DrawBitRows(const TPDFBitRows& picture, const double points[6]
   int rw = picture.Width, rh = picture.Height;
   const bool reduced = ReductionFor(picture.Width, picture.Height, points, rw, rh);
   if (!reduced) rw = picture.Width, rh = picture.Height;
-  SurfaceHandle image(SurfaceFromBitRows(picture.Width, picture.Height, colors, picture.ReadRows, rw, rh));
+  SurfaceHandle image(
+      SurfaceFromBitRows(picture.Width, picture.Height, picture.BitsPerPixel, colors, picture.ReadRows, rw, rh));
   if (image.surface) DrawSurface(image.surface, rw, rh, points, reduced);
 }
 

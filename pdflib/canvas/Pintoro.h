@@ -23,16 +23,19 @@ namespace orvane::pdf {
 // opacity × 255 (halves to even) in the top byte, then red, green, blue.
 std::uint32_t ColorToARGB(std::uint32_t color, double opacity);
 
-// A one-bit picture that is read anew, row by row, each time it is drawn: rows of
-// (Width + 7) / 8 bytes, top first, most significant bit leftmost.
+// A picture that is read anew, row by row, each time it is drawn, top row first. One bit a
+// pixel: rows of (Width + 7) / 8 bytes, most significant bit leftmost, in two colours. 32 bits:
+// rows of Width opaque pixels of four bytes, blue, green, red and 255.
 struct TPDFBitRows {
   int Width = 0;
   int Height = 0;
+  int BitsPerPixel = 1;
   // The colours of zero and one bits (red in the low byte); a colour not opaque is left out.
+  // At 32 bits Colors[0] is that of zero samples, which ReadRows's false asks for.
   std::uint32_t Colors[2] = {0xFFFFFF, 0};
   bool Opaque[2] = {true, true};
-  // Hands every row, top first, to the sink; false when the picture turned out all zero bits,
-  // whatever rows were handed before.
+  // Hands every row, top first, to the sink; false when the picture turned out all zero bits
+  // (all zero samples), whatever rows were handed before.
   std::function<bool(const std::function<void(const std::uint8_t*)>&)> ReadRows;
 };
 
@@ -158,8 +161,8 @@ class TPDFPintoro : public TPDFGenericCanvas {
   void DrawBitmapMatrix(const TBitmap& bitmap, const double points[6]);
   void DrawImageStream(std::string_view stream, bool colorManaged, double x, double y, double width, double height);
   void DrawImageStreamMatrix(std::string_view stream, const double points[6]);
-  // A one-bit picture read row by row as it is drawn, reduced as its rows come when it is
-  // drawn much smaller, so that a large scan is never held whole.
+  // A picture read row by row as it is drawn, reduced as its rows come when it is drawn much
+  // smaller, so that a large scan is never held whole.
   void DrawBitRows(const TPDFBitRows& picture, const double points[6]);
   // A JPEG file drawn as DrawImageStreamMatrix draws pictures, with its colours converted to
   // sRGB from profile (an ICC profile; when empty, the one the file carries), but decoded row by

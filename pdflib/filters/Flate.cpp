@@ -144,30 +144,32 @@ std::string Trimmed(std::string out) {
   return out;
 }
 
-// PNG rows undone as they come out of zlib, while they are still in cache. Zlib writes straight
-// into the result, in pieces large enough that it seldom has to copy into its own window, and
-// each complete row then moves down over the type bytes before it and is undone in place.
-std::string InflatePngRows(std::string_view data, const TPDFFlateParms& parms, std::size_t maxOutput) {
+// PNG rows undone as they come out of zlib, while they are still in cache, handed to
+// rows(bytes, count) a run of whole rows at a time, and last the part of a row the data cut
+// short. Zlib writes into a buffer that starts with the last row undone (the row above the next
+// one) and goes on with the filtered bytes that came after it, in pieces large enough that it
+// seldom has to copy into its own window; each complete row moves down over the type bytes
+// before it and is undone in place. False for damaged data, output beyond maxOutput and
+// parameters without a row.
+template <class Rows>
+bool InflatePngRowPieces(std::string_view data, const TPDFFlateParms& parms, std::size_t maxOutput, Rows&& rows) {
   const TPredictorShape shape = PredictorShapeOf(parms, maxOutput);
   const std::size_t rowLength = shape.rowLength;
-  if (rowLength == 0) return {};
+  if (rowLength == 0 || data.empty() || maxOutput == 0) return false;
   constexpr std::size_t kPiece = 4 * kChunk;
-  std::string out;
-  out.reserve(ReserveEstimate(data.size(), maxOutput));
-  const std::vector<std::uint8_t> zeros(rowLength, 0);
-  std::size_t rowsDone = 0;
-  std::size_t filled = 0;  // bytes zlib has written, type bytes included
+  std::string buffer(rowLength, '\0');  // the first row above is all zero
+  std::size_t rowsDone = 0;  // rows undone since the buffer last moved down
+  std::size_t filled = 0;    // bytes zlib has written after the row above, type bytes included
   auto area = [&](std::size_t total) {
     // One byte past maxOutput is enough for zlib to show that the stream goes on.
     const std::size_t room = maxOutput - total < kPiece ? maxOutput - total + 1 : kPiece;
-    // zlib's output stays where it lands until its row is complete, so it goes on at filled.
-    const std::size_t end = filled + room;
-    if (out.size() < end) out.resize(std::max(end, std::min(out.capacity(), end + 8 * kPiece)));
-    return std::pair<char*, std::size_t>(out.data() + filled, room);
+    const std::size_t end = rowLength + filled + room;
+    if (buffer.size() < end) buffer.resize(end);
+    return std::pair<char*, std::size_t>(buffer.data() + rowLength + filled, room);
   };
   auto sink = [&](const char*, std::size_t n) {
     filled += n;
-    auto* base = reinterpret_cast<std::uint8_t*>(out.data());
+    auto* base = reinterpret_cast<std::uint8_t*>(buffer.data()) + rowLength;
     // Row r's filtered bytes start r type bytes further on than its undone place.
     while ((rowsDone + 2) * (rowLength + 1) <= filled) {
       std::uint8_t* first = base + rowsDone * rowLength;
@@ -175,7 +177,7 @@ std::string InflatePngRows(std::string_view data, const TPDFFlateParms& parms, s
       const std::uint8_t firstType = first[rowsDone], secondType = second[rowsDone + 1];
       std::memmove(first, first + rowsDone + 1, rowLength);
       std::memmove(second, second + rowsDone + 2, rowLength);
-      const std::uint8_t* up = rowsDone > 0 ? first - rowLength : zeros.data();
+      const std::uint8_t* up = first - rowLength;
       if (!UndoPngRowPair(firstType, first, secondType, second, up, rowLength, shape.pngBytesPerPixel)) {
         UndoPngRow(firstType, first, up, rowLength, shape.pngBytesPerPixel);
         UndoPngRow(secondType, second, first, rowLength, shape.pngBytesPerPixel);
@@ -187,13 +189,36 @@ std::string InflatePngRows(std::string_view data, const TPDFFlateParms& parms, s
       const std::uint8_t* filtered = row + rowsDone;
       const std::uint8_t type = filtered[0];
       std::memmove(row, filtered + 1, rowLength);
-      UndoPngRow(type, row, rowsDone > 0 ? row - rowLength : zeros.data(), rowLength, shape.pngBytesPerPixel);
+      UndoPngRow(type, row, row - rowLength, rowLength, shape.pngBytesPerPixel);
     }
+    if (rowsDone == 0) return true;
+    rows(base, rowsDone * rowLength);
+    // The last row undone becomes the row above; the bytes of the rows to come follow it.
+    std::memmove(base - rowLength, base + (rowsDone - 1) * rowLength, rowLength);
+    const std::size_t used = rowsDone * (rowLength + 1);
+    std::memmove(base, base + used, filled - used);
+    filled -= used;
+    rowsDone = 0;
     return true;
   };
-  if (!InflatePieces(data, maxOutput, area, sink)) return {};
-  UndoCutPngRow(out, rowsDone, filled - rowsDone * (rowLength + 1), rowLength, shape.pngBytesPerPixel);
-  return Trimmed(std::move(out));
+  if (!InflatePieces(data, maxOutput, area, sink)) return false;
+  if (filled > 1) {
+    // Laid out as UndoCutPngRow takes a cut row after one whole row: that row, then a type
+    // byte's place, then the cut row's bytes.
+    std::string cut = buffer.substr(0, rowLength) + '\0' + buffer.substr(rowLength, filled);
+    UndoCutPngRow(cut, 1, filled, rowLength, shape.pngBytesPerPixel);
+    rows(reinterpret_cast<const std::uint8_t*>(cut.data()) + rowLength, cut.size() - rowLength);
+  }
+  return true;
+}
+
+std::string InflatePngRows(std::string_view data, const TPDFFlateParms& parms, std::size_t maxOutput) {
+  std::string out;
+  out.reserve(ReserveEstimate(data.size(), maxOutput));
+  const bool ok = InflatePngRowPieces(data, parms, maxOutput, [&](const std::uint8_t* bytes, std::size_t count) {
+    out.append(reinterpret_cast<const char*>(bytes), count);
+  });
+  return ok ? Trimmed(std::move(out)) : std::string();
 }
 
 }  // namespace
@@ -215,6 +240,25 @@ std::string InflateWithPredictor(std::string_view data, const TPDFFlateParms& pa
     return InflatePngRows(data, parms, maxOutput);
   }
   return UndoPredictor(InflateString(data, maxOutput), parms);
+}
+
+bool InflateWithPredictorPieces(std::string_view data, const TPDFFlateParms& parms, std::size_t maxOutput,
+                                const std::function<void(const char*, std::size_t)>& sink) {
+  if (parms.Predictor >= 10 && parms.Predictor <= 15)
+    return InflatePngRowPieces(data, parms, maxOutput, [&](const std::uint8_t* bytes, std::size_t count) {
+      sink(reinterpret_cast<const char*>(bytes), count);
+    });
+  if (parms.Predictor == 2) {
+    const std::string whole = InflateWithPredictor(data, parms, maxOutput);
+    if (whole.empty()) return false;
+    sink(whole.data(), whole.size());
+    return true;
+  }
+  if (data.empty() || maxOutput == 0) return false;
+  return InflateChunks(data, maxOutput, [&](const char* bytes, std::size_t count) {
+    sink(bytes, count);
+    return true;
+  });
 }
 
 }  // namespace orvane::pdf

@@ -437,6 +437,8 @@ void TPDFImageDecoder::RunFilterChain(std::string& codec, TOndaraStringList& lis
   while (parms->GetCount() < filters->GetCount()) parms->Add(pool.NewNull());
 
   TPDFObject* codecParms = nullptr;
+  // Samples drawn as they are from their only filter's data are inflated at each draw.
+  const bool inflateWhenDrawn = filters->GetCount() == 1 && KeepsSampleRows();
   const auto fill = [&](TPDFObject* dictObject) {
     list.Clear();
     auto* dict = PDFCast<TPDFDictionary>(dictObject);
@@ -474,7 +476,12 @@ void TPDFImageDecoder::RunFilterChain(std::string& codec, TOndaraStringList& lis
         SampleData = RunLengthDecode(SampleData);
       } else if (n == "FlateDecode") {
         fill(dict);
-        SampleData = list.GetCount() == 0 ? InflateString(SampleData) : InflateWithPredictor(SampleData, predictorParms());
+        if (inflateWhenDrawn) {
+          sampleRows_.Deflated = true;
+          sampleRows_.Parms = list.GetCount() == 0 ? TPDFFlateParms() : predictorParms();
+        } else {
+          SampleData = list.GetCount() == 0 ? InflateString(SampleData) : InflateWithPredictor(SampleData, predictorParms());
+        }
       } else if (n == "ASCIIHexDecode") {
         // The data end at '>'; what follows is not image data.
         SampleData = HexStringToBytes("<" + SampleData.substr(0, SampleData.find('>')) + ">");
@@ -575,6 +582,10 @@ void TPDFImageDecoder::ConvertSamples() {
     KeepOneBitRows(invert);
     return;
   }
+  if (KeepsSampleRows()) {
+    KeepSampleRows(invert);
+    return;
+  }
   if (ColorSpaceName == "DeviceGray" && BitsPerComponent == 1 && MaskKind != kStencil) ConvertOneBitGray(invert);
   else ConvertTrueColor(invert);
   if (!Bitmap) return;
@@ -615,6 +626,126 @@ void TPDFImageDecoder::KeepOneBitRows(bool invert) {
     faxRows_.Colors[1] = invert ? black : white;
     DecodeText = "[ 0 1 ]";
   }
+}
+
+bool TPDFImageDecoder::KeepsSampleRows() const {
+  if (MaskOnly || KeepWholePicture || MaskKind != kNoMask) return false;
+  const int bits = BitsPerComponent;
+  if (ColorSpaceName == "DeviceGray") return bits == 2 || bits == 4 || bits == 8 || bits == 16;
+  // An RGB profile is applied to a whole picture.
+  if (ColorSpaceName == "DeviceRGB") return ICCProfile.empty() && (bits == 2 || bits == 4 || bits == 8 || bits == 16);
+  // As for one bit: these tables give the final colours.
+  if (ColorSpaceName == "Indexed")
+    return (BaseColorSpaceName == "DeviceRGB" || BaseColorSpaceName == "DeviceGray" || BaseColorSpaceName == "DeviceCMYK") &&
+           (bits == 2 || bits == 4 || bits == 8);
+  return false;
+}
+
+void TPDFImageDecoder::KeepSampleRows(bool invert) {
+  SampleRows& rows = sampleRows_;
+  rows.Family = ColorSpaceName == "DeviceRGB" ? SampleRows::kRGB
+                : ColorSpaceName == "Indexed" ? SampleRows::kIndexed
+                                              : SampleRows::kGray;
+  if (!TrueColorSize(rows.Family == SampleRows::kRGB ? 3 : 1, rows.RowBytes)) {
+    // Beyond the image-size cap (or without a size): left undecoded.
+    Decoded = false;
+    Bitmap.reset();
+    rows.Deflated = false;
+    return;
+  }
+  Bitmap.reset();
+  const std::size_t whole = rows.RowBytes * static_cast<std::size_t>(Height);
+  if (!rows.Deflated) {
+    SamplesShort = SampleData.size() < whole;
+    if (SampleData.size() > whole) SampleData.resize(whole);
+  }
+  rows.Kept = true;
+  rows.Invert = invert;
+  if (rows.Family == SampleRows::kIndexed) {
+    rows.Palette.resize(std::size_t{1} << BitsPerComponent);
+    for (std::size_t i = 0; i < rows.Palette.size(); ++i) rows.Palette[i] = IndexedColor(static_cast<std::int64_t>(i));
+  }
+  DecodeText = rows.Family == SampleRows::kGray ? "[ 0 1 ]" : rows.Family == SampleRows::kRGB ? "[ 0 1 0 1 0 1 ]" : DecodeText;
+}
+
+void TPDFImageDecoder::SampleRowToBGRA(const std::uint8_t* samples, std::uint8_t* out) const {
+  const SampleRows& rows = sampleRows_;
+  const SampleReader in(samples, BitsPerComponent);
+  const auto width = static_cast<std::size_t>(Width);
+  if (rows.Family == SampleRows::kIndexed) {
+    for (std::size_t x = 0; x < width; ++x, out += 4) {
+      const std::uint32_t c = rows.Palette[in.Index(x)];
+      out[0] = static_cast<std::uint8_t>(c >> 16), out[1] = static_cast<std::uint8_t>(c >> 8);
+      out[2] = static_cast<std::uint8_t>(c), out[3] = 255;
+    }
+  } else if (rows.Family == SampleRows::kRGB) {
+    for (std::size_t x = 0; x < width; ++x, out += 4) {
+      if (BitsPerComponent == 8) out[0] = samples[3 * x + 2], out[1] = samples[3 * x + 1], out[2] = samples[3 * x];
+      else out[0] = in.Scaled(3 * x + 2), out[1] = in.Scaled(3 * x + 1), out[2] = in.Scaled(3 * x);
+      out[3] = 255;
+    }
+  } else {
+    const std::uint8_t flip = rows.Invert ? 255 : 0;
+    for (std::size_t x = 0; x < width; ++x, out += 4) {
+      const std::uint8_t v = (BitsPerComponent == 8 ? samples[x] : in.Scaled(x)) ^ flip;
+      out[0] = out[1] = out[2] = v;
+      out[3] = 255;
+    }
+  }
+}
+
+void TPDFImageDecoder::DrawSampleRows(TPDFPintoro& canvas, const double points[6]) {
+  const std::size_t rowBytes = sampleRows_.RowBytes;
+  TPDFBitRows picture;
+  picture.Width = Width;
+  picture.Height = Height;
+  picture.BitsPerPixel = 32;
+  {
+    // Damaged data stands for zero samples, as data cut short does for its missing rows.
+    const std::vector<std::uint8_t> zeros(rowBytes, 0);
+    std::vector<std::uint8_t> pixels(4 * static_cast<std::size_t>(Width));
+    SampleRowToBGRA(zeros.data(), pixels.data());
+    picture.Colors[0] = static_cast<std::uint32_t>(pixels[2]) | pixels[1] << 8 | static_cast<std::uint32_t>(pixels[0]) << 16;
+  }
+  picture.ReadRows = [this, rowBytes](const std::function<void(const std::uint8_t*)>& sink) {
+    std::vector<std::uint8_t> row(rowBytes, 0), pixels(4 * static_cast<std::size_t>(Width));
+    std::size_t have = 0;  // bytes of row gathered
+    int y = 0;
+    const auto emit = [&](const std::uint8_t* samples) {
+      SampleRowToBGRA(samples, pixels.data());
+      sink(pixels.data());
+      ++y;
+    };
+    // Bytes beyond the last row are read all the same: damage there still spoils the picture.
+    const auto take = [&](const char* bytes, std::size_t count) {
+      const auto* in = reinterpret_cast<const std::uint8_t*>(bytes);
+      while (count > 0 && y < Height) {
+        if (have == 0 && count >= rowBytes) {
+          emit(in);
+          in += rowBytes, count -= rowBytes;
+          continue;
+        }
+        const std::size_t k = std::min(rowBytes - have, count);
+        std::memcpy(row.data() + have, in, k);
+        have += k, in += k, count -= k;
+        if (have == rowBytes) emit(row.data()), have = 0;
+      }
+    };
+    if (sampleRows_.Deflated) {
+      if (!InflateWithPredictorPieces(SampleData, sampleRows_.Parms, kDefaultMaxDecodedSize, take)) return false;
+    } else {
+      take(SampleData.data(), SampleData.size());
+    }
+    // Samples missing at the end are zero.
+    if (y < Height) {
+      std::fill(row.begin() + static_cast<std::ptrdiff_t>(have), row.end(), 0);
+      emit(row.data());
+      std::fill(row.begin(), row.end(), 0);
+      while (y < Height) emit(row.data());
+    }
+    return true;
+  };
+  canvas.DrawBitRows(picture, points);
 }
 
 void TPDFImageDecoder::ConvertOneBitGray(bool invert) {
@@ -1035,6 +1166,7 @@ void TPDFImageDecoder::DecodeCCITT(const TOndaraStringList& parms) {
 void TPDFImageDecoder::DecodeJBIG2(const std::string& globals) {
   Decoded = false;
   TODRJBIG2Decoder decoder;
+  decoder.Packed = true;
   try {
     if (!decoder.Decode(SampleData, globals)) return;
   } catch (...) {
@@ -1042,19 +1174,31 @@ void TPDFImageDecoder::DecodeJBIG2(const std::string& globals) {
   }
   if (!ImageSizeAllowed(decoder.Width, decoder.Height)) return;
   Decoded = true;
-  Bitmap = std::make_unique<TBitmap>(decoder.Width, decoder.Height, TPixelFormat::pf1bit);
   const bool inverted = StartsWith(DecodeText, "[ 1 0");
+  const std::size_t rowBytes = (static_cast<std::size_t>(decoder.Width) + 7) / 8;
+  if (!MaskOnly && !KeepWholePicture && (MaskKind == kNoMask || MaskKind == kStencil) && decoder.Width == Width &&
+      decoder.Height == Height) {
+    // Drawn as it is, the page is kept as the one-bit rows it decoded to, as a fax picture is.
+    Bitmap.reset();
+    faxRows_.Kept = faxRows_.Decoded = true;
+    faxRows_.Rows = std::move(decoder.PackedRows);
+    TwoColors(inverted, faxRows_.Colors[0], faxRows_.Colors[1]);
+    // A stencil's palette is swapped, as for its PNG file below.
+    if (MaskKind == kStencil) std::swap(faxRows_.Colors[0], faxRows_.Colors[1]);
+    SampleData.clear();
+    SampleData.shrink_to_fit();
+    return;
+  }
+  Bitmap = std::make_unique<TBitmap>(decoder.Width, decoder.Height, TPixelFormat::pf1bit);
   SetTwoColorPalette(*Bitmap, inverted);
-  const bool flip = MaskOnly && inverted;
-  const std::size_t rows = std::min(decoder.Rows.size(), static_cast<std::size_t>(decoder.Height));
-  for (std::size_t y = 0; y < static_cast<std::size_t>(decoder.Height); ++y) {
-    std::uint8_t* out = Bitmap->ScanLine(static_cast<int>(y));
-    const std::uint8_t* row = y < rows ? decoder.Rows[y].data() : nullptr;
-    const std::size_t width = row ? std::min(decoder.Rows[y].size(), static_cast<std::size_t>(decoder.Width)) : 0;
-    for (std::size_t x = 0; x < static_cast<std::size_t>(decoder.Width); ++x) {
-      const bool set = (x < width && row[x] != 0) != flip;
-      if (set) out[x >> 3] = static_cast<std::uint8_t>(out[x >> 3] | 0x80 >> (x & 7));
-    }
+  // A mask's inverted rows are complemented; the bits beyond the width stay clear.
+  const std::uint8_t flip = MaskOnly && inverted ? 0xFF : 0;
+  const std::uint8_t lastByte = static_cast<std::uint8_t>(0xFF00u >> ((decoder.Width - 1) % 8 + 1));
+  for (int y = 0; y < decoder.Height; ++y) {
+    std::uint8_t* out = Bitmap->ScanLine(y);
+    const std::uint8_t* row = decoder.PackedRows.data() + rowBytes * static_cast<std::size_t>(y);
+    for (std::size_t i = 0; i < rowBytes; ++i) out[i] = static_cast<std::uint8_t>(row[i] ^ flip);
+    out[rowBytes - 1] &= lastByte;
   }
   if (MaskKind == kStencil && !MaskOnly) EncodeStencil(true);
 }
@@ -1095,17 +1239,58 @@ void TPDFImageDecoder::DecodeJPX() {
   Decoded = true;
 }
 
+void TPDFImageDecoder::FitPictureAndMask() {
+  if (pictureAndMaskFitted_) return;
+  pictureAndMaskFitted_ = true;
+  const int w = std::max(Bitmap->Width(), MaskBitmap->Width());
+  const int h = std::max(Bitmap->Height(), MaskBitmap->Height());
+  if (Bitmap->Width() != w || Bitmap->Height() != h) ScaleBitmap(*Bitmap, w, h, GDIPlusSettings);
+  if (MaskBitmap->Width() != w || MaskBitmap->Height() != h) ScaleBitmap(*MaskBitmap, w, h, GDIPlusSettings);
+}
+
+bool TPDFImageDecoder::InvertsMask() const {
+  return (MaskKind == kStencil || MaskKind == kMaskPicture || MaskKind == kSoftMask) && StartsWith(MaskDecodeText, "[ 1 0");
+}
+
+bool TPDFImageDecoder::DrawMaskedRows(TPDFPintoro& canvas, const double points[6]) {
+  FitPictureAndMask();
+  // The mask's blue byte is the alpha; other pictures, and pictures the scaling could not bring
+  // to one size, go through a PNG file.
+  MaskBitmap->SetPixelFormat(TPixelFormat::pf24bit);
+  if (Bitmap->PixelFormat() != TPixelFormat::pf24bit || Bitmap->Width() != MaskBitmap->Width() ||
+      Bitmap->Height() != MaskBitmap->Height())
+    return false;
+  TPDFBitRows picture;
+  picture.Width = Bitmap->Width();
+  picture.Height = Bitmap->Height();
+  picture.BitsPerPixel = 32;
+  const std::uint8_t flip = InvertsMask() ? 255 : 0;
+  picture.ReadRows = [this, flip](const std::function<void(const std::uint8_t*)>& sink) {
+    std::vector<std::uint8_t> pixels(4 * static_cast<std::size_t>(Bitmap->Width()));
+    for (int y = 0; y < Bitmap->Height(); ++y) {
+      const std::uint8_t* in = Bitmap->ScanLine(y);
+      const std::uint8_t* mask = MaskBitmap->ScanLine(y);
+      std::uint8_t* out = pixels.data();
+      for (int x = 0; x < Bitmap->Width(); ++x, in += 3, mask += 3, out += 4) {
+        const unsigned alpha = static_cast<std::uint8_t>(mask[0] ^ flip);
+        // Premultiplied, rounded to the nearest.
+        for (int c = 0; c < 3; ++c) out[c] = alpha == 255 ? in[c] : static_cast<std::uint8_t>((in[c] * alpha + 127) / 255);
+        out[3] = static_cast<std::uint8_t>(alpha);
+      }
+      sink(pixels.data());
+    }
+    return true;
+  };
+  canvas.DrawBitRows(picture, points);
+  return true;
+}
+
 void TPDFImageDecoder::BuildEncodedStream() {
   auto stream = std::make_unique<MemoryStream>();
   if (MaskBitmap && Bitmap) {
-    const int w = std::max(Bitmap->Width(), MaskBitmap->Width());
-    const int h = std::max(Bitmap->Height(), MaskBitmap->Height());
-    if (Bitmap->Width() != w || Bitmap->Height() != h) ScaleBitmap(*Bitmap, w, h, GDIPlusSettings);
-    if (MaskBitmap->Width() != w || MaskBitmap->Height() != h) ScaleBitmap(*MaskBitmap, w, h, GDIPlusSettings);
+    FitPictureAndMask();
     TPNGWriter writer(*Bitmap);
-    const bool invert = (MaskKind == kStencil || MaskKind == kMaskPicture || MaskKind == kSoftMask) &&
-                        StartsWith(MaskDecodeText, "[ 1 0");
-    writer.SetAlpha(*MaskBitmap, invert);
+    writer.SetAlpha(*MaskBitmap, InvertsMask());
     if (!writer.SaveToStream(*stream)) return;
   } else if (Bitmap) {
     // Handed over whole: a scan's rows are not copied once more into the stream.
@@ -1244,12 +1429,20 @@ void TPDFImageDecoder::DrawToCanvas(TPDFPintoro& canvas, const double matrix[6],
       DrawFaxRows(canvas, points, fillColor);
       return;
     }
+    if (sampleRows_.Kept) {
+      DrawSampleRows(canvas, points);
+      return;
+    }
     if (jpegKept_) {
       int decoded[2];
       canvas.DrawJpegStream(SampleData, ICCProfile, points, decoded);
       if (decoded[0] > 0) ++DrawDecodes, DrawDecodeWidth = decoded[0], DrawDecodeHeight = decoded[1];
       return;
     }
+    // A picture merged with its mask is drawn from the two, never encoded.
+    if (!EncodedStream && Bitmap && MaskBitmap && (MaskKind == kMaskPicture || MaskKind == kSoftMask) &&
+        DrawMaskedRows(canvas, points))
+      return;
     if (!EncodedStream) BuildEncodedStream();
     if (!EncodedStream) return;
     EncodedStream->SetPosition(0);

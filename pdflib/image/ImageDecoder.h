@@ -22,6 +22,7 @@
 #include "pdflib/color/ColorManager.h"
 #include "pdflib/color/ColorSpaces.h"
 #include "pdflib/filters/FilterLimits.h"
+#include "pdflib/filters/Predictor.h"
 #include "pdflib/image/Bitmap.h"
 
 namespace orvane::pdf {
@@ -103,11 +104,13 @@ class TPDFImageDecoder {
   std::string ICCProfile;          // an RGB ICC profile, until applied
 
   // The picture: Bitmap (nullptr after the PNG hand-off) or EncodedStream (a PNG or BMP file);
-  // neither for CCITT pictures, gray or RGB JPEG files and one-bit gray or Indexed samples
-  // drawn without a mask, which stay in SampleData until they are drawn.
+  // neither for CCITT pictures, gray or RGB JPEG files and gray, RGB or Indexed samples drawn
+  // without a mask, which stay in SampleData until they are drawn (samples whose only filter is
+  // FlateDecode still compressed).
   bool Decoded = false;
   // The samples ended before the last row; the rows beyond them are black. Drawing still shows
-  // the picture, but tools that copy images out need to know it is not whole.
+  // the picture, but tools that copy images out need to know it is not whole. Not known for
+  // samples kept compressed until they are drawn, which such tools never are.
   bool SamplesShort = false;
   std::unique_ptr<TBitmap> Bitmap;
   std::unique_ptr<MemoryStream> EncodedStream;
@@ -153,6 +156,13 @@ class TPDFImageDecoder {
   // are, read at each draw at the size drawn, instead of a picture of the whole image.
   bool KeepsOneBitRows() const;
   void KeepOneBitRows(bool invert);
+  // Gray, RGB and Indexed samples of more than one bit drawn as they are: kept as the rows they
+  // are (compressed, when FlateDecode is their only filter) and read at each draw, reduced to
+  // the size drawn as they come, instead of a picture of the whole image.
+  bool KeepsSampleRows() const;
+  void KeepSampleRows(bool invert);
+  void SampleRowToBGRA(const std::uint8_t* samples, std::uint8_t* out) const;
+  void DrawSampleRows(TPDFPintoro& canvas, const double points[6]);
   void ConvertOneBitGray(bool invert);
   void ConvertTrueColor(bool invert);
   void EncodeStencil(bool swap);
@@ -170,10 +180,16 @@ class TPDFImageDecoder {
   void DecodeJPX();
   void SetTwoColorPalette(TBitmap& bitmap, bool exchange) const;
   void TwoColors(bool exchange, TPaletteEntry& zero, TPaletteEntry& one) const;
-  bool HasPicture() const { return Bitmap || EncodedStream || faxRows_.Kept || jpegKept_; }
+  bool HasPicture() const { return Bitmap || EncodedStream || faxRows_.Kept || jpegKept_ || sampleRows_.Kept; }
   bool DrawsJpegAsItIs(const TPDFJPEGImage& jpeg) const;
   void DrawFaxRows(TPDFPintoro& canvas, const double points[6], std::uint32_t fillColor);
   void BuildEncodedStream();
+  // Brings the picture and its mask to one size, the larger of each side, once.
+  void FitPictureAndMask();
+  bool InvertsMask() const;
+  // Draws a picture with its mask picture or soft mask from the two, row by row, reduced to
+  // the size drawn as the rows come; false when they need a PNG file.
+  bool DrawMaskedRows(TPDFPintoro& canvas, const double points[6]);
   void DrawColorKeyed(TPDFPintoro& canvas, const double points[6]);
   // The colour of Indexed table entry index (above HiVal: HiVal; beyond the table: black).
   std::uint32_t IndexedColor(std::int64_t index);
@@ -194,9 +210,20 @@ class TPDFImageDecoder {
     bool AllZero = false;  // the decoder gave up and the picture is all zero bits
     std::vector<std::uint8_t> Rows;
   } faxRows_;
+  // Samples of more than one bit drawn as they are (KeepsSampleRows).
+  struct SampleRows {
+    bool Kept = false;
+    bool Deflated = false;  // SampleData is still the FlateDecode data, with these parameters
+    TPDFFlateParms Parms;
+    std::size_t RowBytes = 0;
+    enum { kGray, kRGB, kIndexed } Family = kGray;
+    bool Invert = false;                  // gray samples
+    std::vector<std::uint32_t> Palette;  // Indexed colours by sample value
+  } sampleRows_;
   // A gray or RGB JPEG file drawn as it is: kept coded in SampleData and decoded at each draw
   // at the size it is drawn, so that a shrunk scan is never held whole.
   bool jpegKept_ = false;
+  bool pictureAndMaskFitted_ = false;
   TPDFStructure* owner_ = nullptr;  // pool of the image's objects; not owned
   std::unique_ptr<TPDFSimpleColorManager> ownColorManager_;
   TPDFSimpleColorManager* colorManager_;

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <random>
@@ -161,6 +162,47 @@ TEST(Predictors, PngRowsAreUndoneByTheirTypeByte) {
   // Two 8-bit colours (two bytes per pixel), three columns: rows of six bytes.
   for (const auto& c : cases)
     EXPECT_EQ(InflateWithPredictor(DeflateString(c.encoded), Parms(15, 2, 8, 3)), c.decoded);
+}
+
+// Inflated in pieces, the data come out as the whole inflation undoes them, and never whole:
+// PNG rows of every type and predictor rows cut short, data without a predictor and with the
+// TIFF one, a stream cut short and damaged data.
+TEST(Predictors, PiecesJoinToWhatTheWholeDataUndoTo) {
+  // 1000 RGB pixels a row: rows of 3000 bytes after a type byte 0 to 4, by turns.
+  std::string png;
+  const std::string pixels = RandomBytes(3000 * 400, 5, 16);
+  for (std::size_t row = 0; row < 400; ++row) png += static_cast<char>(row % 5) + pixels.substr(row * 3000, 3000);
+  const TPDFFlateParms rgb = Parms(15, 3, 8, 1000);
+  const std::string packedPng = DeflateString(png, true);
+  std::string damaged = packedPng;
+  for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 16; ++i) damaged[i] = static_cast<char>(~damaged[i]);
+  const struct {
+    const char* name;
+    std::string packed;
+    TPDFFlateParms parms;
+  } cases[] = {
+      {"png rows", packedPng, rgb},
+      {"png rows, the last one cut", DeflateString(png.substr(0, png.size() - 1000), true), rgb},
+      {"png rows, the last one its type byte only", DeflateString(png.substr(0, 3001 * 399 + 1), true), rgb},
+      {"png rows, the stream cut", packedPng.substr(0, packedPng.size() / 2), rgb},
+      {"no predictor", DeflateString(pixels, true), Parms(1, 1, 8, 1)},
+      {"tiff predictor", DeflateString(pixels, true), Parms(2, 3, 8, 1000)},
+      {"damaged", damaged, rgb},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string whole = UndoPredictor(InflateString(c.packed), c.parms);
+    std::string joined;
+    std::size_t largest = 0;
+    const bool ok = InflateWithPredictorPieces(c.packed, c.parms, kDefaultMaxDecodedSize, [&](const char* p, std::size_t n) {
+      joined.append(p, n);
+      largest = std::max(largest, n);
+    });
+    EXPECT_EQ(ok, !whole.empty());
+    EXPECT_EQ(ok, std::string(c.name) != "damaged");
+    if (ok) EXPECT_TRUE(joined == whole) << joined.size() << " bytes of " << whole.size();
+    if (ok && c.parms.Predictor != 2 && whole.size() > 1000000) EXPECT_LT(largest, std::size_t{1} << 19);
+  }
 }
 
 TEST(Predictors, PngBytesPerPixelRoundUpFromBits) {

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@
 #include "pdflib/objects/PDFStructure.h"
 #include "pdflib/tests/support/CodecTools.h"
 #include "pdflib/tests/support/DecodedImagePixels.h"
+#include "pdflib/tests/support/JBIG2Fixtures.h"
+#include "pdflib/tests/support/JBIG2TestWriter.h"
 
 using namespace orvane::pdf;
 using orvane::pdf::codec_test::BigEndian32;
@@ -46,6 +50,12 @@ struct Images {
     auto* d = PDFCast<TPDFDictionary>(pool.StrToObject(dict));
     EXPECT_NE(d, nullptr) << dict;
     return pool.NewStreamFromDict(std::move(data), d);
+  }
+  // A decoder loaded with the image of dict and data.
+  std::unique_ptr<TPDFImageDecoder> Decoder(const std::string& dict, std::string data) {
+    auto decoder = std::make_unique<TPDFImageDecoder>();
+    decoder->LoadImageStream(Stream(dict, std::move(data)));
+    return decoder;
   }
 };
 
@@ -130,12 +140,11 @@ TEST(ImageDecoderTest, RawSamplesOfEveryFamilyAndDepth) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Images images;
-    TPDFImageDecoder decoder;
-    decoder.LoadImageStream(images.Stream("<< /Width 2 /Height 1 " + c.dict + " >>", c.data));
-    ASSERT_TRUE(decoder.Decoded);
-    EXPECT_EQ(decoder.Bitmap, nullptr);  // raw images are kept as PNG
-    EXPECT_EQ(decoder.SamplesShort, std::string(c.name) == "data short of the rows");
-    EXPECT_EQ(Render(decoder, 2, 1), c.pixels);
+    const auto decoder = images.Decoder("<< /Width 2 /Height 1 " + c.dict + " >>", c.data);
+    ASSERT_TRUE(decoder->Decoded);
+    EXPECT_EQ(decoder->Bitmap, nullptr);  // raw images are kept as PNG or as their samples
+    EXPECT_EQ(decoder->SamplesShort, std::string(c.name) == "data short of the rows");
+    EXPECT_EQ(Render(*decoder, 2, 1), c.pixels);
   }
 }
 
@@ -407,6 +416,62 @@ TEST(ImageDecoderTest, SoftMasksAreScaledAndMerged) {
   }
 }
 
+// A picture with a soft mask is drawn from the picture and the mask, premultiplied row by row,
+// shrunk or not: no PNG file of the two is made.
+TEST(ImageDecoderTest, SoftMaskedPicturesAreDrawnFromTheirRows) {
+  constexpr int kWidth = 4, kHeight = 2;
+  // Colour pixels over a white page, each opacity of the mask a column.
+  const std::uint8_t alphas[kWidth] = {0, 85, 170, 255};
+  std::string rgb, mask;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      rgb += std::string{static_cast<char>(200 - 40 * y), static_cast<char>(100 + 30 * x), static_cast<char>(50)};
+      mask += static_cast<char>(alphas[x]);
+    }
+  const auto channel = [&](int x, int y, int c) { return static_cast<unsigned>(static_cast<std::uint8_t>(rgb[static_cast<std::size_t>(3 * (y * kWidth + x) + c)])); };
+  for (const bool inverted : {false, true}) {
+    SCOPED_TRACE(inverted ? "inverted by its Decode" : "as it is");
+    const auto alpha = [&](int x) { return inverted ? 255u - alphas[x] : alphas[x]; };
+    Images images;
+    TPDFStream* maskStream = images.Stream(std::string("<< /Width 4 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 ") +
+                                               (inverted ? "/Decode [1 0] >>" : ">>"),
+                                           mask);
+    TPDFStream* image = images.Stream("<< /Width 4 /Height 2 /ColorSpace /DeviceRGB /BitsPerComponent 8 >>", rgb);
+    image->GetDictionary()->SetValue("SMask", maskStream);
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(image);
+    ASSERT_EQ(decoder.MaskKind, TPDFImageDecoder::kSoftMask);
+    // Premultiplied colour over white: the colour's share plus the white let through.
+    const auto over = [](unsigned premultiplied[3], unsigned a) {
+      std::uint32_t color = 0;
+      for (int c = 0; c < 3; ++c) color |= (premultiplied[c] + 255 - a) << (8 * c);
+      return color;
+    };
+    const std::vector<std::uint32_t> whole = Render(decoder, kWidth, kHeight);
+    const std::vector<std::uint32_t> shrunk = Render(decoder, kWidth / 2, kHeight / 2);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        unsigned p[3];
+        for (int c = 0; c < 3; ++c) p[c] = (channel(x, y, c) * alpha(x) + 127) / 255;
+        const std::uint32_t got = whole[static_cast<std::size_t>(y * kWidth + x)];
+        EXPECT_TRUE(NearColor(got, over(p, alpha(x)), 1)) << x << "," << y << ": " << std::hex << got;
+      }
+    for (int x = 0; x < kWidth; x += 2) {
+      // Each pixel of the half-size drawing is the mean of the premultiplied 2 x 2 it covers.
+      unsigned p[3] = {}, a = 0;
+      for (int i = 0; i < 4; ++i) {
+        const int px = x + i % 2, py = i / 2;
+        for (int c = 0; c < 3; ++c) p[c] += (channel(px, py, c) * alpha(px) + 127) / 255;
+        a += alpha(px);
+      }
+      for (unsigned& v : p) v = (v + 2) / 4;
+      const std::uint32_t got = shrunk[static_cast<std::size_t>(x / 2)];
+      EXPECT_TRUE(NearColor(got, over(p, (a + 2) / 4), 1)) << x << ": " << std::hex << got;
+    }
+    EXPECT_EQ(decoder.EncodedStream, nullptr);
+  }
+}
+
 TEST(ImageDecoderTest, MaskStreamsAndTheirDecryptionBrackets) {
   Images images;
   TPDFStream* mask = images.Stream("<< /Width 2 /Height 1 /ImageMask true >>", std::string("\x40", 1));  // 0 1
@@ -595,6 +660,43 @@ TEST(ImageDecoderTest, FaxPicturesAreDecodedOnceAtTheirFirstDraw) {
   }
 }
 
+// A JBIG2 page drawn as it is is kept as the one-bit rows it decodes to, as a fax picture is:
+// no picture of the page is made, however often it is drawn.
+TEST(ImageDecoderTest, JBIG2PagesAreKeptAsOneBitRows) {
+  // 12 x 3 pixels, 1 black: the first two of row 0, all of row 1, the last two of row 2.
+  jbig2_test::Bits page(12, 3);
+  for (int x = 0; x < 12; ++x) {
+    page.set(x, 1, 1);
+    if (x < 2) page.set(x, 0, 1);
+    if (x >= 10) page.set(x, 2, 1);
+  }
+  const std::string data = jbig2_test::Embedded(
+      {jbig2_test::PageSegment(0, 12, 3), jbig2_test::MakeSegment(1, 38, jbig2_test::GenericRegionData(page, 0, 0, 0, {}))});
+  const struct {
+    const char* name;
+    std::string entries;
+    std::uint32_t set, clear;  // the colours of set and clear pixels, drawn in red
+  } cases[] = {
+      {"gray", "/ColorSpace /DeviceGray /BitsPerComponent 1", kBlack, kWhite},
+      {"gray, inverted", "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]", kWhite, kBlack},
+      {"stencil", "/ImageMask true", kRed, kWhite},
+      {"stencil, inverted", "/ImageMask true /Decode [1 0]", kWhite, kRed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Images images;
+    const auto decoder = images.Decoder("<< /Width 12 /Height 3 /Filter /JBIG2Decode " + c.entries + " >>", data);
+    ASSERT_TRUE(decoder->Decoded);
+    std::vector<std::uint32_t> expected;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 12; ++x) expected.push_back(page.at(x, y) ? c.set : c.clear);
+    for (int draw = 0; draw < 3; ++draw) EXPECT_EQ(Render(*decoder, 12, 3, kRed), expected);
+    EXPECT_EQ(decoder->Bitmap, nullptr);
+    EXPECT_EQ(decoder->EncodedStream, nullptr);
+    EXPECT_LE(decoder->DataSize(), 2u * 3u);
+  }
+}
+
 // PNG-predicted data that ends inside a predictor row (here parameters of 8 bits a component
 // over samples of 4) still holds the picture's last rows.
 TEST(ImageDecoderTest, PredictedDataEndingInsideARowKeepsTheLastRows) {
@@ -730,6 +832,90 @@ TEST(ImageDecoderTest, OneBitSamplesAreDrawnFromTheirRows) {
   EXPECT_EQ(Render(decoder, 64, 64), std::vector<std::uint32_t>(64 * 64, kWhite));
 }
 
+// Gray, colour and Indexed samples of more than one bit are drawn from their rows as they are,
+// still compressed when FlateDecode is their only filter: no picture of the whole image is
+// made or kept, a shrunk drawing averages them as they come, and missing samples are zero.
+TEST(ImageDecoderTest, SamplesAreDrawnFromTheirRows) {
+  constexpr int kWidth = 6, kHeight = 4;
+  // Gray level of each pixel; colours are made from it.
+  const auto level = [](int x, int y) { return 40 * x + 10 * y; };
+  std::string gray, gray16, rgb, indexed, upRows;
+  for (int y = 0; y < kHeight; ++y) {
+    upRows += '\2';  // PNG "up": each byte less the one above
+    for (int x = 0; x < kWidth; ++x) {
+      const int v = level(x, y);
+      gray += static_cast<char>(v);
+      gray16 += std::string{static_cast<char>(v), '\x55'};
+      rgb += std::string{static_cast<char>(v), static_cast<char>(255 - v), static_cast<char>(20 * x)};
+      indexed += static_cast<char>((x + y) % 3);
+      upRows += static_cast<char>(v - (y > 0 ? level(x, y - 1) : 0));
+    }
+  }
+  const auto grayColor = [](int v) { return static_cast<std::uint32_t>(v) * 0x010101u; };
+  const std::uint32_t table[3] = {kRed, 0x00FF00, 0xFF0000};
+  const struct {
+    const char* name;
+    std::string entries, stored;
+    std::size_t held;  // bytes the decoder holds, when not the stored ones
+    std::function<std::uint32_t(int x, int y)> color;
+  } cases[] = {
+      {"gray", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode", DeflateString(gray), 0,
+       [&](int x, int y) { return grayColor(level(x, y)); }},
+      {"gray, inverted", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0] /Filter /FlateDecode",
+       DeflateString(gray), 0, [&](int x, int y) { return grayColor(255 - level(x, y)); }},
+      {"gray, predicted", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode "
+                          "/DecodeParms << /Predictor 15 /Columns 6 >>",
+       DeflateString(upRows), 0, [&](int x, int y) { return grayColor(level(x, y)); }},
+      {"gray 16", "/ColorSpace /DeviceGray /BitsPerComponent 16 /Filter /FlateDecode", DeflateString(gray16), 0,
+       [&](int x, int y) { return grayColor(level(x, y)); }},
+      {"gray, not compressed", "/ColorSpace /DeviceGray /BitsPerComponent 8", gray, 0,
+       [&](int x, int y) { return grayColor(level(x, y)); }},
+      {"gray, compressed twice", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter [/FlateDecode /FlateDecode]",
+       DeflateString(DeflateString(gray)), gray.size(), [&](int x, int y) { return grayColor(level(x, y)); }},
+      {"rgb", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode", DeflateString(rgb), 0,
+       [&](int x, int y) {
+         const int v = level(x, y);
+         return static_cast<std::uint32_t>(v) | static_cast<std::uint32_t>(255 - v) << 8 | static_cast<std::uint32_t>(20 * x) << 16;
+       }},
+      {"indexed", "/ColorSpace [/Indexed /DeviceRGB 2 <FF000000FF000000FF>] /BitsPerComponent 8 /Filter /FlateDecode",
+       DeflateString(indexed), 0, [&](int x, int y) { return table[(x + y) % 3]; }},
+      {"gray, cut inside row 2", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode",
+       DeflateString(gray.substr(0, 15)), 0, [&](int x, int y) { return y < 2 || (y == 2 && x < 3) ? grayColor(level(x, y)) : kBlack; }},
+      {"gray, damaged", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode", "not Flate data", 0,
+       [](int, int) { return kBlack; }},
+      {"gray, inverted, damaged", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0] /Filter /FlateDecode",
+       "not Flate data", 0, [](int, int) { return kWhite; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Images images;
+    const auto decoder = images.Decoder("<< /Width 6 /Height 4 " + c.entries + " >>", c.stored);
+    ASSERT_TRUE(decoder->Decoded);
+    const std::size_t held = c.held ? c.held : c.stored.size();
+    std::vector<std::uint32_t> whole, shrunk;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) whole.push_back(c.color(x, y));
+    // Drawn at half its size: each pixel the rounded mean of the 2 x 2 it covers.
+    for (int y = 0; y < kHeight; y += 2)
+      for (int x = 0; x < kWidth; x += 2) {
+        std::uint32_t mean = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+          unsigned sum = 0;
+          for (int i = 0; i < 4; ++i) sum += whole[static_cast<std::size_t>((y + i / 2) * kWidth + x + i % 2)] >> shift & 0xFF;
+          mean |= (sum + 2) / 4 << shift;
+        }
+        shrunk.push_back(mean);
+      }
+    for (int draw = 0; draw < 2; ++draw) {
+      EXPECT_EQ(Render(*decoder, kWidth, kHeight), whole);
+      EXPECT_EQ(Render(*decoder, kWidth / 2, kHeight / 2), shrunk);
+    }
+    EXPECT_EQ(decoder->Bitmap, nullptr);
+    EXPECT_EQ(decoder->EncodedStream, nullptr);
+    EXPECT_EQ(decoder->DataSize(), held);
+  }
+}
+
 // A gray picture of width x height whose stored data is Flate-compressed twice: its image
 // XObject's dictionary, and the same as an inline image.
 std::string GrayFlatedTwice(int width, int height) {
@@ -786,7 +972,7 @@ TEST(ImageDecoderTest, DataSizeCountsWhatTheDecoderHolds) {
   EXPECT_FALSE(undecoded.Decoded);
   EXPECT_EQ(undecoded.DataSize(), 6u);
   TPDFImageDecoder raw;
-  raw.LoadImageStream(images.Stream("<< /Width 4 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>", "abcd"));
+  raw.LoadImageStream(images.Stream("<< /Width 1 /Height 1 /ColorSpace /DeviceCMYK /BitsPerComponent 8 >>", "abcd"));
   ASSERT_NE(raw.EncodedStream, nullptr);
   EXPECT_EQ(raw.DataSize(), raw.EncodedStream->Data().size());
 }

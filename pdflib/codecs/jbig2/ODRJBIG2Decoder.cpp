@@ -1,5 +1,7 @@
 #include "pdflib/codecs/jbig2/ODRJBIG2Decoder.h"
 
+#include <cstring>
+
 #include "pdflib/codecs/jbig2/JBIG2StreamDecoder.h"
 
 namespace orvane::pdf {
@@ -21,6 +23,13 @@ bool TODRJBIG2Decoder::Decode(std::string_view data, std::string_view globals) {
   if (!page || page->Width() < 1 || page->Height() < 1) return false;
   Width = page->Width();
   Height = page->Height();
+  if (Packed) {
+    const std::size_t rowBytes = (static_cast<std::size_t>(Width) + 7) / 8;
+    PackedRows.resize(rowBytes * static_cast<std::size_t>(Height));
+    for (int y = 0; y < Height; ++y)
+      std::memcpy(PackedRows.data() + rowBytes * static_cast<std::size_t>(y), page->Row(y), rowBytes);
+    return true;
+  }
   Rows.Reset(static_cast<std::size_t>(Width), static_cast<std::size_t>(Height));
   for (int y = 0; y < Height; ++y) page->UnpackRow(y, Rows.Row(static_cast<std::size_t>(y)));
   return true;

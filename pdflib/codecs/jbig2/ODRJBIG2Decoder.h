@@ -1,5 +1,5 @@
 // The JBIG2 decoder as the image decoder sees it: data (and globals) in, page rows out, one
-// byte per pixel, 1 for black.
+// byte per pixel (or eight pixels a byte), 1 for black.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +39,11 @@ class TODRJBIG2Decoder {
 
   std::int32_t Width = 0;
   std::int32_t Height = 0;
+  // Set before decoding: the page is kept in PackedRows instead of Rows, eight pixels a byte.
+  bool Packed = false;
   TJBIG2PageRows Rows;
+  // Rows of (Width + 7) / 8 bytes, most significant bit leftmost, 1 for black.
+  std::vector<std::uint8_t> PackedRows;
 };
 
 }  // namespace orvane::pdf
