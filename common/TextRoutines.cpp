@@ -230,11 +230,17 @@ std::string_view TrimLeftView(std::string_view s) {
   return s.substr(i);
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // 0-based index of the first sentence separator in s (two blanks count as one), npos
-// when there is none.
+// when there is none. A point between two figures is part of a number (7.50, 19.30),
+// not the end of a sentence.
 std::size_t FindSentenceEnd(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (kClasses[static_cast<unsigned char>(s[i])] & kSentenceSeparator) return i;
+    if (kClasses[static_cast<unsigned char>(s[i])] & kSentenceSeparator) {
+      if (s[i] == '.' && i > 0 && i + 1 < s.size() && IsDigit(s[i - 1]) && IsDigit(s[i + 1])) continue;
+      return i;
+    }
     if (s[i] == ' ' && i + 1 < s.size() && s[i + 1] == ' ') return i;
   }
   return std::string_view::npos;

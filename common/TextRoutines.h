@@ -10,7 +10,8 @@
 namespace orvane {
 
 // Smallest 1-based position at which a sentence separator begins (CR, LF, ".", "!",
-// "?", "]", "}", two blanks, "|" or the broken bar 0xA6); 0 when there is none.
+// "?", "]", "}", two blanks, "|" or the broken bar 0xA6); 0 when there is none. A "."
+// between two figures (7.50) belongs to its number and is none.
 std::size_t FirstSentenceEnd(std::string_view text);
 
 // Words between the separators of "\n\r ,.;:?!" and ".!?)]}" after trimming blanks and

@@ -34,6 +34,12 @@ TEST(FirstSentenceEnd, FindsTheEarliestSeparator) {
       {"a) b c", 0},  // ")" ends no sentence
       {"a b c ", 0},  // single blanks, even at the end
       {"\x85\x93\x9F.", 4},
+      // A point between two figures is part of a number.
+      {"costa 7.50 euro", 0},
+      {"alle 19.30.", 11},
+      {"capitolo 3. Poi", 11},
+      {"v.2", 2},
+      {"8.", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(FirstSentenceEnd(c.text), c.pos) << c.text;
 }
@@ -119,6 +125,8 @@ TEST(RemoveWebNoise, KeepsSentencesAndThinsOutMenus) {
       {"short between long stays",
        "This is the first long sentence here. Menu. This is the second long sentence here.",
        "This is the first long sentence here.\r\nMenu.\r\nThis is the second long sentence here."},
+      {"prices stay whole", "Il biglietto costa 7.50 euro, il ridotto 8.30. Si entra alle 19.30 in punto.",
+       "Il biglietto costa 7.50 euro, il ridotto 8.30.\r\nSi entra alle 19.30 in punto."},
   };
   for (const Case& c : cases) EXPECT_EQ(RemoveWebNoise(c.text), c.expected) << c.name;
 }
