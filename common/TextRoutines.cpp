@@ -377,15 +377,45 @@ std::size_t LineWidths::Width() const {
 
 bool LineWidths::IsShort(std::size_t length) const {
   // Wrapped lines fill their width but for the word that did not fit; nobody wraps prose
-  // narrower than this, so narrower lines are entries of their own.
-  constexpr std::size_t kNarrowestWrap = 40;
+  // narrower than kNarrowestWrap, so narrower lines are entries of their own.
   const std::size_t width = Width();
   return width < kNarrowestWrap || 5 * length < 3 * width;
 }
 
-bool ShortLineEndsParagraph(char lineLast, std::size_t lineLength, char nextFirst, const LineWidths& widths) {
-  if (lineLast == '-' || lineLast == '_') return false;
-  return IsCp1252Upper(nextFirst) && widths.IsShort(lineLength);
+bool LineWidths::HadRoomFor(std::size_t lineLength, std::size_t wordLength) const {
+  const std::size_t width = Width();
+  return width < kNarrowestWrap || lineLength + 1 + wordLength <= width;
+}
+
+bool LineBreakEndsParagraph(const LineBreak& lineBreak, const LineWidths& widths) {
+  const LineShape& line = lineBreak.line;
+  const LineShape& next = lineBreak.next;
+  if (line.last == '-' || line.last == '_') return false;
+  // A row's text may go on in the next line, indented to its column, but a row after a
+  // row is a row of its own.
+  if (line.holdsTab && next.holdsTab) return true;
+  if (!widths.IsShort(line.length)) return false;
+  // Across an empty line a paragraph goes on in a line that begins in lower case; a
+  // colon announces what follows all the same.
+  if (lineBreak.afterEmptyLine) return line.last == ':';
+  if (IsCp1252Upper(next.first) || line.last == ':') return true;
+  // Two short lines in a row are no wrapped prose, whose lines run on to the width but
+  // for the last of a paragraph, unless the first stopped short for a word too long to
+  // fit on it (an address, say).
+  if (!widths.IsShort(next.length) || EndsParagraph(next.last)) return false;
+  return widths.HadRoomFor(line.length, next.firstWord);
+}
+
+LineShape ShapeOf(std::string_view line) {
+  const std::string_view trimmed = TrimView(line);
+  LineShape shape;
+  if (trimmed.empty()) return shape;
+  shape.length = trimmed.size();
+  shape.first = trimmed.front();
+  shape.last = trimmed.back();
+  shape.firstWord = FirstWordLength(trimmed);
+  shape.holdsTab = trimmed.find('\t') != std::string_view::npos;
+  return shape;
 }
 
 namespace {
@@ -426,6 +456,14 @@ class LineSplitter {
 
 }  // namespace
 
+std::size_t FirstWordLength(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && IsTrimmable(line[i])) ++i;
+  std::size_t n = 0;
+  while (i + n < line.size() && !IsTrimmable(line[i + n])) ++n;
+  return n;
+}
+
 void FormatTextForReading(std::string& text, bool removeWebNoise) {
   std::string cleaned;
   std::string_view rest = TrimView(text);
@@ -450,7 +488,7 @@ void FormatTextForReading(std::string& text, bool removeWebNoise) {
   std::string paragraph;
   bool previousParagraphEmpty = false;  // starts as "-"
   bool previousLineEmpty = false;       // starts as "-"
-  std::string_view previousLine;
+  std::string_view lastLine;            // the last line that was not empty
 
   auto add = [&paragraph](std::string_view line) {
     if (!paragraph.empty() && (paragraph.back() == '-' || paragraph.back() == '_')) {
@@ -480,9 +518,13 @@ void FormatTextForReading(std::string& text, bool removeWebNoise) {
   for (std::string_view line; lines.Next(line);) {
     platform::Pump();
     if (!line.empty()) {
-      if (previousLineEmpty ? !IsLowerAZ(line.front())
-                            : !previousLine.empty() && !paragraph.empty() && !cutByNoiseRemover(previousLine.back()) &&
-                                  ShortLineEndsParagraph(previousLine.back(), previousLine.size(), line.front(), widths)) {
+      // After an empty line a capital starts a paragraph; a lower-case line goes on
+      // unless the break ends the paragraph (LineBreakEndsParagraph).
+      const auto endsParagraph = [&] {
+        return LineBreakEndsParagraph({ShapeOf(lastLine), previousLineEmpty, ShapeOf(line)}, widths);
+      };
+      if ((previousLineEmpty && !IsLowerAZ(line.front())) ||
+          (!lastLine.empty() && !paragraph.empty() && !cutByNoiseRemover(lastLine.back()) && endsParagraph())) {
         emit();
       }
     }
@@ -495,7 +537,7 @@ void FormatTextForReading(std::string& text, bool removeWebNoise) {
       emit();
     }
     previousLineEmpty = line.empty();
-    previousLine = line;
+    if (!line.empty()) lastLine = line;
   }
   const std::string_view last = TrimView(paragraph);
   if (!last.empty()) {

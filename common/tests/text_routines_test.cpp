@@ -211,6 +211,32 @@ TEST(FormatTextForReading, HeadingsStayApartWhileWrappedLinesRunOn) {
       {"a web page's heading", "Titolo: Forl\xEC.\r\n\r\nBenvenuti a Forl\xEC\r\nLa citt\xE0 \xE8 bella.\r\n",
        "Titolo: Forl\xEC.\r\n\r\nBenvenuti a Forl\xEC\r\nLa citt\xE0 \xE8 bella.\r\n"},
       {"a lower-case line goes on", "Forl\xEC\r\nla citt\xE0 \xE8 bella.", "Forl\xEC la citt\xE0 \xE8 bella.\r\n"},
+      // Short lines in a row are read apart before a lower-case line too, when its first
+      // word would have fitted on the line before: the list of a web page, a line each.
+      {"a list's entries", "Ecco le cose da non perdere:\r\nla Fontana Maggiore\r\nil Palazzo dei Priori\r\n"
+       "la Rocca Paolina\r\n",
+       "Ecco le cose da non perdere:\r\nla Fontana Maggiore\r\nil Palazzo dei Priori\r\nla Rocca Paolina\r\n"},
+      // Across an empty line a lower-case line goes on, but after a colon that announces it.
+      {"a lower-case line after an empty line", "Benvenuti in centro\r\n\r\ne buona visita",
+       "Benvenuti in centro e buona visita\r\n"},
+      {"a list after a colon and an empty line",
+       "Ecco le cose da non perdere:\r\n\r\nla Fontana Maggiore\r\nil Palazzo dei Priori\r\n",
+       "Ecco le cose da non perdere:\r\nla Fontana Maggiore\r\nil Palazzo dei Priori\r\n"},
+      {"a line wrapped before a long word goes on",
+       Wrapped(kProse, 70) + "Per sapere quando partono i treni guardate su\r\n"
+       "https://www.trenitalia.it/orari-e-biglietti/romagna-e-marche.html ogni giorno.",
+       kProse + "\r\nPer sapere quando partono i treni guardate su "
+       "https://www.trenitalia.it/orari-e-biglietti/romagna-e-marche.html ogni giorno.\r\n"},
+      // The rows of a table as a browser gives them, cells between TABs, and the header
+      // lines of a mail: each a paragraph, also where they are as long as wrapped lines.
+      {"rows of cells", "Da:\tAnna Maria Rossi <anna.maria.rossi@example.it>\r\nA:\tbruno.bianchi@example.it\r\n"
+       "Oggetto:\tla gita a Perugia\r\n\r\n" + Wrapped(kProse, 50),
+       "Da:\tAnna Maria Rossi <anna.maria.rossi@example.it>\r\nA:\tbruno.bianchi@example.it\r\n"
+       "Oggetto:\tla gita a Perugia\r\n" + kProse + "\r\n"},
+      {"a cell's text going on in the next line",
+       Wrapped(kProse, 70) + "329752\tProblem with the has_selection notification when\r\n"
+       "\tdeleting the selection of the text\r\n",
+       kProse + "\r\n329752\tProblem with the has_selection notification when deleting the selection of the text\r\n"},
       {"an accented capital starts its line", "Titolo\r\n\xC8 vero.", "Titolo\r\n\xC8 vero.\r\n"},
       {"a heading above wrapped lines", "Capitolo primo\r\n" + Wrapped(kProse, 70),
        "Capitolo primo\r\n" + kProse + "\r\n"},
@@ -361,8 +387,10 @@ TEST(TextRoutines, ManyMegabytesWithoutBreaksOrClosers) {
   lfs += "end.\r";
   std::string reflowed = lfs;
   FormatTextForReading(reflowed, false);
-  // The only CR lies at the end, so the whole text is one line.
-  EXPECT_EQ(reflowed.size(), lfs.size() + 1);
+  // The text is trimmed, so its lines end at the LFs: short lines in a row, each a
+  // paragraph (CR LF after it) as the entries of a list, but for the last, which the
+  // sentence after it ends.
+  EXPECT_EQ(reflowed.size(), lfs.size() + (1 << 20));
 
   std::string noisy;
   for (int i = 0; i < (1 << 18); ++i) noisy += "Menu| word word word word word word.\n";
