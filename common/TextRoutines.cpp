@@ -309,31 +309,113 @@ std::size_t LongestWordLength(std::string_view text) {
   return std::max(longest, rest.size());
 }
 
-std::string RemoveWebNoise(std::string_view text) {
-  std::string_view rest = TrimView(text);
+namespace {
+
+// Cuts a text into the fragments that RemoveWebNoise judges: each runs up to and
+// including the next sentence separator, trimmed; empty ones are skipped and what follows
+// the last separator is the last fragment.
+class FragmentCutter {
+ public:
+  explicit FragmentCutter(std::string_view text) : rest_(TrimView(text)) {}
+  bool Next(std::string_view& fragment) {
+    while (!rest_.empty()) {
+      const std::size_t end = FindSentenceEnd(rest_);
+      if (end == std::string_view::npos) {
+        fragment = rest_;
+        rest_ = {};
+        return true;
+      }
+      fragment = TrimView(rest_.substr(0, end + 1));
+      rest_ = TrimView(rest_.substr(end + 1));
+      if (!fragment.empty()) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// What is compared of a fragment: its words with single blanks between them, without
+// the punctuation or bars that open or close it ("Home |" and "Home" are one link).
+std::string NavigationKey(std::string_view fragment) {
+  const auto isEdge = [](char c) {
+    return IsTrimmable(c) || IsWordSeparator(c) || c == '|' || c == '\xA6' || c == '(' || c == '[' || c == '{';
+  };
+  std::size_t begin = 0, end = fragment.size();
+  while (begin < end && isEdge(fragment[begin])) ++begin;
+  while (end > begin && isEdge(fragment[end - 1])) --end;
+  std::string key;
+  key.reserve(end - begin);
+  for (std::size_t i = begin; i < end; ++i) {
+    if (!IsTrimmable(fragment[i])) {
+      key += fragment[i];
+    } else if (key.back() != ' ') {
+      key += ' ';
+    }
+  }
+  return key;
+}
+
+}  // namespace
+
+void NavigationTexts::Add(std::string_view text) {
+  if (added_ >= kMostBytes) return;
+  added_ += text.size();
+  FragmentCutter fragments(text);
+  for (std::string_view fragment; fragments.Next(fragment);) {
+    std::string key = NavigationKey(fragment);
+    if (!key.empty()) keys_.insert(std::move(key));
+  }
+}
+
+bool NavigationTexts::Holds(std::string_view fragment) const {
+  const std::string key = NavigationKey(fragment);
+  if (key.empty() || keys_.empty()) return false;
+  if (keys_.count(key)) return true;
+  // Links side by side with nothing between them but blanks: the fragment is held when
+  // its words, from the first to the last, make a row of held texts.
+  constexpr std::size_t kMostWords = 64, kMostWordsALink = 8;
+  std::vector<std::string_view> words;
+  for (std::size_t i = 0; i < key.size();) {
+    std::size_t blank = key.find(' ', i);
+    if (blank == std::string::npos) blank = key.size();
+    words.push_back(std::string_view(key).substr(i, blank - i));
+    if (words.size() > kMostWords) return false;
+    i = blank + 1;
+  }
+  std::vector<bool> reached(words.size() + 1, false);
+  reached[0] = true;
+  for (std::size_t from = 0; from < words.size(); ++from) {
+    if (!reached[from]) continue;
+    const std::size_t last = std::min(words.size(), from + kMostWordsALink);
+    for (std::size_t to = from + 1; to <= last; ++to) {
+      if (reached[to]) continue;
+      const char* begin = words[from].data();
+      const char* end = words[to - 1].data() + words[to - 1].size();
+      if (keys_.count(NavigationKey(std::string_view(begin, static_cast<std::size_t>(end - begin)))))
+        reached[to] = true;
+    }
+  }
+  return reached[words.size()];
+}
+
+std::string RemoveWebNoise(std::string_view text, const NavigationTexts* navigation) {
   std::string result;
-  if (rest.empty()) return result;
-  result.reserve(rest.size());
+  if (TrimView(text).empty()) return result;
+  result.reserve(text.size());
 
   // The fragments are taken one at a time and judged with a window of three, so no list
   // of them is ever built: a fragment between two neighbours that are short too is
   // thinned out. Marks stay as they were, so a run of short fragments keeps its ends.
-  const auto nextFragment = [&rest](std::string_view& fragment) {
-    while (!rest.empty()) {
-      const std::size_t end = FindSentenceEnd(rest);
-      if (end == std::string_view::npos) {
-        fragment = rest;
-        rest = {};
-        return true;
-      }
-      fragment = TrimView(rest.substr(0, end + 1));
-      rest = TrimView(rest.substr(end + 1));
-      if (!fragment.empty()) return true;
-    }
-    return false;
-  };
+  // When the page has told its links and navigation, only fragments of those are thinned
+  // out: the page's own short text (a list entry, a heading, a cell) is read.
+  FragmentCutter fragments(text);
   const auto isShort = [](std::string_view fragment) {
     return CountWords(fragment) < 5 || CountBlanks(fragment) < 4;
+  };
+  const auto mayGo = [navigation](std::string_view fragment) {
+    return navigation == nullptr || navigation->Holds(fragment);
   };
   const auto keep = [&result](std::string_view fragment) {
     if (fragment.size() < 2 || IsPunctuationOnly(fragment) || LongestWordLength(fragment) > 20) return;
@@ -342,12 +424,12 @@ std::string RemoveWebNoise(std::string_view text) {
   };
 
   std::string_view current;
-  if (!nextFragment(current)) return result;
+  if (!fragments.Next(current)) return result;
   bool currentShort = isShort(current);
   bool previousShort = false;  // the first fragment has no neighbour before it
-  for (std::string_view next; nextFragment(next);) {
+  for (std::string_view next; fragments.Next(next);) {
     const bool nextShort = isShort(next);
-    if (!(previousShort && currentShort && nextShort)) keep(current);
+    if (!(previousShort && currentShort && nextShort && mayGo(current))) keep(current);
     previousShort = currentShort;
     current = next;
     currentShort = nextShort;
@@ -464,7 +546,7 @@ std::size_t FirstWordLength(std::string_view line) {
   return n;
 }
 
-void FormatTextForReading(std::string& text, bool removeWebNoise) {
+void FormatTextForReading(std::string& text, bool removeWebNoise, const NavigationTexts* navigation) {
   std::string cleaned;
   std::string_view rest = TrimView(text);
   if (rest.empty()) {
@@ -472,7 +554,7 @@ void FormatTextForReading(std::string& text, bool removeWebNoise) {
     return;
   }
   if (removeWebNoise) {
-    cleaned = RemoveWebNoise(rest);
+    cleaned = RemoveWebNoise(rest, navigation);
     rest = cleaned;
   }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace orvane {
 
@@ -24,11 +25,31 @@ std::size_t CountBlanks(std::string_view text);
 // Length of the longest word, where a word followed by a blank counts that blank too.
 std::size_t LongestWordLength(std::string_view text);
 
+// The texts that a page marks as links or as its navigation, header or footer (menus,
+// link lists, a site's banner), kept as the fragments RemoveWebNoise cuts a text into,
+// so that it can tell them from the page's own short text: a list entry, a heading, a
+// table cell. At most kMostBytes of text are taken in.
+class NavigationTexts {
+ public:
+  // One link's or one such element's rendered text (code page 1252).
+  void Add(std::string_view text);
+  // Whether the fragment is one of those texts, or a row of them with only blanks or
+  // punctuation between them ("Home | News", "Home News Contatti").
+  bool Holds(std::string_view fragment) const;
+
+  static constexpr std::size_t kMostBytes = 16u << 20;
+
+ private:
+  std::unordered_set<std::string> keys_;
+  std::size_t added_ = 0;
+};
+
 // Text of a web page without its menus and link lists: the text cut into fragments
 // at the sentence separators, runs of short fragments thinned out, fragments that are
 // mere punctuation or hold a word longer than 20 characters dropped; one fragment a
-// line, CR LF between them.
-std::string RemoveWebNoise(std::string_view text);
+// line, CR LF between them. Given the page's navigation texts, only fragments among
+// them are thinned out; without, any short fragment may be.
+std::string RemoveWebNoise(std::string_view text, const NavigationTexts* navigation = nullptr);
 
 // The lengths of a text's lines, to tell a line that stops short on purpose (a heading,
 // a title, a list entry, which a converter gives as a line of its own) from one broken
@@ -98,9 +119,9 @@ bool LineBreakEndsParagraph(const LineBreak& lineBreak, const LineWidths& widths
 // or "!", one paragraph a line (CR LF after each): a line without such an end goes on in
 // the next line, unless the next line begins with a capital after an empty line or the
 // break after the last line that is not empty ends the paragraph (LineBreakEndsParagraph).
-// With removeWebNoise the text goes through RemoveWebNoise first. Pumps events at every
-// line.
-void FormatTextForReading(std::string& text, bool removeWebNoise);
+// With removeWebNoise the text goes through RemoveWebNoise (with navigation) first. Pumps
+// events at every line.
+void FormatTextForReading(std::string& text, bool removeWebNoise, const NavigationTexts* navigation = nullptr);
 
 struct HtmlEntity {
   std::string_view entity;       // e.g. "&egrave;" or "&#232;"

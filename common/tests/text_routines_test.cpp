@@ -131,6 +131,79 @@ TEST(RemoveWebNoise, KeepsSentencesAndThinsOutMenus) {
   for (const Case& c : cases) EXPECT_EQ(RemoveWebNoise(c.text), c.expected) << c.name;
 }
 
+TEST(NavigationTexts, HoldsLinksAndRowsOfLinks) {
+  NavigationTexts navigation;
+  for (const char* text : {"Home", "Chi siamo", "Contatti", "Orari e biglietti", "Musei\nMostre\nEventi"})
+    navigation.Add(text);
+  struct Case {
+    std::string fragment;
+    bool held;
+  };
+  const Case cases[] = {
+      {"Home", true},
+      {"Home |", true},
+      {"  Chi siamo  ", true},
+      {"Mostre", true},  // a line of a navigation element
+      {"Home Contatti Chi siamo", true},
+      {"Home | Orari e biglietti", true},
+      {"Orari", false},  // part of a link only
+      {"Orari dei musei", false},
+      {"la Fontana Maggiore", false},
+      {"Home della Fontana", false},
+      {"|", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(navigation.Holds(c.fragment), c.held) << c.fragment;
+  EXPECT_FALSE(NavigationTexts().Holds("Home"));
+}
+
+// A page as a browser gives its text: a menu, a list, a heading over a table, prices and
+// a footer of links, with what the page marks as links and navigation.
+struct MuseumPage {
+  std::string text =
+      "Home\nMusei\nMostre\nContatti\nMusei di Perugia\nEcco le cose da non perdere:\nla Fontana Maggiore\n"
+      "il Palazzo dei Priori\nla Rocca Paolina\nOrari dei musei\nmuseo\tapertura\n"
+      "Galleria Nazionale\t8.30-19.30\nRocca Paolina\t9.00-19.30\n"
+      "Il biglietto intero costa 7.50 euro, il ridotto 8.30 e quello per tutti i musei 19.30 euro.\n"
+      "Chi siamo | Privacy | Note legali | Mappa del sito\n";
+  NavigationTexts navigation;
+  MuseumPage() {
+    for (const char* link :
+         {"Home", "Musei", "Mostre", "Contatti", "Chi siamo", "Privacy", "Note legali", "Mappa del sito"})
+      navigation.Add(link);
+    navigation.Add("Home\nMusei\nMostre\nContatti");                           // <nav>
+    navigation.Add("Chi siamo | Privacy | Note legali | Mappa del sito");  // <footer>
+  }
+};
+
+TEST(RemoveWebNoise, ThinsOutOnlyWhatThePageMarksAsNavigation) {
+  const MuseumPage page;
+  // The menu and the footer keep the ends of their runs, as before; the page's own short
+  // lines all stay, and the prices stay whole.
+  EXPECT_EQ(RemoveWebNoise(page.text, &page.navigation),
+            "Home\r\nMusei di Perugia\r\nEcco le cose da non perdere:\r\nla Fontana Maggiore\r\n"
+            "il Palazzo dei Priori\r\nla Rocca Paolina\r\nOrari dei musei\r\nmuseo\tapertura\r\n"
+            "Galleria Nazionale\t8.30-19.30\r\nRocca Paolina\t9.00-19.30\r\n"
+            "Il biglietto intero costa 7.50 euro, il ridotto 8.30 e quello per tutti i musei 19.30 euro.\r\n"
+            "Chi siamo |\r\nMappa del sito");
+}
+
+TEST(FormatTextForReading, ReadsAWebPagesListHeadingTableAndPricesWhole) {
+  const MuseumPage page;
+  const std::string expected =
+      "Musei di Perugia\r\nEcco le cose da non perdere:\r\nla Fontana Maggiore\r\n"
+      "il Palazzo dei Priori\r\nla Rocca Paolina\r\nOrari dei musei\r\nmuseo\tapertura\r\n"
+      "Galleria Nazionale\t8.30-19.30\r\nRocca Paolina\t9.00-19.30\r\n"
+      "Il biglietto intero costa 7.50 euro, il ridotto 8.30 e quello per tutti i musei 19.30 euro.\r\n";
+  std::string filtered = page.text;
+  FormatTextForReading(filtered, true, &page.navigation);
+  EXPECT_EQ(filtered, "Home\r\n" + expected + "Chi siamo | Mappa del sito\r\n");
+  std::string whole = page.text;
+  FormatTextForReading(whole, false);
+  EXPECT_EQ(whole, "Home\r\nMusei\r\nMostre\r\nContatti\r\n" + expected +
+                       "Chi siamo | Privacy | Note legali | Mappa del sito\r\n");
+}
+
 TEST(FormatTextForReading, ReflowsLinesIntoParagraphs) {
   struct Case {
     std::string name;
