@@ -41,6 +41,19 @@ def stream(entries, data):
     return pdfwrite.stream(data, entries + b" ")
 
 
+def write_fixtures(fixtures, usage):
+    """The main of a fixture script: writes each of fixtures (name -> maker) as name.pdf into the
+    folder named on the command line; usage is printed without one."""
+    if len(sys.argv) != 2:
+        print(usage, file=sys.stderr)
+        return 2
+    folder = sys.argv[1]
+    os.makedirs(folder, exist_ok=True)
+    for name, make in fixtures.items():
+        make(os.path.join(folder, name + ".pdf"))
+    return 0
+
+
 def standard_fonts(path):
     fonts, content, objects = b"", b"BT\n", []
     for i, name in enumerate(STANDARD_FONTS):

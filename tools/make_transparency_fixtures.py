@@ -5,7 +5,8 @@ from a gradient (as cairo writes a gradient whose opacity changes), an image and
 an alpha mask, a block shadow through a luminosity mask with a backdrop and a transfer function
 over the block's title (as beamer and pgf draw them), Multiply and Screen rectangles over text,
 an isolated group whose content multiplies only within itself, a masked group in a blend mode,
-and a full-page picture whose right edge falls inside a pixel column at 100 dpi.
+a full-page picture whose right edge falls inside a pixel column at 100 dpi, and text, a
+picture and a shading through luminosity masks (a white group, and a fading as TikZ draws one).
 
 usage: make_transparency_fixtures.py <folder>
 """
@@ -33,15 +34,20 @@ def text_lines(y0, count=3, size=28):
     return content + b"ET\n"
 
 
+def gray_gradient_group(group_entries, x0, x1, gray0, gray1):
+    """Objects 6 and 7: a page-sized transparency group (its /Group dictionary also holds
+    group_entries) painted with a gray axial shading from gray0 at x0 to gray1 at x1."""
+    group = stream(b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray"
+                   + group_entries + b" >> /Resources << /Shading << /G 7 0 R >> >>", b"/G sh")
+    return [(6, group),
+            (7, b"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [%d 0 %d 0] /Extend [true true]"
+                b" /Function << /FunctionType 2 /Domain [0 1] /C0 [%s] /C1 [%s] /N 1 >> >>" % (x0, x1, gray0, gray1))]
+
+
 def luminosity_gradient_mask(path):
     """A blue rectangle over three lines of text, its opacity fading from 0 on the left to 0.6 on
     the right: a luminosity mask whose group is a black-to-gray axial shading, as cairo writes it."""
-    group = stream(b"/Type /XObject /Subtype /Form /BBox [0 0 612 792]"
-                   b" /Group << /S /Transparency /CS /DeviceGray /I true >> /Resources << /Shading << /G 7 0 R >> >>",
-                   b"/G sh")
-    objects = [HELVETICA, (6, group),
-               (7, b"<< /ShadingType 2 /ColorSpace /DeviceGray /Coords [50 0 560 0] /Extend [true true]"
-                   b" /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [0.6] /N 1 >> >>")]
+    objects = [HELVETICA] + gray_gradient_group(b" /I true", 50, 560, b"0", b"0.6")
     resources = FONT + b" /ExtGState << /M << /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >> >>"
     content = text_lines(640) + b"q /M gs 0 0 1 rg 50 500 510 200 re f Q\n" + text_lines(400)
     write_pdf(path, resources, content, objects)
@@ -112,6 +118,33 @@ def isolated_group(path):
     write_pdf(path, resources, content, objects)
 
 
+def masked_line(path):
+    """Lines of text, a picture and a shading, each painted after /M gs whose luminosity mask's
+    group is white: every one of them shows as if unmasked."""
+    group = stream(b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >>",
+                   b"1 g 0 0 612 792 re f")
+    picture = bytes(v for i in range(16) for v in (i * 16, 255 - i * 16, 128))
+    objects = [HELVETICA, (6, group),
+               (7, stream(b"/Type /XObject /Subtype /Image /Width 4 /Height 4 /BitsPerComponent 8"
+                          b" /ColorSpace /DeviceRGB", picture)),
+               (8, b"<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [60 0 550 0] /Extend [false false]"
+                   b" /Function << /FunctionType 2 /Domain [0 1] /C0 [0.9 0.2 0.1] /C1 [0.1 0.3 0.8] /N 1 >> >>")]
+    resources = FONT + (b" /XObject << /Im 7 0 R >> /Shading << /Sh 8 0 R >>"
+                        b" /ExtGState << /M << /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G 6 0 R >> >> >>")
+    content = (b"q /M gs\n" + text_lines(700) + b"q 200 0 0 150 60 400 cm /Im Do Q"
+               b" q 60 120 490 200 re W n /Sh sh Q Q\n")
+    write_pdf(path, resources, content, objects)
+
+
+def faded_line(path):
+    """A line of large text through a luminosity mask whose group fades from white on the left to
+    black on the right, as TikZ draws a fading around a node's text."""
+    objects = [HELVETICA] + gray_gradient_group(b"", 60, 550, b"1", b"0")
+    resources = FONT + b" /ExtGState << /M << /SMask << /S /Luminosity /G 6 0 R >> >> >>"
+    content = b"q /M gs 0 0 0.6 rg BT /F1 60 Tf 1 0 0 1 60 600 Tm (Faded text) Tj ET Q\n"
+    write_pdf(path, resources, content, objects)
+
+
 def full_page_picture(path):
     """A gray picture filling a page 1200 points wide: 1666.7 pixels at 100 dpi."""
     picture = bytes([90] * (8 * 6 * 3))
@@ -127,19 +160,10 @@ FIXTURES = {
     "blended-rectangles": blended_rectangles,
     "isolated-group": isolated_group,
     "full-page-picture": full_page_picture,
+    "masked-line": masked_line,
+    "faded-line": faded_line,
 }
 
 
-def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    folder = sys.argv[1]
-    os.makedirs(folder, exist_ok=True)
-    for name, make in FIXTURES.items():
-        make(os.path.join(folder, name + ".pdf"))
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(make_peer_fixtures.write_fixtures(FIXTURES, __doc__))

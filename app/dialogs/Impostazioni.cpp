@@ -89,6 +89,10 @@ TImpostazioni::TImpostazioni(MainFrame& pri) : QDialog(&pri), pri_(pri) {
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   auto* outer = new QVBoxLayout(this);
   PageControl1 = Named(new QTabWidget(this), "PageControl1");
+  // The dialog is made as wide as its five tabs, each shown whole: a tab bar that scrolls
+  // hides tabs behind its arrows, and Tab goes from the tab bar to an arrow.
+  PageControl1->setUsesScrollButtons(false);
+  PageControl1->setElideMode(Qt::ElideNone);
   outer->addWidget(PageControl1);
 
   TabSheet1 = Named(new QWidget, "TabSheet1");

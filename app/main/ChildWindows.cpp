@@ -1,7 +1,9 @@
 // How the main window treats its reader windows: a window that opens comes to the front,
-// active and with the keyboard; the caption names the active child only while it is
-// maximised; the menus' keys work from inside every child, a web page included; and a
-// key moves the keyboard between the active child and the tool bar.
+// active and with the keyboard; a window that closes hands the front to the one the user
+// was in before it; the caption names the active child only while it is maximised; the
+// menus' keys work from inside every child, a web page included; and a key moves the
+// keyboard between the active child and the tool bar.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -13,6 +15,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "app/controls/TAntiPan.h"
 #include "app/controls/WidgetText.h"
 #include "app/main/Pri.h"
 #include "app/main/WindowCycle.h"
@@ -37,6 +40,22 @@ constexpr QKeyCombination kPaneKeys[] = {QKeyCombination(Qt::CTRL, Qt::Key_F6),
 constexpr QKeyCombination kNextChildKey(Qt::CTRL, Qt::Key_Tab);
 constexpr QKeyCombination kPreviousChildKey(Qt::CTRL | Qt::SHIFT, Qt::Key_Tab);
 
+// The reading keys of the document windows, each with the button it presses there.
+struct ReadingKey {
+  QKeyCombination key;
+  const char* button;
+};
+constexpr ReadingKey kReadingKeys[] = {{QKeyCombination(Qt::Key_F9), "TalButton1"},
+                                       {QKeyCombination(Qt::CTRL, Qt::Key_P), "TalButton1"},
+                                       {QKeyCombination(Qt::CTRL, Qt::Key_D), "TalButton2"},
+                                       {QKeyCombination(Qt::CTRL, Qt::Key_S), "TalButton3"}};
+
+QKeyCombination Pressed(const QKeyEvent& key) {
+  const Qt::KeyboardModifiers held =
+      key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+  return QKeyCombination(held, static_cast<Qt::Key>(key.key()));
+}
+
 bool TakesKeyboard(const QWidget* w) {
   return w && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
 }
@@ -60,6 +79,9 @@ QString MainWindowTitle(const QString& program, const QMdiSubWindow* active) {
 }
 
 void TPri::WatchChildWindows() {
+  // A closing child hands the front to the child the user was in before it, as the
+  // desktop does with its windows; the area's own choice is the next in creation order.
+  mdiArea_->setActivationOrder(QMdiArea::ActivationHistoryOrder);
   // However a child comes forward (Ctrl+Tab, the close of the one before it, a click on its
   // title bar, the window list), the area moves the keyboard about inside the children: a
   // closing child, or a maximised one put back to its normal size, hands it on to the next
@@ -82,16 +104,22 @@ void TPri::WatchChildWindows() {
   }
 }
 
+bool TPri::OnToolBarSide(const QWidget* w) const {
+  return w && isAncestorOf(w) &&
+         (!mdiArea_->isAncestorOf(w) || ImpoVoce->isAncestorOf(w) || ImpoVol->isAncestorOf(w));
+}
+
 // Tab inside a child goes round that child's controls: the child is a sub-window and keeps
-// a chain of its own. Outside the children it goes round the tool bar and the panels and
-// never into a child, since a control of a child behind the active one would bring that
-// child forward; the children are reached by SwitchPane's keys.
+// a chain of its own. On the tool bar and in its panels, which lie in the document area
+// over the children, it goes round them and never into a child, since a control of a
+// child behind the active one would bring that child forward; the children are reached by
+// SwitchPane's keys.
 bool TPri::focusNextPrevChild(bool next) {
   QWidget* from = QApplication::focusWidget();
-  if (!from || !isAncestorOf(from) || mdiArea_->isAncestorOf(from)) return QMainWindow::focusNextPrevChild(next);
+  if (!OnToolBarSide(from)) return QMainWindow::focusNextPrevChild(next);
   for (QWidget* w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
        w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
-    if (!isAncestorOf(w) || mdiArea_->isAncestorOf(w) || w->focusProxy() || !TakesKeyboard(w)) continue;
+    if (!OnToolBarSide(w) || w->focusProxy() || !TakesKeyboard(w)) continue;
     w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     return true;
   }
@@ -154,6 +182,7 @@ bool TPri::ChildWindowEvent(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (type == QEvent::ShortcutOverride || type == QEvent::FocusIn || type == QEvent::MouseButtonRelease)
     NoteKeyboardControl(watched, event);
+  if (type == QEvent::KeyPress && ReadingKeyOnToolBar(watched, *static_cast<QKeyEvent*>(event))) return true;
   if (type == QEvent::ShortcutOverride) {
     // A control (a web page above all) that claims every key would keep the menus' keys
     // from their commands: they are the main window's wherever the keyboard is in it.
@@ -250,10 +279,32 @@ void TPri::NoteKeyboardControl(QObject* watched, const QEvent* event) {
   });
 }
 
+bool TPri::ReadingKeyOnToolBar(QObject* watched, const QKeyEvent& key) {
+  // The key goes on to the parents of the control that leaves it: only the control counts.
+  QWidget* keyboard = QApplication::focusWidget();
+  if (!keyboard || watched != keyboard || QApplication::activeWindow() != this || !OnToolBarSide(keyboard))
+    return false;
+  QMdiSubWindow* front = mdiArea_->activeSubWindow();
+  if (!front) return false;
+  const QKeyCombination pressed = Pressed(key);
+  for (const ReadingKey& k : kReadingKeys) {
+    if (k.key != pressed) continue;
+    auto* button = front->findChild<QAbstractButton*>(QLatin1String(k.button));
+    if (!button) return false;
+    // A window that begins reading gives its text the keyboard; the user's place is kept,
+    // and an open panel with it.
+    const QPointer<QWidget> place = keyboard;
+    pressingInFront_ = true;
+    button->click();
+    pressingInFront_ = false;
+    if (place && place->isVisible() && !place->hasFocus()) place->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  return false;
+}
+
 bool TPri::MainWindowOwnsKey(const QKeyEvent& key) const {
-  const Qt::KeyboardModifiers held =
-      key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-  const QKeyCombination combination(held, static_cast<Qt::Key>(key.key()));
+  const QKeyCombination combination = Pressed(key);
   for (const QKeyCombination paneKey : kPaneKeys)
     if (combination == paneKey) return true;
   if (combination == kNextChildKey || combination == kPreviousChildKey ||

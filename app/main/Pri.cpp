@@ -115,6 +115,9 @@ TPri::~TPri() {
   // may reach the watch over them.
   qApp->removeEventFilter(this);
   if (mdiArea_) mdiArea_->disconnect(this);
+  // The panels follow the keyboard with this part's state, and they go after it.
+  QObject::disconnect(qApp, &QApplication::focusChanged, ImpoVoce, nullptr);
+  QObject::disconnect(qApp, &QApplication::focusChanged, ImpoVol, nullptr);
 }
 
 void TPri::FormCreate() {

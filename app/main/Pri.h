@@ -239,6 +239,12 @@ class TPri : public MainFrame {
   QMdiSubWindow* ChildHolding(QWidget* control) const;
   // A child shown for the first time: active, on top, its main control with the keyboard.
   void BringForward(QMdiSubWindow* child);
+  // A control of the tool bar or of one of its panels; these lie outside the children.
+  bool OnToolBarSide(const QWidget* w) const;
+  // F9, Ctrl+P, Ctrl+D or Ctrl+S pressed on the tool bar or in a panel: presses the
+  // button it presses inside the child in front, the keyboard staying where it is; true
+  // when the key was taken.
+  bool ReadingKeyOnToolBar(QObject* watched, const QKeyEvent& key);
   // The key is a shortcut of an enabled menu item, or a key of SwitchPane.
   bool MainWindowOwnsKey(const QKeyEvent& key) const;
   // Moves the keyboard from the active child to the tool bar, or back; each side gets
@@ -270,6 +276,7 @@ class TPri : public MainFrame {
   // The main window's own menu bar, kept as menuBar() would make one while the window is
   // being destroyed.
   QPointer<QMenuBar> menuBar_;
+  bool pressingInFront_ = false;  // a reading key presses a child's button from the tool bar
   QPointer<QWidget> beforeMenus_;  // the control that had the keyboard before the menu bar took it
 };
 

@@ -75,6 +75,16 @@ QSlider* NewVolumeBar(QWidget* panel, const char* name) {
   return bar;
 }
 
+// Tab goes from a panel's button on the tool bar through the panel's controls, when it is
+// open, and from its last control on along the tool bar.
+void TabIntoPanel(QWidget* opener, std::initializer_list<QWidget*> controls) {
+  QWidget* before = opener;
+  for (QWidget* control : controls) {
+    QWidget::setTabOrder(before, control);
+    before = control;
+  }
+}
+
 // Moves a bar as the program, not the user: its tag says so to its change handler.
 void MoveBarQuietly(QSlider* bar, int& tag, int position) {
   tag = 1;
@@ -113,6 +123,7 @@ void TPri::CreateVoicePanel() {
   connect(BitBtn8, &QPushButton::clicked, this, &TPri::BitBtn8Click);
   connect(BitBtn3, &QToolButton::clicked, this, &TPri::BitBtn3Click);
   CloseByKeyboard(ImpoVoce, BitBtn3);
+  TabIntoPanel(BitBtn3, {tb_vel, BitBtn7, BitBtn8, BitBtn1});
 }
 
 void TPri::CreateVolumePanel() {
@@ -139,6 +150,7 @@ void TPri::CreateVolumePanel() {
   connect(BitBtn5, &QPushButton::clicked, this, &TPri::BitBtn5Click);
   connect(BitBtn6, &QPushButton::clicked, this, &TPri::BitBtn6Click);
   CloseByKeyboard(ImpoVol, BitBtn4);
+  TabIntoPanel(BitBtn4, {tb_master, tb_wave, tb_voce, BitBtn6, BitBtn5});
 }
 
 void TPri::PlacePanel(QWidget* panel, QWidget* button) {
@@ -167,8 +179,10 @@ void TPri::CloseByKeyboard(TAntiPan* panel, QWidget* opener) {
   escape->setContext(Qt::WidgetWithChildrenShortcut);
   connect(escape, &QShortcut::activated, this, [this, panel, opener] { ClosePanel(panel, opener); });
   // The keyboard went where the user sent it and stays there. A dialog or another program
-  // taking it leaves the panel open, to be found again on coming back.
+  // taking it leaves the panel open, to be found again on coming back, and so does a
+  // document window that takes it for a moment as a reading key read it from the panel.
   connect(qApp, &QApplication::focusChanged, panel, [this, panel](QWidget* old, QWidget* now) {
+    if (pressingInFront_) return;
     if (panel->isVisible() && panel->isAncestorOf(old) && now && now->window() == this && !panel->isAncestorOf(now))
       panel->hide();
   });

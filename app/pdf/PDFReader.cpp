@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -703,6 +704,12 @@ bool TPDFReader::eventFilter(QObject* watched, QEvent* event) {
       break;
     case QEvent::KeyPress:
       if (watched == Edit1 || watched == Edit2) return EditKeyPress(static_cast<QLineEdit*>(watched), static_cast<QKeyEvent*>(event));
+      break;
+    case QEvent::FocusOut:
+      // Only Enter applies a zoom typed; left without it (Tab, a click, another window), the
+      // box shows again the zoom the pages are drawn at. A menu over the box (its own, to
+      // paste) leaves the typing as it is.
+      if (watched == Edit1 && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) ShowZoom();
       break;
     default:
       break;

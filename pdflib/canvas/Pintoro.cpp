@@ -28,6 +28,12 @@ struct ClipPath {
 };
 using ClipList = std::vector<std::shared_ptr<ClipPath>>;
 
+// Widens box (x0, y0, x1, y1) to take in other.
+void Unite(double box[4], const double other[4]) {
+  box[0] = std::min(box[0], other[0]), box[1] = std::min(box[1], other[1]);
+  box[2] = std::max(box[2], other[2]), box[3] = std::max(box[3], other[3]);
+}
+
 struct SurfaceHandle {
   cairo_surface_t* surface;
   explicit SurfaceHandle(cairo_surface_t* s) : surface(s) {}
@@ -140,6 +146,24 @@ void TPDFPintoro::AttachCanvasGDIPlus(TPDFPageSurface& surface, const TGDIPlusSe
   cairo_set_antialias(s_->cr, settings.HighQuality ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
   cairo_set_fill_rule(s_->cr, CAIRO_FILL_RULE_EVEN_ODD);
   mode_ = 2;
+}
+
+void TPDFPintoro::SetPageEdges(double right, double bottom, double reach) {
+  if (!s_->cr) return;
+  cairo_surface_t* target = cairo_get_target(s_->cr);
+  const double edges[2] = {right, bottom};
+  const int sides[2] = {cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
+  for (int i = 0; i < 2; ++i) {
+    // Only an edge inside the last pixel counts.
+    const bool inside = std::isfinite(edges[i]) && edges[i] > sides[i] - 1 && edges[i] < sides[i];
+    reachFrom_[i] = inside ? edges[i] - (std::isfinite(reach) ? std::clamp(reach, 0.0, 1.0) : 0.0) : INFINITY;
+    reachTo_[i] = sides[i];
+  }
+}
+
+void TPDFPintoro::ReachPageEdges(double& x, double& y) const {
+  if (x >= reachFrom_[0] && x < reachTo_[0]) x = reachTo_[0];
+  if (y >= reachFrom_[1] && y < reachTo_[1]) y = reachTo_[1];
 }
 
 bool TPDFPintoro::PointUsable(double& x, double& y) const {
@@ -377,11 +401,24 @@ void TPDFPintoro::Paint(bool fill, bool stroke) {
   }
   double box[4] = {0, 0, 0, 0};
   if (s_->useMask && s_->mask && !s_->compositing) {
-    // Only a painting made apart needs to know how far it reaches.
-    if (stroke) {
-      cairo_stroke_extents(cr, &box[0], &box[1], &box[2], &box[3]);
-    } else {
-      cairo_fill_extents(cr, &box[0], &box[1], &box[2], &box[3]);
+    // Only a painting made apart needs to know how far it reaches: its path and, for a fill,
+    // the glyphs queued for it, which the path does not hold.
+    bool reaches = false;
+    if (cairo_has_current_point(cr)) {
+      if (stroke) {
+        cairo_stroke_extents(cr, &box[0], &box[1], &box[2], &box[3]);
+      } else {
+        cairo_fill_extents(cr, &box[0], &box[1], &box[2], &box[3]);
+      }
+      reaches = box[0] < box[2] && box[1] < box[3];
+    }
+    double glyphs[4];
+    if (fill && QueuedGlyphsBox(glyphs)) {
+      if (reaches) {
+        Unite(box, glyphs);
+      } else {
+        std::copy(glyphs, glyphs + 4, box);
+      }
     }
   }
   Composited(box[0], box[1], box[2], box[3], [&] {
@@ -443,6 +480,20 @@ void TPDFPintoro::FinishPath() {
   if (cr && mode_ == 2 && clipPending_ && s_->pathOpen) {
     const cairo_fill_rule_t rule = fillRule_ == 1 ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD;
     auto clipPath = std::make_shared<ClipPath>(cairo_copy_path(cr), rule);
+    cairo_path_t* path = clipPath->path;
+    bool reached = false;
+    for (int i = 0; path->status == CAIRO_STATUS_SUCCESS && i < path->num_data; i += path->data[i].header.length) {
+      for (int j = 1; j < path->data[i].header.length; ++j) {
+        cairo_path_data_t& point = path->data[i + j];
+        const double x = point.point.x, y = point.point.y;
+        ReachPageEdges(point.point.x, point.point.y);
+        reached = reached || point.point.x != x || point.point.y != y;
+      }
+    }
+    if (reached) {
+      cairo_new_path(cr);
+      cairo_append_path(cr, path);
+    }
     cairo_set_fill_rule(cr, rule);
     cairo_clip(cr);
     s_->clip.push_back(std::move(clipPath));
@@ -565,9 +616,32 @@ bool TPDFPintoro::HoldsSoftMask(const TSoftMaskKey& key, const double area[4]) c
   return box[0] >= box[2] || box[1] >= box[3] || (box[0] >= k[0] && box[1] >= k[1] && box[2] <= k[2] && box[3] <= k[3]);
 }
 
+bool TPDFPintoro::QueuedGlyphsBox(double box[4]) const {
+  if (pendingGlyphs_.empty()) return false;
+  box[0] = box[1] = INFINITY;
+  box[2] = box[3] = -INFINITY;
+  for (const TPlacedGlyphMask& p : pendingGlyphs_) {
+    const double x0 = static_cast<double>(p.X) + p.Mask->Left, y0 = static_cast<double>(p.Y) + p.Mask->Top;
+    const double glyph[4] = {x0, y0, x0 + p.Mask->Width, y0 + p.Mask->Height};
+    Unite(box, glyph);
+  }
+  return true;
+}
+
 bool TPDFPintoro::PathExtents(double margin, double box[4]) const {
-  if (!s_->cr || !s_->pathOpen || !cairo_has_current_point(s_->cr)) return false;
-  cairo_path_extents(s_->cr, &box[0], &box[1], &box[2], &box[3]);
+  if (!s_->cr || !s_->pathOpen) return false;
+  const bool path = cairo_has_current_point(s_->cr);
+  if (path) cairo_path_extents(s_->cr, &box[0], &box[1], &box[2], &box[3]);
+  double glyphs[4];
+  if (QueuedGlyphsBox(glyphs)) {
+    if (path) {
+      Unite(box, glyphs);
+    } else {
+      std::copy(glyphs, glyphs + 4, box);
+    }
+  } else if (!path) {
+    return false;
+  }
   const double m = std::isfinite(margin) ? std::clamp(margin, 0.0, kCoordinateBound) : kCoordinateBound;
   box[0] -= m, box[1] -= m, box[2] += m, box[3] += m;
   return true;
@@ -610,7 +684,11 @@ bool TPDFPintoro::BeginSoftMask(const double corners[8], bool luminosity, std::u
     bool usable = true;
     for (int i = 0; i < 8; ++i) usable = usable && std::isfinite(corners[i]);
     if (usable) {
-      for (int i = 0; i < 4; ++i) cairo_line_to(cr, Clamped(corners[2 * i]), Clamped(corners[2 * i + 1]));
+      for (int i = 0; i < 4; ++i) {
+        double x = Clamped(corners[2 * i]), y = Clamped(corners[2 * i + 1]);
+        ReachPageEdges(x, y);
+        cairo_line_to(cr, x, y);
+      }
       cairo_close_path(cr);
       cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
       cairo_clip(cr);
@@ -799,8 +877,12 @@ void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeig
   cairo_t* cr = s_->cr;
   cairo_path_t* open = cairo_copy_path(cr);
   cairo_new_path(cr);
+  // An upright picture that reaches the page's edge covers the pixels past it too.
+  double reaching[6];
+  std::copy(p, p + 6, reaching);
+  for (int i = 0; i < 6; i += 2) ReachPageEdges(reaching[i], reaching[i + 1]);
   double box[4];
-  const bool boxed = mode_ == 2 && PixelBox(p, box);
+  const bool boxed = mode_ == 2 && PixelBox(reaching, box);
   if (!boxed) {
     box[0] = std::min({p[0], p[2], p[4], p[2] + p[4] - p[0]});
     box[2] = std::max({p[0], p[2], p[4], p[2] + p[4] - p[0]});
@@ -836,8 +918,10 @@ void TPDFPintoro::DrawBitmap(const TBitmap& bitmap, double x, double y, double w
   if (!image.surface) return;
   if (mode_ == 1) {
     // Plain mode copies onto the rectangle with its corners on whole pixels.
-    const double x0 = std::nearbyint(Clamped(x)), y0 = std::nearbyint(Clamped(y));
-    const double x1 = std::nearbyint(Clamped(x + width)), y1 = std::nearbyint(Clamped(y + height));
+    double x0 = Clamped(x), y0 = Clamped(y), x1 = Clamped(x + width), y1 = Clamped(y + height);
+    ReachPageEdges(x0, y0);
+    ReachPageEdges(x1, y1);
+    x0 = std::nearbyint(x0), y0 = std::nearbyint(y0), x1 = std::nearbyint(x1), y1 = std::nearbyint(y1);
     const double p[6] = {x0, y0, x1, y0, x0, y1};
     DrawSurface(image.surface, bitmap.Width(), bitmap.Height(), p);
     return;

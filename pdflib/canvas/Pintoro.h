@@ -3,6 +3,7 @@
 // with opacity, dashes, caps, joins, miter limit, fill rules, clips and images; mode 1 (plain)
 // draws aliased at whole pixels with none of those and no encoded images; mode 0 draws
 // nothing. All coordinates are device pixels.
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,6 +54,11 @@ class TPDFPintoro : public TPDFGenericCanvas {
   void SetDeviceContext(int width, int height, void* deviceContext);
   // 0 nothing attached, 1 plain, 2 full quality.
   std::uint8_t Mode() const { return mode_; }
+  // The page's right and bottom edges in device pixels, once attached. Where an edge falls
+  // inside the picture's last column or row, a clip or an upright picture that reaches it, or
+  // comes within reach pixels of it, reaches on to the picture's edge: those pixels show the
+  // page's painting, not the paper past its edge. Paths painted keep their edges.
+  void SetPageEdges(double right, double bottom, double reach);
 
   void NewPath() override;
   void MoveTo(double x, double y) override;
@@ -120,7 +126,8 @@ class TPDFPintoro : public TPDFGenericCanvas {
   // Whether the held mask is key's and reaches over area (a device box x0, y0, x1, y1 that the
   // coming painting stays in; nullptr: all that the clip lets through).
   bool HoldsSoftMask(const TSoftMaskKey& key, const double area[4] = nullptr) const;
-  // The open path's device box widened by margin pixels on every side; false when there is none.
+  // The device box of the open path and of the glyphs queued for its fill, widened by margin
+  // pixels on every side; false when there is neither.
   bool PathExtents(double margin, double box[4]) const;
   // On: painting goes through the held mask (none held: painting as without a mask).
   void UseSoftMask(bool on);
@@ -186,8 +193,13 @@ class TPDFPintoro : public TPDFGenericCanvas {
   void Paint(bool fill, bool stroke);
   void FinishPath();
   bool PointUsable(double& x, double& y) const;
+  // Moves a point that lies on, past or within reach of a page edge inside the last pixel to
+  // the picture's edge.
+  void ReachPageEdges(double& x, double& y) const;
   // Paints the queued glyphs in the fill colour and empties the queue.
   void PaintGlyphMasks();
+  // The device box of the queued glyphs; false when none are queued.
+  bool QueuedGlyphsBox(double box[4]) const;
   // The colour painting uses: opacity counts in full-quality mode only.
   void SetSource(std::uint32_t color, double opacity);
   // filtered: the picture was already reduced to about its size on the page, and is drawn
@@ -207,6 +219,10 @@ class TPDFPintoro : public TPDFGenericCanvas {
   std::uint8_t mode_ = 0;
   std::uint8_t fillRule_ = 2;
   bool smoothEdges_ = true;
+  // Points from reachFrom_ up to reachTo_ (x, then y) move to reachTo_; none while no page
+  // edge falls inside a pixel.
+  double reachFrom_[2] = {INFINITY, INFINITY};
+  double reachTo_[2] = {0, 0};
   TGlyphMaskCache glyphMasks_;
   std::vector<TPlacedGlyphMask> pendingGlyphs_;
   bool clipPending_ = false;

@@ -14,6 +14,11 @@ namespace {
 // Page trees deeper than this are damaged; the walk up /Parent stops there.
 constexpr int kMaxTreeDepth = 256;
 
+// Points short of the page's edge at which a clip or a picture still counts as reaching it: a
+// twentieth of a point, more than the hundredth of a millimetre by which Impress stops a
+// slide's clip short of the page's right and bottom edges.
+constexpr double kEdgeHair = 0.05;
+
 }  // namespace
 
 TPDFRenderer::TPDFRenderer(TPDFFontCollection* fonts)
@@ -152,6 +157,9 @@ void TPDFRenderer::RenderPage() {
     } else {
       canvas->AttachCanvas(Bitmap);
     }
+    // A page whose size is not a whole number of pixels ends inside its last column and row;
+    // what is drawn to its edges is often written a hair short of them.
+    canvas->SetPageEdges(w * r / 72, h * r / 72, kEdgeHair * r / 72);
     BaseMatrix = CTM;
     Interpret(*canvas);
   } else if (OutputKind == kText) {

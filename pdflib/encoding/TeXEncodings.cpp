@@ -38,12 +38,13 @@ constexpr std::u16string_view kOT1Low[33] = {
     u"\u0153", u"\u00F8", u"\u00C6", u"\u0152", u"\u00D8", u"",
 };
 
-// The printable ASCII codes each encoding gives another character.
+// The printable ASCII codes each encoding gives another character. T1's visible blank (the
+// one \verb* and \textvisiblespace show) is read as the blank it stands for.
 struct Replacement {
   int code;
   char16_t text;
 };
-constexpr Replacement kT1Ascii[] = {{0x20, 0x2423}, {0x27, 0x2019}, {0x60, 0x2018}, {0x7F, u'-'}};
+constexpr Replacement kT1Ascii[] = {{0x20, u' '}, {0x27, 0x2019}, {0x60, 0x2018}, {0x7F, u'-'}};
 constexpr Replacement kOT1Ascii[] = {
     {0x22, 0x201D}, {0x27, 0x2019}, {0x3C, 0x00A1}, {0x3E, 0x00BF}, {0x5C, 0x201C}, {0x5E, 0x02C6},
     {0x5F, 0x02D9}, {0x60, 0x2018}, {0x7B, 0x2013}, {0x7C, 0x2014}, {0x7D, 0x02DD}, {0x7E, 0x02DC},
@@ -111,8 +112,10 @@ TeXTextEncoding TeXEncodingOfDifferences(const TPDFArray* differences, const std
     const std::int64_t at = code;
     if (code < INT64_MAX) ++code;
     if (name->NameValue == ".notdef") continue;
+    // TeX's writers name each glyph by the code it stands at: a font whose names number other
+    // codes is some other writer's.
     const int texCode = TeXGlyphCode(name->NameValue);
-    if (texCode < 0) return TeXTextEncoding::kNone;
+    if (texCode < 0 || texCode != at) return TeXTextEncoding::kNone;
     if (at >= 0 && at <= 255) {
       const double w = widths[static_cast<std::size_t>(at)];
       if (numbered > 0 && std::fabs(w - width) > 1e-6 * std::fabs(width)) monospaced = false;

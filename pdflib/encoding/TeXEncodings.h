@@ -21,7 +21,7 @@ enum class TeXTextEncoding { kNone, kT1, kOT1, kTS1 };
 int TeXGlyphCode(std::string_view name);
 
 // The TeX encoding whose codes a font's /Differences array names: kNone unless every glyph it
-// names is ".notdef" or numbers a code (TeXGlyphCode) and one at least does. A code above 127
+// names is ".notdef" or numbers the code it stands at (TeXGlyphCode) and one at least does. A code above 127
 // is TS1's when the font has no letter (A to Z, a to z, a ligature or accented letter of T1),
 // else T1's; a typewriter font (its glyphs all as wide, widths by the font's codes) is T1's
 // too, as both text encodings lay it out as ASCII; otherwise the codes the encodings use

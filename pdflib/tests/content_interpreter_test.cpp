@@ -1147,10 +1147,11 @@ void ExpectColourNear(std::uint32_t got, std::uint32_t want, int tolerance, cons
         << what << std::hex << ": got " << got << ", want " << want;
 }
 
-// A graphics state /M whose soft mask is mask, a form /X (object 6) and a Helvetica /F1.
+// A graphics state /M whose soft mask is mask, a form /X (object 6), a Helvetica /F1 and a red
+// shading /S (object 8).
 const char* const kMaskResources =
     "<< /ExtGState << /M << /SMask 7 0 R >> /N << /SMask /None >> /Half << /ca 0.5 >> >> /XObject << /X 6 0 R >>"
-    " /Font << /F1 5 0 R >> >>";
+    " /Font << /F1 5 0 R >> /Shading << /S 8 0 R >> >>";
 
 }  // namespace
 
@@ -1184,8 +1185,13 @@ TEST(ContentInterpreter, SoftMasksLetThroughWhatTheirGroupDraws) {
       {alpha + " >>", "/Half gs 0 0 100 100 re f", "/M gs /X Do", 25, 50, 0xBFBFBF},
       {alpha + " >>", "/Half gs 0 0 100 100 re f", "/M gs /N gs 1 0 0 rg 0 0 100 100 re f", 25, 50, kRed},
       {alpha + " >>", "/Half gs 0 0 100 100 re f", "q /M gs Q 1 0 0 rg 0 0 100 100 re f", 25, 50, kRed},
-      // Text under a mask that lets nothing through is not painted.
+      // Text under a mask that lets nothing through is not painted; under one that lets all
+      // through it is, glyph by glyph or through its outline; shadings are laid through too.
       {alpha + " >>", "", "/M gs BT /F1 80 Tf 5 20 Td (H) Tj ET", 15, 40, kWhite},
+      {luminosity + " >>", "1 g 0 0 100 100 re f", "/M gs BT /F1 80 Tf 5 20 Td (H) Tj ET", 15, 40, kBlack},
+      {luminosity + " >>", "1 g 0 0 100 100 re f", "/M gs BT /F1 80 Tf 2 Tr 5 20 Td (H) Tj ET", 15, 40, kBlack},
+      {luminosity + " >>", "0.5 g 0 0 100 100 re f", "/M gs /S sh", 25, 50, kHalfRed},
+      {luminosity + " >>", "0.5 g 0 0 100 100 re f", "/M gs /S sh", 75, 50, kWhite},
       // A mask first drawn for a small painting reaches over a larger one after it.
       {luminosity + " >>", "0.5 g 0 0 100 100 re f", "/M gs 1 0 0 rg 0 0 5 5 re f 0 0 100 100 re f", 25, 50, kHalfRed},
       // The mask is placed by the matrix of its setting, not of its use.
@@ -1200,6 +1206,8 @@ TEST(ContentInterpreter, SoftMasksLetThroughWhatTheirGroupDraws) {
     page.AddStream(6, "/Type /XObject /Subtype /Form /BBox [0 0 50 100] /Group << /S /Transparency >>"
                       " /Resources << /ExtGState << /Half << /ca 0.5 >> >> >>", c.group);
     page.Add(7, c.mask);
+    page.Add(8, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 100 0] /Extend [true true]"
+                " /Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [1 0 0] /N 1 >> >>");
     page.RenderContent(c.content, kMaskResources);
     EXPECT_EQ(page.renderer.ErrorText, "") << c.content;
     ExpectColourNear(page.At(c.x, c.y), c.want, 3, c.mask + " | " + c.group + " | " + c.content);

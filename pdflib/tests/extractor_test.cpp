@@ -113,6 +113,15 @@ struct Case {
   const char* text;
 };
 
+// Each case's content read as plain text, on a page of its own.
+template <std::size_t N>
+void ExpectPlainTexts(const Case (&cases)[N]) {
+  for (const Case& c : cases) {
+    ExtractorPage page;
+    EXPECT_EQ(page.Extract(c.content), c.text) << c.name;
+  }
+}
+
 TEST(Extractor, PlainTextSpacingAndLines) {
   const Case cases[] = {
       {"a move down of more than 0.85 lines breaks the line",
@@ -201,10 +210,7 @@ TEST(Extractor, PlainTextSpacingAndLines) {
       {"and still joins letters at a kern of less than half a common blank",
        "BT /F7 10 Tf 72 700 Td [(Mi) -60 (chel)] TJ ET", "Michel"},
   };
-  for (const Case& c : cases) {
-    ExtractorPage page;
-    EXPECT_EQ(page.Extract(c.content), c.text) << c.name;
-  }
+  ExpectPlainTexts(cases);
 }
 
 // An accent drawn over a letter, before or after it, joins it into the accented letter; an
@@ -253,10 +259,7 @@ TEST(Extractor, TextStateEndsAtQ) {
       {"a Q without its q restores nothing", "Q BT /F1 12 Tf 7 Tc (in) Tj ET", "i n"},
       {"the position goes on across Q", "BT /F1 12 Tf 72 700 Td q (Hel) Tj Q (lo) Tj ET", "Hello"},
   };
-  for (const Case& c : cases) {
-    ExtractorPage page;
-    EXPECT_EQ(page.Extract(c.content), c.text) << c.name;
-  }
+  ExpectPlainTexts(cases);
   ExtractorPage page;
   EXPECT_EQ(page.Extract("q 1 0 0 rg BT /F1 12 Tf (A) Tj ET Q BT /F1 12 Tf (B) Tj ET", TPDFExtractor::kStringLines),
             "0,0,#FF0000,12,\"Times-Roman\",\"A\"\r\n8.66,0,#000000,12,\"Times-Roman\",\"B\"\r\n");
@@ -281,10 +284,7 @@ TEST(Extractor, TextMatrixScalesAdvancesAndSize) {
       {"a flattened size breaks the line at a flattened line's height",
        "BT /F1 10 Tf 1 0 0 0.5 72 700 Tm (A) Tj 1 0 0 0.5 72 694 Tm (B) Tj ET", "A\r\nB"},
   };
-  for (const Case& c : cases) {
-    ExtractorPage page;
-    EXPECT_EQ(page.Extract(c.content), c.text) << c.name;
-  }
+  ExpectPlainTexts(cases);
 }
 
 // Letters set wide apart by character spacing (a heading, a title) stay one word; a word
@@ -311,10 +311,7 @@ TEST(Extractor, LetterSpacedRunsAreReadAsWords) {
        "BT /F1 10 Tf 72 700 Td (the user') Tj 2.5 Tc 33.18 0 Td (sc) Tj 0 Tc 10.83 0 Td (hoice) Tj ET",
        "the user's choice"},
   };
-  for (const Case& c : cases) {
-    ExtractorPage page;
-    EXPECT_EQ(page.Extract(c.content), c.text) << c.name;
-  }
+  ExpectPlainTexts(cases);
 }
 
 // The text of forms is read where the form is drawn, as a block of its own, with the form's
@@ -446,6 +443,61 @@ TEST(Extractor, LinesSetAsTextObjectsOfTheirOwn) {
         false);
     PDFCast<TPDFDictionary>(page.objects[6])->SetValue("F8", page.pool.StrToObject("30 0 R"));
     EXPECT_EQ(page.Extract(c.content), c.text) << c.name;
+  }
+}
+
+// Type drawn twice a hair apart looks bold, as groff's mom draws a heading (each glyph again
+// 0.045 along with the next) and other writers a title: the page text reads it once, without
+// the blank or line break the move back to it would make. Glyphs drawn after a cm stand in
+// another space, whose positions are not set beside these.
+TEST(Extractor, GlyphsDrawnAgainOverThemselvesAreReadOnce) {
+  const Case cases[] = {
+      {"a title drawn again 0.4 along",
+       "BT /F1 18 Tf 72 700 Td (Relazione annuale) Tj ET BT /F1 18 Tf 72.4 700 Td (Relazione annuale) Tj ET"
+       " BT /F1 12 Tf 72 680 Td (Testo) Tj ET",
+       "Relazione annuale\r\nTesto"},
+      {"each glyph drawn again with the next",
+       "BT /F5 10 Tf 72 700 Td (S) Tj 0.045 0 Td (SA) Tj 6 0 Td (AM) Tj 6 0 Td (MP) Tj ET", "SAMP"},
+      {"a shown array drawn again, and the blank before a string of it drawn again",
+       "BT /F5 10 Tf 72 700 Td [(ab) -600 (cd)] TJ 6.3 0 Td [(b) -600 (cd) -600 (ef)] TJ ET", "ab cd ef"},
+      {"drawn again after Q", "q BT /F5 10 Tf 72 700 Td (ab) Tj ET Q q BT /F5 10 Tf 72.3 700 Td (ab) Tj ET Q", "ab"},
+      {"the same letter a kern along", "BT /F5 10 Tf 72 700 Td (l) Tj 4 0 Td (l) Tj ET", "ll"},
+      {"a new word over the start of one drawn before others",
+       "BT /F5 10 Tf 72 700 Td (w0) Tj 0 -20 Td (x) Tj 0 20 Td (w8) Tj ET", "w0\r\n\r\nx\r\n\r\nw8"},
+      {"the same text after a cm",
+       "q BT /F5 10 Tf 72 700 Td (ab) Tj ET Q q 1 0 0 1 0 -20 cm BT /F5 10 Tf 72 700 Td (ab) Tj ET Q", "ab ab"},
+  };
+  ExpectPlainTexts(cases);
+}
+
+// A list's mark that code page 1252 lacks (a symbol font's private-use bullet, a triangle, a
+// check mark) opening a line and standing alone reads as the bullet; in mid-line, or run into
+// letters, it stays, and so do a symbol font's letters and the pieces of large braces.
+TEST(Extractor, MarksOpeningALineReadAsBullets) {
+  const struct {
+    const char* name;
+    const char* content;
+    std::u16string text;
+  } cases[] = {
+      {"marks before entries, each a line",
+       "BT /F8 9 Tf 60 700 Td <01> Tj /F1 12 Tf 20 0 Td (uno) Tj -20 -16 Td /F8 9 Tf <02> Tj /F1 12 Tf 20 0 Td (due) Tj"
+       " ET",
+       u"\u2022 uno\r\n\u2022 due"},
+      {"a mark and its entry in one string", "BT /F8 12 Tf 60 700 Td <032004> Tj ET", u"\u2022 x"},
+      {"a check mark in mid-line", "BT /F1 12 Tf 60 700 Td (voto ) Tj /F8 12 Tf <03> Tj ET", u"voto \u2713"},
+      {"marks run into one another", "BT /F8 12 Tf 60 700 Td <0101> Tj ET", u"\u25B8\u25B8"},
+      {"a symbol font's Greek letter", "BT /F8 12 Tf 60 700 Td <052004> Tj ET", u"\uF061 x"},
+      {"the top of a large brace", "BT /F8 12 Tf 60 700 Td <06> Tj ET", u"\uF8F1"},
+  };
+  for (const auto& c : cases) {
+    ExtractorPage page;
+    page.Add(20, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbols /FirstChar 1 /LastChar 32 /ToUnicode 21 0 R >>");
+    page.objects[21] = page.pool.NewStream(
+        "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 6 beginbfchar <01> <25B8> <02> <F095> <03> <2713>"
+        " <04> <0078> <05> <F061> <06> <F8F1> endbfchar endcmap",
+        false);
+    PDFCast<TPDFDictionary>(page.objects[6])->SetValue("F8", page.pool.StrToObject("20 0 R"));
+    EXPECT_EQ(page.ExtractWide(c.content), c.text) << c.name;
   }
 }
 

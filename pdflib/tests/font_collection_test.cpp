@@ -180,10 +180,10 @@ TEST(FontCollection, CodeTextsAsAListenerHearsThem) {
 
 // TeX's bitmap (Type 3) fonts name each glyph by its code in the font's TeX encoding: in T1
 // "a28" is the fi ligature and "a224" is à, in OT1 "a12" is fi and "a19" an acute accent, in
-// TS1 (its symbols) "a136" is a bullet. The
+// TS1 (its symbols) "a136" is a bullet; T1's visible blank "a32" reads as a blank. The
 // codes the font uses tell the encoding; a typewriter font (every glyph as wide) reads as
-// ASCII; a name's number, not the code it stands at, is the TeX code. Outline fonts naming
-// glyphs "a1", "a2" (dingbats) and Type 3 fonts with other names are not read so, and a
+// ASCII. Outline fonts naming glyphs "a1", "a2" (dingbats), Type 3 fonts with other names and
+// Type 3 fonts whose names number codes other than their own are not read so, and a
 // ToUnicode map has the last word.
 TEST(FontCollection, TeXBitmapFontsReadByTheirTeXEncoding) {
   std::string roman, typewriter;
@@ -202,9 +202,11 @@ TEST(FontCollection, TeXBitmapFontsReadByTheirTeXEncoding) {
     const char* toUnicode;  // ToUnicode stream, or nullptr
     std::vector<std::pair<int, std::u16string>> texts;
   } cases[] = {
-      {"T1", type3(roman, "[16 /a16 /a17 21 /a21 27 /a27 /a28 /a29 /a30 /a31 39 /a39 65 /a65 224 /a224 233 /a233 255 /a255]"),
+      {"T1",
+       type3(roman, "[16 /a16 /a17 21 /a21 27 /a27 /a28 /a29 /a30 /a31 32 /a32 39 /a39 65 /a65 224 /a224 233 /a233"
+                    " 255 /a255]"),
        nullptr,
-       {{16, u"\u201C"}, {21, u"\u2013"}, {27, u"ff"}, {28, u"fi"}, {29, u"fl"}, {30, u"ffi"}, {31, u"ffl"},
+       {{16, u"\u201C"}, {21, u"\u2013"}, {32, u" "}, {27, u"ff"}, {28, u"fi"}, {29, u"fl"}, {30, u"ffi"}, {31, u"ffl"},
         {39, u"\u2019"}, {65, u"A"}, {224, u"\u00E0"}, {233, u"\u00E9"}, {255, u"\u00DF"}}},
       {"T1 without its signs but a code above 127", type3(roman, "[12 /a12 /a13 /a14 110 /a110 242 /a242]"), nullptr,
        {{12, u"\u02DB"}, {14, u"\u2039"}, {242, u"\u00F2"}}},
@@ -216,7 +218,7 @@ TEST(FontCollection, TeXBitmapFontsReadByTheirTeXEncoding) {
         {92, u"\u201C"}, {123, u"\u2013"}, {124, u"\u2014"}}},
       {"a typewriter font as ASCII", type3(typewriter, "[34 /a34 60 /a60 92 /a92 95 /a95 123 /a123 /a124 /a125]"),
        nullptr, {{34, u"\""}, {60, u"<"}, {92, u"\\"}, {95, u"_"}, {123, u"{"}, {124, u"|"}}},
-      {"the name's number is the code", type3(roman, "[65 /a28 /a224]"), nullptr, {{65, u"fi"}, {66, u"\u00E0"}}},
+      {"names that number other codes", type3(roman, "[65 /a28 /a224]"), nullptr, {{65, u""}, {66, u""}}},
       {"a Type 3 font with other names", type3(roman, "[28 /a28 /fi]"), nullptr, {{28, u""}, {29, u"fi"}}},
       {"an outline font", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [28 /a28] >> >>",
        nullptr, {{28, u""}}},

@@ -143,6 +143,38 @@ TEST(Renderer, PagesWithAPartPixelHeightHangFromTheTopEdge) {
   EXPECT_EQ(r.Bitmap.PixelColor(300, 100), 0xFFFFFFu);
 }
 
+// An Impress slide, 793.7 × 446.5 points, ends inside its picture's last column and row. A clip
+// or a picture that reaches the page's edge, or stops a hair short of it, fills them; painting
+// clipped well short of the edge leaves them white.
+TEST(Renderer, ClipsAndPicturesReachingThePageEdgeFillItsLastPixels) {
+  const struct {
+    const char* content;
+    bool filled;
+  } cases[] = {
+      {"q 0 0.028 793.672 446.428 re W* n 1 0 0 rg -10 -10 900 500 re f Q", true},
+      {"q 0 0 793.7 446.5 re W n 1 0 0 rg -10 -10 900 500 re f Q", true},
+      {"q 793.701 0 0 446.472 0 0.028 cm BI /W 1 /H 1 /BPC 8 /CS /RGB /F /AHx ID FF0000> EI Q", true},
+      {"q 0 1 792 446.5 re W n 1 0 0 rg -10 -10 900 500 re f Q", false},
+  };
+  for (const auto& c : cases) {
+    for (const double dpi : {72.0, 96.0, 100.0, 150.0}) {
+      TPDFStructure pool;
+      TPDFRenderer r(nullptr);
+      r.GDIPlusSettings.Enabled = 1;
+      auto* page = Page(pool, "/MediaBox [0 0 793.7 446.5]");
+      const std::string content = c.content;
+      page->SetValue("Contents", pool.NewStreamFromDict(content, PDFCast<TPDFDictionary>(pool.StrToObject("<< >>"))));
+      Render(r, page, dpi);
+      const int w = r.Bitmap.Width(), h = r.Bitmap.Height();
+      ASSERT_EQ(w, static_cast<int>(std::ceil(793.7 * dpi / 72)));
+      const std::uint32_t want = c.filled ? 0x0000FFu : 0xFFFFFFu;
+      EXPECT_EQ(r.Bitmap.PixelColor(w / 2, h / 2), 0x0000FFu) << c.content << " @" << dpi;
+      EXPECT_EQ(r.Bitmap.PixelColor(w - 1, h / 2), want) << c.content << " @" << dpi << ": last column";
+      EXPECT_EQ(r.Bitmap.PixelColor(w / 2, h - 1), want) << c.content << " @" << dpi << ": last row";
+    }
+  }
+}
+
 TEST(Renderer, TooLargePagesAndRefusedKindsRaise) {
   TPDFStructure pool;
   const struct {

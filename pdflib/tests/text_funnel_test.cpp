@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdflib/text/TextFunnel.h"
@@ -363,4 +364,106 @@ TEST(TextFunnel, ManyBlocksStillJoinTheRightOne) {
   // After the join the block's end moved; the next run continues from there.
   f.AddText(kIdentity, u"y", {}, 10, 5, 700 - 14.0 * 17, 72 + 32.0 * 9 + 25.6, 10, "F", "#000000");
   EXPECT_EQ(Narrow(f.Blocks[17 * 25 + 9].Text), "wxy");
+}
+
+namespace {
+
+// A run from x on the line y, each glyph w wide, its box size high.
+void AddGlyphs(TPDFTextFunnel& f, double x, const std::u16string& text, double y = 100, double size = 10,
+               double w = 5) {
+  f.AddText(kIdentity, text, std::vector<double>(text.size(), w), size, w * static_cast<double>(text.size()), y, x,
+            size, "Times-Bold", "#000000");
+}
+
+// The block texts of the collector joined by '|'.
+std::u16string BlockTexts(const TPDFTextFunnel& f) {
+  std::u16string texts;
+  for (const auto& b : f.Blocks) texts += (texts.empty() ? u"" : u"|") + b.Text;
+  return texts;
+}
+
+}  // namespace
+
+// Type drawn twice a hair apart looks bold: the glyphs drawn again over like ones are left
+// out, a whole run or the glyphs it opens with when they go on from the glyph drawn last;
+// glyphs a kern apart, on another line, or each over a glyph of another drawing, stay.
+TEST(TextFunnel, GlyphsDrawnAgainOverThemselvesAreLeftOut) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<double, std::u16string>> runs;  // start and text, on the line y = 100
+    std::u16string text, words;  // block texts in text and in word mode
+  } cases[] = {
+      {"a title drawn again 0.4 along", {{72, u"Relazione"}, {72.4, u"Relazione"}}, u"Relazione", u"Relazione"},
+      {"a title drawn again 0.4 back", {{72.4, u"del comune"}, {72, u"del comune"}}, u"del comune", u"del comune"},
+      {"each glyph drawn again with the next, as groff's mom does",
+       {{72, u"S"}, {72.045, u"SA"}, {77.09, u"AM"}, {82.135, u"MP"}}, u"SAMP", u"SAMP"},
+      {"the same letter kerned back, a third of the size along", {{72, u"l"}, {75.5, u"l"}}, u"ll", u"ll"},
+      {"a run that opens with new glyphs", {{72, u"ab"}, {72, u"xab"}}, u"ab|xab", u"ab|xab"},
+      {"glyphs each drawn before, not one after another", {{72, u"ab"}, {72, u"cd"}, {72, u"ad"}}, u"ab|cd|ad",
+       u"ab|cd|ad"},
+      {"a new run over the start of one drawn before others", {{72, u"ab"}, {90, u"cd"}, {72, u"ax"}}, u"ab cd|ax",
+       u"ab|cd|ax"},
+  };
+  for (const auto& c : cases) {
+    for (const bool wordMode : {false, true}) {
+      TPDFTextFunnel f;
+      f.WordMode = wordMode;
+      for (const auto& [x, text] : c.runs) AddGlyphs(f, x, text);
+      EXPECT_EQ(BlockTexts(f), wordMode ? c.words : c.text) << c.name << (wordMode ? ", word mode" : "");
+      for (const auto& b : f.Blocks) EXPECT_EQ(b.GlyphOffsets.size(), b.Text.size()) << c.name;
+    }
+  }
+  // The run left with the glyphs drawn anew starts where the first of them does.
+  TPDFTextFunnel f;
+  AddGlyphs(f, 72, u"S");
+  f.SetJoinNext(false);
+  AddGlyphs(f, 72.045, u"SA");
+  ASSERT_EQ(BlockTexts(f), u"S|A");
+  EXPECT_NEAR(f.Blocks[1].X1, 77.045, 1e-9);
+  EXPECT_NEAR(f.Blocks[1].X2, 82.045, 1e-9);
+  // On another line, or after Clear, the same text is new.
+  AddGlyphs(f, 72, u"S", 88);
+  f.Clear();
+  AddGlyphs(f, 72, u"S");
+  EXPECT_EQ(BlockTexts(f), u"S");
+}
+
+// A list's mark that code page 1252 lacks (a symbol font's private-use bullet, a triangle, a
+// check mark) opening a line and standing alone reads as the bullet; in mid-line, or run into
+// letters, it stays.
+TEST(TextFunnel, MarksOpeningALineReadAsBullets) {
+  struct Run {
+    double x, y;
+    std::u16string text;
+    double size = 10;
+  };
+  const struct {
+    const char* name;
+    std::vector<Run> runs;
+    std::vector<std::u16string> words;
+  } cases[] = {
+      {"a triangle before an entry", {{60, 100, u"\u25B8"}, {80, 100, u"uno"}}, {u"\u2022", u"uno"}},
+      {"OpenSymbol's bullet on the next line",
+       {{60, 100, u"dopo:"}, {60, 80, u"\uF095"}, {80, 80, u"due"}}, {u"dopo:", u"\u2022", u"due"}},
+      {"a mark and its entry in one run", {{60, 100, u"\u2713 fatto"}}, {u"\u2022 fatto"}},
+      {"a check mark in mid-line", {{60, 100, u"voto"}, {90, 100, u"\u2713"}}, {u"voto", u"\u2713"}},
+      {"a smaller mark raised in mid-line", {{60, 100, u"30"}, {72, 104.2, u"\u25E6", 6.6}}, {u"30", u"\u25E6"}},
+      {"marks run into one another", {{60, 100, u"\u25A0\u25A0\u25A0"}}, {u"\u25A0\u25A0\u25A0"}},
+      {"a mark the code page holds", {{60, 100, u"\u00B7"}, {80, 100, u"tre"}}, {u"\u00B7", u"tre"}},
+  };
+  for (const auto& c : cases) {
+    TPDFTextFunnel f;
+    f.WordMode = true;
+    for (const Run& r : c.runs) {
+      f.SetJoinNext(false);
+      AddGlyphs(f, r.x, r.text, r.y, r.size);
+    }
+    std::vector<std::u16string> words;
+    const WideString text = f.GetText();
+    for (std::size_t start = 0, end; (end = text.find(u"\"\r\n", start)) != WideString::npos; start = end + 3) {
+      const std::size_t open = text.rfind(u",\"", end);
+      words.push_back(text.substr(open + 2, end - open - 2));
+    }
+    EXPECT_EQ(words, c.words) << c.name;
+  }
 }

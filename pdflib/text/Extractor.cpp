@@ -12,6 +12,7 @@
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
 #include "pdflib/text/AccentJoining.h"
+#include "pdflib/text/BulletMarks.h"
 #include "pdflib/text/LetterSpacing.h"
 #include "pdflib/text/TextFunnel.h"
 
@@ -77,6 +78,9 @@ struct TPDFExtractor::GraphicsState {
   double spaceWidth = kDefaultBlankWidth;
   std::string baseFont;
   std::string colourText = "#000000";
+  // The coordinate space text positions are in: each cm and each form makes a new one, as the
+  // positions followed here cannot be set beside those of another.
+  std::uint32_t space = 0;
 };
 
 // One extraction's text state. Positions are in the page's user space as far as the text
@@ -281,6 +285,43 @@ double TPDFExtractor::TrailingSpacing(const State& s, std::string_view bytes) co
   return s.CharSpace() + (blank ? s.WordSpace() : 0);
 }
 
+std::size_t TPDFExtractor::DrawnAgain(const State& s, std::string_view bytes) {
+  // Each glyph, and where its bytes end.
+  std::vector<TPlacedGlyph> glyphs;
+  std::vector<std::size_t> ends;
+  const double perUnit = s.Across() * s.size / 1000;
+  double x = s.x;
+  bool byBytes = true;  // a glyph's bytes are known, so that a string can lose some of them
+  const auto place = [&](const WideString& text, std::size_t end) {
+    glyphs.push_back({text.empty() ? u'\0' : text.front(), x, s.y});
+    ends.push_back(end);
+  };
+  if (s.cidFont) {
+    if (!fonts_ || !fonts_->CurrentFont) return 0;
+    TOndaraCodeList codes;
+    fonts_->StringToCodes(bytes, codes);
+    if (codes.empty()) return 0;
+    byBytes = bytes.size() % codes.size() == 0;
+    const std::size_t length = bytes.size() / codes.size();
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      place(fonts_->CodeToUnicode(codes[i]), (i + 1) * length);
+      x += CIDCodeWidth(fonts_->CurrentFont->CIDWidths.get(), codes[i]) * perUnit + s.CharSpace();
+    }
+  } else {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      const auto code = static_cast<unsigned char>(bytes[i]);
+      place(s.font->texts[code], i + 1);
+      x += s.font->widths[code] * perUnit + s.CharSpace() + (code == s.spaceCode ? s.WordSpace() : 0);
+    }
+  }
+  // Along the line glyphs stand an advance apart in the size along it; across it, a line's
+  // height apart.
+  const double em = std::min(std::fabs(s.size * s.Across()), s.LineHeight());
+  const std::size_t again = drawn_.DrawnAgain(s.space, glyphs, em);
+  if (again == glyphs.size()) return again > 0 ? bytes.size() : 0;
+  return again > 0 && byBytes ? ends[again - 1] : 0;
+}
+
 void TPDFExtractor::SelectFont(State& s, const std::string& resourceName) {
   if (!fonts_ || !fontDictionary_) return;
   auto* ref = PDFCast<TPDFIndRef>(fontDictionary_->GetValue(resourceName, false));
@@ -328,6 +369,8 @@ void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& 
   ResolveFontDictionary();
   activeForms_.clear();
   formUses_ = 0;
+  drawn_.Clear();
+  spaces_ = 0;
 
   Run run;
   auto tables = std::make_shared<FontTables>();
@@ -338,6 +381,7 @@ void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& 
   run.lines = option == kStringLines;
   ExtractFrom(reader, run, 0);
   text = CleanExtractedText(run.text);
+  if (run.plain) ReadOpeningMarksAsBullets(text);
 }
 
 void TPDFExtractor::ExtractForm(std::string_view resourceName, Run& run, int nesting) {
@@ -357,6 +401,7 @@ void TPDFExtractor::ExtractForm(std::string_view resourceName, Run& run, int nes
   // A form starts in the graphics state of its use and leaves it as it was; its text positions
   // are in a space of its own, so its text is a block apart from what is around it.
   const State outerState = run.s;
+  run.s.space = ++spaces_;
   TPDFDictionary* const outerResources = resources_;
   TPDFDictionary* const outerFonts = fontDictionary_;
   std::unordered_map<std::string, std::string> outerNames;
@@ -477,13 +522,29 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
       text.pop_back();
     moveBlankAt = WideString::npos;
   };
+  // A string drawn again over the text before it adds nothing, not even the blank or line
+  // breaks the move to it wrote.
+  auto withdrawMove = [&](PendingMove& move) {
+    if (move.open && text.size() == move.after) {
+      text.resize(move.before);
+      moveBlankAt = WideString::npos;
+    }
+    move.open = false;
+  };
   auto show = [&] {
     settle();
     const bool letterSpaced = LetterSpaced(s, s.pending);
-    if (plain) openRun(letterSpaced);
-    const WideString shown = DecodeShownText(s, s.pending);
-    if (plain) append(text, shown, s.pending);
-    if (lines) writeLine(s.x, s.y, shown);
+    // The glyphs a bold look draws again over themselves are left out.
+    const std::size_t again = plain ? DrawnAgain(s, s.pending) : 0;
+    if (again > 0 && again == s.pending.size()) {
+      withdrawMove(pendingMove);
+    } else {
+      const std::string_view fresh = std::string_view(s.pending).substr(again);
+      if (plain) openRun(letterSpaced);
+      const WideString shown = DecodeShownText(s, fresh);
+      if (plain) append(text, shown, fresh);
+      if (lines) writeLine(s.x, s.y, shown);
+    }
     shownBytes(s.pending, letterSpaced);
     s.pending.clear();
   };
@@ -550,9 +611,13 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
         s.pending = StringBytes(token);
       } else if (token == "[") {
         settle();
-        pendingMove.open = false;  // its numbers move the position along the line
+        // Its numbers move the position along the line: only a string drawn again that opens
+        // it takes back the move before it.
+        PendingMove moveBefore = pendingMove;
+        pendingMove.open = false;
         tjStartX = s.x;
         tjText.clear();
+        bool numberBlank = false;  // the last item was a number that put a blank in
         const double trailingBefore = s.trailing;
         // Word spacing moves only blanks: letters that follow one another in a string stay
         // one word however wide it is.
@@ -562,23 +627,33 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
           if (IsStringToken(item)) {
             const std::string bytes = StringBytes(item);
             const bool letterSpaced = LetterSpaced(s, bytes);
-            const WideString shown = DecodeShownText(s, bytes);
-            if (tjText.empty() && plain) {
+            const std::size_t again = plain ? DrawnAgain(s, bytes) : 0;
+            const std::string_view fresh = std::string_view(bytes).substr(again);
+            if (again > 0 && fresh.empty()) {
+              // Drawn again: the blank a number put before it goes too, and so does the move
+              // to it when it opens the array.
+              if (numberBlank) tjText.pop_back();
+              if (tjText.empty()) withdrawMove(moveBefore);
+            } else if (tjText.empty() && plain) {
+              const WideString shown = DecodeShownText(s, fresh);
               openRun(letterSpaced);
               // The array's first string continues the text so far.
               WideString rest = shown;
-              if (!joinAccent(text, rest, bytes) && (spacedFromLast(text, rest) || afterMark(text, rest))) tjText += u' ';
+              if (!joinAccent(text, rest, fresh) && (spacedFromLast(text, rest) || afterMark(text, rest))) tjText += u' ';
               opening = !tjText.empty() || atWordStart(text) || (!rest.empty() && rest.front() == u' ');
               tjText += rest;
             } else {
-              append(tjText, shown, bytes);
+              append(tjText, DecodeShownText(s, fresh), fresh);
             }
+            numberBlank = false;
+            moveBefore.open = false;
             shownBytes(bytes, letterSpaced);
           } else if (IsNumber(item)) {
             const double n = PDFStrToFloat(item);
             s.x -= n * s.Across() * s.size / 1000;
             const double gap = -n * std::fabs(s.Across() * s.size) / 1000 + s.trailing;
-            if (SpacingSetsWordsApart(gap - s.RunSpacing(), s.SpaceAdvance())) tjText += u' ';
+            numberBlank = SpacingSetsWordsApart(gap - s.RunSpacing(), s.SpaceAdvance());
+            if (numberBlank) tjText += u' ';
             if (gap < 0) {
               s.overprint = true;
               s.back = -gap;
@@ -682,6 +757,8 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
           saved.pop_back();
           if (fonts_ && s.fontReference && s.fontReference != fontBefore) fonts_->SelectFont(s.fontReference);
         }
+      } else if (token == "cm") {
+        s.space = ++spaces_;
       } else if (token == "Do") {
         ExtractForm(s.Operand(1), run, nesting);
       } else if (token == "ID") {

@@ -14,6 +14,7 @@
 #include "pdflib/base/TextRoutines.h"
 #include "pdflib/content/ContentReader.h"
 #include "pdflib/fonts/FontRasterizer.h"
+#include "pdflib/text/DrawnGlyphs.h"
 
 namespace orvane::pdf {
 
@@ -32,7 +33,8 @@ class TPDFExtractor {
   // extractor. Either may be nullptr (no fonts: codes read as Latin-1 with default widths).
   TPDFExtractor(TPDFDictionary* resources, TPDFFontCollection* fonts);
 
-  // The text of content. Option kPlainText gives running text with CR LF line breaks;
+  // The text of content. Option kPlainText gives running text with CR LF line breaks, a
+  // bullet-like mark that opens a line standing alone read as "•" (ReadOpeningMarksAsBullets);
   // kStringLines one line per shown string:
   //   x,y,#RRGGBB,size,"base font","text" CR LF
   // with x and y in the page's user space; any other option only runs the operators. Never
@@ -84,6 +86,10 @@ class TPDFExtractor {
   bool ShownBlankParts(const State& s, unsigned code) const;
   // The spacing the position moved by after the last glyph of a shown string.
   double TrailingSpacing(const State& s, std::string_view bytes) const;
+  // How many leading bytes of a string shown at the current position draw its glyphs again
+  // over like ones drawn before (a bold look made by drawing twice, TDrawnGlyphs::DrawnAgain):
+  // all of them, some, or none. The glyphs it draws anew are kept for the strings after it.
+  std::size_t DrawnAgain(const State& s, std::string_view bytes);
   void SelectFont(State& s, const std::string& resourceName);
   // The fields of a string line up to the opening quote of its text.
   std::string FontLine(const State& s, double x, double y) const;
@@ -95,6 +101,9 @@ class TPDFExtractor {
   // The forms being read, outermost first: a form that draws itself is not read again.
   std::unordered_set<const TPDFStream*> activeForms_;
   int formUses_ = 0;
+  // The glyphs shown so far, and the coordinate spaces made (GraphicsState::space).
+  TDrawnGlyphs drawn_;
+  std::uint32_t spaces_ = 0;
 };
 
 // The last step of extraction: every CR LF, space, CR LF becomes CR LF (as often as one is

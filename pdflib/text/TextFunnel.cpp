@@ -5,6 +5,7 @@
 
 #include "pdflib/base/NumberText.h"
 #include "pdflib/text/AccentJoining.h"
+#include "pdflib/text/BulletMarks.h"
 #include "pdflib/text/LetterSpacing.h"
 
 namespace orvane::pdf {
@@ -19,6 +20,15 @@ void AppendAscii(WideString& out, std::string_view text) {
 constexpr double kBandHeight = 2;
 // Beyond this many bands a search takes every block of the kind instead.
 constexpr double kMaxBandsSearched = 64;
+
+// The size of a run's type along its line, in page space: fontSize is its size across the
+// line, and type stretched or condensed (a text matrix or horizontal scaling wider or narrower
+// than high) has its glyphs and blanks so too.
+double SizeAlongLine(const std::array<double, 6>& m, double fontSize) {
+  const double pageUnit = std::hypot(m[0], m[1]);
+  const double upUnit = std::hypot(m[2], m[3]);
+  return pageUnit > 0 && upUnit > 0 && std::isfinite(pageUnit / upUnit) ? fontSize * pageUnit / upUnit : fontSize;
+}
 
 bool BandOf(double y, std::int64_t& band) {
   if (!std::isfinite(y) || std::fabs(y) > 1e15) return false;
@@ -63,6 +73,7 @@ void TPDFTextFunnel::Clear() {
   indexed_ = 0;
   lastBlock_ = kNoBlock;
   markBlock_ = kNoBlock;
+  drawn_.Clear();
 }
 
 std::string TPDFTextFunnel::KindKey(const std::string& font, const std::string& matrixKey, const std::string& colour) {
@@ -127,6 +138,36 @@ void TPDFTextFunnel::Candidates(const KindIndex& kind, double y, double radius, 
 void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& text,
                              const std::vector<double>& glyphOffsets, double height, double width, double y, double x,
                              double fontSize, const std::string& fontName, const std::string& colourText) {
+  // Where each character's glyph starts on the page, and how many at the run's start draw
+  // again glyphs drawn before.
+  std::size_t again = 0;
+  if (glyphOffsets.size() == text.size()) {
+    std::vector<TPlacedGlyph>& glyphs = placed_;
+    glyphs.clear();
+    double advance = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      glyphs.push_back({text[i], m[0] * (x + advance) + m[2] * y + m[4], m[1] * (x + advance) + m[3] * y + m[5]});
+      advance += glyphOffsets[i];
+    }
+    again = drawn_.DrawnAgain(0, glyphs, std::min(std::fabs(SizeAlongLine(m, fontSize)), std::fabs(fontSize)));
+  }
+  if (again == 0) {
+    AddFreshText(m, text, glyphOffsets, height, width, y, x, fontSize, fontName, colourText);
+  } else if (again < text.size()) {
+    double skipped = 0;
+    for (std::size_t i = 0; i < again; ++i) skipped += glyphOffsets[i];
+    AddFreshText(m, text.substr(again), std::vector<double>(glyphOffsets.begin() + static_cast<std::ptrdiff_t>(again),
+                                                            glyphOffsets.end()),
+                 height, std::max(0.0, width - skipped), y, x + skipped, fontSize, fontName, colourText);
+  } else {
+    JoinNext = true;
+  }
+}
+
+void TPDFTextFunnel::AddFreshText(const std::array<double, 6>& m, const WideString& text,
+                                  const std::vector<double>& glyphOffsets, double height, double width, double y,
+                                  double x, double fontSize, const std::string& fontName,
+                                  const std::string& colourText) {
   const auto map = [&m](double px, double py, double& ox, double& oy) {
     ox = m[0] * px + m[2] * py + m[4];
     oy = m[1] * px + m[3] * py + m[5];
@@ -143,11 +184,8 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
   const std::string& key = lastMatrixKey_;
   // Page-space length of one text-space unit along the line.
   const double pageUnit = std::hypot(m[0], m[1]);
-  // Gaps along the line are measured against the size along it: type stretched or condensed
-  // (a text matrix or horizontal scaling wider or narrower than high) has its blanks so too.
-  const double upUnit = std::hypot(m[2], m[3]);
-  const double em =
-      pageUnit > 0 && upUnit > 0 && std::isfinite(pageUnit / upUnit) ? fontSize * pageUnit / upUnit : fontSize;
+  // Gaps along the line are measured against the size along it.
+  const double em = SizeAlongLine(m, fontSize);
   const auto appendOffsets = [&](TPDFTextFunnelBlock& block) {
     for (double o : glyphOffsets) block.GlyphOffsets.push_back(o * m[0]);
   };
@@ -333,9 +371,41 @@ std::string TPDFTextFunnel::FormatY(double y) const {
   return PDFFloatToStr(4, std::isfinite(v) ? v : 0);
 }
 
+bool TPDFTextFunnel::OpensLine(std::size_t i) const {
+  if (i == 0) return true;
+  const TPDFTextFunnelBlock& b = Blocks[i];
+  const TPDFTextFunnelBlock& before = Blocks[i - 1];
+  // Along and across b's line from its start.
+  double ux = b.X2 - b.X1, uy = b.Y2 - b.Y1;
+  const double length = std::hypot(ux, uy);
+  if (length > 0 && std::isfinite(length)) {
+    ux /= length;
+    uy /= length;
+  } else {
+    ux = 1;
+    uy = 0;
+  }
+  const auto across = [&](double x, double y) { return (y - b.Y1) * ux - (x - b.X1) * uy; };
+  const auto heightOf = [](const TPDFTextFunnelBlock& k) {
+    const double h = std::hypot(k.X4 - k.X1, k.Y4 - k.Y1);
+    return h > 0 ? h : std::fabs(k.FontSize);
+  };
+  // The two stand on one line when their boxes share half the height of the lower one across
+  // it: a mark raised or lowered inside the line (a degree sign) does, the line above or below
+  // does not.
+  const double height = heightOf(b);
+  const double bottom = across(before.X1, before.Y1);
+  const double top = bottom + heightOf(before);
+  const bool oneLine = std::min(height, top) - std::max(0.0, bottom) > std::min(height, top - bottom) / 2;
+  const double along = (before.X1 - b.X1) * ux + (before.Y1 - b.Y1) * uy;
+  return !oneLine || along > 0;
+}
+
 WideString TPDFTextFunnel::GetText() const {
   WideString out;
-  for (const auto& b : Blocks) {
+  WideString bulleted;
+  for (std::size_t i = 0; i < Blocks.size(); ++i) {
+    const TPDFTextFunnelBlock& b = Blocks[i];
     std::string head = "\"" + EscapeFontName(b.FontName) + "\"," + b.ColourText + "," + PDFFloatToStr(2, b.FontSize);
     for (const auto& [px, py] : {std::pair{b.X1, b.Y1}, {b.X2, b.Y2}, {b.X3, b.Y3}, {b.X4, b.Y4}})
       head += "," + FormatX(px) + "," + FormatY(py);
@@ -343,7 +413,13 @@ WideString TPDFTextFunnel::GetText() const {
     if (out.capacity() - out.size() < head.size() + b.Text.size() + 32)
       out.reserve(out.size() + head.size() + b.Text.size() + 1024);
     AppendAscii(out, head);
-    AppendQuotedLineText(out, b.Text);
+    if (const std::size_t mark = OpeningBulletMark(b.Text); mark != std::u16string_view::npos && OpensLine(i)) {
+      bulleted = b.Text;
+      bulleted[mark] = u'\u2022';
+      AppendQuotedLineText(out, bulleted);
+    } else {
+      AppendQuotedLineText(out, b.Text);
+    }
     out += u"\"\r\n";
     if (GlyphOffsetsOn) {
       // Offsets are advances along the line, not positions: they are scaled to the output

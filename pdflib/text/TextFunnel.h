@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pdflib/base/TextRoutines.h"
+#include "pdflib/text/DrawnGlyphs.h"
 
 namespace orvane::pdf {
 
@@ -47,14 +48,18 @@ class TPDFTextFunnel {
   // Drops all blocks and images.
   void Clear();
   // One run (or word): its box is (X, Y)-(X + Width, Y + Height) in text space, mapped through
-  // matrix (a, b, c, d, e, f) into page space. Glyph offsets are text-space advances.
+  // matrix (a, b, c, d, e, f) into page space. Glyph offsets are text-space advances, one for
+  // each character of text (a glyph of several characters has its advance on the last). The
+  // glyphs at the run's start that are drawn again over like ones (a bold look made by drawing
+  // twice) are left out, the whole run when all are.
   void AddText(const std::array<double, 6>& matrix, const WideString& text, const std::vector<double>& glyphOffsets,
                double height, double width, double y, double x, double fontSize, const std::string& fontName,
                const std::string& colourText);
   void AddImage(const TPDFTextFunnelImage& image) { Images.push_back(image); }
   // Whether the next run may join an existing block; every AddText sets it again.
   void SetJoinNext(bool flag) { JoinNext = flag; }
-  // All blocks as word-box lines (and glyph-offset lines when GlyphOffsetsOn is set).
+  // All blocks as word-box lines (and glyph-offset lines when GlyphOffsetsOn is set). A block
+  // that opens its line with a bullet-like mark standing alone reads it as the bullet "•".
   WideString GetText() const;
   // A page-space coordinate in output units from the origin corner, at most 4 decimals;
   // a non-finite value is written 0.
@@ -74,6 +79,13 @@ class TPDFTextFunnel {
   double WordGapFactor = 0.7;
 
  private:
+  // AddText for the glyphs of a run not drawn before.
+  void AddFreshText(const std::array<double, 6>& matrix, const WideString& text,
+                    const std::vector<double>& glyphOffsets, double height, double width, double y, double x,
+                    double fontSize, const std::string& fontName, const std::string& colourText);
+  // Whether block i is the first of its line: the block drawn before it lies on another line
+  // or further along this one.
+  bool OpensLine(std::size_t i) const;
   // Blocks are found by their kind (font, matrix key, colour) and by the band of height 2
   // that their end point's y falls in, so that a page of many words is collected in time
   // linear in its words; candidates are still tried in block order.
@@ -112,6 +124,9 @@ class TPDFTextFunnel {
   // that mark's size.
   std::uint32_t markBlock_ = kNoBlock;
   double markEm_ = 0;
+  // Every glyph the runs drew, by where it starts on the page.
+  TDrawnGlyphs drawn_;
+  std::vector<TPlacedGlyph> placed_;
 };
 
 }  // namespace orvane::pdf

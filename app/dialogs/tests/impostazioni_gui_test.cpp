@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QKeyEvent>
 #include <QLabel>
@@ -246,6 +247,26 @@ TEST_F(ImpostazioniGuiTest, EnterAppliesAndEscCancelsFromAnyControl) {
   KeyClick(dialog.Edit4, Qt::Key_Return);
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(DimMaxPDFTXTBuffer, 12 * kMiB);
+}
+
+// Every tab shows its whole name, and Tab from the tab bar goes to the first page's first
+// control, not to an arrow that scrolls the tabs.
+TEST_F(ImpostazioniGuiTest, EveryTabFitsAndTabLeavesTheTabBarForThePage) {
+  TImpostazioni dialog(*pri_);
+  dialog.show();
+  QApplication::setActiveWindow(&dialog);
+  QTabBar* tabs = dialog.PageControl1->tabBar();
+  for (int i = 0; i < tabs->count(); ++i) {
+    SCOPED_TRACE(tabs->tabText(i).toStdString());
+    EXPECT_LE(tabs->tabRect(i).right(), tabs->width() - 1);
+    EXPECT_GE(tabs->tabRect(i).width(), tabs->fontMetrics().horizontalAdvance(tabs->tabText(i)));
+  }
+  tabs->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(tabs->hasFocus());
+  KeyClick(tabs, Qt::Key_Tab);
+  QWidget* next = QApplication::focusWidget();
+  ASSERT_NE(next, nullptr);
+  EXPECT_TRUE(dialog.TabSheet1->isAncestorOf(next)) << "Tab went to " << next->objectName().toStdString();
 }
 
 TEST_F(ImpostazioniGuiTest, CacheFieldsTakeOnlyDigitsAndTheirEditingKeys) {

@@ -622,7 +622,8 @@ TEST_F(MainWindowTest, CtrlTabGoesRoundTheWindowsInTheOrderTheyOpenedEachWithThe
 // However a window comes forward, by the close of the one in front (Ctrl+W) or by a click on
 // its title bar, the keyboard goes back where the user had it in that window, maximised or
 // not, also after Ctrl+Tab went round them: the area alone leaves it where its own moves of
-// the keyboard put it, often on the first button of the window.
+// the keyboard put it, often on the first button of the window. The window Ctrl+W brings is
+// the one the user came from, not the next in the order they were opened.
 TEST_F(MainWindowTest, AWindowThatComesForwardGetsTheKeyboardWhereTheUserHadIt) {
   const std::string text = root_ + "tmp/documento.txt";
   std::ofstream(text) << "Una riga da leggere.\r\n";
@@ -648,6 +649,17 @@ TEST_F(MainWindowTest, AWindowThatComesForwardGetsTheKeyboardWhereTheUserHadIt) 
       EXPECT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == window && children[to].control->hasFocus(); }))
           << "focus on " << FocusName();
     }
+    // Back to the window before the last, then a new window and Ctrl+W on it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    Deliver();
+    ASSERT_TRUE(PumpUntil([&] { return children[1].control->hasFocus(); })) << "focus on " << FocusName();
+    QPointer<QMdiSubWindow> added = pri.estolibero1Click();
+    ASSERT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == added; }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+    Deliver();
+    ASSERT_FALSE(added) << "Ctrl+W did not close the new window";
+    EXPECT_EQ(pri.MdiArea()->activeSubWindow(), children[1].window) << "Ctrl+W brought another window than the one left";
+    EXPECT_TRUE(PumpUntil([&] { return children[1].control->hasFocus(); })) << "focus on " << FocusName();
     // Ctrl+W closes the front window; the one that comes then gets the keyboard.
     for (int closes = 1; closes <= 2; ++closes) {
       SCOPED_TRACE("Ctrl+W number " + std::to_string(closes));
@@ -1001,6 +1013,98 @@ TEST_F(MainWindowTest, TabReachesEveryControlOfAnOpenPanelAndEscapeClosesIt) {
   QTest::keyClick(pri.BitBtn3, Qt::Key_Tab);
   Deliver();
   EXPECT_EQ(FocusName(), "QToolButton Image1") << "Tab from the speed panel's button";
+}
+
+// The reading keys act on the document in front from the tool bar and from an open panel,
+// where the keyboard stays, and the panel with it.
+TEST_F(MainWindowTest, ReadingKeysOnTheToolBarAndItsPanelsReadTheDocumentInFront) {
+  TPri& pri = Window();
+  pri.activateWindow();
+  QApplication::setActiveWindow(&pri);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
+  TTestoLibero* behind = pri.estolibero1Click();
+  behind->ReaderTextOf().Adapter().SetText("dietro");
+  TTestoLibero* front = pri.estolibero1Click();
+  front->ReaderTextOf().Adapter().SetText("davanti");
+  Deliver();
+  ASSERT_TRUE(PumpUntil([&] { return pri.MdiArea()->activeSubWindow() == front && front->Memo()->hasFocus(); }));
+  behind->UpdateButtons();
+  front->UpdateButtons();
+  const struct {
+    const char* where;
+    QToolButton* opener;  // opens the panel the keyboard is in; none for the tool bar
+    QWidget* keyboard;
+  } places[] = {{"a tool button", nullptr, pri.BitBtn2},
+                {"the voice list", nullptr, pri.voce_cbx},
+                {"the speed panel", pri.BitBtn3, pri.BitBtn1},
+                {"the volume panel", pri.BitBtn4, pri.tb_voce}};
+  for (const auto& p : places) {
+    SCOPED_TRACE(p.where);
+    ASSERT_NE(p.keyboard, nullptr);
+    if (p.opener) p.opener->click();
+    p.keyboard->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(PumpUntil([&] { return p.keyboard->hasFocus(); })) << "focus on " << FocusName();
+    const std::size_t spokenBefore = bridge_.spoken.size();
+    const struct {
+      Qt::Key key;
+      Qt::KeyboardModifiers modifiers;
+      int state;
+    } presses[] = {{Qt::Key_F9, Qt::NoModifier, kReadingSpeaking}, {Qt::Key_D, Qt::ControlModifier, kReadingPaused},
+                   {Qt::Key_S, Qt::ControlModifier, kReadingIdle}, {Qt::Key_P, Qt::ControlModifier, kReadingSpeaking},
+                   {Qt::Key_S, Qt::ControlModifier, kReadingIdle}};
+    for (const auto& press : presses) {
+      QTest::keyClick(QApplication::focusWidget(), press.key, press.modifiers);
+      Deliver();
+      EXPECT_EQ(ReadingState, press.state) << "after " << QKeySequence(press.key | press.modifiers).toString().toStdString();
+      EXPECT_TRUE(p.keyboard->hasFocus()) << "the keyboard went to " << FocusName();
+      front->UpdateButtons();
+    }
+    ASSERT_EQ(bridge_.spoken.size(), spokenBefore + 2);
+    EXPECT_EQ(bridge_.spoken.back(), "davanti");
+    if (p.opener) {
+      EXPECT_TRUE(p.keyboard->parentWidget()->isVisible()) << "the panel closed";
+      p.opener->click();
+    }
+  }
+}
+
+// Tab and Shift+Tab from an open panel go round the tool bar and the panel, never into a
+// document window; Shift+Tab from the panel's first control goes to the button it hangs from.
+TEST_F(MainWindowTest, TabFromAnOpenPanelStaysOnTheToolBar) {
+  TPri& pri = Window();
+  pri.activateWindow();
+  QApplication::setActiveWindow(&pri);
+  ASSERT_TRUE(PumpUntil([&] { return pri.isActiveWindow(); }));
+  for (int i = 0; i < 2; ++i) pri.estolibero1Click();
+  Deliver();
+  const struct {
+    const char* what;
+    QToolButton* opener;
+    TAntiPan* panel;
+    QWidget* first;
+    QWidget* last;
+  } panels[] = {{"speed", pri.BitBtn3, pri.ImpoVoce, pri.tb_vel, pri.BitBtn1},
+                {"volume", pri.BitBtn4, pri.ImpoVol, pri.tb_master, pri.BitBtn5}};
+  for (const auto& p : panels) {
+    for (const bool forward : {true, false}) {
+      SCOPED_TRACE(std::string(p.what) + (forward ? ", Tab from its last control" : ", Shift+Tab from its first"));
+      if (!p.panel->isVisible()) p.opener->click();
+      ASSERT_TRUE(PumpUntil([&] { return p.first->hasFocus(); }));
+      if (forward) p.last->setFocus(Qt::TabFocusReason);
+      ASSERT_TRUE(PumpUntil([&] { return (forward ? p.last : p.first)->hasFocus(); }));
+      for (int tab = 1; tab <= 12; ++tab) {
+        QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                        forward ? Qt::NoModifier : Qt::ShiftModifier);
+        Deliver();
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now && (pri.Miopan1->isAncestorOf(now) || p.panel->isAncestorOf(now)))
+            << "Tab number " << tab << " went to " << FocusName();
+        if (!forward && tab == 1) {
+          EXPECT_EQ(now, p.opener) << "Shift+Tab went to " << FocusName();
+        }
+      }
+    }
+  }
 }
 
 TEST_F(MainWindowTest, VolumeServerThatDoesNotAnswerLeavesTheBarsWhereTheyAre) {

@@ -326,6 +326,20 @@ TEST_F(PdfWindowTest, ZoomStaysWithinTheScreenAndFiveThousandPixels) {
   ASSERT_TRUE(WaitForPages(*reader));
   EXPECT_EQ(Placed(*reader)[1]->height(), reader->Document->PageHeightPx);
   EXPECT_NEAR(reader->Document->PageHeightPx, 842 * 144 / 72, 2);
+  // Typed and left without Enter: the box shows again the zoom the pages are drawn at.
+  area_->activateWindow();
+  QApplication::setActiveWindow(area_.get());
+  for (int i = 0; i < 300 && !area_->isActiveWindow(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(area_->isActiveWindow());
+  reader->Edit1->setFocus(Qt::TabFocusReason);
+  reader->Edit1->selectAll();
+  for (const QChar c : QStringLiteral("75")) KeyClick(reader->Edit1, Qt::Key_0 + c.digitValue(), QString(c));
+  ASSERT_EQ(reader->Edit1->text(), QStringLiteral("75"));
+  KeyClick(reader->Edit1, Qt::Key_Tab, QStringLiteral("\t"));
+  Deliver();
+  EXPECT_FALSE(reader->Edit1->hasFocus()) << "Tab left the keyboard in the box";
+  EXPECT_EQ(reader->Edit1->text(), QStringLiteral("150 %"));
+  EXPECT_EQ(reader->Document->Zoom, 150);
 }
 
 // A zoom or page-view button pressed from the keyboard keeps it, to be pressed again; one

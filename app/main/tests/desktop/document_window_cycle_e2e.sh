@@ -4,9 +4,11 @@
 # brings the next window in that order (Ctrl+Shift+Tab the one before) to the front, once
 # round, and the window that comes gives the keyboard to its text or its page; what is
 # typed then lands in that window's text and is read by F9. Then a converted text (F4) and a
-# web page (F6) open over them, all maximised, and Ctrl+W closes one window after another:
-# the window that comes each time has the keyboard where it was in it, so that a letter
-# typed lands in its text. See README.md here.
+# web page (F6) open over them, and Ctrl+W closes one window after another: the window that
+# comes each time has the keyboard where it was in it, so that a letter typed lands in its
+# text. Ctrl+W on a new window brings back the window the user came to it from, not the next
+# in the order of opening: with windows of normal size, and maximised over a PDF and a web
+# page. See README.md here.
 #   document_window_cycle_e2e.sh <path/to/orvane>
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
@@ -72,9 +74,30 @@ xdotool key F6
 wait_for 60 grep -q '^TWebBrw .*Pagina' "$work/widgets.txt" || fail "the browser never showed its home page"
 wait_window TWebBrw - "the browser window never had the keyboard"
 
-# Ctrl+W closes the window in front, whichever the area brings forward then (the browser,
-# the converted text, the PDF, in some order) has the keyboard on its main control, and a
-# free text that comes takes what is typed next.
+# Back from the browser past the converted text to the second free text, then a new window
+# (F5) and Ctrl+W on it: the second free text comes back with the keyboard in its text, the
+# letter typed lands there.
+ctrl_w_on_new_window() {
+  local spoken_as="$1" windows
+  windows="$(count_shown TTestoLibero)"
+  xdotool key F5
+  wait_for 30 eval '[ "$(count_shown TTestoLibero)" -gt "$windows" ]' || fail "F5 opened no free-text window"
+  wait_focus QPlainTextEdit txt "the new free-text window did not get the keyboard"
+  xdotool key ctrl+w
+  wait_for 30 eval '[ "$(count_shown TTestoLibero)" -eq "$windows" ]' || fail "Ctrl+W did not close the new window"
+  wait_window TTestoLibero - "Ctrl+W on the new window brought no free text forward"
+  wait_focus QPlainTextEdit txt "the free text that came back has no keyboard in its text"
+  wait_for 30 enabled QToolButton TalButton1 || fail "Leggi never came back after the reading"
+  xdotool type --delay 15 " Y"
+  read_by_key "$spoken_as"
+}
+press_to ctrl+shift+Tab TTxtReader TxtReader QScrollBar sbver
+press_to ctrl+shift+Tab TTestoLibero - QPlainTextEdit txt
+ctrl_w_on_new_window "cinque sei Y"
+
+# Ctrl+W closes the window in front, whichever the area brings forward then (the window
+# the user was in before it) has the keyboard on its main control, and a free text that
+# comes takes what is typed next.
 main_control() {
   case "$1" in
     TTestoLibero) echo "QPlainTextEdit txt" ;;
@@ -108,3 +131,22 @@ for ((closes = 0; closes < 3; closes++)); do
 done
 count_shown TWebBrw | grep -qx 0 && count_shown TTxtReader | grep -qx 0 && count_shown TPDFReader | grep -qx 0 ||
   fail "three Ctrl+W left a document window open"
+
+# Maximised: F3's free text opens maximised (its open dialog cancelled), and every window
+# opened over it too: a PDF (F2) and the browser (F6). Back to that free text, a new window
+# and Ctrl+W on it: the free text comes back, not the first window opened.
+xdotool key F3
+wait_for 30 shown_class QFileDialog || fail "F3 showed no open dialog"
+wait_name_box "the name box of F3's open dialog has no keyboard"
+xdotool key Escape
+wait_for 30 eval '! shown_class QFileDialog' || fail "Escape did not close F3's open dialog"
+wait_focus QPlainTextEdit txt "F3's free text has no keyboard"
+xdotool type --delay 15 "otto"
+open_by_key F2 ordinary.pdf
+wait_window TPDFReader PDFReader "the PDF window never had the keyboard"
+xdotool key F6
+wait_for 60 grep -q '^TWebBrw .*Pagina' "$work/widgets.txt" || fail "the browser never showed its home page"
+wait_window TWebBrw - "the browser window never had the keyboard"
+press_to ctrl+shift+Tab TPDFReader PDFReader QScrollBar sbver
+press_to ctrl+shift+Tab TTestoLibero - QPlainTextEdit txt
+ctrl_w_on_new_window "otto Y"

@@ -3,9 +3,11 @@
 # report and without a click: a Ctrl+F typed with the text opens the find dialog, which
 # comes back after "not found", comes to the front on Ctrl+F and closes on Escape; Ctrl+F6
 # moves between a document window and the tool bar; Tab reaches the recorder's buttons,
-# Space records and Enter stops; the volume panel opens on Space and on Enter with the
-# keyboard, and Escape gives it back; Tab and Shift+Tab leave the PDF window's zoom box.
-# See README.md here.
+# Space records, F9 there reads the free text into the recording and Ctrl+S stops the
+# reading, and Enter stops the recording; F9 and Ctrl+S in the open speed panel read and
+# stop the free text too; the volume panel opens on Space and on Enter with the keyboard,
+# and Escape gives it back; Tab and Shift+Tab leave the PDF window's zoom box. See README.md
+# here.
 #   keyboard_reach_e2e.sh <path/to/orvane>
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
@@ -36,8 +38,9 @@ press_until_focus() {
   fail "$n presses of $key never reached $cls $name"
 }
 
-# 1. A start without a document: the free-text window, with the keyboard.
-program_start "$orvane"
+# 1. A start without a document: the free-text window, with the keyboard. The voice plays
+#    into the sound server, at the pace of speech, for F9 and Ctrl+S to have a reading to stop.
+program_start env -u ORVANE_SPEECH_AUDIO "$orvane"
 wait_focus QPlainTextEdit txt "the free-text window never had the keyboard"
 wait_for 30 enabled QPushButton BitBtn11 || fail "the recorder's Record button was never shown enabled"
 
@@ -67,6 +70,10 @@ wait_for 30 eval '! shown QDialog findDialog' || fail "Escape did not close the 
 wait_focus QPlainTextEdit txt "the document did not get the keyboard after the find dialog"
 echo "find dialog: keyboard back after \"not found\", forward on Ctrl+F, closed by Escape"
 
+# The text made a minute long by pasting it onto itself, for F9 and Ctrl+S on the tool bar.
+xdotool type --delay 15 " e il cane"
+for ((i = 0; i < 6; i++)); do xdotool key ctrl+a ctrl+c End ctrl+v; done
+
 # 3. Ctrl+F6 moves between the document window and the tool bar, and back.
 xdotool key ctrl+F6
 wait_focus QToolButton BitBtn17 "Ctrl+F6 did not move the keyboard to the tool bar"
@@ -76,11 +83,29 @@ xdotool key ctrl+F6
 wait_focus QToolButton BitBtn17 "Ctrl+F6 did not move the keyboard to the tool bar again"
 echo "Ctrl+F6: document -> tool bar -> document -> tool bar"
 
-# 4. Tab reaches the recorder: Space on Record records, Enter on Stop stops.
+# F9 where the keyboard is on the tool bar reads the free text, and Ctrl+S stops it long
+# before its end; the keyboard stays where it was.
+readings() { cat "$work/speech.log" 2>/dev/null | grep -c "il cane" || true; }
+read_and_stop_here() {
+  local place before
+  place="$(focus_now)"
+  before="$(readings)"
+  xdotool key F9
+  wait_for 30 eval '[ "$(readings)" -gt "$before" ]' || fail "F9 on $place did not read the free text"
+  wait_for 10 enabled QToolButton TalButton3 || fail "the Stop button is off while the free text is read"
+  xdotool key ctrl+s
+  wait_for 10 eval '! enabled QToolButton TalButton3' || fail "Ctrl+S on $place did not stop the reading"
+  [ "$(focus_now)" == "$place" ] || fail "F9 and Ctrl+S took the keyboard from $place to \"$(focus_now)\""
+  echo "F9 and Ctrl+S on $place read and stopped the free text"
+}
+
+# 4. Tab reaches the recorder: Space on Record records, F9 then reads into the recording
+#    and Ctrl+S stops the reading, Enter on Stop stops the recording.
 press_until_focus Tab QPushButton BitBtn11 20
 xdotool key space
 has_sound() { [ "$(stat -c %s "$work/rec/Orvane1.wav" 2>/dev/null || echo 0)" -gt 44 ]; }
 wait_for 30 has_sound || fail "Space on the Record button recorded nothing"
+read_and_stop_here
 press_until_focus Tab QPushButton BitBtn13 5
 xdotool key Return
 # Stop goes grey as the recording ends, and the keyboard moves on from it.
@@ -88,8 +113,16 @@ wait_for 30 focus_is_not QPushButton BitBtn13 || fail "Enter on the Stop button 
 wait_for 30 enabled QPushButton BitBtn11 || fail "Record was not enabled again after Stop"
 echo "recorder: recorded $(stat -c %s "$work/rec/Orvane1.wav") bytes by Space, stopped by Enter"
 
-# 5. The volume panel takes the keyboard as it opens, and Escape gives it back.
-press_until_focus shift+Tab QToolButton BitBtn4 12
+# 5. F9 and Ctrl+S in the open speed panel read and stop the free text, the panel staying
+#    open; the volume panel takes the keyboard as it opens, and Escape gives it back.
+press_until_focus shift+Tab QToolButton BitBtn3 12
+xdotool key space
+wait_focus QSlider tb_vel "the speed panel opened without the keyboard"
+read_and_stop_here
+shown TAntiPan ImpoVoce || fail "the speed panel closed as F9 and Ctrl+S read from it"
+xdotool key Escape
+wait_focus QToolButton BitBtn3 "Escape did not give the keyboard back to the speed button"
+press_until_focus shift+Tab QToolButton BitBtn4 3
 xdotool key space
 wait_focus QSlider tb_master "the volume panel opened without the keyboard"
 shown TAntiPan ImpoVol || fail "the volume panel is not shown"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The keyboard stays where the user sends it, followed by the widget report's focus lines:
-# Tab in the free text goes to the window's next control and types no tab; the speed panel
-# closes once Ctrl+F6 takes the keyboard from it to the document; F1 in the settings dialog
-# shows its help page; a zoom button of the PDF window pressed with Space keeps the
-# keyboard. See README.md here.
+# Tab in the free text goes to the window's next control and types no tab; six Tabs from the
+# speed panel's last button stay on the tool bar and its panel; the speed panel closes once
+# Ctrl+F6 takes the keyboard from it to the document; F1 in the settings dialog shows its
+# help page; a zoom button of the PDF window pressed with Space keeps the keyboard. See
+# README.md here.
 #   keyboard_stays_put_e2e.sh <path/to/orvane>
 set -euo pipefail
 source "$(dirname "$0")/desktop_session.sh"
@@ -46,10 +47,26 @@ xdotool key F9
 wait_for 30 spoken "unodue" || fail "the text read aloud is not \"unodue\": $(cat "$work/speech.log" 2>/dev/null)"
 echo "free text: read aloud \"$(grep -F unodue "$work/speech.log" | head -n1)\""
 
-# 2. The speed panel, opened from the tool bar by keyboard, closes when Ctrl+F6 takes the
-#    keyboard back to the document.
+# 2. The speed panel opened by keyboard from the tool bar.
 xdotool key ctrl+F6
 wait_for 30 window_is TPri - || fail "Ctrl+F6 did not move the keyboard to the tool bar"
+key_until Tab 20 QToolButton BitBtn3
+xdotool key space
+wait_focus QSlider tb_vel "the speed panel did not open with the keyboard on its bar"
+
+# 3. Six Tabs from the speed panel's last button go on along the tool bar, never into the
+#    document window.
+key_until Tab 5 QPushButton BitBtn1
+for ((i = 0; i < 6; i++)); do
+  before="$(focus_now)"
+  xdotool key Tab
+  wait_for 10 focus_moved_from "$before" || fail "Tab left the keyboard on \"$before\""
+  window_is TPri - || fail "Tab number $((i + 1)) from the speed panel went to \"$(focus_now)\" in \"$(window_now)\""
+done
+echo "speed panel: six Tabs from its last button stayed on the tool bar, at $(focus_now)"
+
+# 4. The speed panel, opened from the tool bar by keyboard, closes when Ctrl+F6 takes the
+#    keyboard back to the document.
 key_until Tab 20 QToolButton BitBtn3
 xdotool key space
 wait_focus QSlider tb_vel "the speed panel did not open with the keyboard on its bar"
@@ -59,7 +76,7 @@ wait_focus QPlainTextEdit txt "Ctrl+F6 did not take the keyboard from the speed 
 wait_for 10 eval '! shown TAntiPan ImpoVoce' || fail "the speed panel stayed open with the keyboard gone from it"
 echo "speed panel: closed as Ctrl+F6 took the keyboard to the text"
 
-# 3. F1 in the settings dialog, opened from the tool bar by keyboard, shows its own help page.
+# 5. F1 in the settings dialog, opened from the tool bar by keyboard, shows its own help page.
 xdotool key ctrl+F6
 wait_for 30 window_is TPri - || fail "Ctrl+F6 did not move the keyboard to the tool bar"
 key_until Tab 20 QToolButton BitBtn12
@@ -77,7 +94,7 @@ wait_for 30 window_is TImpostazioni Impostazioni || fail "the keyboard did not c
 xdotool key Escape
 wait_for 30 eval '! shown_class TImpostazioni' || fail "Escape did not close the settings dialog"
 
-# 4. A PDF (F2, its name typed into the open dialog): Space on the zoom button zooms and the
+# 6. A PDF (F2, its name typed into the open dialog): Space on the zoom button zooms and the
 #    keyboard stays there, so that Tab then goes on to the next button, not from the page bar.
 open_by_key F2 ordinary.pdf
 wait_for 30 window_is TPDFReader PDFReader || fail "the PDF window never had the keyboard"

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""End-to-end test of where the PDF window's page text and word boxes part words, beside
-pdftotext: the pages that tools/make_word_fixtures.py writes (chemical formulas with lowered
-numbers in both orders of size and position, footnote numbers before and after a word, a man
-page groff sets and ghostscript writes with its kerns as narrowed blanks) are read through
-orvane-pdf-pages; the paragraphs must hold pdftotext's words, in order, and the word boxes the
-same words.
+"""End-to-end test of where the PDF window's page text and word boxes part words, and of glyphs
+they read otherwise than drawn, beside pdftotext: the pages that tools/make_word_fixtures.py
+writes (chemical formulas with lowered numbers in both orders of size and position, footnote
+numbers before and after a word, a man page groff sets and ghostscript writes with its kerns as
+narrowed blanks, list entries opened by the bullets of symbol fonts that code page 1252 lacks,
+type drawn twice a hair apart for a bold look, TeX's visible blank in a bitmap T1 font) are read
+through orvane-pdf-pages; the paragraphs must hold pdftotext's words, in order, and the word
+boxes the same words.
 
 usage: pdf_words_peer_e2e.py <orvane-pdf-pages>
 """
@@ -64,6 +66,24 @@ class WordsBesidePdftotext(unittest.TestCase):
         for word in ("however", "Two", "level", "invocation", "given", "evaluates"):
             self.assertIn(word, words)
             self.assertIn(word, boxes)
+
+    def test_bullets_of_symbol_fonts_read_as_bullets_at_the_start_of_a_line(self):
+        paragraphs, boxes, peer = self.read("list-bullets")
+        self.assertEqual(paragraphs, ["Obiettivi per il 2025:"] +
+                         ["\u2022 " + entry for _, entry in make_word_fixtures.MARKS] + ["Il voto finale ? conferma."])
+        # The word boxes hold the paragraphs' words, the check mark in mid-line that the code
+        # page lacks included; pdftotext keeps the marks, and its words are the others.
+        self.assertEqual([word for _, word in boxes], " ".join(paragraphs).split())
+        self.assertEqual([w for w in code_page_words(" ".join(paragraphs)) if w != "\u2022"], code_page_words(peer))
+
+    def test_type_drawn_twice_for_a_bold_look_reads_once(self):
+        paragraphs = self.words_agree("bold-by-drawing-twice")
+        self.assertEqual(paragraphs, ["Relazione annuale del comune", "SAMPLE MOM",
+                                      "La commissione approva il bilancio della sezione."])
+
+    def test_tex_visible_blank_reads_as_a_blank(self):
+        paragraphs = self.words_agree("visible-blank")
+        self.assertEqual(paragraphs, ["si scrive nome cognome."])
 
 
 if __name__ == "__main__":

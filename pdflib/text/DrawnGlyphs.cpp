@@ -1,0 +1,91 @@
+#include "pdflib/text/DrawnGlyphs.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvane::pdf {
+namespace {
+
+// Glyphs are kept in bands of y this high; a glyph so large that its neighbourhood spans more
+// bands than kMaxGlyphBands is never taken as drawn before.
+constexpr double kGlyphBand = 4;
+constexpr double kMaxGlyphBands = 16;
+// Only the glyphs drawn last in a band with the same text are compared: a glyph is drawn
+// again soon after it, and a page of many alike (a leader of dots) stays linear.
+constexpr std::size_t kGlyphsCompared = 64;
+
+bool PlaceUsable(double x, double y, double em) {
+  return std::isfinite(x) && std::isfinite(y) && std::fabs(y) < 1e12 && em > 0 && em < 1e9;
+}
+
+std::uint64_t PlaceKey(std::uint32_t space, char16_t unit, std::int64_t band) {
+  return static_cast<std::uint64_t>(band) * 0x9E3779B97F4A7C15ull ^ (static_cast<std::uint64_t>(space) << 16) ^ unit;
+}
+
+std::int64_t GlyphBand(double y) { return static_cast<std::int64_t>(std::floor(y / kGlyphBand)); }
+
+bool Neutral(char16_t unit) { return unit == u'\0' || unit == u' '; }
+
+}  // namespace
+
+void TDrawnGlyphs::Under(std::uint32_t space, const TPlacedGlyph& g, double em,
+                         std::vector<std::uint64_t>& orders) const {
+  orders.clear();
+  if (!PlaceUsable(g.x, g.y, em)) return;
+  const double near = kOverdrawn * em;
+  if (2 * near / kGlyphBand > kMaxGlyphBands) return;
+  for (std::int64_t band = GlyphBand(g.y - near); band <= GlyphBand(g.y + near); ++band) {
+    const auto found = places_.find(PlaceKey(space, g.unit, band));
+    if (found == places_.end()) continue;
+    const std::vector<Glyph>& kept = found->second;
+    for (std::size_t i = kept.size() > kGlyphsCompared ? kept.size() - kGlyphsCompared : 0; i < kept.size(); ++i) {
+      const Glyph& k = kept[i];
+      if (k.space == space && k.unit == g.unit && std::fabs(k.x - g.x) < near && std::fabs(k.y - g.y) < near &&
+          k.em < 1.2 * em && em < 1.2 * k.em)
+        orders.push_back(k.order);
+    }
+  }
+}
+
+void TDrawnGlyphs::Add(std::uint32_t space, const TPlacedGlyph& g, double em) {
+  if (!PlaceUsable(g.x, g.y, em)) return;
+  places_[PlaceKey(space, g.unit, GlyphBand(g.y))].push_back({space, g.unit, g.x, g.y, em, added_++});
+}
+
+std::size_t TDrawnGlyphs::DrawnAgain(std::uint32_t space, const std::vector<TPlacedGlyph>& glyphs, double em) {
+  em = std::fabs(em);
+  // chain_: the orders of the glyphs drawn before that the glyphs so far draw again, one
+  // after another, each the last of such a run.
+  chain_.clear();
+  std::size_t again = 0;
+  bool started = false, whole = true;
+  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+    if (Neutral(glyphs[i].unit)) continue;
+    Under(space, glyphs[i], em, under_);
+    if (started) {
+      std::erase_if(under_, [this](std::uint64_t order) {
+        return order == 0 || !std::binary_search(chain_.begin(), chain_.end(), order - 1);
+      });
+    }
+    if (under_.empty()) {
+      whole = false;
+      break;
+    }
+    std::sort(under_.begin(), under_.end());
+    chain_.swap(under_);
+    started = true;
+    again = i + 1;
+  }
+  if (!started) {
+    again = 0;
+  } else if (whole) {
+    again = glyphs.size();
+  } else if (chain_.back() + 1 != added_) {
+    again = 0;  // a new string over the start of an old one
+  }
+  for (std::size_t i = again; i < glyphs.size(); ++i)
+    if (!Neutral(glyphs[i].unit)) Add(space, glyphs[i], em);
+  return again;
+}
+
+}  // namespace orvane::pdf

@@ -1,0 +1,58 @@
+#pragma once
+// Some writers make type look bold by drawing it twice, the second time a hair beside the
+// first: groff's mom draws every glyph of a heading again 0.045 pt along, other writers a whole
+// title 0.4 pt along. Read as drawn, a listener hears "SAAMMPPLLEE". The page text and the
+// word boxes keep the glyphs drawn so far by where they stand, and leave out glyphs drawn
+// again over like ones.
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace orvane::pdf {
+
+// A glyph about to be drawn: the first unit of its text (0 for none) and where it starts.
+struct TPlacedGlyph {
+  char16_t unit;
+  double x, y;
+};
+
+class TDrawnGlyphs {
+ public:
+  // How near a glyph drawn again stands to the first, as a share of its size, along and
+  // across the line: glyphs of a word stand a whole advance apart, at least a fifth of the
+  // size even for an i or a full stop.
+  static constexpr double kOverdrawn = 0.1;
+
+  // Of glyphs shown one after another in a string, in size em (their height on the page, or
+  // the size across their line), how many from the first draw again, within kOverdrawn × em
+  // and in a size within a fifth of em, glyphs drawn before in the same order: all of them (the
+  // string drawn again whole), or those that end with the glyph drawn last (the string going
+  // on from there, as mom draws each glyph again with the next); none otherwise, so that a new
+  // word starting over an old one stays whole. Blanks and glyphs without text go with the
+  // glyphs around them. The glyphs after those are added as drawn. Positions are taken in
+  // space, a number the caller gives each coordinate space it cannot relate to the others
+  // (every glyph drawn in one space, for a page's word boxes).
+  std::size_t DrawnAgain(std::uint32_t space, const std::vector<TPlacedGlyph>& glyphs, double em);
+  void Clear() {
+    places_.clear();
+    added_ = 0;
+  }
+
+ private:
+  struct Glyph {
+    std::uint32_t space;
+    char16_t unit;
+    double x, y, em;
+    std::uint64_t order;  // how many glyphs were added before it
+  };
+  // The orders of the glyphs drawn before that g stands over, into orders.
+  void Under(std::uint32_t space, const TPlacedGlyph& g, double em, std::vector<std::uint64_t>& orders) const;
+  void Add(std::uint32_t space, const TPlacedGlyph& g, double em);
+  // Glyphs by space, text and band of y; a key may hold glyphs of several (their fields tell).
+  std::unordered_map<std::uint64_t, std::vector<Glyph>> places_;
+  std::uint64_t added_ = 0;
+  std::vector<std::uint64_t> chain_, under_;
+};
+
+}  // namespace orvane::pdf
