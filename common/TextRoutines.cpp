@@ -230,11 +230,17 @@ std::string_view TrimLeftView(std::string_view s) {
   return s.substr(i);
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // 0-based index of the first sentence separator in s (two blanks count as one), npos
-// when there is none.
+// when there is none. A point between two figures is part of a number (7.50, 19.30),
+// not the end of a sentence.
 std::size_t FindSentenceEnd(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
-    if (kClasses[static_cast<unsigned char>(s[i])] & kSentenceSeparator) return i;
+    if (kClasses[static_cast<unsigned char>(s[i])] & kSentenceSeparator) {
+      if (s[i] == '.' && i > 0 && i + 1 < s.size() && IsDigit(s[i - 1]) && IsDigit(s[i + 1])) continue;
+      return i;
+    }
     if (s[i] == ' ' && i + 1 < s.size() && s[i + 1] == ' ') return i;
   }
   return std::string_view::npos;
@@ -303,31 +309,113 @@ std::size_t LongestWordLength(std::string_view text) {
   return std::max(longest, rest.size());
 }
 
-std::string RemoveWebNoise(std::string_view text) {
-  std::string_view rest = TrimView(text);
+namespace {
+
+// Cuts a text into the fragments that RemoveWebNoise judges: each runs up to and
+// including the next sentence separator, trimmed; empty ones are skipped and what follows
+// the last separator is the last fragment.
+class FragmentCutter {
+ public:
+  explicit FragmentCutter(std::string_view text) : rest_(TrimView(text)) {}
+  bool Next(std::string_view& fragment) {
+    while (!rest_.empty()) {
+      const std::size_t end = FindSentenceEnd(rest_);
+      if (end == std::string_view::npos) {
+        fragment = rest_;
+        rest_ = {};
+        return true;
+      }
+      fragment = TrimView(rest_.substr(0, end + 1));
+      rest_ = TrimView(rest_.substr(end + 1));
+      if (!fragment.empty()) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::string_view rest_;
+};
+
+// What is compared of a fragment: its words with single blanks between them, without
+// the punctuation or bars that open or close it ("Home |" and "Home" are one link).
+std::string NavigationKey(std::string_view fragment) {
+  const auto isEdge = [](char c) {
+    return IsTrimmable(c) || IsWordSeparator(c) || c == '|' || c == '\xA6' || c == '(' || c == '[' || c == '{';
+  };
+  std::size_t begin = 0, end = fragment.size();
+  while (begin < end && isEdge(fragment[begin])) ++begin;
+  while (end > begin && isEdge(fragment[end - 1])) --end;
+  std::string key;
+  key.reserve(end - begin);
+  for (std::size_t i = begin; i < end; ++i) {
+    if (!IsTrimmable(fragment[i])) {
+      key += fragment[i];
+    } else if (key.back() != ' ') {
+      key += ' ';
+    }
+  }
+  return key;
+}
+
+}  // namespace
+
+void NavigationTexts::Add(std::string_view text) {
+  if (added_ >= kMostBytes) return;
+  added_ += text.size();
+  FragmentCutter fragments(text);
+  for (std::string_view fragment; fragments.Next(fragment);) {
+    std::string key = NavigationKey(fragment);
+    if (!key.empty()) keys_.insert(std::move(key));
+  }
+}
+
+bool NavigationTexts::Holds(std::string_view fragment) const {
+  const std::string key = NavigationKey(fragment);
+  if (key.empty() || keys_.empty()) return false;
+  if (keys_.count(key)) return true;
+  // Links side by side with nothing between them but blanks: the fragment is held when
+  // its words, from the first to the last, make a row of held texts.
+  constexpr std::size_t kMostWords = 64, kMostWordsALink = 8;
+  std::vector<std::string_view> words;
+  for (std::size_t i = 0; i < key.size();) {
+    std::size_t blank = key.find(' ', i);
+    if (blank == std::string::npos) blank = key.size();
+    words.push_back(std::string_view(key).substr(i, blank - i));
+    if (words.size() > kMostWords) return false;
+    i = blank + 1;
+  }
+  std::vector<bool> reached(words.size() + 1, false);
+  reached[0] = true;
+  for (std::size_t from = 0; from < words.size(); ++from) {
+    if (!reached[from]) continue;
+    const std::size_t last = std::min(words.size(), from + kMostWordsALink);
+    for (std::size_t to = from + 1; to <= last; ++to) {
+      if (reached[to]) continue;
+      const char* begin = words[from].data();
+      const char* end = words[to - 1].data() + words[to - 1].size();
+      if (keys_.count(NavigationKey(std::string_view(begin, static_cast<std::size_t>(end - begin)))))
+        reached[to] = true;
+    }
+  }
+  return reached[words.size()];
+}
+
+std::string RemoveWebNoise(std::string_view text, const NavigationTexts* navigation) {
   std::string result;
-  if (rest.empty()) return result;
-  result.reserve(rest.size());
+  if (TrimView(text).empty()) return result;
+  result.reserve(text.size());
 
   // The fragments are taken one at a time and judged with a window of three, so no list
   // of them is ever built: a fragment between two neighbours that are short too is
   // thinned out. Marks stay as they were, so a run of short fragments keeps its ends.
-  const auto nextFragment = [&rest](std::string_view& fragment) {
-    while (!rest.empty()) {
-      const std::size_t end = FindSentenceEnd(rest);
-      if (end == std::string_view::npos) {
-        fragment = rest;
-        rest = {};
-        return true;
-      }
-      fragment = TrimView(rest.substr(0, end + 1));
-      rest = TrimView(rest.substr(end + 1));
-      if (!fragment.empty()) return true;
-    }
-    return false;
-  };
+  // When the page has told its links and navigation, only fragments of those are thinned
+  // out: the page's own short text (a list entry, a heading, a cell) is read.
+  FragmentCutter fragments(text);
   const auto isShort = [](std::string_view fragment) {
     return CountWords(fragment) < 5 || CountBlanks(fragment) < 4;
+  };
+  const auto mayGo = [navigation](std::string_view fragment) {
+    return navigation == nullptr || navigation->Holds(fragment);
   };
   const auto keep = [&result](std::string_view fragment) {
     if (fragment.size() < 2 || IsPunctuationOnly(fragment) || LongestWordLength(fragment) > 20) return;
@@ -336,12 +424,12 @@ std::string RemoveWebNoise(std::string_view text) {
   };
 
   std::string_view current;
-  if (!nextFragment(current)) return result;
+  if (!fragments.Next(current)) return result;
   bool currentShort = isShort(current);
   bool previousShort = false;  // the first fragment has no neighbour before it
-  for (std::string_view next; nextFragment(next);) {
+  for (std::string_view next; fragments.Next(next);) {
     const bool nextShort = isShort(next);
-    if (!(previousShort && currentShort && nextShort)) keep(current);
+    if (!(previousShort && currentShort && nextShort && mayGo(current))) keep(current);
     previousShort = currentShort;
     current = next;
     currentShort = nextShort;
@@ -371,15 +459,45 @@ std::size_t LineWidths::Width() const {
 
 bool LineWidths::IsShort(std::size_t length) const {
   // Wrapped lines fill their width but for the word that did not fit; nobody wraps prose
-  // narrower than this, so narrower lines are entries of their own.
-  constexpr std::size_t kNarrowestWrap = 40;
+  // narrower than kNarrowestWrap, so narrower lines are entries of their own.
   const std::size_t width = Width();
   return width < kNarrowestWrap || 5 * length < 3 * width;
 }
 
-bool ShortLineEndsParagraph(char lineLast, std::size_t lineLength, char nextFirst, const LineWidths& widths) {
-  if (lineLast == '-' || lineLast == '_') return false;
-  return IsCp1252Upper(nextFirst) && widths.IsShort(lineLength);
+bool LineWidths::HadRoomFor(std::size_t lineLength, std::size_t wordLength) const {
+  const std::size_t width = Width();
+  return width < kNarrowestWrap || lineLength + 1 + wordLength <= width;
+}
+
+bool LineBreakEndsParagraph(const LineBreak& lineBreak, const LineWidths& widths) {
+  const LineShape& line = lineBreak.line;
+  const LineShape& next = lineBreak.next;
+  if (line.last == '-' || line.last == '_') return false;
+  // A row's text may go on in the next line, indented to its column, but a row after a
+  // row is a row of its own.
+  if (line.holdsTab && next.holdsTab) return true;
+  if (!widths.IsShort(line.length)) return false;
+  // Across an empty line a paragraph goes on in a line that begins in lower case; a
+  // colon announces what follows all the same.
+  if (lineBreak.afterEmptyLine) return line.last == ':';
+  if (IsCp1252Upper(next.first) || line.last == ':') return true;
+  // Two short lines in a row are no wrapped prose, whose lines run on to the width but
+  // for the last of a paragraph, unless the first stopped short for a word too long to
+  // fit on it (an address, say).
+  if (!widths.IsShort(next.length) || EndsParagraph(next.last)) return false;
+  return widths.HadRoomFor(line.length, next.firstWord);
+}
+
+LineShape ShapeOf(std::string_view line) {
+  const std::string_view trimmed = TrimView(line);
+  LineShape shape;
+  if (trimmed.empty()) return shape;
+  shape.length = trimmed.size();
+  shape.first = trimmed.front();
+  shape.last = trimmed.back();
+  shape.firstWord = FirstWordLength(trimmed);
+  shape.holdsTab = trimmed.find('\t') != std::string_view::npos;
+  return shape;
 }
 
 namespace {
@@ -420,7 +538,15 @@ class LineSplitter {
 
 }  // namespace
 
-void FormatTextForReading(std::string& text, bool removeWebNoise) {
+std::size_t FirstWordLength(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && IsTrimmable(line[i])) ++i;
+  std::size_t n = 0;
+  while (i + n < line.size() && !IsTrimmable(line[i + n])) ++n;
+  return n;
+}
+
+void FormatTextForReading(std::string& text, bool removeWebNoise, const NavigationTexts* navigation) {
   std::string cleaned;
   std::string_view rest = TrimView(text);
   if (rest.empty()) {
@@ -428,7 +554,7 @@ void FormatTextForReading(std::string& text, bool removeWebNoise) {
     return;
   }
   if (removeWebNoise) {
-    cleaned = RemoveWebNoise(rest);
+    cleaned = RemoveWebNoise(rest, navigation);
     rest = cleaned;
   }
 
@@ -444,7 +570,7 @@ void FormatTextForReading(std::string& text, bool removeWebNoise) {
   std::string paragraph;
   bool previousParagraphEmpty = false;  // starts as "-"
   bool previousLineEmpty = false;       // starts as "-"
-  std::string_view previousLine;
+  std::string_view lastLine;            // the last line that was not empty
 
   auto add = [&paragraph](std::string_view line) {
     if (!paragraph.empty() && (paragraph.back() == '-' || paragraph.back() == '_')) {
@@ -474,9 +600,13 @@ void FormatTextForReading(std::string& text, bool removeWebNoise) {
   for (std::string_view line; lines.Next(line);) {
     platform::Pump();
     if (!line.empty()) {
-      if (previousLineEmpty ? !IsLowerAZ(line.front())
-                            : !previousLine.empty() && !paragraph.empty() && !cutByNoiseRemover(previousLine.back()) &&
-                                  ShortLineEndsParagraph(previousLine.back(), previousLine.size(), line.front(), widths)) {
+      // After an empty line a capital starts a paragraph; a lower-case line goes on
+      // unless the break ends the paragraph (LineBreakEndsParagraph).
+      const auto endsParagraph = [&] {
+        return LineBreakEndsParagraph({ShapeOf(lastLine), previousLineEmpty, ShapeOf(line)}, widths);
+      };
+      if ((previousLineEmpty && !IsLowerAZ(line.front())) ||
+          (!lastLine.empty() && !paragraph.empty() && !cutByNoiseRemover(lastLine.back()) && endsParagraph())) {
         emit();
       }
     }
@@ -489,7 +619,7 @@ void FormatTextForReading(std::string& text, bool removeWebNoise) {
       emit();
     }
     previousLineEmpty = line.empty();
-    previousLine = line;
+    if (!line.empty()) lastLine = line;
   }
   const std::string_view last = TrimView(paragraph);
   if (!last.empty()) {

@@ -6,11 +6,13 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace orvane {
 
 // Smallest 1-based position at which a sentence separator begins (CR, LF, ".", "!",
-// "?", "]", "}", two blanks, "|" or the broken bar 0xA6); 0 when there is none.
+// "?", "]", "}", two blanks, "|" or the broken bar 0xA6); 0 when there is none. A "."
+// between two figures (7.50) belongs to its number and is none.
 std::size_t FirstSentenceEnd(std::string_view text);
 
 // Words between the separators of "\n\r ,.;:?!" and ".!?)]}" after trimming blanks and
@@ -23,11 +25,31 @@ std::size_t CountBlanks(std::string_view text);
 // Length of the longest word, where a word followed by a blank counts that blank too.
 std::size_t LongestWordLength(std::string_view text);
 
+// The texts that a page marks as links or as its navigation, header or footer (menus,
+// link lists, a site's banner), kept as the fragments RemoveWebNoise cuts a text into,
+// so that it can tell them from the page's own short text: a list entry, a heading, a
+// table cell. At most kMostBytes of text are taken in.
+class NavigationTexts {
+ public:
+  // One link's or one such element's rendered text (code page 1252).
+  void Add(std::string_view text);
+  // Whether the fragment is one of those texts, or a row of them with only blanks or
+  // punctuation between them ("Home | News", "Home News Contatti").
+  bool Holds(std::string_view fragment) const;
+
+  static constexpr std::size_t kMostBytes = 16u << 20;
+
+ private:
+  std::unordered_set<std::string> keys_;
+  std::size_t added_ = 0;
+};
+
 // Text of a web page without its menus and link lists: the text cut into fragments
 // at the sentence separators, runs of short fragments thinned out, fragments that are
 // mere punctuation or hold a word longer than 20 characters dropped; one fragment a
-// line, CR LF between them.
-std::string RemoveWebNoise(std::string_view text);
+// line, CR LF between them. Given the page's navigation texts, only fragments among
+// them are thinned out; without, any short fragment may be.
+std::string RemoveWebNoise(std::string_view text, const NavigationTexts* navigation = nullptr);
 
 // The lengths of a text's lines, to tell a line that stops short on purpose (a heading,
 // a title, a list entry, which a converter gives as a line of its own) from one broken
@@ -40,11 +62,16 @@ class LineWidths {
   void Add(std::size_t length);
   // Whether a line of this trimmed length stops short of where the text's lines run on.
   bool IsShort(std::size_t length) const;
+  // Whether a line of lineLength left room within the text's width for a word of
+  // wordLength after a blank, so that wrapping did not break it there. A text narrower
+  // than any wrap (kNarrowestWrap) has room everywhere.
+  bool HadRoomFor(std::size_t lineLength, std::size_t wordLength) const;
   // The length that nine lines in ten stay within (0 for no line). Lines longer than
   // kLongestCounted count as that long.
   std::size_t Width() const;
 
   static constexpr std::size_t kLongestCounted = 4096;
+  static constexpr std::size_t kNarrowestWrap = 40;
 
  private:
   std::array<std::size_t, kLongestCounted + 1> counts_{};
@@ -53,18 +80,48 @@ class LineWidths {
   mutable bool widthKnown_ = true;
 };
 
-// Whether a line break between a line that does not end with ".", "?" or "!" and the
-// next one ends the paragraph all the same: the line is short (LineWidths::IsShort) and
-// the next line begins with a capital letter (code page 1252). A line that ends with "-"
-// or "_", a broken word, always goes on.
-bool ShortLineEndsParagraph(char lineLast, std::size_t lineLength, char nextFirst, const LineWidths& widths);
+// What the reflow's rules look at of a line, as it came in and trimmed.
+struct LineShape {
+  std::size_t length = 0;     // trimmed length
+  char first = 0, last = 0;   // its first and last characters
+  std::size_t firstWord = 0;  // the length of its first word (FirstWordLength)
+  bool holdsTab = false;      // a TAB inside it: the cells of a row, a label and its value
+};
+
+// The shape of a whole line.
+LineShape ShapeOf(std::string_view line);
+
+// Length of the first word of a line: its characters from the first that is no blank or
+// control character up to the next that is.
+std::size_t FirstWordLength(std::string_view line);
+
+// A line break as the reflow sees it: the line before it and the line after it.
+struct LineBreak {
+  LineShape line;
+  bool afterEmptyLine = false;  // empty lines lie between the line and the next
+  LineShape next;
+};
+
+// Whether a line break after a line that does not end with ".", "?" or "!" ends the
+// paragraph all the same:
+// - between two rows of cells (a TAB inside each line: a table, a mail's header lines);
+// - after a short line (LineWidths::IsShort) that ends with a colon, or before a line
+//   that begins with a capital (code page 1252);
+// - after a short line before one that stops short too without ending a sentence, when
+//   the next line's first word would have fitted on the first within the text's width:
+//   the entries of a list, the rows of a table, a heading over them, which lines wrapped
+//   for display are not.
+// Across empty lines only a short line's colon ends the paragraph. A line that ends with
+// "-" or "_", a broken word, always goes on.
+bool LineBreakEndsParagraph(const LineBreak& lineBreak, const LineWidths& widths);
 
 // Reflows text whose lines were broken for display into paragraphs ending in ".", "?"
 // or "!", one paragraph a line (CR LF after each): a line without such an end goes on in
-// the next line, unless the next line begins with a capital after an empty line or after
-// a short line (ShortLineEndsParagraph). With removeWebNoise the text goes through
-// RemoveWebNoise first. Pumps events at every line.
-void FormatTextForReading(std::string& text, bool removeWebNoise);
+// the next line, unless the next line begins with a capital after an empty line or the
+// break after the last line that is not empty ends the paragraph (LineBreakEndsParagraph).
+// With removeWebNoise the text goes through RemoveWebNoise (with navigation) first. Pumps
+// events at every line.
+void FormatTextForReading(std::string& text, bool removeWebNoise, const NavigationTexts* navigation = nullptr);
 
 struct HtmlEntity {
   std::string_view entity;       // e.g. "&egrave;" or "&#232;"

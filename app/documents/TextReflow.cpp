@@ -41,38 +41,25 @@ TextReflow::TextReflow(ReflowOptions options, std::function<void(std::string_vie
   out_.reserve(kSinkPiece);
 }
 
+TextReflow::LineFacts TextReflow::FactsOf(std::string_view line) {
+  return {line.find('@') != std::string_view::npos, line.find('.') != std::string_view::npos, ShapeOf(line)};
+}
+
 void TextReflow::Line(std::string_view line) {
-  BeginLine(line.find('@') != std::string_view::npos, line.find('.') != std::string_view::npos);
+  BeginLine(FactsOf(line));
   LineText(line);
   EndLine();
 }
 
-void TextReflow::BeginLine(bool lineHoldsAt, bool lineHoldsDot) {
-  replaceInLine_ = options_.emailRules && lineHoldsAt && lineHoldsDot;
+void TextReflow::BeginLine(const LineFacts& facts) {
+  facts_ = facts;
+  replaceInLine_ = options_.emailRules && facts.holdsAt && facts.holdsDot;
   lineHasContent_ = false;
   collapseLast_ = 0;
   lineBlanks_.Clear();
-  lineBytes_ = contentBegin_ = contentEnd_ = 0;
-  lineMeasured_ = false;
-}
-
-void TextReflow::MeasureLine(std::string_view piece) {
-  std::size_t end = piece.size();
-  while (end > 0 && IsBlank(piece[end - 1])) --end;
-  if (end > 0) {
-    if (!lineMeasured_) {
-      std::size_t begin = 0;
-      while (IsBlank(piece[begin])) ++begin;
-      contentBegin_ = lineBytes_ + begin;
-      lineMeasured_ = true;
-    }
-    contentEnd_ = lineBytes_ + end;
-  }
-  lineBytes_ += piece.size();
 }
 
 void TextReflow::LineText(std::string_view piece) {
-  if (options_.lineWidths) MeasureLine(piece);
   const unsigned char stops = replaceInLine_ ? kSign | kSpelled : kSign;
   const char* const begin = piece.data();
   const char* const end = begin + piece.size();
@@ -136,9 +123,13 @@ void TextReflow::LineContent(std::string_view text) {
 void TextReflow::StartParagraphLine(char first) {
   if (!IsLowerLetter(first) && (previousLineEmpty_ || options_.emailRules)) {
     Emit();
-  } else if (options_.lineWidths && !previousLineEmpty_ && paragraphOpen_ && previousLineLength_ > 0 &&
-             ShortLineEndsParagraph(paragraphLast_, previousLineLength_, first, *options_.lineWidths)) {
-    Emit();
+  } else if (options_.lineWidths && paragraphOpen_ && previousLine_.length > 0) {
+    // The rules look at the lines as they came in, but for the characters around the
+    // break, which are P's last and the line's first after the e-mail rules.
+    LineBreak lineBreak{previousLine_, previousLineEmpty_, facts_.shape};
+    lineBreak.line.last = paragraphLast_;
+    lineBreak.next.first = first;
+    if (LineBreakEndsParagraph(lineBreak, *options_.lineWidths)) Emit();
   }
   if (heldSign_ != 0) {
     // A word broken at the line's end: the sign goes and the line joins directly.
@@ -156,7 +147,8 @@ void TextReflow::EndLine() {
   }
   // Otherwise an empty line inside an unfinished sentence is a display break: skipped.
   previousLineEmpty_ = !lineHasContent_;
-  previousLineLength_ = lineMeasured_ ? contentEnd_ - contentBegin_ : 0;
+  // The rules of the line widths look across empty lines to the last one with content.
+  if (lineHasContent_) previousLine_ = facts_.shape;
 }
 
 void TextReflow::Emit() {
@@ -225,19 +217,64 @@ void TextReflow::WriteChar(char c) {
 
 namespace {
 
-// Whether the line starting at offset `from` of the file holds "@" and "."; reads ahead
-// without disturbing the caller's buffer. Used only under the e-mail rules, for lines
-// longer than what the caller has read.
-void ScanRestOfLine(platform::File& file, std::int64_t from, bool& holdsAt, bool& holdsDot) {
+// What BeginLine is told of a line, gathered from its bytes as they are seen. "@" and
+// "." are looked for only under the e-mail rules.
+class LineFactsFinder {
+ public:
+  explicit LineFactsFinder(bool emailRules) : emailRules_(emailRules) {}
+
+  void See(std::string_view bytes) {
+    LineShape& shape = facts_.shape;
+    if (emailRules_) {
+      facts_.holdsAt = facts_.holdsAt || bytes.find('@') != std::string_view::npos;
+      facts_.holdsDot = facts_.holdsDot || bytes.find('.') != std::string_view::npos;
+    }
+    std::size_t first = 0;  // the first byte of content in bytes
+    if (!contentSeen_) {
+      while (first < bytes.size() && IsBlank(bytes[first])) ++first;
+      if (first == bytes.size()) {
+        seen_ += bytes.size();
+        return;
+      }
+      contentSeen_ = true;
+      contentBegin_ = seen_ + first;
+      shape.first = bytes[first];
+    }
+    for (std::size_t i = first; i < bytes.size() && !wordEnded_; ++i) {
+      // Longer words need not be measured: no line has room for them.
+      wordEnded_ = IsBlank(bytes[i]) || ++shape.firstWord >= LineWidths::kLongestCounted;
+    }
+    std::size_t end = bytes.size();
+    while (end > first && IsBlank(bytes[end - 1])) --end;
+    if (end > first) {
+      // A TAB counts when content stands on both sides of it.
+      const std::string_view content = bytes.substr(first, end - first);
+      if (tabAfterContent_ || content.find('\t') != std::string_view::npos) shape.holdsTab = true;
+      shape.last = bytes[end - 1];
+      shape.length = seen_ + end - contentBegin_;
+    }
+    if (bytes.find('\t', end) != std::string_view::npos) tabAfterContent_ = true;
+    seen_ += bytes.size();
+  }
+  const TextReflow::LineFacts& Facts() const { return facts_; }
+
+ private:
+  bool emailRules_;
+  TextReflow::LineFacts facts_;
+  std::size_t seen_ = 0, contentBegin_ = 0;
+  bool contentSeen_ = false, wordEnded_ = false, tabAfterContent_ = false;
+};
+
+// Sees the rest of the line that goes on at offset `from` of the file; reads ahead
+// without disturbing the caller's buffer. For lines longer than what the caller has read.
+void ScanRestOfLine(platform::File& file, std::int64_t from, LineFactsFinder& finder) {
   std::vector<char> block(kReadBlock);
   for (;;) {
     const std::int64_t got = file.ReadAt(from, block.data(), block.size());
     if (got <= 0) return;
     const std::string_view seen(block.data(), static_cast<std::size_t>(got));
     const std::size_t lineEnd = seen.find_first_of("\r\n");
-    const std::string_view rest = seen.substr(0, lineEnd);
-    holdsAt = holdsAt || rest.find('@') != std::string_view::npos;
-    holdsDot = holdsDot || rest.find('.') != std::string_view::npos;
+    finder.See(seen.substr(0, lineEnd));
     if (lineEnd != std::string_view::npos) return;
     from += got;
   }
@@ -370,15 +407,10 @@ ReflowOutcome ReflowFile(const std::string& source, const std::string& destinati
     const char* data = buffer.data();
     const std::size_t end = lineEnds.From(i);
     if (!inLine) {
-      bool holdsAt = false, holdsDot = false;
-      if (options.emailRules) {
-        const std::string_view seen(data + i, end - i);
-        holdsAt = seen.find('@') != std::string_view::npos;
-        holdsDot = seen.find('.') != std::string_view::npos;
-        if (end == length && !(holdsAt && holdsDot))
-          ScanRestOfLine(in, bufferStart + static_cast<std::int64_t>(length), holdsAt, holdsDot);
-      }
-      reflow.BeginLine(holdsAt, holdsDot);
+      LineFactsFinder finder(options.emailRules);
+      finder.See(std::string_view(data + i, end - i));
+      if (end == length) ScanRestOfLine(in, bufferStart + static_cast<std::int64_t>(length), finder);
+      reflow.BeginLine(finder.Facts());
       inLine = true;
     }
     reflow.LineText(std::string_view(data + i, end - i));

@@ -4,8 +4,9 @@
 // "_", "=" and "*" shrink to one sign; with the e-mail rules on, a line that holds "@"
 // and "." loses its square brackets and has every "@" and "." spelled out, and every
 // line that begins with anything but a lower-case letter starts a new paragraph. Given
-// the text's line widths, a short line (a heading, a title, a list entry) before a line
-// that begins with a capital ends its paragraph (ShortLineEndsParagraph).
+// the text's line widths, a short line (a heading, a title, a list entry) ends its
+// paragraph unless the line after it was wrapped there for want of room, and a row of
+// cells (a line with a TAB inside) always does (LineBreakEndsParagraph).
 //
 // TextReflow works on a stream: a line may be handed over in pieces and the output
 // leaves through the sink as soon as it is known, so neither a line nor a paragraph is
@@ -61,10 +62,17 @@ class TextReflow {
   // One line (without its line end) in one piece.
   void Line(std::string_view line);
 
-  // One line in pieces: BeginLine, any number of LineText, EndLine. lineHoldsAt and
-  // lineHoldsDot tell whether the whole line holds "@" and "." (only the e-mail rules
-  // look at them).
-  void BeginLine(bool lineHoldsAt, bool lineHoldsDot);
+  // What the reflow is told of a whole line before its text comes.
+  struct LineFacts {
+    bool holdsAt = false, holdsDot = false;  // "@" and "." (only the e-mail rules look at them)
+    // The line's shape as it came in (only the rules of the line widths look at it). A
+    // first word longer than LineWidths::kLongestCounted need not be measured to its end.
+    LineShape shape;
+  };
+  static LineFacts FactsOf(std::string_view line);
+
+  // One line in pieces: BeginLine, any number of LineText, EndLine.
+  void BeginLine(const LineFacts& facts);
   void LineText(std::string_view piece);
   void EndLine();
 
@@ -72,7 +80,6 @@ class TextReflow {
   void Finish();
 
  private:
-  void MeasureLine(std::string_view piece);  // the line as it came in
   void LineContent(std::string_view text);  // after collapsing and the e-mail rules
   void StartParagraphLine(char first);       // at the line's first character that is not blank
   void Emit();
@@ -90,11 +97,8 @@ class TextReflow {
   char collapseLast_ = 0;     // last character of the line as it came in
   BlankRuns lineBlanks_;      // trailing blanks of the line, held until more follows
   bool previousLineEmpty_ = false;  // L empty (L starts as "-")
-  // The line's trimmed length as it came in: bytes seen, and where its content begins
-  // and ends among them.
-  std::size_t lineBytes_ = 0, contentBegin_ = 0, contentEnd_ = 0;
-  bool lineMeasured_ = false;
-  std::size_t previousLineLength_ = 0;  // L's trimmed length
+  LineFacts facts_;
+  LineShape previousLine_;  // the last line with content
 
   // The paragraph P, written as it grows. A blank between lines is written only when
   // text follows it, and blanks inside a line only when the line goes on after them, so

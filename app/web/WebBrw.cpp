@@ -431,8 +431,14 @@ bool TWebBrw::TakePageText() {
     return false;
   }
   if (FormattazioneAutomatica) {
+    // The page tells its links and navigation apart, so that the noise filter thins out
+    // those and leaves the page's own short lines to be read.
+    NavigationTexts navigation;
+    if (OttimizzaPerWebInFormattaTesto) {
+      for (const std::string& part : page_.navigation) navigation.Add(Utf8ToCp1252(part));
+    }
     std::string text = memo.Text();
-    FormatTextForReading(text, OttimizzaPerWebInFormattaTesto);
+    FormatTextForReading(text, OttimizzaPerWebInFormattaTesto, &navigation);
     memo.SetText(text);
   }
   return true;

@@ -34,6 +34,12 @@ TEST(FirstSentenceEnd, FindsTheEarliestSeparator) {
       {"a) b c", 0},  // ")" ends no sentence
       {"a b c ", 0},  // single blanks, even at the end
       {"\x85\x93\x9F.", 4},
+      // A point between two figures is part of a number.
+      {"costa 7.50 euro", 0},
+      {"alle 19.30.", 11},
+      {"capitolo 3. Poi", 11},
+      {"v.2", 2},
+      {"8.", 2},
   };
   for (const Case& c : cases) EXPECT_EQ(FirstSentenceEnd(c.text), c.pos) << c.text;
 }
@@ -119,8 +125,83 @@ TEST(RemoveWebNoise, KeepsSentencesAndThinsOutMenus) {
       {"short between long stays",
        "This is the first long sentence here. Menu. This is the second long sentence here.",
        "This is the first long sentence here.\r\nMenu.\r\nThis is the second long sentence here."},
+      {"prices stay whole", "Il biglietto costa 7.50 euro, il ridotto 8.30. Si entra alle 19.30 in punto.",
+       "Il biglietto costa 7.50 euro, il ridotto 8.30.\r\nSi entra alle 19.30 in punto."},
   };
   for (const Case& c : cases) EXPECT_EQ(RemoveWebNoise(c.text), c.expected) << c.name;
+}
+
+TEST(NavigationTexts, HoldsLinksAndRowsOfLinks) {
+  NavigationTexts navigation;
+  for (const char* text : {"Home", "Chi siamo", "Contatti", "Orari e biglietti", "Musei\nMostre\nEventi"})
+    navigation.Add(text);
+  struct Case {
+    std::string fragment;
+    bool held;
+  };
+  const Case cases[] = {
+      {"Home", true},
+      {"Home |", true},
+      {"  Chi siamo  ", true},
+      {"Mostre", true},  // a line of a navigation element
+      {"Home Contatti Chi siamo", true},
+      {"Home | Orari e biglietti", true},
+      {"Orari", false},  // part of a link only
+      {"Orari dei musei", false},
+      {"la Fontana Maggiore", false},
+      {"Home della Fontana", false},
+      {"|", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(navigation.Holds(c.fragment), c.held) << c.fragment;
+  EXPECT_FALSE(NavigationTexts().Holds("Home"));
+}
+
+// A page as a browser gives its text: a menu, a list, a heading over a table, prices and
+// a footer of links, with what the page marks as links and navigation.
+struct MuseumPage {
+  std::string text =
+      "Home\nMusei\nMostre\nContatti\nMusei di Perugia\nEcco le cose da non perdere:\nla Fontana Maggiore\n"
+      "il Palazzo dei Priori\nla Rocca Paolina\nOrari dei musei\nmuseo\tapertura\n"
+      "Galleria Nazionale\t8.30-19.30\nRocca Paolina\t9.00-19.30\n"
+      "Il biglietto intero costa 7.50 euro, il ridotto 8.30 e quello per tutti i musei 19.30 euro.\n"
+      "Chi siamo | Privacy | Note legali | Mappa del sito\n";
+  NavigationTexts navigation;
+  MuseumPage() {
+    for (const char* link :
+         {"Home", "Musei", "Mostre", "Contatti", "Chi siamo", "Privacy", "Note legali", "Mappa del sito"})
+      navigation.Add(link);
+    navigation.Add("Home\nMusei\nMostre\nContatti");                           // <nav>
+    navigation.Add("Chi siamo | Privacy | Note legali | Mappa del sito");  // <footer>
+  }
+};
+
+TEST(RemoveWebNoise, ThinsOutOnlyWhatThePageMarksAsNavigation) {
+  const MuseumPage page;
+  // The menu and the footer keep the ends of their runs, as before; the page's own short
+  // lines all stay, and the prices stay whole.
+  EXPECT_EQ(RemoveWebNoise(page.text, &page.navigation),
+            "Home\r\nMusei di Perugia\r\nEcco le cose da non perdere:\r\nla Fontana Maggiore\r\n"
+            "il Palazzo dei Priori\r\nla Rocca Paolina\r\nOrari dei musei\r\nmuseo\tapertura\r\n"
+            "Galleria Nazionale\t8.30-19.30\r\nRocca Paolina\t9.00-19.30\r\n"
+            "Il biglietto intero costa 7.50 euro, il ridotto 8.30 e quello per tutti i musei 19.30 euro.\r\n"
+            "Chi siamo |\r\nMappa del sito");
+}
+
+TEST(FormatTextForReading, ReadsAWebPagesListHeadingTableAndPricesWhole) {
+  const MuseumPage page;
+  const std::string expected =
+      "Musei di Perugia\r\nEcco le cose da non perdere:\r\nla Fontana Maggiore\r\n"
+      "il Palazzo dei Priori\r\nla Rocca Paolina\r\nOrari dei musei\r\nmuseo\tapertura\r\n"
+      "Galleria Nazionale\t8.30-19.30\r\nRocca Paolina\t9.00-19.30\r\n"
+      "Il biglietto intero costa 7.50 euro, il ridotto 8.30 e quello per tutti i musei 19.30 euro.\r\n";
+  std::string filtered = page.text;
+  FormatTextForReading(filtered, true, &page.navigation);
+  EXPECT_EQ(filtered, "Home\r\n" + expected + "Chi siamo | Mappa del sito\r\n");
+  std::string whole = page.text;
+  FormatTextForReading(whole, false);
+  EXPECT_EQ(whole, "Home\r\nMusei\r\nMostre\r\nContatti\r\n" + expected +
+                       "Chi siamo | Privacy | Note legali | Mappa del sito\r\n");
 }
 
 TEST(FormatTextForReading, ReflowsLinesIntoParagraphs) {
@@ -203,6 +284,32 @@ TEST(FormatTextForReading, HeadingsStayApartWhileWrappedLinesRunOn) {
       {"a web page's heading", "Titolo: Forl\xEC.\r\n\r\nBenvenuti a Forl\xEC\r\nLa citt\xE0 \xE8 bella.\r\n",
        "Titolo: Forl\xEC.\r\n\r\nBenvenuti a Forl\xEC\r\nLa citt\xE0 \xE8 bella.\r\n"},
       {"a lower-case line goes on", "Forl\xEC\r\nla citt\xE0 \xE8 bella.", "Forl\xEC la citt\xE0 \xE8 bella.\r\n"},
+      // Short lines in a row are read apart before a lower-case line too, when its first
+      // word would have fitted on the line before: the list of a web page, a line each.
+      {"a list's entries", "Ecco le cose da non perdere:\r\nla Fontana Maggiore\r\nil Palazzo dei Priori\r\n"
+       "la Rocca Paolina\r\n",
+       "Ecco le cose da non perdere:\r\nla Fontana Maggiore\r\nil Palazzo dei Priori\r\nla Rocca Paolina\r\n"},
+      // Across an empty line a lower-case line goes on, but after a colon that announces it.
+      {"a lower-case line after an empty line", "Benvenuti in centro\r\n\r\ne buona visita",
+       "Benvenuti in centro e buona visita\r\n"},
+      {"a list after a colon and an empty line",
+       "Ecco le cose da non perdere:\r\n\r\nla Fontana Maggiore\r\nil Palazzo dei Priori\r\n",
+       "Ecco le cose da non perdere:\r\nla Fontana Maggiore\r\nil Palazzo dei Priori\r\n"},
+      {"a line wrapped before a long word goes on",
+       Wrapped(kProse, 70) + "Per sapere quando partono i treni guardate su\r\n"
+       "https://www.trenitalia.it/orari-e-biglietti/romagna-e-marche.html ogni giorno.",
+       kProse + "\r\nPer sapere quando partono i treni guardate su "
+       "https://www.trenitalia.it/orari-e-biglietti/romagna-e-marche.html ogni giorno.\r\n"},
+      // The rows of a table as a browser gives them, cells between TABs, and the header
+      // lines of a mail: each a paragraph, also where they are as long as wrapped lines.
+      {"rows of cells", "Da:\tAnna Maria Rossi <anna.maria.rossi@example.it>\r\nA:\tbruno.bianchi@example.it\r\n"
+       "Oggetto:\tla gita a Perugia\r\n\r\n" + Wrapped(kProse, 50),
+       "Da:\tAnna Maria Rossi <anna.maria.rossi@example.it>\r\nA:\tbruno.bianchi@example.it\r\n"
+       "Oggetto:\tla gita a Perugia\r\n" + kProse + "\r\n"},
+      {"a cell's text going on in the next line",
+       Wrapped(kProse, 70) + "329752\tProblem with the has_selection notification when\r\n"
+       "\tdeleting the selection of the text\r\n",
+       kProse + "\r\n329752\tProblem with the has_selection notification when deleting the selection of the text\r\n"},
       {"an accented capital starts its line", "Titolo\r\n\xC8 vero.", "Titolo\r\n\xC8 vero.\r\n"},
       {"a heading above wrapped lines", "Capitolo primo\r\n" + Wrapped(kProse, 70),
        "Capitolo primo\r\n" + kProse + "\r\n"},
@@ -353,8 +460,10 @@ TEST(TextRoutines, ManyMegabytesWithoutBreaksOrClosers) {
   lfs += "end.\r";
   std::string reflowed = lfs;
   FormatTextForReading(reflowed, false);
-  // The only CR lies at the end, so the whole text is one line.
-  EXPECT_EQ(reflowed.size(), lfs.size() + 1);
+  // The text is trimmed, so its lines end at the LFs: short lines in a row, each a
+  // paragraph (CR LF after it) as the entries of a list, but for the last, which the
+  // sentence after it ends.
+  EXPECT_EQ(reflowed.size(), lfs.size() + (1 << 20));
 
   std::string noisy;
   for (int i = 0; i < (1 << 18); ++i) noisy += "Menu| word word word word word word.\n";

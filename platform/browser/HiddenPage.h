@@ -15,6 +15,9 @@ struct PageContent {
   std::string body;                 // the rendered text of the body, lines ending in "\n"
   std::vector<std::string> frames;  // each frame's rendered text, in document order;
                                     // empty for a frame the page may not read (another origin)
+  // The rendered texts of the page's links and of its navigation, banner and footer
+  // elements (those of the frames it may read too), in document order.
+  std::vector<std::string> navigation;
 };
 
 class HiddenPage {

@@ -6,29 +6,18 @@
 
 #include <string>
 
-#include "app/documents/TextReflow.h"
-#include "app/documents/converters/Converters.h"
+#include "app/documents/tests/support/ConvertAndFormat.h"
 #include "platform/office/Office.h"
-#include "platform/office/tests/support/OfficeTestKit.h"
 
 namespace orvane {
 namespace {
 
 using office_testing::FixturePath;
-using office_testing::ReadWholeFile;
 using office_testing::TestFolder;
 using office_testing::WriteWholeFile;
-
-// The converted text of source after the formatting, or the converter's error.
-std::string ConvertAndFormat(const TestFolder& dir, const std::string& source,
-                             void (*convert)(const std::string&, const std::string&, std::string&)) {
-  const std::string converted = dir.File("1.vtm"), formatted = dir.File("2.vtm");
-  std::string error;
-  convert(source, converted, error);
-  if (!error.empty()) return "error: " + error;
-  if (ReflowFile(converted, formatted, ReflowOptions{}, nullptr) != ReflowOutcome::Done) return "not formatted";
-  return ReadWholeFile(formatted);
-}
+using testing::ConversionCase;
+using testing::ConvertAndFormat;
+using testing::HtmlByTags;
 
 TEST(ConvertedHeadings, AreParagraphsOfTheirOwn) {
   if (!platform::OfficeInstalled()) GTEST_SKIP() << "soffice is not installed: LibreOffice tests skipped";
@@ -38,15 +27,7 @@ TEST(ConvertedHeadings, AreParagraphsOfTheirOwn) {
   WriteWholeFile(dir.File("pagina.htm"),
                  "<html><head><title>Forl\xEC</title></head><body><h1>Benvenuti a Forl\xEC</h1>"
                  "<p>La citt\xE0 \xE8 bella.</p></body></html>");
-  const auto htmlByTags = [](const std::string& source, const std::string& destination, std::string& error) {
-    HtmlToText(source, destination, false, error, true);
-  };
-  const struct {
-    const char* name;
-    std::string source;
-    void (*convert)(const std::string&, const std::string&, std::string&);
-    std::string expected;
-  } cases[] = {
+  const ConversionCase cases[] = {
       {"letter", FixturePath("word_lettera.doc"), DocumentToText,
        "Lettera di prova\r\n"
        "Caro amico, ti scrivo per dirti che la citt\xE0 \xE8 bella e che il caff\xE8 \xE8 pi\xF9 buono di quanto "
@@ -55,7 +36,7 @@ TEST(ConvertedHeadings, AreParagraphsOfTheirOwn) {
        "Mario\r\n"},
       {"slide", FixturePath("presentation_titoli.ppt"), PresentationToText,
        "Benvenuti a Forl\xEC\r\nIn centro la citt\xE0 \xE8 bella\r\nIl caff\xE8 \xE8 pi\xF9 buono\r\n"},
-      {"web page", dir.File("pagina.htm"), htmlByTags,
+      {"web page", dir.File("pagina.htm"), HtmlByTags,
        "Titolo: Forl\xEC.\r\n\r\nBenvenuti a Forl\xEC\r\nLa citt\xE0 \xE8 bella.\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(ConvertAndFormat(dir, c.source, c.convert), c.expected) << c.name;

@@ -120,6 +120,42 @@ INSTANTIATE_TEST_SUITE_P(
               false, "Benvenuti a Forl\xEC\r\nIn centro la citt\xE0 \xE8 bella\r\nIl caff\xE8.\r\n", true},
         Case {"ALowerCaseLineGoesOnAfterAShortOne", {"Forl\xEC", "la citt\xE0 \xE8 bella."}, false,
               "Forl\xEC la citt\xE0 \xE8 bella.\r\n", true},
+        // A web page's list and table as the tag stripper gives them, a line each: its
+        // short lines were no wrapped ones, as the next line's first word would have fitted.
+        Case {"AListAndATableStayApart",
+              {"Ecco le cose da non perdere:", "la Fontana Maggiore", "il Palazzo dei Priori", "la Rocca Paolina",
+               "Orari dei musei", "museo apertura", "la Galleria Nazionale dalle 8.30 alle 19.30",
+               "Il biglietto intero costa 7.50 euro, il ridotto costa solo 3 euro per tutti."},
+              false,
+              "Ecco le cose da non perdere:\r\nla Fontana Maggiore\r\nil Palazzo dei Priori\r\nla Rocca Paolina\r\n"
+              "Orari dei musei\r\nmuseo apertura\r\nla Galleria Nazionale dalle 8.30 alle 19.30\r\n"
+              "Il biglietto intero costa 7.50 euro, il ridotto costa solo 3 euro per tutti.\r\n",
+              true},
+        Case {"AWrappedLineGoesOnBeforeALongWord",
+              {"Caro amico, ti scrivo da una piccola citt\xE0 della Romagna dove sono",
+               "arrivato ieri sera con il treno che parte da Milano alle sei e arriva",
+               "dopo quasi tre ore di viaggio; gli orari sono su",
+               "https://www.trenitalia.it/orari-e-biglietti/romagna e ti saluto."},
+              false,
+              "Caro amico, ti scrivo da una piccola citt\xE0 della Romagna dove sono arrivato ieri sera con il treno "
+              "che parte da Milano alle sei e arriva dopo quasi tre ore di viaggio; gli orari sono su "
+              "https://www.trenitalia.it/orari-e-biglietti/romagna e ti saluto.\r\n",
+              true},
+        // A mail's header lines, a label and a TAB before each value, above a body
+        // wrapped wider than they are.
+        Case {"RowsOfCellsStayApart",
+              {"Da:\tAnna Maria Rossi <anna.maria.rossi@example.it>", "A:\tbruno.bianchi@example.it",
+               "Oggetto:\tla gita a Perugia con gli amici", "",
+               "Caro Bruno, ti scrivo per dirti che la gita a Perugia di domenica e confermata",
+               "e che partiamo alle otto dalla stazione con il treno regionale delle otto",
+               "e un quarto, come avevamo detto al telefono la settimana scorsa. Ciao!"},
+              false,
+              "Da:\tAnna Maria Rossi <anna.maria.rossi@example.it>\r\nA:\tbruno.bianchi@example.it\r\n"
+              "Oggetto:\tla gita a Perugia con gli amici\r\n"
+              "Caro Bruno, ti scrivo per dirti che la gita a Perugia di domenica e confermata e che partiamo alle "
+              "otto dalla stazione con il treno regionale delle otto e un quarto, come avevamo detto al telefono la "
+              "settimana scorsa. Ciao!\r\n",
+              true},
         Case {"ABrokenWordGoesOnBeforeACapital", {"Jean-", "Paul."}, false, "JeanPaul.\r\n", true},
         Case {"WrappedLinesRunOnBeforeACapital",
               {"Caro amico, ti scrivo da una piccola citt\xE0 della Romagna dove sono",
@@ -179,9 +215,9 @@ std::string Reference(const std::string& text, bool emailRules, bool measured) {
       p += " " + s;
     }
   };
-  std::size_t previousLength = 0;  // trimmed length of the line before, as it came in
+  LineShape previous;  // the last line with content, as it came in
   for (std::string s : lines) {
-    const std::size_t length = TrimmedLength(s);
+    const LineShape shape = ShapeOf(s);
     for (const char* pair : {"--", "__", "==", "**"}) {
       std::size_t at;
       while ((at = s.find(pair)) != std::string::npos) s.erase(at, 1);
@@ -199,9 +235,11 @@ std::string Reference(const std::string& text, bool emailRules, bool measured) {
     s = trim(s);
     if (!s.empty() && !(s[0] >= 'a' && s[0] <= 'z') && (l.empty() || emailRules)) {
       emit();
-    } else if (measured && !s.empty() && !l.empty() && previousLength > 0 && !trim(p).empty() &&
-               ShortLineEndsParagraph(l.back(), previousLength, s[0], widths)) {
-      emit();
+    } else if (measured && !s.empty() && previous.length > 0 && !trim(p).empty()) {
+      LineBreak lineBreak{previous, l.empty(), shape};
+      lineBreak.line.last = trim(p).back();
+      lineBreak.next.first = s[0];
+      if (LineBreakEndsParagraph(lineBreak, widths)) emit();
     }
     if (!s.empty() && !endsSentence(s)) {
       add(s);
@@ -211,7 +249,7 @@ std::string Reference(const std::string& text, bool emailRules, bool measured) {
       emit();
     }
     l = s;
-    previousLength = length;
+    if (shape.length > 0) previous = shape;
   }
   p = trim(p);
   if (!p.empty()) out += p + "\r\n";
@@ -288,7 +326,7 @@ TEST(TextReflow, PiecesGiveWhatWholeLinesGive) {
         if (!end) continue;
         if (i == text.size() && start == i) break;
         const std::string line = text.substr(start, i - start);
-        reflow.BeginLine(line.find('@') != std::string::npos, line.find('.') != std::string::npos);
+        reflow.BeginLine(TextReflow::FactsOf(line));
         std::size_t at = 0;
         while (at < line.size()) {
           const std::size_t n = std::uniform_int_distribution<std::size_t>(1, 5)(rng);

@@ -333,6 +333,55 @@ TEST_F(WebBrowserTest, PageWithoutTextShowsMessage52AndStaysIdle) {
   }
 }
 
+// A page with a menu, a list, a heading over a table, prices and a footer of links, read
+// through to its end with the formatting on, with the web filter and without.
+TEST_F(WebBrowserTest, ReadsAPagesListHeadingTableAndPricesWholeAndApart) {
+  WritePage("musei.html",
+            "<title>Musei</title><nav><ul><li><a href=\"#\">Home</a></li><li><a href=\"#m\">Musei</a></li>"
+            "<li><a href=\"#o\">Mostre</a></li><li><a href=\"#c\">Contatti</a></li></ul></nav>"
+            "<h1>Musei di Perugia</h1><p>Ecco le cose da non perdere:</p><ul><li>la Fontana Maggiore</li>"
+            "<li>il Palazzo dei Priori</li><li>la Rocca Paolina</li></ul><h2>Orari dei musei</h2>"
+            "<table><tr><th>museo</th><th>apertura</th></tr><tr><td>Galleria Nazionale</td><td>8.30-19.30</td></tr>"
+            "<tr><td>Rocca Paolina</td><td>9.00-19.30</td></tr></table>"
+            "<p>Il biglietto intero costa 7.50 euro, il ridotto 8.30 e quello per tutti i musei 19.30 euro.</p>"
+            "<footer><a href=\"#s\">Chi siamo</a> | <a href=\"#p\">Privacy</a> | <a href=\"#n\">Note legali</a> | "
+            "<a href=\"#t\">Mappa del sito</a></footer>");
+  const std::vector<std::string> page = {"Musei di Perugia",
+                                         "Ecco le cose da non perdere:",
+                                         "la Fontana Maggiore",
+                                         "il Palazzo dei Priori",
+                                         "la Rocca Paolina",
+                                         "Orari dei musei",
+                                         "museo\tapertura",
+                                         "Galleria Nazionale\t8.30-19.30",
+                                         "Rocca Paolina\t9.00-19.30",
+                                         "Il biglietto intero costa 7.50 euro, il ridotto 8.30 e quello per tutti i "
+                                         "musei 19.30 euro."};
+  std::vector<std::string> filtered = {"Home"};
+  filtered.insert(filtered.end(), page.begin(), page.end());
+  filtered.push_back("Chi siamo | Mappa del sito");
+  std::vector<std::string> whole = {"Home", "Musei", "Mostre", "Contatti"};
+  whole.insert(whole.end(), page.begin(), page.end());
+  whole.push_back("Chi siamo | Privacy | Note legali | Mappa del sito");
+
+  FormattazioneAutomatica = true;
+  const bool savedFilter = OttimizzaPerWebInFormattaTesto;
+  for (const bool filter : {true, false}) {
+    SCOPED_TRACE(filter ? "filter on" : "filter off");
+    OttimizzaPerWebInFormattaTesto = filter;
+    bridge_.spoken.clear();
+    TWebBrw* window = NewWindow();
+    Load(*window, Address("musei.html"), "Musei");
+    window->TalButton1Click();
+    ASSERT_EQ(ReadingState, kReadingSpeaking);
+    for (int i = 0; i < 30 && ReadingState != kReadingIdle; ++i) ParagraphEnd();
+    EXPECT_EQ(ReadingState, kReadingIdle);
+    EXPECT_EQ(Spoken(), filter ? filtered : whole);
+    delete window;
+  }
+  OttimizzaPerWebInFormattaTesto = savedFilter;
+}
+
 TEST_F(WebBrowserTest, PageThatNeverFinishesLoadingIsReadAsFarAsItCame) {
   TWebBrw* window = NewWindow();
   window->Navigate(QString::fromStdString(Address("endless.html")));

@@ -39,6 +39,13 @@ const char* kQuotedPrintable =
     "From: carla@example.it\r\nTo: bruno@example.it\r\nSubject: Riunione\r\nMIME-Version: 1.0\r\n"
     "Content-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
     "La riunione =E8 luned=EC alle dieci, in una sala che sta =\r\nal piano terra.\r\n";
+// Header lines longer than the short lines of a body wrapped wider still.
+const char* kWrapped =
+    "From: Anna Maria Rossi <anna.maria.rossi@example.it>\r\nTo: bruno.bianchi@example.it\r\n"
+    "Subject: la gita a Perugia con gli amici\r\n\r\n"
+    "Caro Bruno, ti scrivo per dirti che la gita a Perugia di domenica e confermata\r\n"
+    "e che partiamo alle otto dalla stazione con il treno regionale delle otto\r\n"
+    "e un quarto, come avevamo detto al telefono la settimana scorsa. Ciao!\r\n";
 
 platform::HRESULT CallExport(const char* name) { return testing::CallPluginExport("libOVForOutlook.so", name); }
 
@@ -178,6 +185,7 @@ TEST(MailHost, TheRealProgramReadsTheSelectedMailDeletesItAndEnds) {
   std::filesystem::create_directories(root.File("mails"));
   WriteWholeFile(root.File("mails/a.eml"), kAccented);
   WriteWholeFile(root.File("mails/b.eml"), kQuotedPrintable);
+  WriteWholeFile(root.File("mails/c.eml"), kWrapped);
   ASSERT_EQ(CallExport(platform::kRegisterServerExport), platform::S_OK);
   platform::RegistryStore store;
 
@@ -191,6 +199,12 @@ TEST(MailHost, TheRealProgramReadsTheSelectedMailDeletesItAndEnds) {
       {1,
        {"Da:\tcarla@example.it", "A:\tbruno@example.it", "Oggetto:\tRiunione",
         "La riunione \u00e8 luned\u00ec alle dieci, in una sala che sta al piano terra."}},
+      {2,
+       {"Da:\tAnna Maria Rossi <anna.maria.rossi@example.it>", "A:\tbruno.bianchi@example.it",
+        "Oggetto:\tla gita a Perugia con gli amici",
+        "Caro Bruno, ti scrivo per dirti che la gita a Perugia di domenica e confermata e che partiamo alle otto "
+        "dalla stazione con il treno regionale delle otto e un quarto, come avevamo detto al telefono la settimana "
+        "scorsa. Ciao!"}},
   };
   MailHost host(root.File("mails"));
   ExplorerObject* explorer = host.OpenExplorer();

@@ -78,7 +78,7 @@ class BrowserWayTest : public ::testing::Test {
 
 TEST_F(BrowserWayTest, TheBodyTextBecomesTheProgramsText) {
   page.pumpsUntilLoaded = 2;
-  page.content = {true, "Perch\xC3\xA9", "Prima riga\n\nSeconda \xE2\x82\xAC riga", {}};
+  page.content = {true, "Perch\xC3\xA9", "Prima riga\n\nSeconda \xE2\x82\xAC riga", {}, {}};
   EXPECT_EQ(Convert(), "Titolo: Perch\xE9.\r\n\r\nPrima riga\r\n\r\nSeconda \x80 riga");
   EXPECT_EQ(error, "");
   EXPECT_EQ(page.navigated, Source());
@@ -88,10 +88,10 @@ TEST_F(BrowserWayTest, TheBodyTextBecomesTheProgramsText) {
 
 TEST_F(BrowserWayTest, TwoOrMoreFramesGiveEachFrameFollowedByALineEnd) {
   page.pumpsUntilLoaded = 0;
-  page.content = {true, "", "corpo", {"uno", "", "tre\nrighe"}};
+  page.content = {true, "", "corpo", {"uno", "", "tre\nrighe"}, {}};
   EXPECT_EQ(Convert(), "uno\r\n\r\ntre\r\nrighe\r\n");
   page.pumpsUntilLoaded = 0;
-  page.content = {true, "", "corpo", {"solo"}};
+  page.content = {true, "", "corpo", {"solo"}, {}};
   EXPECT_EQ(Convert(), "corpo");
 }
 
@@ -113,7 +113,7 @@ TEST_F(BrowserWayTest, AFailedNavigationThatTimesOutKeepsTheStrippedTextWithoutE
 TEST_F(BrowserWayTest, AFailedNavigationThatStillFinishesReportsTheErrorAndWritesNothing) {
   page.navigationStarts = false;
   page.pumpsUntilLoaded = 3;
-  page.content = {true, "Pagina d'errore", "errore", {}};
+  page.content = {true, "Pagina d'errore", "errore", {}, {}};
   EXPECT_EQ(Convert(), std::nullopt);
   EXPECT_EQ(error, GetMessageText(46));
 }
@@ -127,7 +127,7 @@ TEST_F(BrowserWayTest, CancelWhileWaitingStopsTheBrowserAndWritesNothing) {
 
 TEST_F(BrowserWayTest, APageThatDoesNotAnswerIsStripped) {
   page.pumpsUntilLoaded = 0;
-  page.content = {false, "", "", {}};
+  page.content = {false, "", "", {}, {}};
   EXPECT_EQ(Convert(), "Titolo: Dal file.\r\n\r\nTesto del file");
   EXPECT_EQ(error, "");
 }
