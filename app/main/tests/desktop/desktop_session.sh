@@ -88,13 +88,23 @@ focus_moved_from() { [ "$(focus_now)" != "$1" ]; }
 wait_focus() { wait_for 30 focus_is "$1" "$2" || fail "$3 (the keyboard is on \"$(focus_now)\")"; }
 # The active window, which takes the keys, as "<class> <name>".
 active_window_now() { sed -n 's/^activewindow //p' "$work/widgets.txt" 2>/dev/null; }
-# Waits until a file dialog's name box has the keyboard and the dialog takes the keys: the
-# name box has the keyboard inside its window before the window manager and the program have
-# made the dialog active, and keys sent until then are lost.
+# Waits until the window of that class and name ($1 $2) takes the keys: a new dialog or
+# message has the keyboard inside it before the window manager and the program have made it
+# active, and keys sent until then are lost.
+wait_active() {
+  local wanted="$1 $2"
+  wait_for 30 eval '[ "$(active_window_now)" == "$wanted" ]' ||
+    fail "$3 (the active window is \"$(active_window_now)\")"
+}
+# Waits until a file dialog's name box has the keyboard and the dialog takes the keys.
 wait_name_box() {
-  wait_for 30 eval '[ "$(active_window_now)" == "QFileDialog QFileDialog" ]' ||
-    fail "$1 (the active window is \"$(active_window_now)\")"
+  wait_active QFileDialog QFileDialog "$1"
   wait_focus QLineEdit fileNameEdit "$1"
+}
+# Presses a key ($1) on the message box that is up, once it takes the keys.
+answer_message() {
+  wait_active QMessageBox - "the message box was never made the active window"
+  xdotool key "$1"
 }
 # The window the keyboard is in, as "<class> <name>", and waits on it.
 window_now() { sed -n 's/^focuswindow //p' "$work/widgets.txt" 2>/dev/null; }

@@ -73,7 +73,7 @@ focus_is QPushButton BitBtn11 || fail "Tab never reached the Record button"
 xdotool key space
 wait_for 30 message_says "Impossibile avviare la registrazione" ||
   fail "Record with no sound server told nothing"
-xdotool key Return
+answer_message Return
 wait_for 30 eval '! shown_class QMessageBox' || fail "Enter did not close the message"
 wait_focus QPushButton BitBtn11 "the Record button did not get the keyboard back"
 enabled QPushButton BitBtn11 || fail "Record is no longer enabled"

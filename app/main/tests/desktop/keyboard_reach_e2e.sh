@@ -54,7 +54,7 @@ wait_focus QLineEdit findText "Ctrl+F right after the text gave the find dialog 
 xdotool type --delay 15 "zebra"
 xdotool key Return
 wait_for 30 shown_class QMessageBox || fail "a search for a missing word told nothing"
-xdotool key Return
+answer_message Return
 wait_for 30 eval '! shown_class QMessageBox' || fail "Enter did not close the message"
 wait_focus QLineEdit findText "after the message the find dialog did not get the keyboard back"
 # Back in the document, Ctrl+F brings the open dialog to the front.

@@ -41,7 +41,7 @@ pick() {
   local key="$1" how="$2" x y; shift 2
   xdotool key "$key"
   wait_for 30 shown_class QFileDialog || fail "$key showed no open dialog"
-  wait_focus QLineEdit fileNameEdit "the name box of $key's dialog has no keyboard"
+  wait_name_box "the name box of $key's dialog has no keyboard"
   xdotool key shift+Tab
   wait_for 10 eval 'focus_now | grep -Eq " (treeView|listView)$"' ||
     fail "Shift+Tab from the name box of $key's dialog reached \"$(focus_now)\", not its list"

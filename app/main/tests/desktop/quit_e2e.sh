@@ -36,7 +36,7 @@ for name in ciclo.html annidata.html libro.opf bomba.xyz; do
   if [ "$name" = bomba.xyz ]; then
     # No converter knows the name: the program asks whether to read what can be read.
     wait_for 60 asked || fail "no question for $name"
-    xdotool key Return
+    answer_message Return
   fi
   wait_for 60 shown TApriFile ApriFile || fail "no converting dialog for $name"
   sleep 3
