@@ -45,11 +45,68 @@ bool ClosesQuote(char c) {
   return c == ')' || c == ']' || c == '\'' || u == 0x92 || u == 0xBB;
 }
 
-// A bracket or quote that opens inside a sentence: ( [ ' and the code page's left single quote,
-// left guillemet and low double quote. The double quotes are gone from the text by now.
+// A quote that opens inside a sentence: ' and the code page's left single quote, left guillemet
+// and low double quote. The double quotes are gone from the text by now.
 bool OpensQuote(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return c == '(' || c == '[' || c == '\'' || u == 0x91 || u == 0xAB || u == 0x84;
+  return c == '\'' || u == 0x91 || u == 0xAB || u == 0x84;
+}
+
+// A bracket or brace, opening or closing: a line that begins with one goes on with a sentence
+// that runs on, as "[Installation], page 2" after "See Chapter 2" does.
+bool IsBracket(char c) { return c == '(' || c == '[' || c == '{' || c == ')' || c == ']' || c == '}'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A numbered list's entry or heading: one to three figures and a point or a closing bracket
+// ("1. ", "12) "), or a section's number before a capital ("2 Results", "2.1 Scope"). Such a line
+// starts a paragraph of its own even after a line that runs on, where a number in mid-sentence
+// ("12 pt. and", "2.24.1.", "7, 8") goes on with it.
+bool StartsNumberedEntry(std::string_view line) {
+  std::size_t k = 0;
+  int groups = 0;
+  while (k < line.size() && IsDigit(line[k])) {
+    const std::size_t from = k;
+    while (k < line.size() && IsDigit(line[k])) ++k;
+    ++groups;
+    if (groups == 1 && k - from > 3) return false;
+    if (k + 1 < line.size() && line[k] == '.' && IsDigit(line[k + 1])) ++k;
+  }
+  if (groups == 0 || k >= line.size()) return false;
+  if (groups == 1 && (line[k] == '.' || line[k] == ')')) return k + 1 < line.size() && line[k + 1] == ' ';
+  return line[k] == ' ' && k + 1 < line.size() && IsCp1252Upper(line[k + 1]);
+}
+
+// Common abbreviations, without their point, whose point stands inside a sentence: before a
+// name ("prof. Bianchi"), a number ("pag. 12", "fig. 3") or the rest of a sentence ("e.g. the").
+// Compared without regard to case.
+constexpr std::string_view kInSentenceAbbreviations[] = {
+    // Italian
+    "dott", "dr", "prof", "proff", "sig", "sigg", "avv", "ing", "geom", "mons", "sen", "gen", "cav", "egr", "gent",
+    "spett", "pag", "pagg", "p", "pp", "n", "nn", "nr", "num", "fig", "figg", "tav", "cap", "capp", "artt", "sez",
+    "vol", "voll", "cfr", "vd", "v", "es", "ca", "cit", "op", "rif", "lett", "tel",
+    // English; not the words that end sentences too ("art.", "on.", "all.", "tab.", "ms.")
+    "mr", "mrs", "st", "figs", "eq", "eqs", "sec", "ch", "chap", "vols", "e.g", "i.e", "cf", "vs", "viz", "approx",
+    "resp", "ref", "refs", "al", "incl", "esp", "dept", "univ"};
+// Abbreviations whose point may as well end the sentence ("mele, pere, ecc."): the paragraph
+// goes on past them only into a line that begins in lower case.
+constexpr std::string_view kListAbbreviations[] = {"ecc", "etc"};
+
+enum class Abbreviation { None, InSentence, MayEndSentence };
+
+// The abbreviation whose point ends the line, if any.
+Abbreviation EndingAbbreviation(std::string_view line) {
+  if (line.empty() || line.back() != '.') return Abbreviation::None;
+  const std::size_t blank = line.find_last_of(' ');
+  std::string_view word = line.substr(blank == std::string_view::npos ? 0 : blank + 1);
+  while (!word.empty() && (IsBracket(word.front()) || OpensQuote(word.front()))) word.remove_prefix(1);
+  word.remove_suffix(1);
+  const std::string lower = LowerCase(word);
+  for (std::string_view a : kInSentenceAbbreviations)
+    if (lower == a) return Abbreviation::InSentence;
+  for (std::string_view a : kListAbbreviations)
+    if (lower == a) return Abbreviation::MayEndSentence;
+  return Abbreviation::None;
 }
 
 // Where the longest run of dots in the line ends (one after the other or a blank apart), and
@@ -89,26 +146,48 @@ bool EndsInLeaderAndPages(std::string_view line) {
   return !pages.empty() && pages.find_first_not_of("0123456789ivxlcdm,- ") == std::string::npos;
 }
 
-// True when the sentence of line p goes on in the line after it although that one begins
-// with a capital: line p reaches the width of the text around it (the page's running text,
-// and the lines of its block from two before it to two after it), and ends neither a
-// sentence, nor a colon that opens a list or a display, nor with a number; a contents line,
-// known by its leader, never runs on, whatever its page number.
-bool RunsOn(const std::vector<std::string>& lines, std::size_t p, std::size_t textWidth) {
-  const std::string& line = lines[p];
-  if (line.empty()) return false;
-  std::size_t end = line.size();
-  while (end > 0 && ClosesQuote(line[end - 1])) --end;
-  if (end == 0) return false;
-  const char last = line[end - 1];
-  if (last == '.' || last == '?' || last == '!' || last == ':' || (last >= '0' && last <= '9') ||
-      HoldsDotLeader(line))
-    return false;
+// True when line p reaches the width of the text around it: the page's running text, and the
+// lines of its block from two before it to two after it.
+bool ReachesWidth(const std::vector<std::string>& lines, std::size_t p, std::size_t textWidth) {
   std::size_t around = textWidth;
   for (std::size_t k = p; k-- > 0 && k + 2 >= p && !lines[k].empty();) around = std::max(around, lines[k].size());
   for (std::size_t k = p + 1; k < lines.size() && k <= p + 2 && !lines[k].empty(); ++k)
     around = std::max(around, lines[k].size());
-  return static_cast<double>(line.size()) >= kRunOnShare * static_cast<double>(around);
+  return static_cast<double>(lines[p].size()) >= kRunOnShare * static_cast<double>(around);
+}
+
+// How far the sentence of a line may go on into a next line that begins with a capital, a
+// figure, a bracket or a quote.
+enum class RunOn {
+  No,           // it ends there, or the line is short of the text's width
+  IntoBracket,  // only into a bracket: the line ends with a number ("See Chapter 2")
+  Yes,
+};
+
+// A line runs on when it reaches the width of the text around it and ends neither a sentence
+// (an abbreviation's point does not), nor a colon that opens a list or a display; a line that
+// ends with a number runs on only into a bracket, as a contents or index line does not run on
+// into the next entry; a contents line, known by its leader, never runs on.
+RunOn RunsOn(const std::vector<std::string>& lines, std::size_t p, std::size_t textWidth) {
+  const std::string& line = lines[p];
+  if (line.empty()) return RunOn::No;
+  std::size_t end = line.size();
+  while (end > 0 && ClosesQuote(line[end - 1])) --end;
+  if (end == 0) return RunOn::No;
+  const char last = line[end - 1];
+  if (last == '?' || last == '!' || last == ':' || HoldsDotLeader(line) || !ReachesWidth(lines, p, textWidth))
+    return RunOn::No;
+  if (last == '.')
+    return EndingAbbreviation(line.substr(0, end)) == Abbreviation::InSentence ? RunOn::Yes : RunOn::No;
+  return IsDigit(last) ? RunOn::IntoBracket : RunOn::Yes;
+}
+
+// True when line i ends its paragraph: it ends with '.', '?' or '!', unless the point is an
+// abbreviation's in a line that reaches the text's width.
+bool EndsParagraph(const std::vector<std::string>& lines, std::size_t i, std::size_t textWidth) {
+  const char last = lines[i].back();
+  if (last != '.' && last != '?' && last != '!') return false;
+  return last != '.' || EndingAbbreviation(lines[i]) == Abbreviation::None || !ReachesWidth(lines, i, textWidth);
 }
 
 // Where a line of the page text lies on the page, from the word boxes of its words: points
@@ -282,16 +361,29 @@ bool SetApart(const LinePlace& a, const LinePlace& b, double lineStep) {
 }
 
 // True when line i goes on with the paragraph of the line before it: it begins with a
-// lower-case letter, or with a capital, a bracket or a quote after a line that runs on and
-// that the page does not show set apart from it. An index entry after a line that ends in its
-// leader and page numbers begins a paragraph of its own whatever its first letter.
+// lower-case letter; or with a capital, a figure or a quote after a line that runs on, or with
+// a bracket or a brace after a line that runs on at least into one, where the page does not
+// show it set apart from the line before and the line before does not begin with a figure or
+// a bracket as well. A numbered list's entry starts a paragraph of its own, and so does an index entry after a line that ends in its leader and page numbers,
+// whatever its first letter.
 bool ContinuesParagraph(const std::vector<std::string>& lines, std::size_t i, std::size_t textWidth,
                         const std::vector<LinePlace>& places, double lineStep) {
   if (i == 0 || EndsInLeaderAndPages(lines[i - 1])) return false;
-  const char first = lines[i].front();
+  const std::string& line = lines[i];
+  const char first = line.front();
   if (IsCp1252Lower(first)) return true;
-  return (IsCp1252Upper(first) || OpensQuote(first)) && RunsOn(lines, i - 1, textWidth) &&
-         !SetApart(places[i - 1], places[i], lineStep);
+  const RunOn before = RunsOn(lines, i - 1, textWidth);
+  // Lines that each begin with a figure, or each with a bracket, are a list's or a table's.
+  const char previous = lines[i - 1].front();
+  bool runsOn = false;
+  if (IsBracket(first)) {
+    runsOn = before != RunOn::No && !IsBracket(previous);
+  } else if (IsDigit(first)) {
+    runsOn = before == RunOn::Yes && !IsDigit(previous) && !StartsNumberedEntry(line);
+  } else if (IsCp1252Upper(first) || OpensQuote(first)) {
+    runsOn = before == RunOn::Yes;
+  }
+  return runsOn && !SetApart(places[i - 1], places[i], lineStep);
 }
 
 }  // namespace
@@ -352,7 +444,7 @@ std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParole
     // paragraph that ends a sentence still stands apart from the line before it.
     if (!ContinuesParagraph(lines, i, textWidth, places, lineStep)) flush();
     append(line);
-    if (line.back() == '.' || line.back() == '?' || line.back() == '!') flush();
+    if (EndsParagraph(lines, i, textWidth)) flush();
   }
   flush();
   return result;

@@ -20,18 +20,22 @@ std::string WithoutQuotes(std::string_view s);
 // Plain page text as paragraphs, each followed by CR LF. Lines are cut at every line
 // break (CR LF counts as one), quotes are dropped and hyphenated line ends are joined. A line
 // goes on with the paragraph before it when it begins with a lower-case letter of the code
-// page, or with a capital, an opening bracket or an opening quote after a line that runs on: one
-// that reaches the width of the text around it (its length in characters at least 0.8 of the
-// page's and its neighbours'), ends neither with '.', '?', '!', ':' nor a digit, and holds no
-// dot leader. Any other line, and any line after a dot leader, begins a paragraph. A paragraph
-// also ends at an empty line and after a line ending in '.', '?' or '!'.
+// page, or with a capital, a figure or an opening quote after a line that runs on: one that
+// reaches the width of the text around it (its length in characters at least 0.8 of the page's
+// and its neighbours'), ends neither with '.' (but for a common abbreviation's, "prof.",
+// "pag."), '?', '!', ':' nor a figure, and holds no dot leader. A line that begins with a
+// bracket or a brace goes on also after such a line that ends with a figure. A numbered entry
+// or heading ("1. ", "2.1 Scope"), a line that begins with a figure or a bracket after one that
+// begins so too, any other line, and any line after a dot leader, begin a paragraph. A paragraph
+// also ends at an empty line and after a line ending in '.', '?' or '!', but for an
+// abbreviation's point at the end of a line that reaches the text's width.
 std::string JoinLinesIntoParagraphs(std::string_view text);
 
 // The same, with the page's word boxes and their words as ExtractPageWords reads them, which
-// show where each line lies: a capital, bracket or quote does not run on into a line that the
-// page shows set apart from the line before it, as a table's rows (a column's gap between
-// words), a line of another type size, a line farther down than the page's lines lie apart (a
-// footer), or one that starts well right of the line before it.
+// show where each line lies: a capital, figure, bracket or quote does not run on into a line
+// that the page shows set apart from the line before it, as a table's rows (a column's gap
+// between words), a line of another type size, a line farther down than the page's lines lie
+// apart (a footer), or one that starts well right of the line before it.
 std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParoleInPaginaPDF& boxes,
                                     const std::vector<std::string>& words);
 

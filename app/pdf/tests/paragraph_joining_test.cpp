@@ -120,6 +120,54 @@ TEST(JoinLinesIntoParagraphs, ABracketOrQuoteInMidSentenceRunsOn) {
   for (const auto& c : cases) EXPECT_EQ(JoinLinesIntoParagraphs(c.text), c.paragraphs) << c.text;
 }
 
+// A line that begins with a figure, a bracket or a brace goes on with the sentence of a full
+// line before it, and so does any line after an abbreviation's point at a full line's end; a
+// numbered entry or heading, an index line and a line after a lead-in or a sentence's end stand
+// apart.
+TEST(JoinLinesIntoParagraphs, FiguresBracketsAndAbbreviationsInMidSentenceRunOn) {
+  const std::string koma = "The main font size of the document can be chosen from the standard sizes 10 pt, 11 pt, and";
+  const std::string dvips = "information on installing the program and its fonts on your system. See Chapter 2";
+  const std::string it = "La domanda va presentata in carta semplice all'ufficio protocollo del comune, entro il";
+  const std::string prof = "Il corso di quest'anno, come quello dell'anno scorso, sar\xE0 tenuto dalla prof.";
+  const std::string pag = "Le istruzioni per la compilazione del modulo si trovano nel fascicolo allegato a pag.";
+  const std::string eg = "Most of the options take a value that the program checks before it starts, e.g.";
+  const std::string ecc = "Nel magazzino si trovano scaffali, tavoli, sedie, armadi, lampade, cavi, prese ecc.";
+  const struct {
+    std::string text;
+    std::string paragraphs;
+  } cases[] = {
+      {koma + "\r\n12 pt. For all other sizes", koma + " 12 pt. For all other sizes\r\n"},
+      {dvips + "\r\n[Installation], page 2, for details", dvips + " [Installation], page 2, for details\r\n"},
+      {it + "\r\n15 marzo di ogni anno", it + " 15 marzo di ogni anno\r\n"},
+      {koma + "\r\n2.24.1.", koma + " 2.24.1.\r\n"},
+      {koma + "\r\n2012) and later", koma + " 2012) and later\r\n"},
+      {koma + "\r\n{foo} annulla", koma + " {foo} annulla\r\n"},
+      {prof + "\r\nBianchi, che insegna", prof + " Bianchi, che insegna\r\n"},
+      {pag + "\r\n12 del fascicolo", pag + " 12 del fascicolo\r\n"},
+      {eg + "\r\nthe size of the page", eg + " the size of the page\r\n"},
+      {ecc + "\r\nche vanno contati", ecc + " che vanno contati\r\n"},
+      // A point that may end the sentence ends it before a capital.
+      {ecc + "\r\nIl conto si fa", ecc + "\r\nIl conto si fa\r\n"},
+      // A short line's abbreviation and a sentence's end still end the paragraph.
+      {koma + "\r\nfirmato: prof.\r\nBianchi", koma + " firmato: prof.\r\nBianchi\r\n"},
+      {koma + " 10.\r\n12 pt. are", koma + " 10.\r\n12 pt. are\r\n"},
+      // A numbered entry or heading, after a lead-in or a full line, starts its own paragraph.
+      {koma + ":\r\n1. the first\r\n2. the second",
+       koma + ":\r\n1. the first\r\n2. the second\r\n"},
+      {koma + "\r\n2. The second entry", koma + "\r\n2. The second entry\r\n"},
+      {koma + "\r\n3) the third entry", koma + "\r\n3) the third entry\r\n"},
+      {koma + "\r\n2.1 Scope of the work", koma + "\r\n2.1 Scope of the work\r\n"},
+      // A line that ends with a number runs on into a bracket only: contents and index lines
+      // do not run on into the next entry.
+      {dvips + "\r\n3 Using the program", dvips + "\r\n3 Using the program\r\n"},
+      {dvips + "\r\nInstallation, page 3", dvips + "\r\nInstallation, page 3\r\n"},
+      // Lines that each begin with a figure or a bracket are a list's or a table's.
+      {"3 columns: x y ydelta\r\n4 columns: x y ylow yhigh", "3 columns: x y ydelta\r\n4 columns: x y ylow yhigh\r\n"},
+      {"(a) the first entry of the list\r\n(b) the second one", "(a) the first entry of the list\r\n(b) the second one\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinLinesIntoParagraphs(c.text), c.paragraphs) << c.text;
+}
+
 // Index entries that begin with a lower-case letter stand apart after a dot leader, while an
 // entry's own lines stay together.
 TEST(JoinLinesIntoParagraphs, IndexEntriesStandApartAfterADotLeader) {
