@@ -374,7 +374,7 @@ bool ContinuesParagraph(const std::vector<std::string>& lines, std::size_t i, st
   if (IsCp1252Lower(first)) return true;
   const RunOn before = RunsOn(lines, i - 1, textWidth);
   // Lines that each begin with a figure, or each with a bracket, are a list's or a table's.
-  const char previous = lines[i - 1].front();
+  const char previous = lines[i - 1].empty() ? ' ' : lines[i - 1].front();
   bool runsOn = false;
   if (IsBracket(first)) {
     runsOn = before != RunOn::No && !IsBracket(previous);
