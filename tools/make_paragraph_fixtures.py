@@ -19,8 +19,9 @@ FONTS = b"/Resources << /Font << /F1 10 0 R /F2 11 0 R >> >>"
 FONT_OBJECTS = [(10, TIMES_ROMAN), (11, TIMES_BOLD)]
 
 
-def roman_advances():
-    roman = afm_advances("NimbusRoman-Regular")
+def roman_advances(face="NimbusRoman-Regular"):
+    """The face's advances, with the accented letters of Italian as wide as their letters."""
+    roman = afm_advances(face)
     roman.update({"à": roman["a"], "è": roman["e"], "ì": roman["i"], "ò": roman["o"], "ù": roman["u"], "’": 333})
     return roman
 
@@ -44,7 +45,63 @@ def running_on(path):
     write_pdf(path, FONTS, content, FONT_OBJECTS)
 
 
-FIXTURES = {"running-on": running_on}
+def wrapped(text, widths, size, measure):
+    """The text's lines, filled word by word up to the measure."""
+    lines, line = [], ""
+    for word in text.split():
+        longer = (line + " " + word) if line else word
+        if line and advance(widths, longer, size) > measure:
+            lines.append(line)
+            line = word
+        else:
+            line = longer
+    return lines + [line]
+
+
+def paragraphs_set(paragraphs, font, size, left, top, leading, widths, measure):
+    """Paragraphs wrapped and justified to the measure, their last lines left as they end, each
+    paragraph's first line indented by one em; answers the content and the baseline below."""
+    content = b""
+    for text in paragraphs:
+        lines = wrapped(text, widths, size, measure - size)
+        for i, line in enumerate(lines):
+            indent = size if i == 0 else 0
+            last = i == len(lines) - 1
+            tw = 0.0 if last else (measure - indent - advance(widths, line, size)) / max(1, line.count(" "))
+            escaped = line.encode("cp1252").replace(b"(", b"\\(").replace(b")", b"\\)")
+            content += b"BT /%s %g Tf %.4f Tw 1 0 0 1 %g %g Tm (%s) Tj ET\n" % (font, size, tw, left + indent, top, escaped)
+            top -= leading
+    return content, top
+
+
+def two_columns(path):
+    """An article: a title and an abstract across the page, then two columns of two paragraphs
+    each, whose lines stand side by side; the page text sets each column after the other, and
+    the title after them."""
+    roman, bold = roman_advances(), roman_advances("NimbusRoman-Bold")
+    title = "Il rumore del traffico in città"
+    abstract = ("Sommario. Lo studio misura il rumore del traffico in sei vie del centro nei giorni feriali e "
+                "festivi, e lo confronta con i limiti di legge e con le misure di dieci anni fa.")
+    content, top = paragraphs_set([abstract], b"F1", 10, 100, 712, 12, roman, 412)
+    left = ["Le misure sono state fatte dal primo marzo al trenta aprile, ogni giorno dalle sette del mattino "
+            "alle dieci di sera, con quattro fonometri posti sulle facciate delle case.",
+            "In ogni via il rumore cresce nelle ore di punta, quando passano gli autobus e i furgoni delle "
+            "consegne, e cala dopo le nove di sera."]
+    right = ["Nei giorni festivi il rumore resta sotto i limiti quasi ovunque, tranne che nella via del "
+             "mercato, dove la domenica mattina passano molte automobili.",
+             "Rispetto a dieci anni fa il rumore medio è sceso di tre decibel, soprattutto grazie ai nuovi "
+             "autobus elettrici e al limite di trenta chilometri orari."]
+    column_top = top - 14
+    part, _ = paragraphs_set(left, b"F1", 11, 72, column_top, 13.5, roman, 216)
+    content += part
+    part, _ = paragraphs_set(right, b"F1", 11, 324, column_top, 13.5, roman, 216)
+    content += part
+    # The title is drawn last, as some writers add it.
+    content += set_lines([title], b"F2", 16, 306 - advance(bold, title, 16) / 2, 740, 0, bold, [False])
+    write_pdf(path, FONTS, content, FONT_OBJECTS)
+
+
+FIXTURES = {"running-on": running_on, "two-columns": two_columns}
 
 
 def main_into(folder):

@@ -46,6 +46,14 @@ class ParagraphsBesidePdftotext(unittest.TestCase):
         self.assertEqual(paragraphs[3], "1. il modulo di iscrizione firmato")
 
 
+    def test_two_columns_read_one_after_the_other_under_a_title_across_them(self):
+        paragraphs, lines = self.read("two-columns")
+        # pdftotext reads the title first, then the abstract and the columns, one after the
+        # other: the same words in the same order.
+        self.assertEqual(" ".join(paragraphs).split(), " ".join(lines).split())
+        self.assertEqual([p.split()[0] for p in paragraphs], ["Il", "Sommario.", "Le", "In", "Nei", "Rispetto"])
+
+
 if __name__ == "__main__":
     pdf_text_peer_e2e.TOOL = sys.argv.pop(1)
     unittest.main()
