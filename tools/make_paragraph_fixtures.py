@@ -101,7 +101,58 @@ def two_columns(path):
     write_pdf(path, FONTS, content, FONT_OBJECTS)
 
 
-FIXTURES = {"running-on": running_on, "two-columns": two_columns}
+def lower_case_table(path):
+    """A paragraph, then a table of expenses whose rows begin in lower case: a name on the left,
+    two years' sums right-aligned in their columns."""
+    roman = roman_advances()
+    intro = "Le spese dell’associazione negli ultimi due anni, in euro, sono riassunte qui di seguito."
+    content = set_lines([intro], b"F1", 11, 90, 700, 0, roman, [False])
+    rows = [("voce", "2023", "2024"), ("affitto della sede", "6.000", "6.200"),
+            ("pulizie e manutenzione", "1.450", "1.380"), ("assicurazione", "820", "845"),
+            ("acqua", "12.400", "11.900"), ("energia elettrica", "8.300", "7.950")]
+    for r, (name, first, second) in enumerate(rows):
+        y = 675 - r * 13.5
+        content += set_lines([name], b"F1", 11, 90, y, 0, roman, [False])
+        for cell, right in ((first, 400), (second, 480)):
+            content += set_lines([cell], b"F1", 11, right - advance(roman, cell, 11), y, 0, roman, [False])
+    write_pdf(path, FONTS, content, FONT_OBJECTS)
+
+
+def drawn_bullets(path):
+    """A lead-in ending with a colon, then a list whose bullets are drawn as filled squares, its
+    entries beginning in lower case, the second one on two lines; then a closing paragraph."""
+    roman = roman_advances()
+    content = set_lines(["Il piano approvato dal consiglio comunale fissa questi obiettivi per il 2025:"],
+                        b"F1", 11, 90, 700, 0, roman, [False])
+    entries = [["ridurre i consumi del 20%"],
+               ["sostituire le caldaie delle scuole elementari e medie del capoluogo e delle", "frazioni,"
+                " che hanno più di trent’anni"],
+               ["installare nuovi lampioni a led"]]
+    y = 686.5
+    for entry in entries:
+        content += b"0 g %g %g 3 3 re f\n" % (98, y + 2.5)
+        content += set_lines(entry, b"F1", 11, 110, y, 13.5, roman, [False] * len(entry))
+        y -= 13.5 * len(entry)
+    content += set_lines(["La spesa prevista è di 1.200.000 euro."], b"F1", 11, 90, y, 0, roman, [False])
+    write_pdf(path, FONTS, content, FONT_OBJECTS)
+
+
+def index_without_leaders(path):
+    """An index in two columns as LaTeX sets it: entries in lower case followed by a comma and
+    their pages, one entry's pages going on in the next line."""
+    roman = roman_advances()
+    columns = [["abs, 38", "acos, 38", "acosh, 38", "airy, 38", "angles, 122, 167", "arrow, 63, 66, 128, 129, 130,",
+                "131, 179", "autoscale, 31, 130, 131"],
+               ["back, 52", "background, 51", "bars, 58, 59, 133", "besj0, 38", "besj1, 38", "binary, 103",
+                "border, 134, 135", "boxes, 64"]]
+    content = set_lines(["Index"], b"F2", 16, 90, 730, 0, roman_advances("NimbusRoman-Bold"), [False])
+    for x, entries in zip((90, 320), columns):
+        content += set_lines(entries, b"F1", 10, x, 700, 12, roman, [False] * len(entries))
+    write_pdf(path, FONTS, content, FONT_OBJECTS)
+
+
+FIXTURES = {"running-on": running_on, "two-columns": two_columns, "lower-case-table": lower_case_table,
+            "drawn-bullets": drawn_bullets, "index-without-leaders": index_without_leaders}
 
 
 def main_into(folder):

@@ -198,12 +198,15 @@ struct LinePlace {
   double height = 0;      // the size of its type: the middle height of its words' boxes
   double widestGap = 0;   // the widest gap between two words of the line
   double afterGap = 0;    // where the word after that gap starts
+  bool whole = false;     // every word of the line was found among the word boxes
+  bool monospaced = false;  // its words are as wide as their characters are many: code, examples
 };
 
 // A word box read as set upright along the page, and which of its line's words it is.
 struct UprightBox {
   double left = 0, right = 0, baseline = 0, height = 0;
   std::size_t word = 0;
+  std::size_t letters = 0;  // the characters of its word when the box holds the word alone
 };
 
 // Corner 1 is the start of the word at its bottom, 2 its end at the bottom, 4 its start at the
@@ -257,6 +260,17 @@ LinePlace Measure(std::vector<UprightBox>& boxes) {
     before = &b;
   }
   place.known = before != nullptr;
+  // Three words or more of two characters or more, of one width a character within 3 %.
+  double narrowest = 0, widest = 0;
+  int measured = 0;
+  for (const auto& b : boxes) {
+    if (b.letters < 2) continue;
+    const double width = (b.right - b.left) / static_cast<double>(b.letters);
+    narrowest = measured == 0 ? width : std::min(narrowest, width);
+    widest = measured == 0 ? width : std::max(widest, width);
+    ++measured;
+  }
+  place.monospaced = measured >= 3 && narrowest > 0 && widest <= 1.03 * narrowest;
   return place;
 }
 
@@ -286,6 +300,7 @@ std::vector<LinePlace> PlaceLines(const std::vector<std::string>& lines, const P
     found.clear();
     const std::string_view line = lines[i];
     std::size_t word = 0;
+    bool whole = true;
     for (std::size_t at = 0; at < line.size();) {
       const std::size_t blank = std::min(line.find_first_of(" \t", at), line.size());
       const std::string_view token = line.substr(at, blank - at);
@@ -303,17 +318,25 @@ std::vector<LinePlace> PlaceLines(const std::vector<std::string>& lines, const P
         // other that spell the word whole.
         end = 0;
         for (first = cursor; first < last && end == 0; ++first) end = Spells(token, words, first, count);
-        if (end == 0) continue;
+        if (end == 0) {
+          whole = false;
+          continue;
+        }
         --first;
       }
+      // Boxes just before the word that held only quotes or backslashes, gone from the text,
+      // still take room beside it: they belong to it, not to the gap before it.
+      while (first > cursor && words[first - 1].empty()) --first;
       for (std::size_t j = first; j < end; ++j) {
         UprightBox box;
         box.word = word;
+        box.letters = end - first == 1 ? token.size() : 0;
         if (ReadUpright(boxes[j], box)) found.push_back(box);
       }
       cursor = end;
     }
     places[i] = Measure(found);
+    places[i].whole = whole;
   }
   return places;
 }
@@ -360,19 +383,115 @@ bool SetApart(const LinePlace& a, const LinePlace& b, double lineStep) {
   return b.left > a.left + kIndentHeights * h;
 }
 
+// An index line's end: page numbers after a comma ("abs, 45", "axes, 33, 48, 56–58").
+bool EndsInPageReferences(std::string_view line) {
+  std::size_t k = line.size();
+  while (k > 0 && (IsDigit(line[k - 1]) || line[k - 1] == '-' || static_cast<unsigned char>(line[k - 1]) == 0x96)) --k;
+  if (k == line.size() || !IsDigit(line[k]) || k < 2 || line[k - 1] != ' ') return false;
+  return line[k - 2] == ',';
+}
+
+// An index page without dot leaders: a third of its lines or more end in page numbers.
+bool IsIndexPage(const std::vector<std::string>& lines) {
+  std::size_t filled = 0, references = 0;
+  for (const auto& l : lines) {
+    if (l.empty()) continue;
+    ++filled;
+    if (EndsInPageReferences(l)) ++references;
+  }
+  return filled >= 6 && 3 * references >= filled;
+}
+
+// The right edge of the page's running text: the one that a quarter of its placed lines reach.
+double TextRight(const std::vector<LinePlace>& places) {
+  std::vector<double> rights;
+  for (const auto& p : places)
+    if (p.known) rights.push_back(p.right);
+  if (rights.empty()) return 0;
+  const auto quarter = rights.begin() + static_cast<std::ptrdiff_t>(rights.size() / 4);
+  std::nth_element(rights.begin(), quarter, rights.end(), std::greater<>());
+  return *quarter;
+}
+
+// The lines that begin an entry of a list whose bullets are drawn, not set as text: the first
+// line below a lead-in that ends with a colon and set in from it, and then, at the same left
+// edge, a line after one that stops short of the text's right edge (a wrapped entry's line
+// reaches it, as a quotation's lines, set in on both sides, nearly do). A line in a typewriter
+// face is code or an example, no list's entry. The list ends at a line that starts left of its
+// entries.
+std::vector<bool> DrawnListEntries(const std::vector<std::string>& lines, const std::vector<LinePlace>& places) {
+  std::vector<bool> entries(lines.size(), false);
+  const double textRight = TextRight(places);
+  double listLeft = -1;  // the left edge of the entries' text while in a list
+  std::size_t before = lines.size();  // the last line that holds text
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    const LinePlace& b = places[i];
+    if (b.known && before < lines.size() && places[before].known) {
+      const LinePlace& a = places[before];
+      const double h = std::max(a.height, b.height);
+      if (listLeft >= 0 && b.left < listLeft - 0.5 * h) listLeft = -1;
+      const bool lower = IsCp1252Lower(lines[i].front());
+      if (b.monospaced) {
+        // Code or an example set in a typewriter face keeps its lines as they are.
+      } else if (listLeft < 0 && lower && lines[before].back() == ':' && b.baseline > a.baseline && b.left > a.left + 0.5 * h) {
+        entries[i] = true;
+        listLeft = b.left;
+      } else if (listLeft >= 0 && lower && std::abs(b.left - listLeft) <= 0.5 * h && std::abs(a.left - listLeft) <= 0.5 * h &&
+                 a.right - listLeft < kRunOnShare * (textRight - listLeft)) {
+        entries[i] = true;
+      }
+    }
+    before = i;
+  }
+  return entries;
+}
+
+// What the paragraph rule knows of a page: its lines, the width of its running text, where
+// each line lies (when the word boxes tell), the step from line to line, whether it is an index
+// page, and which lines begin a drawn list's entries.
+struct PageLines {
+  std::vector<std::string> lines;
+  std::size_t textWidth = 0;
+  std::vector<LinePlace> places;
+  double lineStep = 0;
+  bool indexPage = false;
+  std::vector<bool> listEntries;
+};
+
+// A line with a gap between two of its words as wide as a table's columns leave, every word of
+// it found among the word boxes (a word of the line taken from a line beside it, where the
+// same words come again, would make a gap of its own).
+bool IsRow(const LinePlace& line) { return line.known && line.whole && line.widestGap > kColumnGap * line.height; }
+
+// True when the page shows a line that begins in lower case set apart from the line before it:
+// it is a table's row (a gap as wide as a column's, in it and in a line beside it: a loose line
+// of justified text may have one such gap, not two lines running), an index entry after the page
+// numbers of the entry before, or a drawn list's entry. A word broken at the line before's end
+// goes on whatever the page shows.
+bool LowerCaseSetApart(const PageLines& page, std::size_t i) {
+  const std::string& before = page.lines[i - 1];
+  if (before.empty() || before.back() == '-') return false;
+  if (IsRow(page.places[i]) && (IsRow(page.places[i - 1]) || (i + 1 < page.places.size() && IsRow(page.places[i + 1]))))
+    return true;
+  if (page.indexPage && EndsInPageReferences(before)) return true;
+  return page.listEntries[i];
+}
+
 // True when line i goes on with the paragraph of the line before it: it begins with a
-// lower-case letter; or with a capital, a figure or a quote after a line that runs on, or with
-// a bracket or a brace after a line that runs on at least into one, where the page does not
-// show it set apart from the line before and the line before does not begin with a figure or
-// a bracket as well. A numbered list's entry starts a paragraph of its own, and so does an index entry after a line that ends in its leader and page numbers,
-// whatever its first letter.
-bool ContinuesParagraph(const std::vector<std::string>& lines, std::size_t i, std::size_t textWidth,
-                        const std::vector<LinePlace>& places, double lineStep) {
+// lower-case letter, where the page does not set it apart; or with a capital, a figure or a
+// quote after a line that runs on, or with a bracket or a brace after a line that runs on at
+// least into one, where the page does not show it set apart from the line before and the line
+// before does not begin with a figure or a bracket as well. A numbered list's entry starts a
+// paragraph of its own, and so does an index entry after a line that ends in its leader and
+// page numbers, whatever its first letter.
+bool ContinuesParagraph(const PageLines& page, std::size_t i) {
+  const std::vector<std::string>& lines = page.lines;
   if (i == 0 || EndsInLeaderAndPages(lines[i - 1])) return false;
   const std::string& line = lines[i];
   const char first = line.front();
-  if (IsCp1252Lower(first)) return true;
-  const RunOn before = RunsOn(lines, i - 1, textWidth);
+  if (IsCp1252Lower(first)) return !LowerCaseSetApart(page, i);
+  const RunOn before = RunsOn(lines, i - 1, page.textWidth);
   // Lines that each begin with a figure, or each with a bracket, are a list's or a table's.
   const char previous = lines[i - 1].empty() ? ' ' : lines[i - 1].front();
   bool runsOn = false;
@@ -383,7 +502,7 @@ bool ContinuesParagraph(const std::vector<std::string>& lines, std::size_t i, st
   } else if (IsCp1252Upper(first) || OpensQuote(first)) {
     runsOn = before == RunOn::Yes;
   }
-  return runsOn && !SetApart(places[i - 1], places[i], lineStep);
+  return runsOn && !SetApart(page.places[i - 1], page.places[i], page.lineStep);
 }
 
 }  // namespace
@@ -401,7 +520,8 @@ std::string JoinLinesIntoParagraphs(std::string_view text) { return JoinLinesInt
 std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParoleInPaginaPDF& boxes,
                                     const std::vector<std::string>& words) {
   const std::string s = WithoutQuotes(Trim(text));
-  std::vector<std::string> lines;
+  PageLines page;
+  std::vector<std::string>& lines = page.lines;
   std::size_t at = 0;
   while (at < s.size()) {
     const std::size_t brk = s.find_first_of("\r\n", at);
@@ -412,9 +532,11 @@ std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParole
     lines.push_back(Trim(std::string_view(s).substr(at, brk - at)));
     at = brk + ((s[brk] == '\r' && brk + 1 < s.size() && s[brk + 1] == '\n') ? 2 : 1);
   }
-  const std::size_t textWidth = TextWidth(lines);
-  const std::vector<LinePlace> places = PlaceLines(lines, boxes, words);
-  const double lineStep = LineStep(places);
+  page.textWidth = TextWidth(lines);
+  page.places = PlaceLines(lines, boxes, words);
+  page.lineStep = LineStep(page.places);
+  page.indexPage = IsIndexPage(lines);
+  page.listEntries = DrawnListEntries(lines, page.places);
   std::string result;
   std::string para;
   const auto flush = [&] {
@@ -442,9 +564,9 @@ std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParole
     }
     // Where a line starts is judged before where it ends: a list entry or a one-line
     // paragraph that ends a sentence still stands apart from the line before it.
-    if (!ContinuesParagraph(lines, i, textWidth, places, lineStep)) flush();
+    if (!ContinuesParagraph(page, i)) flush();
     append(line);
-    if (EndsParagraph(lines, i, textWidth)) flush();
+    if (EndsParagraph(lines, i, page.textWidth)) flush();
   }
   flush();
   return result;

@@ -35,7 +35,13 @@ std::string JoinLinesIntoParagraphs(std::string_view text);
 // show where each line lies: a capital, figure, bracket or quote does not run on into a line
 // that the page shows set apart from the line before it, as a table's rows (a column's gap
 // between words), a line of another type size, a line farther down than the page's lines lie
-// apart (a footer), or one that starts well right of the line before it.
+// apart (a footer), or one that starts well right of the line before it. A line that begins in
+// lower case stands apart where the page sets it apart too: a table's row (column gaps in it and
+// in a line beside it), an index entry after the page numbers of the entry before on an index
+// page (a third of its lines ending in page numbers), and an entry of a list whose bullets are
+// drawn, not set as text (set in below a lead-in that ends with a colon, or at the same left
+// edge after an entry's line that stops short of the text's right edge, but not in a
+// typewriter face).
 std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParoleInPaginaPDF& boxes,
                                     const std::vector<std::string>& words);
 

@@ -201,8 +201,8 @@ struct LaidOutLine {
   std::vector<double> starts = {72};
 };
 
-// The page text of the lines, one a line, and their word boxes, each word half the size wide
-// per character.
+// The page text of the lines, one a line, and their word boxes, each character half the size
+// wide, but for the narrow i, l, t, f, r and the wide m and w.
 struct LaidOutPage {
   std::string text;
   PosizioniParoleInPaginaPDF boxes;
@@ -222,7 +222,9 @@ LaidOutPage LayOut(const std::vector<LaidOutLine>& lines) {
       x = k < line.starts.size() && line.starts[k] > 0 ? line.starts[k] : x + 0.25 * line.size;
       ++k;
       PosizioneParolaPDF box;
-      const double end = x + 0.5 * line.size * static_cast<double>(word.size());
+      double width = 0;
+      for (char c : word) width += (c == 'i' || c == 'l' || c == 't' || c == 'f' || c == 'r') ? 0.3 : (c == 'm' || c == 'w') ? 0.8 : 0.5;
+      const double end = x + width * line.size;
       box.X1 = box.X4 = x;
       box.X2 = box.X3 = end;
       box.Y1 = box.Y2 = line.baseline;
@@ -247,8 +249,12 @@ const std::string kSecond = "students of statistics in the spring of 1991 by Ann
 }  // namespace
 
 // Rows of a text table and a running footer do not run on past a capital, however wide the line
-// before them: the word boxes show a table's column gaps and a footer's place apart.
+// before them: the word boxes show a table's column gaps and a footer's place apart. Rows and a
+// drawn list's entries that begin in lower case stand apart too.
 TEST(JoinLinesIntoParagraphs, TableRowsAndFootersStandApartWhereTheWordBoxesShowThem) {
+  const std::string leadIn = "Il piano approvato dal consiglio comunale fissa questi obiettivi per il 2025:";
+  const std::string longEntry = "sostituire le caldaie delle scuole elementari e medie del capoluogo e delle";
+  const std::vector<double> row = {72, 0, 0, 300, 380};
   const std::string row1 = "Anagrafe centrale del comune Mario Rossi Via Roma dodici Lazio e Umbria centro";
   const std::string row2 = "Ufficio tributi della provincia Anna Bianchi Corso Italia tre Toscana e Marche nord";
   const std::string footer = "Manuale utente di Orvane, pagina 12";
@@ -281,6 +287,41 @@ TEST(JoinLinesIntoParagraphs, TableRowsAndFootersStandApartWhereTheWordBoxesShow
       {"definition",
        {{"lty=2 " + kFirst, 100, 10, {72, 130}}, {"(and vary on those that do) but line type 1 is always", 114, 10, {130}}},
        "lty=2 " + kFirst + " (and vary on those that do) but line type 1 is always\r\n"},
+      // Lines that begin in lower case stand apart as a table's rows and as the entries of a
+      // list whose bullets are drawn; elsewhere they go on.
+      {"table rows in lower case",
+       {{kFirst + ".", 100}, {"affitto della sede 6.000 6.200", 114, 10, row},
+        {"pulizie e manutenzione 1.450 1.380", 128, 10, {72, 0, 0, 300, 380}}},
+       kFirst + ".\r\naffitto della sede 6.000 6.200\r\npulizie e manutenzione 1.450 1.380\r\n"},
+      {"drawn list",
+       {{leadIn, 100}, {"ridurre i consumi del 20%", 114, 10, {90}}, {longEntry, 128, 10, {90}},
+        {"frazioni, che hanno trent'anni", 142, 10, {90}}, {"installare nuovi lampioni", 156, 10, {90}},
+        {"e poi altro", 170}},
+       leadIn + "\r\nridurre i consumi del 20%\r\n" + longEntry + " frazioni, che hanno trent'anni\r\n" +
+           "installare nuovi lampioni e poi altro\r\n"},
+      // Lines of a typewriter face (every letter here as wide as the next) are code or an
+      // example, no drawn list.
+      {"typewriter lines",
+       {{leadIn, 100}, {"copy and pass code", 114, 10, {90}}, {"and so on", 128, 10, {90}}},
+       leadIn + " copy and pass code and so on\r\n"},
+      // One loose line of justified text is no table.
+      {"loose line",
+       {{kFirst, 100}, {"words far apart in this line", 114, 10, {72, 0, 200}}, {"and the next one", 128}},
+       kFirst + " words far apart in this line and the next one\r\n"},
+      // Without the step in, a lead-in's sentence goes on; a short line's too.
+      {"colon in running text",
+       {{leadIn, 100}, {"ridurre i consumi del 20%", 114}, {"e poi altro", 128}},
+       leadIn + " ridurre i consumi del 20% e poi altro\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Join(c.lines), c.paragraphs) << c.name;
+}
+
+TEST(JoinLinesIntoParagraphs, IndexEntriesWithoutLeadersStandApart) {
+  EXPECT_EQ(JoinLinesIntoParagraphs("Index\r\n\r\nabs, 38\r\nacos, 38\r\narrow, 63, 66, 128, 129, 130,\r\n131, 179\r\n"
+                                    "autoscale, 31, 130\r\naxes, 33, 48, 56\x96" "58\r\nback, 52"),
+            "Index\r\nabs, 38\r\nacos, 38\r\narrow, 63, 66, 128, 129, 130, 131, 179\r\nautoscale, 31, 130\r\n"
+            "axes, 33, 48, 56\x96" "58\r\nback, 52\r\n");
+  // Outside an index a line that ends with a number goes on.
+  EXPECT_EQ(JoinLinesIntoParagraphs(kFirst + "\r\nsizes 10, 11\r\nand more of them"),
+            kFirst + " sizes 10, 11 and more of them\r\n");
 }

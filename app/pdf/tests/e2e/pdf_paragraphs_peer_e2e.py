@@ -54,6 +54,29 @@ class ParagraphsBesidePdftotext(unittest.TestCase):
         self.assertEqual([p.split()[0] for p in paragraphs], ["Il", "Sommario.", "Le", "In", "Nei", "Rispetto"])
 
 
+    def test_table_rows_that_begin_in_lower_case_stand_apart(self):
+        # pdftotext reads the table column by column; a listener hears it row by row, each row a
+        # paragraph, with the same words.
+        paragraphs, lines = self.read("lower-case-table")
+        self.assertEqual(sorted(" ".join(paragraphs).split()), sorted(" ".join(lines).split()))
+        self.assertEqual(paragraphs[1:], ["voce 2023 2024", "affitto della sede 6.000 6.200",
+                                          "pulizie e manutenzione 1.450 1.380", "assicurazione 820 845",
+                                          "acqua 12.400 11.900", "energia elettrica 8.300 7.950"])
+
+    def test_entries_of_a_list_with_drawn_bullets_stand_apart(self):
+        paragraphs, lines = self.read("drawn-bullets")
+        self.assertEqual(" ".join(paragraphs).split(), " ".join(lines).split())
+        # pdftotext's lines, but for the second entry's two lines, which make one entry.
+        self.assertEqual(paragraphs, lines[:2] + [" ".join(lines[2:4])] + lines[4:])
+
+    def test_index_entries_without_leaders_stand_apart_column_by_column(self):
+        paragraphs, lines = self.read("index-without-leaders")
+        self.assertEqual(" ".join(paragraphs).split(), " ".join(lines).split())
+        # pdftotext's lines, but for the entry whose pages go on in the next line.
+        wrapped = lines.index("arrow, 63, 66, 128, 129, 130,")
+        self.assertEqual(paragraphs, lines[:wrapped] + [" ".join(lines[wrapped:wrapped + 2])] + lines[wrapped + 2:])
+
+
 if __name__ == "__main__":
     pdf_text_peer_e2e.TOOL = sys.argv.pop(1)
     unittest.main()
