@@ -548,7 +548,10 @@ std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParole
     para.clear();
   };
   const auto append = [&](const std::string& line) {
-    if (!para.empty() && (para.back() == '-' || para.back() == '_')) {
+    if (!para.empty() && para.back() == '-' && IsDigit(line.front())) {
+      // A hyphen before a figure is the text's own ("AGPL-3", "2018-12-19"), not a word's break.
+      para += line;
+    } else if (!para.empty() && (para.back() == '-' || para.back() == '_')) {
       para.pop_back();
       para += line;
     } else {

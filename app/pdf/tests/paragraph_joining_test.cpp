@@ -142,6 +142,8 @@ TEST(JoinLinesIntoParagraphs, FiguresBracketsAndAbbreviationsInMidSentenceRunOn)
       {koma + "\r\n2.24.1.", koma + " 2.24.1.\r\n"},
       {koma + "\r\n2012) and later", koma + " 2012) and later\r\n"},
       {koma + "\r\n{foo} annulla", koma + " {foo} annulla\r\n"},
+      // A hyphen before a figure is kept: it is no word's break.
+      {koma + " GPL-3 or AGPL-\r\n3 with an exception", koma + " GPL-3 or AGPL-3 with an exception\r\n"},
       {prof + "\r\nBianchi, che insegna", prof + " Bianchi, che insegna\r\n"},
       {pag + "\r\n12 del fascicolo", pag + " 12 del fascicolo\r\n"},
       {eg + "\r\nthe size of the page", eg + " the size of the page\r\n"},
