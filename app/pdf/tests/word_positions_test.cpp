@@ -277,9 +277,9 @@ TEST(MatchWordsToParagraphs, CleanTextTable) {
   }
 }
 
-// The sort reads each room across the page from top to bottom: columns one after the other in
-// the page text's order, a title across them first, a footer across them last, and a column's
-// paragraphs set out of order by their writer in order. A picture 100 pixels wide, columns from
+// The sort reads each room across the page from top to bottom: columns (or a sidebar and the
+// text beside it) one after the other in the page text's order, a title across them first, a
+// footer across them last, and a column's paragraphs set out of order by their writer in order. A picture 100 pixels wide, columns from
 // 5 to 45 and from 55 to 95.
 TEST(MatchWordsToParagraphs, SortsTopToBottomWithinEachColumn) {
   const struct {
@@ -304,6 +304,11 @@ TEST(MatchWordsToParagraphs, SortsTopToBottomWithinEachColumn) {
        {"Sinistra2", "Sinistra1", "Destra1"},
        {{5, 50, 45, 58}, {5, 10, 45, 18}, {55, 12, 95, 20}},
        {"Sinistra1", "Sinistra2", "Destra1"}},
+      // A slide's navigation entries in a sidebar beside its text.
+      {"sidebar beside the text",
+       {"Voce1", "Voce2", "Testo1", "Testo2"},
+       {{2, 10, 20, 16}, {2, 30, 20, 36}, {30, 12, 95, 20}, {30, 32, 95, 40}},
+       {"Voce1", "Voce2", "Testo1", "Testo2"}},
       // A paragraph that goes on at the head of the next column is placed by its first line.
       {"paragraph going on in the next column",
        {"Sinistra1", "Segue qui", "Destra2"},
