@@ -2,8 +2,9 @@
 """Writes small PDF pages whose paragraphs are read beside pdftotext's lines
 (app/pdf/tests/e2e/pdf_paragraphs_peer_e2e.py): sentences that run on into a line that begins
 with a figure or a bracket and past an abbreviation's point, a numbered list after its lead-in,
-a table whose rows begin in lower case, a list whose bullets are drawn, not typed, and a
-two-column article under a title and an abstract set across both columns.
+a table whose rows begin in lower case, a list whose bullets are drawn, not typed, an index
+without dot leaders in two columns, and a two-column article under a title and an abstract set
+across both columns.
 
 usage: make_paragraph_fixtures.py <folder>
 """

@@ -2,7 +2,8 @@
 """End-to-end test of the paragraphs the PDF window reads beside pdftotext's lines, on the pages
 tools/make_paragraph_fixtures.py writes: sentences that run on into a figure or a bracket line
 and past an abbreviation, a numbered list after its lead-in, a table whose rows begin in lower
-case, a list with drawn bullets and a two-column article under a title set across both columns.
+case, a list with drawn bullets, an index without leaders and a two-column article under a
+title set across both columns.
 The paragraphs must hold pdftotext's words (in order, or in the order the test names) and every
 word box must be placed in them.
 
