@@ -77,6 +77,15 @@ bool StartsNumberedEntry(std::string_view line) {
   return line[k] == ' ' && k + 1 < line.size() && IsCp1252Upper(line[k + 1]);
 }
 
+// A line that begins with a number standing alone: figures (points between them allowed) and a
+// blank ("3 columns: x y", "2.1 Scope"), not a word that begins with figures ("2-dimension").
+bool BeginsWithNumber(std::string_view line) {
+  std::size_t k = 0;
+  while (k < line.size() && (IsDigit(line[k]) || (k > 0 && line[k] == '.' && k + 1 < line.size() && IsDigit(line[k + 1]))))
+    ++k;
+  return k > 0 && k < line.size() && line[k] == ' ';
+}
+
 // Common abbreviations, without their point, whose point stands inside a sentence: before a
 // name ("prof. Bianchi"), a number ("pag. 12", "fig. 3") or the rest of a sentence ("e.g. the").
 // Compared without regard to case.
@@ -481,10 +490,10 @@ bool LowerCaseSetApart(const PageLines& page, std::size_t i) {
 // True when line i goes on with the paragraph of the line before it: it begins with a
 // lower-case letter, where the page does not set it apart; or with a capital, a figure or a
 // quote after a line that runs on, or with a bracket or a brace after a line that runs on at
-// least into one, where the page does not show it set apart from the line before and the line
-// before does not begin with a figure or a bracket as well. A numbered list's entry starts a
-// paragraph of its own, and so does an index entry after a line that ends in its leader and
-// page numbers, whatever its first letter.
+// least into one, where the page does not show it set apart from the line before and the two
+// do not each begin with a number or a bracket. A numbered list's entry starts a paragraph of
+// its own, and so does an index entry after a line that ends in its leader and page numbers,
+// whatever its first letter.
 bool ContinuesParagraph(const PageLines& page, std::size_t i) {
   const std::vector<std::string>& lines = page.lines;
   if (i == 0 || EndsInLeaderAndPages(lines[i - 1])) return false;
@@ -492,13 +501,13 @@ bool ContinuesParagraph(const PageLines& page, std::size_t i) {
   const char first = line.front();
   if (IsCp1252Lower(first)) return !LowerCaseSetApart(page, i);
   const RunOn before = RunsOn(lines, i - 1, page.textWidth);
-  // Lines that each begin with a figure, or each with a bracket, are a list's or a table's.
-  const char previous = lines[i - 1].empty() ? ' ' : lines[i - 1].front();
+  // Lines that each begin with a number, or each with a bracket, are a list's or a table's.
+  const std::string& previous = lines[i - 1];
   bool runsOn = false;
   if (IsBracket(first)) {
-    runsOn = before != RunOn::No && !IsBracket(previous);
+    runsOn = before != RunOn::No && !(!previous.empty() && IsBracket(previous.front()));
   } else if (IsDigit(first)) {
-    runsOn = before == RunOn::Yes && !IsDigit(previous) && !StartsNumberedEntry(line);
+    runsOn = before == RunOn::Yes && !(BeginsWithNumber(line) && BeginsWithNumber(previous)) && !StartsNumberedEntry(line);
   } else if (IsCp1252Upper(first) || OpensQuote(first)) {
     runsOn = before == RunOn::Yes;
   }

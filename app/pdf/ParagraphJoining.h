@@ -25,7 +25,7 @@ std::string WithoutQuotes(std::string_view s);
 // characters at least 0.8 of the page's and its neighbours'), ends neither with '.' (but for a
 // common abbreviation's, "prof.", "pag."), '?', '!', ':' nor a figure, and holds no dot leader.
 // A line that begins with a bracket or a brace goes on also after such a line that ends with a
-// figure. A numbered entry or heading ("1. ", "2.1 Scope"), a line that begins with a figure or
+// figure. A numbered entry or heading ("1. ", "2.1 Scope"), a line that begins with a number or
 // a bracket after one that begins so too, any other line, and any line after a dot leader,
 // begin a paragraph. A paragraph also ends at an empty line, after a line ending in '.', '?' or
 // '!' (but for an abbreviation's point at the end of a line that reaches the text's width), and

@@ -163,8 +163,11 @@ TEST(JoinLinesIntoParagraphs, FiguresBracketsAndAbbreviationsInMidSentenceRunOn)
       // do not run on into the next entry.
       {dvips + "\r\n3 Using the program", dvips + "\r\n3 Using the program\r\n"},
       {dvips + "\r\nInstallation, page 3", dvips + "\r\nInstallation, page 3\r\n"},
-      // Lines that each begin with a figure or a bracket are a list's or a table's.
+      // Lines that each begin with a number or a bracket are a list's or a table's; a word that
+      // begins with figures goes on after a line that begins with a list's mark.
       {"3 columns: x y ydelta\r\n4 columns: x y ylow yhigh", "3 columns: x y ydelta\r\n4 columns: x y ylow yhigh\r\n"},
+      {"1) splot in parametric mode. See set parametric, set isosamples. 2) generating\r\n2-dimension data",
+       "1) splot in parametric mode. See set parametric, set isosamples. 2) generating 2-dimension data\r\n"},
       {"(a) the first entry of the list\r\n(b) the second one", "(a) the first entry of the list\r\n(b) the second one\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(JoinLinesIntoParagraphs(c.text), c.paragraphs) << c.text;
