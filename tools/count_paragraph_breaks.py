@@ -13,7 +13,9 @@ none of the outline's headings, and ends, as its next paragraph begins, with thr
 code, formulas or tables beside text.
 Also counted: breaks before a bracket or an opening quote ("bracket"): a paragraph that ends
 with three plain words (no sentence's end) and whose next paragraph opens with ( [ or a quote
-and a letter; and list marks inside a paragraph ("list marks"): a bullet after other text, as
+and a letter; breaks before a line that begins with a figure, a bracket or a brace after a
+paragraph of eight words or more that ends with a word or a comma ("figure"); breaks after a
+common abbreviation's point ("abbreviation"); and list marks inside a paragraph ("list marks"): a bullet after other text, as
 when a list's entry runs on from its lead-in or from the entry before it.
 Only paragraphs of one page are paired: a page's last paragraph is told from the next page's
 first by the page's own flags, not by its paragraphs.
@@ -113,6 +115,28 @@ def bracket_breaks(paragraphs):
     return found
 
 
+FIGURE_OR_BRACKET = re.compile(r"^[0-9()\[\]{}]")
+ABBREVIATION = re.compile(r"(?:^|\s)(?:dott|dr|prof|sig|pag|p|pp|n|nn|fig|cap|vol|cfr|es|ecc|etc|e\.g|i\.e|cf|vs|mr|mrs)\.$",
+                          re.IGNORECASE)
+
+
+def figure_breaks(paragraphs):
+    """Breaks before a line that begins with a figure, a bracket or a brace, after a paragraph
+    of at least eight words that ends with a word or a comma."""
+    found = []
+    for (page, para), (next_page, nxt) in zip(paragraphs, paragraphs[1:]):
+        if (next_page == page and FIGURE_OR_BRACKET.match(nxt) and len(para.split()) >= 8
+                and (para[-1:].isalpha() or para.endswith(","))):
+            found.append((page, para, nxt))
+    return found
+
+
+def abbreviation_breaks(paragraphs):
+    """Breaks after a common abbreviation's point."""
+    return [(page, para, nxt) for (page, para), (next_page, nxt) in zip(paragraphs, paragraphs[1:])
+            if next_page == page and ABBREVIATION.search(para)]
+
+
 def headings_found(paragraphs, heads):
     by_page = {}
     for page, para in paragraphs:
@@ -148,12 +172,15 @@ def main():
     marks = [(page, para, "") for page, para in paragraphs if LIST_MARK.search(para)]
     print("breaks before a bracket or quote: %d (%.2f per 1,000 words)" % (len(brackets), len(brackets) * per))
     print("list marks inside a paragraph: %d" % len(marks))
+    figures, abbreviations = figure_breaks(paragraphs), abbreviation_breaks(paragraphs)
+    print("breaks before a figure or bracket line: %d (%.2f per 1,000 words)" % (len(figures), len(figures) * per))
+    print("breaks after an abbreviation: %d (%.2f per 1,000 words)" % (len(abbreviations), len(abbreviations) * per))
     print("outline headings as paragraphs of their own: %d of %d" % (found, len(heads)))
     if "--headings" in args:
         for page, title in missing:
             print("  missing p.%d: %s" % (page, title))
     for kind, found_breaks in (("lower", lower), ("capital", capital), ("prose", in_prose), ("bracket", brackets),
-                               ("list mark", marks)):
+                               ("list mark", marks), ("figure", figures), ("abbreviation", abbreviations)):
         step = max(1, len(found_breaks) // show) if show else 0
         for page, para, nxt in found_breaks[::step][:show] if show else []:
             print("[%s p.%d] ...%s || %s..." % (kind, page, para[-60:], nxt[:50]))

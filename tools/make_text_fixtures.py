@@ -184,10 +184,15 @@ FIXTURES = {"spacing-in-q": spacing_in_q, "letter-spaced": letter_spaced, "tex-a
             "tex-logos": tex_logos, "spaced-after-blank": spaced_after_blank}
 
 
-def main_into(folder):
+def write_fixtures(folder, fixtures):
+    """Writes each fixture as <folder>/<name>.pdf."""
     os.makedirs(folder, exist_ok=True)
-    for name, make in FIXTURES.items():
+    for name, make in fixtures.items():
         make(os.path.join(folder, name + ".pdf"))
+
+
+def main_into(folder):
+    write_fixtures(folder, FIXTURES)
 
 
 # TeX's bitmap fonts as pdfTeX writes them (Type 3, glyphs named "a" and their code in the

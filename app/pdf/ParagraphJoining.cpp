@@ -45,11 +45,77 @@ bool ClosesQuote(char c) {
   return c == ')' || c == ']' || c == '\'' || u == 0x92 || u == 0xBB;
 }
 
-// A bracket or quote that opens inside a sentence: ( [ ' and the code page's left single quote,
-// left guillemet and low double quote. The double quotes are gone from the text by now.
+// A quote that opens inside a sentence: ' and the code page's left single quote, left guillemet
+// and low double quote. The double quotes are gone from the text by now.
 bool OpensQuote(char c) {
   const auto u = static_cast<unsigned char>(c);
-  return c == '(' || c == '[' || c == '\'' || u == 0x91 || u == 0xAB || u == 0x84;
+  return c == '\'' || u == 0x91 || u == 0xAB || u == 0x84;
+}
+
+// A bracket or brace, opening or closing: a line that begins with one goes on with a sentence
+// that runs on, as "[Installation], page 2" after "See Chapter 2" does.
+bool IsBracket(char c) { return c == '(' || c == '[' || c == '{' || c == ')' || c == ']' || c == '}'; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A numbered list's entry or heading: one to three figures and a point or a closing bracket
+// ("1. ", "12) "), or a section's number before a capital ("2 Results", "2.1 Scope"). Such a line
+// starts a paragraph of its own even after a line that runs on, where a number in mid-sentence
+// ("12 pt. and", "2.24.1.", "7, 8") goes on with it.
+bool StartsNumberedEntry(std::string_view line) {
+  std::size_t k = 0;
+  int groups = 0;
+  while (k < line.size() && IsDigit(line[k])) {
+    const std::size_t from = k;
+    while (k < line.size() && IsDigit(line[k])) ++k;
+    ++groups;
+    if (groups == 1 && k - from > 3) return false;
+    if (k + 1 < line.size() && line[k] == '.' && IsDigit(line[k + 1])) ++k;
+  }
+  if (groups == 0 || k >= line.size()) return false;
+  if (groups == 1 && (line[k] == '.' || line[k] == ')')) return k + 1 < line.size() && line[k + 1] == ' ';
+  return line[k] == ' ' && k + 1 < line.size() && IsCp1252Upper(line[k + 1]);
+}
+
+// A line that begins with a number standing alone: figures (points between them allowed) and a
+// blank ("3 columns: x y", "2.1 Scope"), not a word that begins with figures ("2-dimension").
+bool BeginsWithNumber(std::string_view line) {
+  std::size_t k = 0;
+  while (k < line.size() && (IsDigit(line[k]) || (k > 0 && line[k] == '.' && k + 1 < line.size() && IsDigit(line[k + 1]))))
+    ++k;
+  return k > 0 && k < line.size() && line[k] == ' ';
+}
+
+// Common abbreviations, without their point, whose point stands inside a sentence: before a
+// name ("prof. Bianchi"), a number ("pag. 12", "fig. 3") or the rest of a sentence ("e.g. the").
+// Compared without regard to case.
+constexpr std::string_view kInSentenceAbbreviations[] = {
+    // Italian
+    "dott", "dr", "prof", "proff", "sig", "sigg", "avv", "ing", "geom", "mons", "sen", "gen", "cav", "egr", "gent",
+    "spett", "pag", "pagg", "p", "pp", "n", "nn", "nr", "num", "fig", "figg", "tav", "cap", "capp", "artt", "sez",
+    "vol", "voll", "cfr", "vd", "v", "es", "ca", "cit", "op", "rif", "lett", "tel",
+    // English; not the words that end sentences too ("art.", "on.", "all.", "tab.", "ms.")
+    "mr", "mrs", "st", "figs", "eq", "eqs", "sec", "ch", "chap", "vols", "e.g", "i.e", "cf", "vs", "viz", "approx",
+    "resp", "ref", "refs", "al", "incl", "esp", "dept", "univ"};
+// Abbreviations whose point may as well end the sentence ("mele, pere, ecc."): the paragraph
+// goes on past them only into a line that begins in lower case.
+constexpr std::string_view kListAbbreviations[] = {"ecc", "etc"};
+
+enum class Abbreviation { None, InSentence, MayEndSentence };
+
+// The abbreviation whose point ends the line, if any.
+Abbreviation EndingAbbreviation(std::string_view line) {
+  if (line.empty() || line.back() != '.') return Abbreviation::None;
+  const std::size_t blank = line.find_last_of(' ');
+  std::string_view word = line.substr(blank == std::string_view::npos ? 0 : blank + 1);
+  while (!word.empty() && (IsBracket(word.front()) || OpensQuote(word.front()))) word.remove_prefix(1);
+  word.remove_suffix(1);
+  const std::string lower = LowerCase(word);
+  for (std::string_view a : kInSentenceAbbreviations)
+    if (lower == a) return Abbreviation::InSentence;
+  for (std::string_view a : kListAbbreviations)
+    if (lower == a) return Abbreviation::MayEndSentence;
+  return Abbreviation::None;
 }
 
 // Where the longest run of dots in the line ends (one after the other or a blank apart), and
@@ -89,26 +155,48 @@ bool EndsInLeaderAndPages(std::string_view line) {
   return !pages.empty() && pages.find_first_not_of("0123456789ivxlcdm,- ") == std::string::npos;
 }
 
-// True when the sentence of line p goes on in the line after it although that one begins
-// with a capital: line p reaches the width of the text around it (the page's running text,
-// and the lines of its block from two before it to two after it), and ends neither a
-// sentence, nor a colon that opens a list or a display, nor with a number; a contents line,
-// known by its leader, never runs on, whatever its page number.
-bool RunsOn(const std::vector<std::string>& lines, std::size_t p, std::size_t textWidth) {
-  const std::string& line = lines[p];
-  if (line.empty()) return false;
-  std::size_t end = line.size();
-  while (end > 0 && ClosesQuote(line[end - 1])) --end;
-  if (end == 0) return false;
-  const char last = line[end - 1];
-  if (last == '.' || last == '?' || last == '!' || last == ':' || (last >= '0' && last <= '9') ||
-      HoldsDotLeader(line))
-    return false;
+// True when line p reaches the width of the text around it: the page's running text, and the
+// lines of its block from two before it to two after it.
+bool ReachesWidth(const std::vector<std::string>& lines, std::size_t p, std::size_t textWidth) {
   std::size_t around = textWidth;
   for (std::size_t k = p; k-- > 0 && k + 2 >= p && !lines[k].empty();) around = std::max(around, lines[k].size());
   for (std::size_t k = p + 1; k < lines.size() && k <= p + 2 && !lines[k].empty(); ++k)
     around = std::max(around, lines[k].size());
-  return static_cast<double>(line.size()) >= kRunOnShare * static_cast<double>(around);
+  return static_cast<double>(lines[p].size()) >= kRunOnShare * static_cast<double>(around);
+}
+
+// How far the sentence of a line may go on into a next line that begins with a capital, a
+// figure, a bracket or a quote.
+enum class RunOn {
+  No,           // it ends there, or the line is short of the text's width
+  IntoBracket,  // only into a bracket: the line ends with a number ("See Chapter 2")
+  Yes,
+};
+
+// A line runs on when it reaches the width of the text around it and ends neither a sentence
+// (an abbreviation's point does not), nor a colon that opens a list or a display; a line that
+// ends with a number runs on only into a bracket, as a contents or index line does not run on
+// into the next entry; a contents line, known by its leader, never runs on.
+RunOn RunsOn(const std::vector<std::string>& lines, std::size_t p, std::size_t textWidth) {
+  const std::string& line = lines[p];
+  if (line.empty()) return RunOn::No;
+  std::size_t end = line.size();
+  while (end > 0 && ClosesQuote(line[end - 1])) --end;
+  if (end == 0) return RunOn::No;
+  const char last = line[end - 1];
+  if (last == '?' || last == '!' || last == ':' || HoldsDotLeader(line) || !ReachesWidth(lines, p, textWidth))
+    return RunOn::No;
+  if (last == '.')
+    return EndingAbbreviation(line.substr(0, end)) == Abbreviation::InSentence ? RunOn::Yes : RunOn::No;
+  return IsDigit(last) ? RunOn::IntoBracket : RunOn::Yes;
+}
+
+// True when line i ends its paragraph: it ends with '.', '?' or '!', unless the point is an
+// abbreviation's in a line that reaches the text's width.
+bool EndsParagraph(const std::vector<std::string>& lines, std::size_t i, std::size_t textWidth) {
+  const char last = lines[i].back();
+  if (last != '.' && last != '?' && last != '!') return false;
+  return last != '.' || EndingAbbreviation(lines[i]) == Abbreviation::None || !ReachesWidth(lines, i, textWidth);
 }
 
 // Where a line of the page text lies on the page, from the word boxes of its words: points
@@ -119,12 +207,15 @@ struct LinePlace {
   double height = 0;      // the size of its type: the middle height of its words' boxes
   double widestGap = 0;   // the widest gap between two words of the line
   double afterGap = 0;    // where the word after that gap starts
+  bool whole = false;     // every word of the line was found among the word boxes
+  bool monospaced = false;  // its words are as wide as their characters are many: code, examples
 };
 
 // A word box read as set upright along the page, and which of its line's words it is.
 struct UprightBox {
   double left = 0, right = 0, baseline = 0, height = 0;
   std::size_t word = 0;
+  std::size_t letters = 0;  // the characters of its word when the box holds the word alone
 };
 
 // Corner 1 is the start of the word at its bottom, 2 its end at the bottom, 4 its start at the
@@ -178,6 +269,17 @@ LinePlace Measure(std::vector<UprightBox>& boxes) {
     before = &b;
   }
   place.known = before != nullptr;
+  // Three words or more of two characters or more, of one width a character within 3 %.
+  double narrowest = 0, widest = 0;
+  int measured = 0;
+  for (const auto& b : boxes) {
+    if (b.letters < 2) continue;
+    const double width = (b.right - b.left) / static_cast<double>(b.letters);
+    narrowest = measured == 0 ? width : std::min(narrowest, width);
+    widest = measured == 0 ? width : std::max(widest, width);
+    ++measured;
+  }
+  place.monospaced = measured >= 3 && narrowest > 0 && widest <= 1.03 * narrowest;
   return place;
 }
 
@@ -207,6 +309,7 @@ std::vector<LinePlace> PlaceLines(const std::vector<std::string>& lines, const P
     found.clear();
     const std::string_view line = lines[i];
     std::size_t word = 0;
+    bool whole = true;
     for (std::size_t at = 0; at < line.size();) {
       const std::size_t blank = std::min(line.find_first_of(" \t", at), line.size());
       const std::string_view token = line.substr(at, blank - at);
@@ -224,17 +327,25 @@ std::vector<LinePlace> PlaceLines(const std::vector<std::string>& lines, const P
         // other that spell the word whole.
         end = 0;
         for (first = cursor; first < last && end == 0; ++first) end = Spells(token, words, first, count);
-        if (end == 0) continue;
+        if (end == 0) {
+          whole = false;
+          continue;
+        }
         --first;
       }
+      // Boxes just before the word that held only quotes or backslashes, gone from the text,
+      // still take room beside it: they belong to it, not to the gap before it.
+      while (first > cursor && words[first - 1].empty()) --first;
       for (std::size_t j = first; j < end; ++j) {
         UprightBox box;
         box.word = word;
+        box.letters = end - first == 1 ? token.size() : 0;
         if (ReadUpright(boxes[j], box)) found.push_back(box);
       }
       cursor = end;
     }
     places[i] = Measure(found);
+    places[i].whole = whole;
   }
   return places;
 }
@@ -281,17 +392,126 @@ bool SetApart(const LinePlace& a, const LinePlace& b, double lineStep) {
   return b.left > a.left + kIndentHeights * h;
 }
 
+// An index line's end: page numbers after a comma ("abs, 45", "axes, 33, 48, 56–58").
+bool EndsInPageReferences(std::string_view line) {
+  std::size_t k = line.size();
+  while (k > 0 && (IsDigit(line[k - 1]) || line[k - 1] == '-' || static_cast<unsigned char>(line[k - 1]) == 0x96)) --k;
+  if (k == line.size() || !IsDigit(line[k]) || k < 2 || line[k - 1] != ' ') return false;
+  return line[k - 2] == ',';
+}
+
+// An index page without dot leaders: a third of its lines or more end in page numbers.
+bool IsIndexPage(const std::vector<std::string>& lines) {
+  std::size_t filled = 0, references = 0;
+  for (const auto& l : lines) {
+    if (l.empty()) continue;
+    ++filled;
+    if (EndsInPageReferences(l)) ++references;
+  }
+  return filled >= 6 && 3 * references >= filled;
+}
+
+// The right edge of the page's running text: the one that a quarter of its placed lines reach.
+double TextRight(const std::vector<LinePlace>& places) {
+  std::vector<double> rights;
+  for (const auto& p : places)
+    if (p.known) rights.push_back(p.right);
+  if (rights.empty()) return 0;
+  const auto quarter = rights.begin() + static_cast<std::ptrdiff_t>(rights.size() / 4);
+  std::nth_element(rights.begin(), quarter, rights.end(), std::greater<>());
+  return *quarter;
+}
+
+// The lines that begin an entry of a list whose bullets are drawn, not set as text: the first
+// line below a lead-in that ends with a colon and set in from it, and then, at the same left
+// edge, a line after one that stops short of the text's right edge (a wrapped entry's line
+// reaches it, as a quotation's lines, set in on both sides, nearly do). A line in a typewriter
+// face is code or an example, no list's entry. The list ends at a line that starts left of its
+// entries.
+std::vector<bool> DrawnListEntries(const std::vector<std::string>& lines, const std::vector<LinePlace>& places) {
+  std::vector<bool> entries(lines.size(), false);
+  const double textRight = TextRight(places);
+  double listLeft = -1;  // the left edge of the entries' text while in a list
+  std::size_t before = lines.size();  // the last line that holds text
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) continue;
+    const LinePlace& b = places[i];
+    if (b.known && before < lines.size() && places[before].known) {
+      const LinePlace& a = places[before];
+      const double h = std::max(a.height, b.height);
+      if (listLeft >= 0 && b.left < listLeft - 0.5 * h) listLeft = -1;
+      const bool lower = IsCp1252Lower(lines[i].front());
+      if (b.monospaced) {
+        // Code or an example set in a typewriter face keeps its lines as they are.
+      } else if (listLeft < 0 && lower && lines[before].back() == ':' && b.baseline > a.baseline && b.left > a.left + 0.5 * h) {
+        entries[i] = true;
+        listLeft = b.left;
+      } else if (listLeft >= 0 && lower && std::abs(b.left - listLeft) <= 0.5 * h && std::abs(a.left - listLeft) <= 0.5 * h &&
+                 a.right - listLeft < kRunOnShare * (textRight - listLeft)) {
+        entries[i] = true;
+      }
+    }
+    before = i;
+  }
+  return entries;
+}
+
+// What the paragraph rule knows of a page: its lines, the width of its running text, where
+// each line lies (when the word boxes tell), the step from line to line, whether it is an index
+// page, and which lines begin a drawn list's entries.
+struct PageLines {
+  std::vector<std::string> lines;
+  std::size_t textWidth = 0;
+  std::vector<LinePlace> places;
+  double lineStep = 0;
+  bool indexPage = false;
+  std::vector<bool> listEntries;
+};
+
+// A line with a gap between two of its words as wide as a table's columns leave, every word of
+// it found among the word boxes (a word of the line taken from a line beside it, where the
+// same words come again, would make a gap of its own).
+bool IsRow(const LinePlace& line) { return line.known && line.whole && line.widestGap > kColumnGap * line.height; }
+
+// True when the page shows a line that begins in lower case set apart from the line before it:
+// it is a table's row (a gap as wide as a column's, in it and in a line beside it: a loose line
+// of justified text may have one such gap, not two lines running), an index entry after the page
+// numbers of the entry before, or a drawn list's entry. A word broken at the line before's end
+// goes on whatever the page shows.
+bool LowerCaseSetApart(const PageLines& page, std::size_t i) {
+  const std::string& before = page.lines[i - 1];
+  if (before.empty() || before.back() == '-') return false;
+  if (IsRow(page.places[i]) && (IsRow(page.places[i - 1]) || (i + 1 < page.places.size() && IsRow(page.places[i + 1]))))
+    return true;
+  if (page.indexPage && EndsInPageReferences(before)) return true;
+  return page.listEntries[i];
+}
+
 // True when line i goes on with the paragraph of the line before it: it begins with a
-// lower-case letter, or with a capital, a bracket or a quote after a line that runs on and
-// that the page does not show set apart from it. An index entry after a line that ends in its
-// leader and page numbers begins a paragraph of its own whatever its first letter.
-bool ContinuesParagraph(const std::vector<std::string>& lines, std::size_t i, std::size_t textWidth,
-                        const std::vector<LinePlace>& places, double lineStep) {
+// lower-case letter, where the page does not set it apart; or with a capital, a figure or a
+// quote after a line that runs on, or with a bracket or a brace after a line that runs on at
+// least into one, where the page does not show it set apart from the line before and the two
+// do not each begin with a number or a bracket. A numbered list's entry starts a paragraph of
+// its own, and so does an index entry after a line that ends in its leader and page numbers,
+// whatever its first letter.
+bool ContinuesParagraph(const PageLines& page, std::size_t i) {
+  const std::vector<std::string>& lines = page.lines;
   if (i == 0 || EndsInLeaderAndPages(lines[i - 1])) return false;
-  const char first = lines[i].front();
-  if (IsCp1252Lower(first)) return true;
-  return (IsCp1252Upper(first) || OpensQuote(first)) && RunsOn(lines, i - 1, textWidth) &&
-         !SetApart(places[i - 1], places[i], lineStep);
+  const std::string& line = lines[i];
+  const char first = line.front();
+  if (IsCp1252Lower(first)) return !LowerCaseSetApart(page, i);
+  const RunOn before = RunsOn(lines, i - 1, page.textWidth);
+  // Lines that each begin with a number, or each with a bracket, are a list's or a table's.
+  const std::string& previous = lines[i - 1];
+  bool runsOn = false;
+  if (IsBracket(first)) {
+    runsOn = before != RunOn::No && !(!previous.empty() && IsBracket(previous.front()));
+  } else if (IsDigit(first)) {
+    runsOn = before == RunOn::Yes && !(BeginsWithNumber(line) && BeginsWithNumber(previous)) && !StartsNumberedEntry(line);
+  } else if (IsCp1252Upper(first) || OpensQuote(first)) {
+    runsOn = before == RunOn::Yes;
+  }
+  return runsOn && !SetApart(page.places[i - 1], page.places[i], page.lineStep);
 }
 
 }  // namespace
@@ -309,7 +529,8 @@ std::string JoinLinesIntoParagraphs(std::string_view text) { return JoinLinesInt
 std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParoleInPaginaPDF& boxes,
                                     const std::vector<std::string>& words) {
   const std::string s = WithoutQuotes(Trim(text));
-  std::vector<std::string> lines;
+  PageLines page;
+  std::vector<std::string>& lines = page.lines;
   std::size_t at = 0;
   while (at < s.size()) {
     const std::size_t brk = s.find_first_of("\r\n", at);
@@ -320,9 +541,11 @@ std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParole
     lines.push_back(Trim(std::string_view(s).substr(at, brk - at)));
     at = brk + ((s[brk] == '\r' && brk + 1 < s.size() && s[brk + 1] == '\n') ? 2 : 1);
   }
-  const std::size_t textWidth = TextWidth(lines);
-  const std::vector<LinePlace> places = PlaceLines(lines, boxes, words);
-  const double lineStep = LineStep(places);
+  page.textWidth = TextWidth(lines);
+  page.places = PlaceLines(lines, boxes, words);
+  page.lineStep = LineStep(page.places);
+  page.indexPage = IsIndexPage(lines);
+  page.listEntries = DrawnListEntries(lines, page.places);
   std::string result;
   std::string para;
   const auto flush = [&] {
@@ -334,7 +557,10 @@ std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParole
     para.clear();
   };
   const auto append = [&](const std::string& line) {
-    if (!para.empty() && (para.back() == '-' || para.back() == '_')) {
+    if (!para.empty() && para.back() == '-' && IsDigit(line.front())) {
+      // A hyphen before a figure is the text's own ("AGPL-3", "2018-12-19"), not a word's break.
+      para += line;
+    } else if (!para.empty() && (para.back() == '-' || para.back() == '_')) {
       para.pop_back();
       para += line;
     } else {
@@ -350,9 +576,9 @@ std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParole
     }
     // Where a line starts is judged before where it ends: a list entry or a one-line
     // paragraph that ends a sentence still stands apart from the line before it.
-    if (!ContinuesParagraph(lines, i, textWidth, places, lineStep)) flush();
+    if (!ContinuesParagraph(page, i)) flush();
     append(line);
-    if (line.back() == '.' || line.back() == '?' || line.back() == '!') flush();
+    if (EndsParagraph(lines, i, page.textWidth)) flush();
   }
   flush();
   return result;

@@ -181,30 +181,83 @@ void DeleteParagraph(PaginaPDFText& slot, std::vector<std::string>& wordList, st
   if (dropWords) DropUnplaced(slot, wordList);
 }
 
-void SortParagraphsTopToBottom(PaginaPDFText& slot) {
-  constexpr std::int64_t kNoKey = 1000000000;
+// Where a paragraph begins on the picture: the top of its first line and the room across the
+// page that line takes, from the rectangles of its words on the line of its first word.
+struct ParagraphStart {
+  bool known = false;
+  std::int64_t top = 0, left = 0, right = 0;
+};
+
+std::vector<ParagraphStart> ParagraphStarts(const PaginaPDFText& slot) {
   const std::size_t n = slot.Paragraphs.size();
-  std::vector<std::int64_t> key(n, kNoKey);
-  for (const auto& w : slot.Words)
-    if (w.Start > 0 && w.ParaIndex >= 0 && static_cast<std::size_t>(w.ParaIndex) < n)
-      key[static_cast<std::size_t>(w.ParaIndex)] = std::min<std::int64_t>(key[static_cast<std::size_t>(w.ParaIndex)], w.Top);
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
-      if (key[i] < kNoKey && key[j] < key[i]) {
-        std::swap(slot.Paragraphs[i], slot.Paragraphs[j]);
-        std::swap(key[i], key[j]);
-        const auto a = static_cast<std::int32_t>(i), b = static_cast<std::int32_t>(j);
-        for (auto& w : slot.Words) {
-          if (w.Start <= 0) continue;
-          if (w.ParaIndex == a) {
-            w.ParaIndex = b;
-          } else if (w.ParaIndex == b) {
-            w.ParaIndex = a;
-          }
-        }
-      }
+  std::vector<const PosizioneParolaPDF*> first(n, nullptr);
+  for (const auto& w : slot.Words) {
+    if (w.Start <= 0 || w.ParaIndex < 0 || static_cast<std::size_t>(w.ParaIndex) >= n || !HasRectangle(w)) continue;
+    const PosizioneParolaPDF*& f = first[static_cast<std::size_t>(w.ParaIndex)];
+    if (f == nullptr || w.Start < f->Start) f = &w;
+  }
+  std::vector<ParagraphStart> starts(n);
+  for (const auto& w : slot.Words) {
+    if (w.Start <= 0 || w.ParaIndex < 0 || static_cast<std::size_t>(w.ParaIndex) >= n || !HasRectangle(w)) continue;
+    const std::size_t p = static_cast<std::size_t>(w.ParaIndex);
+    const PosizioneParolaPDF& f = *first[p];
+    // On the first word's line: the two share at least half the lower one's height.
+    const std::int64_t overlap = std::min<std::int64_t>(w.Bottom, f.Bottom) - std::max<std::int64_t>(w.Top, f.Top);
+    const std::int64_t lower = std::min<std::int64_t>(std::int64_t{w.Bottom} - w.Top, std::int64_t{f.Bottom} - f.Top);
+    if (2 * overlap < lower) continue;
+    ParagraphStart& s = starts[p];
+    if (!s.known) {
+      s = {true, w.Top, w.Left, w.Right};
+    } else {
+      s.top = std::min<std::int64_t>(s.top, w.Top);
+      s.left = std::min<std::int64_t>(s.left, w.Left);
+      s.right = std::max<std::int64_t>(s.right, w.Right);
     }
   }
+  return starts;
+}
+
+// True when paragraph a must be read before paragraph b: it begins higher up in the same room
+// across the page. Paragraphs side by side, in columns or beside a sidebar, share no room.
+bool ReadBefore(const ParagraphStart& a, const ParagraphStart& b) {
+  return a.known && b.known && std::min(a.right, b.right) > std::max(a.left, b.left) && a.top < b.top;
+}
+
+// Paragraphs from top to bottom within each room across the page: a paragraph is read after every
+// paragraph that begins above it in room it shares, and otherwise in the order of the page text.
+// So a writer that sets one column's paragraphs out of order is mended, a title or abstract
+// across the columns is read before them, and two columns are read one after the other, not line
+// by line. A paragraph without a rectangle keeps the page text's order.
+void SortParagraphsTopToBottom(PaginaPDFText& slot) {
+  const std::size_t n = slot.Paragraphs.size();
+  const std::vector<ParagraphStart> starts = ParagraphStarts(slot);
+  // How many paragraphs not yet read must be read before each one. ReadBefore follows the tops
+  // down the page, so there is always one that waits for none.
+  std::vector<std::size_t> waiting(n, 0);
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t b = 0; b < n; ++b)
+      if (ReadBefore(starts[a], starts[b])) ++waiting[b];
+  std::vector<std::size_t> order;
+  std::vector<bool> taken(n, false);
+  order.reserve(n);
+  while (order.size() < n) {
+    std::size_t next = 0;
+    while (taken[next] || waiting[next] > 0) ++next;
+    taken[next] = true;
+    order.push_back(next);
+    for (std::size_t b = 0; b < n; ++b)
+      if (ReadBefore(starts[next], starts[b])) --waiting[b];
+  }
+  std::vector<std::string> paragraphs(n);
+  std::vector<std::int32_t> moved(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    paragraphs[k] = std::move(slot.Paragraphs[order[k]]);
+    moved[order[k]] = static_cast<std::int32_t>(k);
+  }
+  slot.Paragraphs = std::move(paragraphs);
+  for (auto& w : slot.Words)
+    if (w.Start > 0 && w.ParaIndex >= 0 && static_cast<std::size_t>(w.ParaIndex) < n)
+      w.ParaIndex = moved[static_cast<std::size_t>(w.ParaIndex)];
 }
 
 // How far, in its own heights, a page number keeps from any word beside it on its line: a

@@ -73,7 +73,8 @@ bool HasRectangle(const PosizioneParolaPDF& word);
 
 // Finds each word in the paragraphs, then (cleanText) drops words off the picture, the page
 // number (a number alone on its line) and empty paragraphs, and (sortParagraphs 1) orders
-// paragraphs top to bottom; sets the sentence flags. wordList holds the records' words and shrinks with them.
+// paragraphs top to bottom within each column, columns in the page text's order; sets the
+// sentence flags. wordList holds the records' words and shrinks with them.
 void MatchWordsToParagraphs(PaginaPDFText& slot, int width, int height, std::vector<std::string>& wordList,
                             bool cleanText, std::uint8_t sortParagraphs);
 

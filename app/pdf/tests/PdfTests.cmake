@@ -54,3 +54,9 @@ set_tests_properties(app_pdf_qt_text_e2e PROPERTIES LABELS e2e TIMEOUT 300)
 add_test(NAME app_pdf_words_peer_e2e
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pdf/tests/e2e/pdf_words_peer_e2e.py $<TARGET_FILE:orvane-pdf-pages>)
 set_tests_properties(app_pdf_words_peer_e2e PROPERTIES LABELS e2e TIMEOUT 300)
+
+# Where paragraphs part: figures, brackets and abbreviations in mid-sentence, lists, tables and
+# columns, beside pdftotext's lines.
+add_test(NAME app_pdf_paragraphs_peer_e2e
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pdf/tests/e2e/pdf_paragraphs_peer_e2e.py $<TARGET_FILE:orvane-pdf-pages>)
+set_tests_properties(app_pdf_paragraphs_peer_e2e PROPERTIES LABELS e2e TIMEOUT 300)

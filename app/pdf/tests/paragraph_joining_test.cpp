@@ -120,6 +120,59 @@ TEST(JoinLinesIntoParagraphs, ABracketOrQuoteInMidSentenceRunsOn) {
   for (const auto& c : cases) EXPECT_EQ(JoinLinesIntoParagraphs(c.text), c.paragraphs) << c.text;
 }
 
+// A line that begins with a figure, a bracket or a brace goes on with the sentence of a full
+// line before it, and so does any line after an abbreviation's point at a full line's end; a
+// numbered entry or heading, an index line and a line after a lead-in or a sentence's end stand
+// apart.
+TEST(JoinLinesIntoParagraphs, FiguresBracketsAndAbbreviationsInMidSentenceRunOn) {
+  const std::string koma = "The main font size of the document can be chosen from the standard sizes 10 pt, 11 pt, and";
+  const std::string dvips = "information on installing the program and its fonts on your system. See Chapter 2";
+  const std::string it = "La domanda va presentata in carta semplice all'ufficio protocollo del comune, entro il";
+  const std::string prof = "Il corso di quest'anno, come quello dell'anno scorso, sar\xE0 tenuto dalla prof.";
+  const std::string pag = "Le istruzioni per la compilazione del modulo si trovano nel fascicolo allegato a pag.";
+  const std::string eg = "Most of the options take a value that the program checks before it starts, e.g.";
+  const std::string ecc = "Nel magazzino si trovano scaffali, tavoli, sedie, armadi, lampade, cavi, prese ecc.";
+  const struct {
+    std::string text;
+    std::string paragraphs;
+  } cases[] = {
+      {koma + "\r\n12 pt. For all other sizes", koma + " 12 pt. For all other sizes\r\n"},
+      {dvips + "\r\n[Installation], page 2, for details", dvips + " [Installation], page 2, for details\r\n"},
+      {it + "\r\n15 marzo di ogni anno", it + " 15 marzo di ogni anno\r\n"},
+      {koma + "\r\n2.24.1.", koma + " 2.24.1.\r\n"},
+      {koma + "\r\n2012) and later", koma + " 2012) and later\r\n"},
+      {koma + "\r\n{foo} annulla", koma + " {foo} annulla\r\n"},
+      // A hyphen before a figure is kept: it is no word's break.
+      {koma + " GPL-3 or AGPL-\r\n3 with an exception", koma + " GPL-3 or AGPL-3 with an exception\r\n"},
+      {prof + "\r\nBianchi, che insegna", prof + " Bianchi, che insegna\r\n"},
+      {pag + "\r\n12 del fascicolo", pag + " 12 del fascicolo\r\n"},
+      {eg + "\r\nthe size of the page", eg + " the size of the page\r\n"},
+      {ecc + "\r\nche vanno contati", ecc + " che vanno contati\r\n"},
+      // A point that may end the sentence ends it before a capital.
+      {ecc + "\r\nIl conto si fa", ecc + "\r\nIl conto si fa\r\n"},
+      // A short line's abbreviation and a sentence's end still end the paragraph.
+      {koma + "\r\nfirmato: prof.\r\nBianchi", koma + " firmato: prof.\r\nBianchi\r\n"},
+      {koma + " 10.\r\n12 pt. are", koma + " 10.\r\n12 pt. are\r\n"},
+      // A numbered entry or heading, after a lead-in or a full line, starts its own paragraph.
+      {koma + ":\r\n1. the first\r\n2. the second",
+       koma + ":\r\n1. the first\r\n2. the second\r\n"},
+      {koma + "\r\n2. The second entry", koma + "\r\n2. The second entry\r\n"},
+      {koma + "\r\n3) the third entry", koma + "\r\n3) the third entry\r\n"},
+      {koma + "\r\n2.1 Scope of the work", koma + "\r\n2.1 Scope of the work\r\n"},
+      // A line that ends with a number runs on into a bracket only: contents and index lines
+      // do not run on into the next entry.
+      {dvips + "\r\n3 Using the program", dvips + "\r\n3 Using the program\r\n"},
+      {dvips + "\r\nInstallation, page 3", dvips + "\r\nInstallation, page 3\r\n"},
+      // Lines that each begin with a number or a bracket are a list's or a table's; a word that
+      // begins with figures goes on after a line that begins with a list's mark.
+      {"3 columns: x y ydelta\r\n4 columns: x y ylow yhigh", "3 columns: x y ydelta\r\n4 columns: x y ylow yhigh\r\n"},
+      {"1) splot in parametric mode. See set parametric, set isosamples. 2) generating\r\n2-dimension data",
+       "1) splot in parametric mode. See set parametric, set isosamples. 2) generating 2-dimension data\r\n"},
+      {"(a) the first entry of the list\r\n(b) the second one", "(a) the first entry of the list\r\n(b) the second one\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinLinesIntoParagraphs(c.text), c.paragraphs) << c.text;
+}
+
 // Index entries that begin with a lower-case letter stand apart after a dot leader, while an
 // entry's own lines stay together.
 TEST(JoinLinesIntoParagraphs, IndexEntriesStandApartAfterADotLeader) {
@@ -153,8 +206,8 @@ struct LaidOutLine {
   std::vector<double> starts = {72};
 };
 
-// The page text of the lines, one a line, and their word boxes, each word half the size wide
-// per character.
+// The page text of the lines, one a line, and their word boxes, each character half the size
+// wide, but for the narrow i, l, t, f, r and the wide m and w.
 struct LaidOutPage {
   std::string text;
   PosizioniParoleInPaginaPDF boxes;
@@ -174,7 +227,9 @@ LaidOutPage LayOut(const std::vector<LaidOutLine>& lines) {
       x = k < line.starts.size() && line.starts[k] > 0 ? line.starts[k] : x + 0.25 * line.size;
       ++k;
       PosizioneParolaPDF box;
-      const double end = x + 0.5 * line.size * static_cast<double>(word.size());
+      double width = 0;
+      for (char c : word) width += (c == 'i' || c == 'l' || c == 't' || c == 'f' || c == 'r') ? 0.3 : (c == 'm' || c == 'w') ? 0.8 : 0.5;
+      const double end = x + width * line.size;
       box.X1 = box.X4 = x;
       box.X2 = box.X3 = end;
       box.Y1 = box.Y2 = line.baseline;
@@ -199,8 +254,12 @@ const std::string kSecond = "students of statistics in the spring of 1991 by Ann
 }  // namespace
 
 // Rows of a text table and a running footer do not run on past a capital, however wide the line
-// before them: the word boxes show a table's column gaps and a footer's place apart.
+// before them: the word boxes show a table's column gaps and a footer's place apart. Rows and a
+// drawn list's entries that begin in lower case stand apart too.
 TEST(JoinLinesIntoParagraphs, TableRowsAndFootersStandApartWhereTheWordBoxesShowThem) {
+  const std::string leadIn = "Il piano approvato dal consiglio comunale fissa questi obiettivi per il 2025:";
+  const std::string longEntry = "sostituire le caldaie delle scuole elementari e medie del capoluogo e delle";
+  const std::vector<double> row = {72, 0, 0, 300, 380};
   const std::string row1 = "Anagrafe centrale del comune Mario Rossi Via Roma dodici Lazio e Umbria centro";
   const std::string row2 = "Ufficio tributi della provincia Anna Bianchi Corso Italia tre Toscana e Marche nord";
   const std::string footer = "Manuale utente di Orvane, pagina 12";
@@ -233,6 +292,41 @@ TEST(JoinLinesIntoParagraphs, TableRowsAndFootersStandApartWhereTheWordBoxesShow
       {"definition",
        {{"lty=2 " + kFirst, 100, 10, {72, 130}}, {"(and vary on those that do) but line type 1 is always", 114, 10, {130}}},
        "lty=2 " + kFirst + " (and vary on those that do) but line type 1 is always\r\n"},
+      // Lines that begin in lower case stand apart as a table's rows and as the entries of a
+      // list whose bullets are drawn; elsewhere they go on.
+      {"table rows in lower case",
+       {{kFirst + ".", 100}, {"affitto della sede 6.000 6.200", 114, 10, row},
+        {"pulizie e manutenzione 1.450 1.380", 128, 10, {72, 0, 0, 300, 380}}},
+       kFirst + ".\r\naffitto della sede 6.000 6.200\r\npulizie e manutenzione 1.450 1.380\r\n"},
+      {"drawn list",
+       {{leadIn, 100}, {"ridurre i consumi del 20%", 114, 10, {90}}, {longEntry, 128, 10, {90}},
+        {"frazioni, che hanno trent'anni", 142, 10, {90}}, {"installare nuovi lampioni", 156, 10, {90}},
+        {"e poi altro", 170}},
+       leadIn + "\r\nridurre i consumi del 20%\r\n" + longEntry + " frazioni, che hanno trent'anni\r\n" +
+           "installare nuovi lampioni e poi altro\r\n"},
+      // Lines of a typewriter face (every letter here as wide as the next) are code or an
+      // example, no drawn list.
+      {"typewriter lines",
+       {{leadIn, 100}, {"copy and pass code", 114, 10, {90}}, {"and so on", 128, 10, {90}}},
+       leadIn + " copy and pass code and so on\r\n"},
+      // One loose line of justified text is no table.
+      {"loose line",
+       {{kFirst, 100}, {"words far apart in this line", 114, 10, {72, 0, 200}}, {"and the next one", 128}},
+       kFirst + " words far apart in this line and the next one\r\n"},
+      // Without the step in, a lead-in's sentence goes on; a short line's too.
+      {"colon in running text",
+       {{leadIn, 100}, {"ridurre i consumi del 20%", 114}, {"e poi altro", 128}},
+       leadIn + " ridurre i consumi del 20% e poi altro\r\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(Join(c.lines), c.paragraphs) << c.name;
+}
+
+TEST(JoinLinesIntoParagraphs, IndexEntriesWithoutLeadersStandApart) {
+  EXPECT_EQ(JoinLinesIntoParagraphs("Index\r\n\r\nabs, 38\r\nacos, 38\r\narrow, 63, 66, 128, 129, 130,\r\n131, 179\r\n"
+                                    "autoscale, 31, 130\r\naxes, 33, 48, 56\x96" "58\r\nback, 52"),
+            "Index\r\nabs, 38\r\nacos, 38\r\narrow, 63, 66, 128, 129, 130, 131, 179\r\nautoscale, 31, 130\r\n"
+            "axes, 33, 48, 56\x96" "58\r\nback, 52\r\n");
+  // Outside an index a line that ends with a number goes on.
+  EXPECT_EQ(JoinLinesIntoParagraphs(kFirst + "\r\nsizes 10, 11\r\nand more of them"),
+            kFirst + " sizes 10, 11 and more of them\r\n");
 }

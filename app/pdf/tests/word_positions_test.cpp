@@ -277,6 +277,67 @@ TEST(MatchWordsToParagraphs, CleanTextTable) {
   }
 }
 
+// The sort reads each room across the page from top to bottom: columns (or a sidebar and the
+// text beside it) one after the other in the page text's order, a title across them first, a
+// footer across them last, and a column's paragraphs set out of order by their writer in order. A picture 100 pixels wide, columns from
+// 5 to 45 and from 55 to 95.
+TEST(MatchWordsToParagraphs, SortsTopToBottomWithinEachColumn) {
+  const struct {
+    const char* name;
+    std::vector<std::string> paragraphs;  // one word each, or two words for "Segue qui"
+    std::vector<std::array<int, 4>> rects;
+    std::vector<std::string> sorted;
+  } cases[] = {
+      {"two columns",
+       {"Sinistra1", "Sinistra2", "Destra1", "Destra2"},
+       {{5, 10, 45, 18}, {5, 50, 45, 58}, {55, 12, 95, 20}, {55, 52, 95, 60}},
+       {"Sinistra1", "Sinistra2", "Destra1", "Destra2"}},
+      {"title across the columns written last",
+       {"Sinistra1", "Destra1", "Titolo"},
+       {{5, 30, 45, 38}, {55, 30, 95, 38}, {20, 5, 80, 15}},
+       {"Titolo", "Sinistra1", "Destra1"}},
+      {"footer across the columns written first",
+       {"Piede", "Sinistra1", "Destra1"},
+       {{10, 90, 90, 96}, {5, 10, 45, 18}, {55, 12, 95, 20}},
+       {"Sinistra1", "Destra1", "Piede"}},
+      {"a column written out of order",
+       {"Sinistra2", "Sinistra1", "Destra1"},
+       {{5, 50, 45, 58}, {5, 10, 45, 18}, {55, 12, 95, 20}},
+       {"Sinistra1", "Sinistra2", "Destra1"}},
+      // A slide's navigation entries in a sidebar beside its text.
+      {"sidebar beside the text",
+       {"Voce1", "Voce2", "Testo1", "Testo2"},
+       {{2, 10, 20, 16}, {2, 30, 20, 36}, {30, 12, 95, 20}, {30, 32, 95, 40}},
+       {"Voce1", "Voce2", "Testo1", "Testo2"}},
+      // A paragraph that goes on at the head of the next column is placed by its first line.
+      {"paragraph going on in the next column",
+       {"Sinistra1", "Segue qui", "Destra2"},
+       {{5, 10, 45, 18}, {5, 80, 45, 88}, {55, 5, 95, 13}, {55, 40, 95, 48}},
+       {"Sinistra1", "Segue qui", "Destra2"}},
+  };
+  for (const auto& c : cases) {
+    PaginaPDFText page = Page(c.paragraphs, c.rects);
+    std::vector<std::string> words;
+    for (const auto& p : c.paragraphs)
+      for (std::size_t at = 0; at <= p.size();) {
+        const std::size_t blank = std::min(p.find(' ', at), p.size());
+        words.push_back(p.substr(at, blank - at));
+        at = blank + 1;
+      }
+    MatchWordsToParagraphs(page, 100, 100, words, true, 1);
+    EXPECT_EQ(page.Paragraphs, c.sorted) << c.name;
+    // Every word went with its paragraph.
+    for (std::size_t i = 0; i < page.Words.size(); ++i)
+      EXPECT_NE(page.Paragraphs[static_cast<std::size_t>(page.Words[i].ParaIndex)].find(words[i]), std::string::npos)
+          << c.name << " word " << words[i];
+    // With the sort off the page text's order stays.
+    PaginaPDFText unsorted = Page(c.paragraphs, c.rects);
+    std::vector<std::string> again = words;
+    MatchWordsToParagraphs(unsorted, 100, 100, again, true, 0);
+    EXPECT_EQ(unsorted.Paragraphs, c.paragraphs) << c.name;
+  }
+}
+
 TEST(MatchWordsToParagraphs, WithoutCleanTextNothingIsDroppedOrMoved) {
   PaginaPDFText page = Page({"Sotto.", "Sopra.", "12"}, {{-30, 500, 0, 510}, {10, 100, 20, 110}, {10, 10, 20, 20}});
   std::vector<std::string> words = {"Sotto.", "Sopra.", "12"};
