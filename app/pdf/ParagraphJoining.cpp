@@ -37,6 +37,8 @@ std::size_t TextWidth(const std::vector<std::string>& lines) {
 // The share of the text's width a line must reach to run on: justified lines of one font
 // differ from each other by a few characters in a hundred.
 constexpr double kRunOnShare = 0.8;
+// Fewer placed lines than this make a sparse page, such as a slide.
+constexpr std::size_t kFewLines = 12;
 
 // A bracket or quote that closes after a sentence's last sign: ) ] ' and the code page's right
 // single quote and right guillemet.
@@ -412,11 +414,14 @@ bool IsIndexPage(const std::vector<std::string>& lines) {
 }
 
 // The right edge of the page's running text: the one that a quarter of its placed lines reach.
+// A page of few lines (a slide, whose short entries may be all it holds) says little that way:
+// there the widest line, a title or footer line across the page, shows the room it has.
 double TextRight(const std::vector<LinePlace>& places) {
   std::vector<double> rights;
   for (const auto& p : places)
     if (p.known) rights.push_back(p.right);
   if (rights.empty()) return 0;
+  if (rights.size() < kFewLines) return *std::max_element(rights.begin(), rights.end());
   const auto quarter = rights.begin() + static_cast<std::ptrdiff_t>(rights.size() / 4);
   std::nth_element(rights.begin(), quarter, rights.end(), std::greater<>());
   return *quarter;

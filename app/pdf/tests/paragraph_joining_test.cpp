@@ -304,6 +304,13 @@ TEST(JoinLinesIntoParagraphs, TableRowsAndFootersStandApartWhereTheWordBoxesShow
         {"e poi altro", 170}},
        leadIn + "\r\nridurre i consumi del 20%\r\n" + longEntry + " frazioni, che hanno trent'anni\r\n" +
            "installare nuovi lampioni e poi altro\r\n"},
+      // On a slide the short entries may be all its text holds: the footer across the page
+      // shows how far an entry's line would run.
+      {"drawn list on a slide",
+       {{"Per il 2025:", 100}, {"ridurre i consumi del 20%", 114, 10, {90}}, {"sostituire le caldaie", 128, 10, {90}},
+        {"formare il personale", 142, 10, {90}}, {kFirst, 250}},
+       "Per il 2025:\r\nridurre i consumi del 20%\r\nsostituire le caldaie\r\nformare il personale\r\n" + kFirst +
+           "\r\n"},
       // Lines of a typewriter face (every letter here as wide as the next) are code or an
       // example, no drawn list.
       {"typewriter lines",
