@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
+#include <functional>
+#include <utility>
 
 #include "app/documents/BusyDialog.h"
 #include "app/documents/converters/Converters.h"
@@ -22,6 +24,11 @@ namespace {
 QPointer<QWidget>& Target() {
   static QPointer<QWidget> target;
   return target;
+}
+
+std::function<void()>& EndProgram() {
+  static std::function<void()> end;
+  return end;
 }
 
 bool quitRequested = false;
@@ -106,12 +113,16 @@ void ContinueQuit() {
   Target() = nullptr;
   // Windows of their own (a find box, the voice browser) would keep the program running.
   QApplication::closeAllWindows();
+  // The loop is ended here, not left to the close of the last window: a quit taken before
+  // the main window showed closed every window, and the loop ran on.
+  if (EndProgram()) EndProgram()();
 }
 
 }  // namespace
 
-void SetQuitTarget(QWidget* mainWindow) {
+void SetQuitTarget(QWidget* mainWindow, std::function<void()> endProgram) {
   Target() = mainWindow;
+  EndProgram() = std::move(endProgram);
   quitRequested = false;
 }
 

@@ -4,13 +4,17 @@
 // quit". Each goes through the program's normal end (the main window's FormClose, then the
 // module finalisation that saves the settings and deletes the temporary texts), after the
 // work that runs has been called off.
+#include <functional>
+
 class QWidget;
 
 namespace orvane {
 
 // The window whose close ends the program; the quit does nothing while none is set. A quit
-// asked for before is forgotten.
-void SetQuitTarget(QWidget* mainWindow);
+// asked for before is forgotten. endProgram is called once that window and the others have
+// closed for a quit: it ends the program's event loop, which must not wait for the close of
+// the last window to be seen.
+void SetQuitTarget(QWidget* mainWindow, std::function<void()> endProgram = {});
 
 // Calls off a running conversion and, once no modal dialog is in the way, closes the quit
 // target and leaves the event loop. What holds the quit up (a busy dialog finishing its

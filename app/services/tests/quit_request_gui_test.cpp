@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -132,6 +133,27 @@ TEST_F(QuitRequestGuiTest, CancelToTheQuitsOwnQuestionGivesTheQuitUp) {
   EXPECT_TRUE(window.isVisible());
   EXPECT_FALSE(QuitRequested());
   EXPECT_EQ(window.closesTried, 1);
+}
+
+// A quit taken before the window system showed the main window: the windows close, and the
+// event loop ends although no close of a shown last window is ever seen.
+TEST_F(QuitRequestGuiTest, AQuitEndsTheEventLoopOfAWindowNeverShown) {
+  window.hide();  // its close would end the loop the usual way
+  MainWindow notYetShown;
+  bool ended = false;
+  SetQuitTarget(&notYetShown, [&ended] {
+    ended = true;
+    QCoreApplication::exit(0);
+  });
+  QTimer::singleShot(0, qApp, RequestQuit);
+  constexpr int kLost = 7;
+  QTimer lostQuit;
+  lostQuit.setSingleShot(true);
+  QObject::connect(&lostQuit, &QTimer::timeout, qApp, [] { QCoreApplication::exit(kLost); });
+  lostQuit.start(5000);
+  EXPECT_EQ(QCoreApplication::exec(), 0) << "the quit closed the window and the program ran on";
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(notYetShown.closesTried, 1);
 }
 
 }  // namespace
