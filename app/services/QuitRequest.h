@@ -33,7 +33,8 @@ bool QuitRequested();
 void DeclineQuit();
 
 // From now on SIGTERM, SIGHUP and SIGINT no longer end the process at once: each is kept
-// until InstallQuitTriggers makes it a quit. Called first thing at start, so that no
+// until InstallQuitTriggers makes it a quit. A signal that was ignored when the program
+// started (nohup, a background job) stays ignored. Called first thing at start, so that no
 // moment of the start ends the program without its normal end. Safe to call again.
 void CatchQuitSignals();
 

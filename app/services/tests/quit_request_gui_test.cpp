@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <functional>
 
 #include "app/services/QuitRequest.h"
@@ -154,6 +155,28 @@ TEST_F(QuitRequestGuiTest, AQuitEndsTheEventLoopOfAWindowNeverShown) {
   EXPECT_EQ(QCoreApplication::exec(), 0) << "the quit closed the window and the program ran on";
   EXPECT_TRUE(ended);
   EXPECT_EQ(notYetShown.closesTried, 1);
+}
+
+// nohup and a shell's background job start the program with SIGHUP (and SIGINT) ignored:
+// those stay ignored, while SIGTERM still becomes a quit. Run in a process of its own, whose
+// signal settings are its own.
+TEST(QuitSignals, ASignalIgnoredAtTheStartStaysIgnored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::signal(SIGHUP, SIG_IGN);
+        ::signal(SIGINT, SIG_IGN);
+        CatchQuitSignals();
+        const auto handler = [](int signal) {
+          struct sigaction now {};
+          ::sigaction(signal, nullptr, &now);
+          return now.sa_handler;
+        };
+        const bool kept = handler(SIGHUP) == SIG_IGN && handler(SIGINT) == SIG_IGN &&
+                          handler(SIGTERM) != SIG_IGN && handler(SIGTERM) != SIG_DFL;
+        std::_Exit(kept ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
