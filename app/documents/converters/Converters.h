@@ -30,7 +30,8 @@ std::string WriteFailureText(int error, const std::string& otherwise);
 std::string ConverterFailureText(const std::exception& raised);
 std::string ConverterFailureText();
 
-// Set by the converting dialog's cancel button, cleared when a conversion starts.
+// Set by the converting dialog's cancel button and by a quit; cleared when a conversion
+// starts, unless a quit is still to be carried out.
 extern bool ConversionCancelled;
 
 // Word-readable documents (doc, rtf, wri, xls, ...) through the office layer.
