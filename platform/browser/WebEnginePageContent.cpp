@@ -37,7 +37,7 @@ std::string Utf8(const QVariant& v) { return v.toString().toStdString(); }
 
 }  // namespace
 
-PageContent ReadWebEnginePage(QWebEnginePage& page, int limitMs) {
+PageContent ReadWebEnginePage(QWebEnginePage& page, int limitMs, const std::function<bool()>& calledOff) {
   const QString script = QString::fromLatin1(kContentScript).arg(HiddenPage::kMaxFrames);
   // The answer may come after the wait gave up; it then only fills the orphaned value.
   auto value = std::make_shared<QVariant>();
@@ -48,7 +48,7 @@ PageContent ReadWebEnginePage(QWebEnginePage& page, int limitMs) {
           done();
         });
       },
-      limitMs);
+      limitMs, calledOff);
   const QVariantList parts = value->toList();
   PageContent content;
   if (!answered || parts.size() != 3) return content;
