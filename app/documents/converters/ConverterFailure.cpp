@@ -2,7 +2,9 @@
 #include <system_error>
 
 #include "app/documents/converters/Converters.h"
+#include "common/FileRoutines.h"
 #include "common/MessageTable.h"
+#include "platform/files/Files.h"
 
 namespace orvane {
 
@@ -16,6 +18,11 @@ std::string WriteFailureText(int error, const std::string& otherwise) {
   if (IsDiskFull(error)) return kDiskFullText;
   if (IsNotWritable(error)) return NotWritableText();
   return otherwise;
+}
+
+std::string TextFolderFailureText(const std::string& destination) {
+  const std::string folder = FolderOf(destination);
+  return platform::FolderWritable(folder.empty() ? "./" : folder) ? std::string() : NotWritableText();
 }
 
 std::string ConverterFailureText(const std::exception& raised) {

@@ -24,6 +24,10 @@ std::string NotWritableText();
 // The text for a failure to write the converted text with this system error number:
 // kDiskFullText, NotWritableText, or otherwise.
 std::string WriteFailureText(int error, const std::string& otherwise);
+// NotWritableText when destination's folder (the temporary folder) cannot take a text:
+// it is not there (it could not be made), this user may not write it, or its file system
+// is read-only. Empty when it can.
+std::string TextFolderFailureText(const std::string& destination);
 // The error text for a failure raised inside a converter: kDiskFullText or
 // NotWritableText when it is a system error of a full disk or of a folder that cannot be
 // written, else texts 62 and 63 (the text of the second form).
