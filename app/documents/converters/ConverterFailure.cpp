@@ -25,6 +25,13 @@ std::string TextFolderFailureText(const std::string& destination) {
   return platform::FolderWritable(folder.empty() ? "./" : folder) ? std::string() : NotWritableText();
 }
 
+std::string UnexplainedWriteFailureText(const std::string& destination, std::int64_t textSize) {
+  if (std::string notWritable = TextFolderFailureText(destination); !notWritable.empty()) return notWritable;
+  const std::string folder = FolderOf(destination);
+  const std::int64_t room = platform::FreeRoom(folder.empty() ? "./" : folder);
+  return room >= 0 && room < textSize ? kDiskFullText : NotWritableText();
+}
+
 std::string ConverterFailureText(const std::exception& raised) {
   const auto* system = dynamic_cast<const std::system_error*>(&raised);
   if (system && (system->code().category() == std::generic_category() ||

@@ -4,6 +4,7 @@
 // none raises to its caller. Converters run on the main thread, pump events while they
 // wait on other programs, and poll ConversionCancelled between their steps: a cancelled
 // converter returns with an empty error text and its caller deletes the partial file.
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -28,6 +29,10 @@ std::string WriteFailureText(int error, const std::string& otherwise);
 // it is not there (it could not be made), this user may not write it, or its file system
 // is read-only. Empty when it can.
 std::string TextFolderFailureText(const std::string& destination);
+// The text for a failure to write textSize bytes into destination whose system error
+// number is not known: kDiskFullText when the folder's disk has less room left than that,
+// else NotWritableText.
+std::string UnexplainedWriteFailureText(const std::string& destination, std::int64_t textSize);
 // The error text for a failure raised inside a converter: kDiskFullText or
 // NotWritableText when it is a system error of a full disk or of a folder that cannot be
 // written, else texts 62 and 63 (the text of the second form).
