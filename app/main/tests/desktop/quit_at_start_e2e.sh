@@ -44,10 +44,15 @@ normal_end() {
   return 0
 }
 
+# A shell starts a background job with SIGINT ignored, and one run by nohup ignores SIGHUP
+# too; env gives the program the default handling of a start in the foreground of a
+# terminal, so that Ctrl+C and the terminal's end can reach it.
+foreground=(env --default-signal=HUP,INT)
+
 for entry in breve.txt:TERM ordinary.pdf:HUP; do
   name="${entry%:*}" signal="${entry#*:}"
   rm -rf "$work/tmp" "$work/widgets.txt"
-  program_start "$orvane" "$work/$name"
+  program_start "${foreground[@]}" "$orvane" "$work/$name"
   wait_for 60 started || fail "$name: the program made no temporary folder"
   kill -"$signal" "${pids[-1]}"
   normal_end 30 "$name: SIG$signal at start" "$(date +%s%N)"
@@ -55,8 +60,7 @@ for entry in breve.txt:TERM ordinary.pdf:HUP; do
 done
 
 # The slow processor: the last core this test may use, shared with four loops that never
-# rest. A shell starts a background job with SIGINT ignored; env gives the program the
-# default handling a start in the foreground has, so that Ctrl+C can reach it.
+# rest.
 core="$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | tail -n1 | sed 's/.*-//')"
 # The loops are ended with the session should the test fail.
 session=${#pids[@]}
@@ -71,7 +75,7 @@ for ((n = 0; n < 6; n++)); do
   name=$( ((n % 2 == 0)) && echo breve.txt || echo lettera.doc ) signal="${signals[n % 3]}"
   delay_ms=$((300 + RANDOM % 2201))
   rm -rf "$work/tmp" "$work/widgets.txt"
-  program_start env --default-signal=INT taskset -c "$core" "$orvane" "$work/$name"
+  program_start "${foreground[@]}" taskset -c "$core" "$orvane" "$work/$name"
   sleep "$((delay_ms / 1000)).$(printf '%03d' $((delay_ms % 1000)))"
   start=$(date +%s%N)
   kill -"$signal" "${pids[-1]}"
@@ -95,7 +99,8 @@ echo "ferma.html: SIGTERM while the page was read, normal end $ms ms later"
 within_pace "after Alt+F4 while reading breve.txt" "$ordinary_ms" "SIGTERM while ferma.html was read:$ms"
 
 rm -rf "$work/tmp" "$work/widgets.txt" "$work/speech.log"
-program_start nohup "$orvane" "$work/breve.txt"
+# As a background job of a shell without job control: SIGINT ignored, whoever runs the test.
+program_start sh -c 'trap "" INT; exec nohup "$0" "$@"' "$orvane" "$work/breve.txt"
 wait_for 60 spoken "Un testo breve" || fail "breve.txt was never read aloud under nohup"
 kill -HUP "${pids[-1]}"
 kill -INT "${pids[-1]}"
