@@ -20,15 +20,23 @@ std::string WriteFailureText(int error, const std::string& otherwise) {
   return otherwise;
 }
 
-std::string TextFolderFailureText(const std::string& destination) {
+namespace {
+
+// The folder a text is written into; a bare name is written into the working folder.
+std::string TextFolder(const std::string& destination) {
   const std::string folder = FolderOf(destination);
-  return platform::FolderWritable(folder.empty() ? "./" : folder) ? std::string() : NotWritableText();
+  return folder.empty() ? "./" : folder;
+}
+
+}  // namespace
+
+std::string TextFolderFailureText(const std::string& destination) {
+  return platform::FolderWritable(TextFolder(destination)) ? std::string() : NotWritableText();
 }
 
 std::string UnexplainedWriteFailureText(const std::string& destination, std::int64_t textSize) {
   if (std::string notWritable = TextFolderFailureText(destination); !notWritable.empty()) return notWritable;
-  const std::string folder = FolderOf(destination);
-  const std::int64_t room = platform::FreeRoom(folder.empty() ? "./" : folder);
+  const std::int64_t room = platform::FreeRoom(TextFolder(destination));
   return room >= 0 && room < textSize ? kDiskFullText : NotWritableText();
 }
 
