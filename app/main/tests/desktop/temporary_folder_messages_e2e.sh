@@ -61,9 +61,12 @@ expect_message() {
   text="$(message)"
   [[ "$text" == *"$expected"* ]] || fail "$name, $what: the message says \"$text\""
   echo "$name, $what: \"${text%%\\n*}\""
+  # Return answers a message once it takes the keys; another may follow it.
   while message_shown; do
+    text="$(message)"
+    wait_for 10 eval '[[ "$(active_window_now)" == QMessageBox* ]]' || true
     xdotool key Return
-    wait_for 10 eval '! message_shown' || true
+    wait_for 10 eval '[ "$(message)" != "$text" ]' || fail "$name, $what: Return did not answer \"$text\""
   done
   kill -TERM "${pids[-1]}"
   wait_for 30 ended || fail "$name, $what: the program still runs 30 s after SIGTERM"
