@@ -12,6 +12,7 @@
 
 #include "app/documents/FormattaTxt.h"
 #include "app/services/MainFrame.h"
+#include "app/services/QuitRequest.h"
 #include "app/settings/Settings.h"
 #include "app/controls/TJusLab.h"
 #include "app/documents/converters/Converters.h"
@@ -175,12 +176,14 @@ void TApriFile::AvviaAperturaTimerTimer() {
   using platform::MessageKind;
   auto& dialogs = platform::CurrentDialogs();
 
-  ConversionCancelled = false;
+  // A quit asked for before the conversion started calls it off all the same: nothing is
+  // started (no office suite) that the quit would then have to wait for.
+  ConversionCancelled = QuitRequested();
   tag_ = 1;
   std::string error;
   // An empty file holds no text whatever its kind: the office suite is not started for it
   // (it takes many seconds to say so), and the missing text is reported below.
-  if (platform::FileSize64(SourceFileName) != 0)
+  if (!ConversionCancelled && platform::FileSize64(SourceFileName) != 0)
     FileToText(SourceFileName, TextFileName, error, UsaWebBrowser, Converters);
   if (error.empty() || ConversionCancelled) {
     tag_ = 13;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/documents/TextReflow.h"
+#include "app/documents/converters/Converters.h"
 #include "app/controls/WidgetText.h"
 #include "common/CommandLine.h"
 #include "common/FileRoutines.h"
@@ -97,20 +98,21 @@ void TFormattaTxt::Timer1Timer() {
   };
   const ReflowOutcome outcome = ReflowFile(TextFileName, newText, options, afterLine);
 
-  int failure = 0;  // the text to show when the old file stays
+  std::string failure;  // the text to show when the old file stays
   if (outcome == ReflowOutcome::Done) {
     ShowProgress(size_);
     // One rename replaces the old text with the new: there is no moment without either.
-    if (!ReplaceText(newText, TextFileName)) failure = 132;
+    if (!ReplaceText(newText, TextFileName)) failure = GetMessageText(132);
   } else if (outcome == ReflowOutcome::ReadFailed) {
-    failure = 7;
+    failure = GetMessageText(7);
   } else if (outcome == ReflowOutcome::WriteFailed) {
-    failure = 132;
+    // Told before the partial text is deleted: that would make room again.
+    failure = UnexplainedWriteFailureText(newText, size_);
   }
-  if (outcome != ReflowOutcome::Done || failure != 0) platform::DeleteFile(newText);
-  tag_ = (outcome == ReflowOutcome::Done && failure == 0) ? 1 : 0;
-  if (failure != 0)
-    platform::CurrentDialogs().ShowMessage(this, MessageKind::Error, GetMessageText(failure), GetMessageText(133),
+  if (outcome != ReflowOutcome::Done || !failure.empty()) platform::DeleteFile(newText);
+  tag_ = (outcome == ReflowOutcome::Done && failure.empty()) ? 1 : 0;
+  if (!failure.empty())
+    platform::CurrentDialogs().ShowMessage(this, MessageKind::Error, failure, GetMessageText(133),
                                            MessageButtons::Ok);
   done(tag_ == 1 ? QDialog::Accepted : QDialog::Rejected);
 }

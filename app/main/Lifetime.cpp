@@ -109,7 +109,7 @@ int RunProgram(int argc, char** argv, const LifetimeServices& given) {
     platform::InstallEnterPressesButtons();
     InstallWidgetReportFromEnvironment();
     std::unique_ptr<TPri> pri = CreateMainWindows(services);
-    SetQuitTarget(pri.get());
+    SetQuitTarget(pri.get(), [] { QCoreApplication::exit(0); });
     InstallQuitTriggers();
     pri->show();
     result = app.exec();

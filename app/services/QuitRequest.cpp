@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 #include <cerrno>
+#include <functional>
+#include <utility>
 
 #include "app/documents/BusyDialog.h"
 #include "app/documents/converters/Converters.h"
@@ -22,6 +24,11 @@ namespace {
 QPointer<QWidget>& Target() {
   static QPointer<QWidget> target;
   return target;
+}
+
+std::function<void()>& EndProgram() {
+  static std::function<void()> end;
+  return end;
 }
 
 bool quitRequested = false;
@@ -106,12 +113,16 @@ void ContinueQuit() {
   Target() = nullptr;
   // Windows of their own (a find box, the voice browser) would keep the program running.
   QApplication::closeAllWindows();
+  // The loop is ended here, not left to the close of the last window: a quit taken before
+  // the main window showed closed every window, and the loop ran on.
+  if (EndProgram()) EndProgram()();
 }
 
 }  // namespace
 
-void SetQuitTarget(QWidget* mainWindow) {
+void SetQuitTarget(QWidget* mainWindow, std::function<void()> endProgram) {
   Target() = mainWindow;
+  EndProgram() = std::move(endProgram);
   quitRequested = false;
 }
 
@@ -134,7 +145,13 @@ void CatchQuitSignals() {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signal, &action, nullptr);
+  for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    // A signal ignored by whoever started the program (nohup; a shell's background job)
+    // is meant not to end it.
+    struct sigaction inherited {};
+    if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 void InstallQuitTriggers() {

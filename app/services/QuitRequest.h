@@ -4,13 +4,17 @@
 // quit". Each goes through the program's normal end (the main window's FormClose, then the
 // module finalisation that saves the settings and deletes the temporary texts), after the
 // work that runs has been called off.
+#include <functional>
+
 class QWidget;
 
 namespace orvane {
 
 // The window whose close ends the program; the quit does nothing while none is set. A quit
-// asked for before is forgotten.
-void SetQuitTarget(QWidget* mainWindow);
+// asked for before is forgotten. endProgram is called once that window and the others have
+// closed for a quit: it ends the program's event loop, which must not wait for the close of
+// the last window to be seen.
+void SetQuitTarget(QWidget* mainWindow, std::function<void()> endProgram = {});
 
 // Calls off a running conversion and, once no modal dialog is in the way, closes the quit
 // target and leaves the event loop. What holds the quit up (a busy dialog finishing its
@@ -29,7 +33,8 @@ bool QuitRequested();
 void DeclineQuit();
 
 // From now on SIGTERM, SIGHUP and SIGINT no longer end the process at once: each is kept
-// until InstallQuitTriggers makes it a quit. Called first thing at start, so that no
+// until InstallQuitTriggers makes it a quit. A signal that was ignored when the program
+// started (nohup, a background job) stays ignored. Called first thing at start, so that no
 // moment of the start ends the program without its normal end. Safe to call again.
 void CatchQuitSignals();
 

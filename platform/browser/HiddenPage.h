@@ -3,6 +3,7 @@
 // renders. The header is Qt-free; the real page is Qt WebEngine (WebEngineHiddenPage, in
 // the browser module of BrowserModule.h), and tests may stand in their own. Main thread
 // only. Texts are UTF-8.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ class HiddenPage {
   // Stops loading; the page keeps what it has.
   virtual void Stop() = 0;
   // The title, body text and frame texts of the page shown now. Pumps events until the
-  // page answers or a bound passes (then read is false and the texts are empty).
-  virtual PageContent Content() = 0;
+  // page answers, a bound passes or calledOff (when given) answers true; then read is
+  // false and the texts are empty.
+  virtual PageContent Content(const std::function<bool()>& calledOff = {}) = 0;
 };
 
 // The process-wide hidden page, made on first use (never at program start) through the

@@ -6,8 +6,16 @@
 #include <memory>
 
 namespace orvane::platform {
+namespace {
 
-bool PumpUntilAnswered(const std::function<void(const std::function<void()>& done)>& start, int limitMs) {
+// How often a wait looks whether it was called off: soon enough for a quit to seem
+// immediate, seldom enough to cost nothing.
+constexpr int kCallOffCheckMs = 20;
+
+}  // namespace
+
+bool PumpUntilAnswered(const std::function<void(const std::function<void()>& done)>& start, int limitMs,
+                       const std::function<bool()>& calledOff) {
   // Shared with done(), which may outlive the wait.
   struct State {
     bool done = false;
@@ -21,8 +29,15 @@ bool PumpUntilAnswered(const std::function<void(const std::function<void()>& don
     state->done = true;
     if (state->loop) state->loop->quit();
   });
-  if (!state->done) {
+  if (!state->done && !(calledOff && calledOff())) {
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    QTimer callOffWatch;
+    if (calledOff) {
+      QObject::connect(&callOffWatch, &QTimer::timeout, &loop, [&] {
+        if (calledOff()) loop.quit();
+      });
+      callOffWatch.start(kCallOffCheckMs);
+    }
     loop.exec();
   }
   return state->done;

@@ -5,9 +5,10 @@
 
 namespace orvane::platform {
 
-// Calls start(done), then pumps events until done() is called or limitMs passes; answers
-// whether done() came in time. done() may be called at once, late (after the wait gave
-// up: then it does nothing), or never.
-bool PumpUntilAnswered(const std::function<void(const std::function<void()>& done)>& start, int limitMs);
+// Calls start(done), then pumps events until done() is called, limitMs passes or
+// calledOff (when given) answers true; answers whether done() came in time. done() may be
+// called at once, late (after the wait gave up: then it does nothing), or never.
+bool PumpUntilAnswered(const std::function<void(const std::function<void()>& done)>& start, int limitMs,
+                       const std::function<bool()>& calledOff = {});
 
 }  // namespace orvane::platform

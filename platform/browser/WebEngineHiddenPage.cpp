@@ -171,10 +171,10 @@ bool WebEngineHiddenPage::Navigate(const std::string& fileOrAddress) {
 
 void WebEngineHiddenPage::Stop() { page_->triggerAction(QWebEnginePage::Stop); }
 
-PageContent WebEngineHiddenPage::Content() {
+PageContent WebEngineHiddenPage::Content(const std::function<bool()>& calledOff) {
   if (rendererLost_) return PageContent{};  // not answered
   WatchRenderer(true);
-  PageContent content = ReadWebEnginePage(*page_, scriptLimitMs_);
+  PageContent content = ReadWebEnginePage(*page_, scriptLimitMs_, calledOff);
   if (!rendererLost_) WatchRenderer(false);
   // Without error pages a failed load leaves the previous document in place.
   if (failed_) {

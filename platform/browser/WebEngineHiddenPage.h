@@ -47,7 +47,7 @@ class WebEngineHiddenPage final : public HiddenPage {
   bool Navigate(const std::string& fileOrAddress) override;
   bool Loaded() const override { return loaded_; }
   void Stop() override;
-  PageContent Content() override;
+  PageContent Content(const std::function<bool()>& calledOff = {}) override;
 
   // Sets what WebEngine needs in the environment before its first object; called by the
   // constructor, and by tests that make WebEngine objects of their own first.

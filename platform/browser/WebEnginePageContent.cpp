@@ -68,7 +68,7 @@ std::string Utf8(const QVariant& v) { return v.toString().toStdString(); }
 
 }  // namespace
 
-PageContent ReadWebEnginePage(QWebEnginePage& page, int limitMs) {
+PageContent ReadWebEnginePage(QWebEnginePage& page, int limitMs, const std::function<bool()>& calledOff) {
   const QString script = QString::fromLatin1(kContentScript)
                              .arg(HiddenPage::kMaxFrames)
                              .arg(kMostNavigationElements)
@@ -82,7 +82,7 @@ PageContent ReadWebEnginePage(QWebEnginePage& page, int limitMs) {
           done();
         });
       },
-      limitMs);
+      limitMs, calledOff);
   const QVariantList parts = value->toList();
   PageContent content;
   if (!answered || parts.size() != 4) return content;

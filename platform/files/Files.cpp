@@ -305,6 +305,10 @@ std::int64_t FreeRoom(const std::string& path) {
   return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
 }
 
+bool FolderWritable(const std::string& folder) {
+  return DirectoryExists(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }

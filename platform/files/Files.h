@@ -52,6 +52,9 @@ bool DeleteFile(const std::string& path);
 // Bytes this user may still write on the file system that holds path (a file or a
 // folder); -1 when it cannot be told.
 std::int64_t FreeRoom(const std::string& path);
+// Whether this user may make files in folder: an existing folder that it may write and
+// enter, on a file system that is not read-only.
+bool FolderWritable(const std::string& folder);
 
 // An open file descriptor, closed by the destructor. Positional reads and writes take
 // 64-bit offsets and never move the shared file position; Read/Write work at it.

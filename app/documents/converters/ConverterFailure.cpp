@@ -2,7 +2,9 @@
 #include <system_error>
 
 #include "app/documents/converters/Converters.h"
+#include "common/FileRoutines.h"
 #include "common/MessageTable.h"
+#include "platform/files/Files.h"
 
 namespace orvane {
 
@@ -16,6 +18,26 @@ std::string WriteFailureText(int error, const std::string& otherwise) {
   if (IsDiskFull(error)) return kDiskFullText;
   if (IsNotWritable(error)) return NotWritableText();
   return otherwise;
+}
+
+namespace {
+
+// The folder a text is written into; a bare name is written into the working folder.
+std::string TextFolder(const std::string& destination) {
+  const std::string folder = FolderOf(destination);
+  return folder.empty() ? "./" : folder;
+}
+
+}  // namespace
+
+std::string TextFolderFailureText(const std::string& destination) {
+  return platform::FolderWritable(TextFolder(destination)) ? std::string() : NotWritableText();
+}
+
+std::string UnexplainedWriteFailureText(const std::string& destination, std::int64_t textSize) {
+  if (std::string notWritable = TextFolderFailureText(destination); !notWritable.empty()) return notWritable;
+  const std::int64_t room = platform::FreeRoom(TextFolder(destination));
+  return room >= 0 && room < textSize ? kDiskFullText : NotWritableText();
 }
 
 std::string ConverterFailureText(const std::exception& raised) {

@@ -4,6 +4,7 @@
 // none raises to its caller. Converters run on the main thread, pump events while they
 // wait on other programs, and poll ConversionCancelled between their steps: a cancelled
 // converter returns with an empty error text and its caller deletes the partial file.
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -24,13 +25,22 @@ std::string NotWritableText();
 // The text for a failure to write the converted text with this system error number:
 // kDiskFullText, NotWritableText, or otherwise.
 std::string WriteFailureText(int error, const std::string& otherwise);
+// NotWritableText when destination's folder (the temporary folder) cannot take a text:
+// it is not there (it could not be made), this user may not write it, or its file system
+// is read-only. Empty when it can.
+std::string TextFolderFailureText(const std::string& destination);
+// The text for a failure to write textSize bytes into destination whose system error
+// number is not known: kDiskFullText when the folder's disk has less room left than that,
+// else NotWritableText.
+std::string UnexplainedWriteFailureText(const std::string& destination, std::int64_t textSize);
 // The error text for a failure raised inside a converter: kDiskFullText or
 // NotWritableText when it is a system error of a full disk or of a folder that cannot be
 // written, else texts 62 and 63 (the text of the second form).
 std::string ConverterFailureText(const std::exception& raised);
 std::string ConverterFailureText();
 
-// Set by the converting dialog's cancel button, cleared when a conversion starts.
+// Set by the converting dialog's cancel button and by a quit; cleared when a conversion
+// starts, unless a quit is still to be carried out.
 extern bool ConversionCancelled;
 
 // Word-readable documents (doc, rtf, wri, xls, ...) through the office layer.

@@ -253,6 +253,10 @@ void FileToText(const std::string& source, const std::string& destination, std::
       error = GetMessageText(9);
       return;
     }
+    // Said before any converter runs: each would fail in a way of its own, and some would
+    // blame the document.
+    error = TextFolderFailureText(destination);
+    if (!error.empty()) return;
     const auto unsupported = [&] { error = GetMessageText(2); };
     switch (RouteOf(LowerCase(ExtensionOf(source)))) {
       case Route::Document:
@@ -288,7 +292,8 @@ void FileToText(const std::string& source, const std::string& destination, std::
 
 void ExtractReadableText(const std::string& source, const std::string& destination, std::string& error,
                          const ConverterSet& converters) {
-  error.clear();
+  error = TextFolderFailureText(destination);
+  if (!error.empty()) return;
   try {
     bool converterFailed = false;
     int writeError = 0;

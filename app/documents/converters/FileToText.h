@@ -28,7 +28,7 @@ const ConverterSet& StandardConverters();
 // when useWebBrowser is set (the UsaWebBrowser setting); pdf; opf; txt copied, converted
 // to code page 1252 when it is UTF-8 text (Utf8Text.h). error is empty on success, else
 // text 9 (no such file), 2 (unsupported extension), 7 (the copy failed), kDiskFullText
-// (the disk is full), NotWritableText (destination's folder cannot be written), the
+// (the disk is full), NotWritableText (destination's folder is missing or cannot be written), the
 // converter's own text, or texts 62 and 63 when a converter raised. When ConversionCancelled is set
 // afterwards, destination is deleted.
 void FileToText(const std::string& source, const std::string& destination, std::string& error,
@@ -46,7 +46,7 @@ inline constexpr std::size_t kExtractBlockSize = 64512;
 // code page bytes or of UTF-16LE units (converted to the code page). error is
 // empty, text 32 (fewer than three bytes came out; destination is deleted), text 7
 // (the source could not be read or destination not written), kDiskFullText (the disk
-// is full) or NotWritableText (destination's folder cannot be written).
+// is full) or NotWritableText (destination's folder is missing or cannot be written).
 void ExtractReadableText(const std::string& source, const std::string& destination, std::string& error,
                          const ConverterSet& converters = StandardConverters());
 

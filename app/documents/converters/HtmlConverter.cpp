@@ -246,7 +246,14 @@ void ConvertThroughBrowser(platform::HiddenPage& page, const std::string& source
   }
   if (!error.empty()) return;
 
-  const platform::PageContent content = page.Content();
+  const platform::PageContent content = page.Content([] { return ConversionCancelled; });
+  if (ConversionCancelled) {
+    // A page that keeps its renderer busy is what a call-off leaves here: dropped, so
+    // that the next conversion starts on a fresh one.
+    page.Stop();
+    if (!content.read) DropStuckPage(page);
+    return;
+  }
   if (!content.read) {
     DropStuckPage(page);
     ConvertByStripping(source, destination, titleLine);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QCloseEvent>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -232,6 +233,26 @@ TEST_F(ApriFileGuiTest, ClosingTheWindowDuringTheConversionCallsItOffAndEndsTheP
   while (mainWindow.isVisible() && platform::ClockMs() < deadline) platform::PumpFor(5);
   EXPECT_FALSE(mainWindow.isVisible());
   SetQuitTarget(nullptr);
+}
+
+// A quit (a signal at start) is taken while the main window cannot close yet, and the
+// conversion starts before the quit is tried again: it is called off before anything is
+// started for it (an office suite the quit would have to wait for).
+TEST_F(ApriFileGuiTest, AQuitAskedForBeforeTheConversionStartsCallsItOff) {
+  WriteFile(Doc("lettera.doc"), "x");
+  WriteFile(Text(), "");
+  struct OpeningWindow : QWidget {
+    void closeEvent(QCloseEvent* event) override { event->ignore(); }
+  } mainWindow;
+  SetQuitTarget(&mainWindow);
+  RequestQuit();
+  TApriFile dialog(Doc("lettera.doc"), Text());
+  bool started = false;
+  dialog.Converters.document = [&](const std::string&, const std::string&, std::string&) { started = true; };
+  dialog.AvviaAperturaTimerTimer();
+  SetQuitTarget(nullptr);
+  EXPECT_FALSE(started) << "the conversion started after the quit";
+  EXPECT_EQ(dialog.Tag(), 17);
 }
 
 TEST_F(ApriFileGuiTest, TheAnimationRunsWhileTheConverterWorks) {

@@ -14,6 +14,7 @@
 
 #include "app/documents/FormattaTxt.h"
 #include "app/documents/converters/Converters.h"
+#include "app/documents/converters/tests/support/SmallDisk.h"
 #include "app/services/QuitRequest.h"
 #include "common/CommandLine.h"
 #include "common/Globals.h"
@@ -250,6 +251,27 @@ TEST_F(FormattaTxtGuiTest, AFailedReplacementKeepsTheOldText) {
     }
     extraFolder_.clear();
   }
+}
+
+// The temporary folder's disk has room for the converted text but not for its formatted
+// copy: the user is told that the disk is full, not that the folder may not be written,
+// and the old text stays whole.
+TEST_F(FormattaTxtGuiTest, AFullDiskIsToldAsSuchAndKeepsTheOldText) {
+  testing::SmallDisk disk(root_ + "piccolo");
+  if (!disk.Ready()) GTEST_SKIP() << "no file system of its own can be mounted here";
+  TmpDir = root_ + "piccolo/";
+  std::string text;
+  while (text.size() < 40 * 1024) text += kBroken;
+  const std::string textFile = TmpDir + "0.vtm";
+  WriteSource(textFile, text);
+  ASSERT_EQ(ReadFormatted(textFile), text) << "the text does not fit on the small disk";
+  EXPECT_EQ(Format(textFile), 0);
+  EXPECT_EQ(ReadFormatted(textFile), text);
+  ASSERT_EQ(dialogs_.Calls().size(), 1u);
+  EXPECT_EQ(dialogs_.Calls()[0].text, kDiskFullText);
+  for (const auto& entry : fs::directory_iterator(TmpDir))
+    EXPECT_TRUE(entry.path().filename() == "0.vtm" || entry.path().extension() == ".owner") << entry.path();
+  TmpDir = root_;
 }
 
 TEST_F(FormattaTxtGuiTest, AMissingTextFileIsReportedAndNothingIsMade) {

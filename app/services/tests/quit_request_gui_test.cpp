@@ -8,7 +8,9 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <cstdlib>
 #include <functional>
 
 #include "app/services/QuitRequest.h"
@@ -132,6 +134,49 @@ TEST_F(QuitRequestGuiTest, CancelToTheQuitsOwnQuestionGivesTheQuitUp) {
   EXPECT_TRUE(window.isVisible());
   EXPECT_FALSE(QuitRequested());
   EXPECT_EQ(window.closesTried, 1);
+}
+
+// A quit taken before the window system showed the main window: the windows close, and the
+// event loop ends although no close of a shown last window is ever seen.
+TEST_F(QuitRequestGuiTest, AQuitEndsTheEventLoopOfAWindowNeverShown) {
+  window.hide();  // its close would end the loop the usual way
+  MainWindow notYetShown;
+  bool ended = false;
+  SetQuitTarget(&notYetShown, [&ended] {
+    ended = true;
+    QCoreApplication::exit(0);
+  });
+  QTimer::singleShot(0, qApp, RequestQuit);
+  constexpr int kLost = 7;
+  QTimer lostQuit;
+  lostQuit.setSingleShot(true);
+  QObject::connect(&lostQuit, &QTimer::timeout, qApp, [] { QCoreApplication::exit(kLost); });
+  lostQuit.start(5000);
+  EXPECT_EQ(QCoreApplication::exec(), 0) << "the quit closed the window and the program ran on";
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(notYetShown.closesTried, 1);
+}
+
+// nohup and a shell's background job start the program with SIGHUP (and SIGINT) ignored:
+// those stay ignored, while SIGTERM still becomes a quit. Run in a process of its own, whose
+// signal settings are its own.
+TEST(QuitSignals, ASignalIgnoredAtTheStartStaysIgnored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::signal(SIGHUP, SIG_IGN);
+        ::signal(SIGINT, SIG_IGN);
+        CatchQuitSignals();
+        const auto handler = [](int signal) {
+          struct sigaction now {};
+          ::sigaction(signal, nullptr, &now);
+          return now.sa_handler;
+        };
+        const bool kept = handler(SIGHUP) == SIG_IGN && handler(SIGINT) == SIG_IGN &&
+                          handler(SIGTERM) != SIG_IGN && handler(SIGTERM) != SIG_DFL;
+        std::_Exit(kept ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

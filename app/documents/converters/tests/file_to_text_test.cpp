@@ -223,7 +223,6 @@ TEST_F(FileToTextTest, FailuresGiveTheirTexts) {
       {Path("manca.txt"), Path("out.vtm"), GetMessageText(9)},
       {"", Path("out.vtm"), GetMessageText(9)},
       {Path("cartella.txt"), Path("out.vtm"), GetMessageText(9)},
-      {Path("nota.txt"), Path("no/such/folder/out.vtm"), GetMessageText(7)},
       {Path("doc.doc"), Path("out.vtm"), "the document converter failed"},
   };
   fakes_.failing = "document";
@@ -232,6 +231,28 @@ TEST_F(FileToTextTest, FailuresGiveTheirTexts) {
     std::string error;
     FileToText(f.source, f.destination, error, false, fakes_.Set());
     EXPECT_EQ(error, f.expected);
+  }
+}
+
+// The temporary folder could not be made (its parent cannot be written): the user is told
+// of the folder, for a text, a web page and a document alike, and no converter runs.
+TEST_F(FileToTextTest, ATemporaryFolderThatIsNotThereIsToldAsSuch) {
+  for (const char* name : {"nota.txt", "pagina.htm", "lettera.doc"}) WriteFile(Path(name), "<p>testo</p>");
+  const std::string destination = Path("orvanedr/0.vtm");
+  const struct {
+    const char* source;
+    bool fallback;  // ExtractReadableText instead of FileToText
+  } cases[] = {{"nota.txt", false}, {"pagina.htm", false}, {"lettera.doc", false}, {"lettera.doc", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + (c.fallback ? " fallback" : ""));
+    fakes_.calls.clear();
+    std::string error;
+    if (c.fallback)
+      ExtractReadableText(Path(c.source), destination, error, fakes_.Set());
+    else
+      FileToText(Path(c.source), destination, error, false, fakes_.Set());
+    EXPECT_EQ(error, GetMessageText(132));
+    EXPECT_TRUE(fakes_.calls.empty());
   }
 }
 
@@ -447,9 +468,6 @@ TEST_F(FileToTextTest, AnUnreadableSourceIsReported) {
   std::string error;
   ExtractReadableText(Path("manca.bin"), Path("out.vtm"), error, fakes_.Set());
   EXPECT_EQ(error, GetMessageText(9));
-  WriteFile(Path("dati.bin"), "testo leggibile");
-  ExtractReadableText(Path("dati.bin"), Path("no/such/folder/out.vtm"), error, fakes_.Set());
-  EXPECT_EQ(error, GetMessageText(7));
 }
 
 }  // namespace

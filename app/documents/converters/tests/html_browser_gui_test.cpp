@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -134,6 +135,32 @@ TEST_F(HtmlBrowserTest, APageThatNeverAnswersIsStrippedAndTheNextOneIsReadByAFre
   EXPECT_EQ(Convert(Write("dopo.html", "<p id=\"t\">Prima</p>"
                                        "<script>document.getElementById('t').textContent = 'Dopo la ferma';</script>")),
             "Dopo la ferma");
+}
+
+// Annulla, or a quit, while a page whose script never yields is being read: the wait for
+// the page's answer ends with the call-off, not at its 10 s limit, and nothing is written.
+TEST_F(HtmlBrowserTest, ACallOffEndsTheWaitForAPageThatNeverAnswers) {
+  const std::string stuck = Write("ferma.html",
+                                  "<title>Ferma</title><p>Testo fermo</p><script>window.onload = function () {"
+                                  " setTimeout(function () { for (;;) {} }, 0); };</script>");
+  platform::HiddenPage* page = HiddenBrowser();
+  ASSERT_NE(page, nullptr);
+  // Once the page has loaded the converter waits for its answer, which never comes.
+  QElapsedTimer sinceCallOff;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (!page->Loaded()) return;
+    watch.stop();
+    QTimer::singleShot(300, [&] {
+      ConversionCancelled = true;
+      sinceCallOff.start();
+    });
+  });
+  watch.start(10);
+  EXPECT_EQ(Convert(stuck), std::nullopt);
+  ASSERT_TRUE(sinceCallOff.isValid()) << "the page never loaded";
+  EXPECT_LT(sinceCallOff.elapsed(), 3000) << "the wait ran on after the call-off";
+  EXPECT_EQ(error, "");
 }
 
 }  // namespace

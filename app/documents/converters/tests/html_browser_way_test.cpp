@@ -26,7 +26,7 @@ class FakePage : public platform::HiddenPage {
   }
   bool Loaded() const override { return loaded; }
   void Stop() override { stoppedAtMs = platform::ClockMs(); }
-  platform::PageContent Content() override { return content; }
+  platform::PageContent Content(const std::function<bool()>& = {}) override { return content; }
 
   bool navigationStarts = true;
   int pumpsUntilLoaded = -1;  // never
