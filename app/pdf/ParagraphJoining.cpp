@@ -512,7 +512,14 @@ bool ContinuesParagraph(const PageLines& page, std::size_t i) {
   if (IsBracket(first)) {
     runsOn = before != RunOn::No && !(!previous.empty() && IsBracket(previous.front()));
   } else if (IsDigit(first)) {
-    runsOn = before == RunOn::Yes && !(BeginsWithNumber(line) && BeginsWithNumber(previous)) && !StartsNumberedEntry(line);
+    const bool numbered = (BeginsWithNumber(line) && BeginsWithNumber(previous)) || StartsNumberedEntry(line);
+    // A list of figures broken after a comma ("64, 184, 258,") goes on in a line that lists
+    // more, however short the line before and however far the next is set in under it, as an
+    // index sets an entry's pages.
+    const bool listGoesOn = previous.size() >= 2 && previous.back() == ',' && IsDigit(previous[previous.size() - 2]) &&
+                            line.find(", ") != std::string::npos;
+    if (listGoesOn && !numbered) return true;
+    runsOn = before == RunOn::Yes && !numbered;
   } else if (IsCp1252Upper(first) || OpensQuote(first)) {
     runsOn = before == RunOn::Yes;
   }

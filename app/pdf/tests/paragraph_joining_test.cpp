@@ -328,6 +328,18 @@ TEST(JoinLinesIntoParagraphs, TableRowsAndFootersStandApartWhereTheWordBoxesShow
   for (const auto& c : cases) EXPECT_EQ(Join(c.lines), c.paragraphs) << c.name;
 }
 
+// An index entry's list of pages that wraps goes on in the next line, set in under the entry
+// and beginning with a figure; the next entry stands apart.
+TEST(JoinLinesIntoParagraphs, AnIndexEntrysPagesGoOnInTheLineSetInUnderIt) {
+  const std::vector<LaidOutLine> lines = {
+      {"abs, 38", 100},      {"acos, 38", 112},   {"autoscale, 31, 130", 124}, {"usefontofkomafont 64, 184, 258,", 136},
+      {"294, 310, 460, 479", 148, 10, {84}}, {"usekomafont 58, 180,", 160}, {"256, 293, 309", 172, 10, {84}},
+      {"back, 52", 184}};
+  EXPECT_EQ(Join(lines),
+            "abs, 38\r\nacos, 38\r\nautoscale, 31, 130\r\nusefontofkomafont 64, 184, 258, 294, 310, 460, 479\r\n"
+            "usekomafont 58, 180, 256, 293, 309\r\nback, 52\r\n");
+}
+
 TEST(JoinLinesIntoParagraphs, IndexEntriesWithoutLeadersStandApart) {
   EXPECT_EQ(JoinLinesIntoParagraphs("Index\r\n\r\nabs, 38\r\nacos, 38\r\narrow, 63, 66, 128, 129, 130,\r\n131, 179\r\n"
                                     "autoscale, 31, 130\r\naxes, 33, 48, 56\x96" "58\r\nback, 52"),
