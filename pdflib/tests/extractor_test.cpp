@@ -466,6 +466,8 @@ TEST(Extractor, GlyphsDrawnAgainOverThemselvesAreReadOnce) {
        "BT /F5 10 Tf 72 700 Td (w0) Tj 0 -20 Td (x) Tj 0 20 Td (w8) Tj ET", "w0\r\n\r\nx\r\n\r\nw8"},
       {"the same text after a cm",
        "q BT /F5 10 Tf 72 700 Td (ab) Tj ET Q q 1 0 0 1 0 -20 cm BT /F5 10 Tf 72 700 Td (ab) Tj ET Q", "ab ab"},
+      {"the same letter turned about the same point",
+       "BT /F5 10 Tf 1 0 0 1 72 700 Tm (A) Tj 0 1 -1 0 72 700 Tm (A) Tj -1 0 0 -1 72 700 Tm (A) Tj ET", "AAA"},
   };
   ExpectPlainTexts(cases);
 }

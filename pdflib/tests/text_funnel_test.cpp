@@ -426,6 +426,11 @@ TEST(TextFunnel, GlyphsDrawnAgainOverThemselvesAreLeftOut) {
   f.Clear();
   AddGlyphs(f, 72, u"S");
   EXPECT_EQ(BlockTexts(f), u"S");
+  // A letter turned about the point where the same letter stands is another glyph.
+  TPDFTextFunnel turned;
+  AddGlyphs(turned, 72, u"A");
+  turned.AddText({0, 1, -1, 0, 72, 100}, u"A", {5}, 10, 5, 0, 0, 10, "Times-Bold", "#000000");
+  EXPECT_EQ(BlockTexts(turned), u"A|A");
 }
 
 // A list's mark that code page 1252 lacks (a symbol font's private-use bullet, a triangle, a

@@ -81,6 +81,10 @@ struct TPDFExtractor::GraphicsState {
   // The coordinate space text positions are in: each cm and each form makes a new one, as the
   // positions followed here cannot be set beside those of another.
   std::uint32_t space = 0;
+  // The way the text matrix turns the line (its angle, and beyond 2π when it mirrors it): text
+  // turned another way is in another space, as a glyph turned about the point where the same
+  // glyph stands is not that glyph drawn again.
+  double turn = 0;
 };
 
 // One extraction's text state. Positions are in the page's user space as far as the text
@@ -283,6 +287,12 @@ double TPDFExtractor::TrailingSpacing(const State& s, std::string_view bytes) co
   if (bytes.empty()) return 0;
   const bool blank = !s.cidFont && static_cast<unsigned char>(bytes.back()) == s.spaceCode;
   return s.CharSpace() + (blank ? s.WordSpace() : 0);
+}
+
+void TPDFExtractor::TurnTextTo(State& s, double turn) {
+  if (std::fabs(turn - s.turn) < 1e-3) return;
+  s.turn = turn;
+  s.space = ++spaces_;
 }
 
 std::size_t TPDFExtractor::DrawnAgain(const State& s, std::string_view bytes) {
@@ -698,6 +708,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
       } else if (token == "BT") {
         s.lineX = s.lineY = 0;
         s.scaleX = s.scaleY = 1;
+        TurnTextTo(s, 0);
       } else if (token == "TL") {
         s.leading = NumberOr(s.Operand(1), 0);
       } else if (token == "Tw") {
@@ -709,6 +720,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
       } else if (token == "Tm") {
         const double a = NumberOr(s.Operand(6), 1), b = NumberOr(s.Operand(5), 0);
         const double c = NumberOr(s.Operand(4), 0), d = NumberOr(s.Operand(3), 1);
+        TurnTextTo(s, std::atan2(b, a) + (a * d - b * c < 0 ? 8 : 0));
         if (b == 0 && c == 0) {
           s.scaleX = a;
           s.scaleY = d;

@@ -90,6 +90,8 @@ class TPDFExtractor {
   // over like ones drawn before (a bold look made by drawing twice, TDrawnGlyphs::DrawnAgain):
   // all of them, some, or none. The glyphs it draws anew are kept for the strings after it.
   std::size_t DrawnAgain(const State& s, std::string_view bytes);
+  // Sets the way the text matrix turns the line; a new way starts a new space.
+  void TurnTextTo(State& s, double turn);
   void SelectFont(State& s, const std::string& resourceName);
   // The fields of a string line up to the opening quote of its text.
   std::string FontLine(const State& s, double x, double y) const;

@@ -149,7 +149,11 @@ void TPDFTextFunnel::AddText(const std::array<double, 6>& m, const WideString& t
       glyphs.push_back({text[i], m[0] * (x + advance) + m[2] * y + m[4], m[1] * (x + advance) + m[3] * y + m[5]});
       advance += glyphOffsets[i];
     }
-    again = drawn_.DrawnAgain(0, glyphs, std::min(std::fabs(SizeAlongLine(m, fontSize)), std::fabs(fontSize)));
+    // Glyphs turned another way (or mirrored) are kept apart: a glyph turned about the point
+    // where the same glyph stands is not that glyph drawn again.
+    const auto turn = static_cast<std::uint32_t>(std::lround((std::atan2(m[1], m[0]) + M_PI) * 1000));
+    const std::uint32_t space = 2 * turn + (m[0] * m[3] - m[1] * m[2] < 0 ? 1 : 0);
+    again = drawn_.DrawnAgain(space, glyphs, std::min(std::fabs(SizeAlongLine(m, fontSize)), std::fabs(fontSize)));
   }
   if (again == 0) {
     AddFreshText(m, text, glyphOffsets, height, width, y, x, fontSize, fontName, colourText);
