@@ -490,13 +490,19 @@ TEST(Extractor, MarksOpeningALineReadAsBullets) {
       {"marks run into one another", "BT /F8 12 Tf 60 700 Td <0101> Tj ET", u"\u25B8\u25B8"},
       {"a symbol font's Greek letter", "BT /F8 12 Tf 60 700 Td <052004> Tj ET", u"\uF061 x"},
       {"the top of a large brace", "BT /F8 12 Tf 60 700 Td <06> Tj ET", u"\uF8F1"},
+      {"the Symbol font's minus before a figure", "BT /F8 12 Tf 60 700 Td <07> Tj /F1 12 Tf 20 0 Td (5 gradi) Tj ET",
+       u"\uF02D 5 gradi"},
+      {"the Symbol font's plus", "BT /F8 12 Tf 60 700 Td <08> Tj /F1 12 Tf 20 0 Td (3 gradi) Tj ET", u"\uF02B 3 gradi"},
+      {"the Symbol font's less-or-equal", "BT /F8 12 Tf 60 700 Td <0A> Tj /F1 12 Tf 20 0 Td (10) Tj ET", u"\uF0A3 10"},
+      {"the Symbol font's bullet", "BT /F8 12 Tf 60 700 Td <09> Tj /F1 12 Tf 20 0 Td (voce) Tj ET", u"\u2022 voce"},
   };
   for (const auto& c : cases) {
     ExtractorPage page;
     page.Add(20, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbols /FirstChar 1 /LastChar 32 /ToUnicode 21 0 R >>");
     page.objects[21] = page.pool.NewStream(
-        "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 6 beginbfchar <01> <25B8> <02> <F095> <03> <2713>"
-        " <04> <0078> <05> <F061> <06> <F8F1> endbfchar endcmap",
+        "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 10 beginbfchar <01> <25B8> <02> <F095> <03> <2713>"
+        " <04> <0078> <05> <F061> <06> <F8F1> <07> <F02D> <08> <F02B> <09> <F0B7> <0A> <F0A3> endbfchar"
+        " endcmap",
         false);
     PDFCast<TPDFDictionary>(page.objects[6])->SetValue("F8", page.pool.StrToObject("20 0 R"));
     EXPECT_EQ(page.ExtractWide(c.content), c.text) << c.name;
