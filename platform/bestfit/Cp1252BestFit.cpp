@@ -47,14 +47,15 @@ constexpr std::array<char16_t, 224> kSymbolCodes = {
     0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000,  // 0xF8
 };
 
-// What ICU's Latin-ASCII transliterator leaves as it is but has a plain form: relations and
-// double arrows as they are written in plain text.
+// What ICU's Latin-ASCII transliterator leaves as it is but has a plain form: relations,
+// double arrows and the operators of a formula as they are written in plain text (R's manuals
+// set "x ∗ y" and "y ∼ x").
 struct Form {
   char32_t from;
   const char* to;
 };
 constexpr Form kOwnForms[] = {
-    {0x2264, "<="}, {0x2265, ">="}, {0x21D0, "<="}, {0x21D2, "=>"}, {0x21D4, "<=>"},
+    {0x2264, "<="}, {0x2265, ">="}, {0x21D0, "<="}, {0x21D2, "=>"}, {0x21D4, "<=>"}, {0x2217, "*"}, {0x223C, "~"},
 };
 
 // Each character looked up once: the transliterator is made on first use and, like the

@@ -20,6 +20,7 @@ constexpr Case kCases[] = {
     {"scende a \u22125 gradi", "scende a -5 gradi"},          // TeX's and the web's minus
     {"\u2010\u2011\u2012\u2015", "----"},                      // hyphens and dashes
     {"x \u2264 10, y \u2265 2", "x <= 10, y >= 2"},            // relations
+    {"x \u2217 y, y \u223C x", "x * y, y ~ x"},                 // a formula's operators
     {"A \u2192 B, B \u21D2 C, C \u2190 D, A \u2194 B", "A -> B, B => C, C <- D, A <-> B"},
     {"Y\u0131ld\u0131r\u0131m, \u0141\u00F3d\u017A", "Yildirim, L\xF3" "dz"},  // ı, ł, ź; ó stays
     {"Erd\u0151s, \u0219i", "Erdos, si"},                       // ő, ș
