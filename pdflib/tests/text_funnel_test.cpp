@@ -375,6 +375,13 @@ void AddGlyphs(TPDFTextFunnel& f, double x, const std::u16string& text, double y
             size, "Times-Bold", "#000000");
 }
 
+// A run of glyphs: where it starts, its text and its size.
+struct GlyphRun {
+  double x, y;
+  std::u16string text;
+  double size = 10;
+};
+
 // The block texts of the collector joined by '|'.
 std::u16string BlockTexts(const TPDFTextFunnel& f) {
   std::u16string texts;
@@ -440,14 +447,9 @@ TEST(TextFunnel, GlyphsDrawnAgainOverThemselvesAreLeftOut) {
 // inside that word is a word of its own drawn over its end (table headings whose boxes
 // touch); a letter kerned back a little, or a smaller one raised, joins the word.
 TEST(TextFunnel, AWordDrawnBackOverTheEndOfTheWordBeforeIsAWordOfItsOwn) {
-  struct Run {
-    double x, y;
-    std::u16string text;
-    double size = 10;
-  };
   const struct {
     const char* name;
-    std::vector<Run> runs;
+    std::vector<GlyphRun> runs;
     std::u16string text, words;  // block texts in text and in word mode
   } cases[] = {
       {"a heading 0.88 of its size back", {{180, 100, u"dimensione"}, {221.2, 100, u"descrizione"}},
@@ -459,7 +461,7 @@ TEST(TextFunnel, AWordDrawnBackOverTheEndOfTheWordBeforeIsAWordOfItsOwn) {
     for (const bool wordMode : {false, true}) {
       TPDFTextFunnel f;
       f.WordMode = wordMode;
-      for (const Run& r : c.runs) AddGlyphs(f, r.x, r.text, r.y, r.size);
+      for (const GlyphRun& r : c.runs) AddGlyphs(f, r.x, r.text, r.y, r.size);
       EXPECT_EQ(BlockTexts(f), wordMode ? c.words : c.text) << c.name << (wordMode ? ", word mode" : "");
     }
   }
@@ -469,14 +471,9 @@ TEST(TextFunnel, AWordDrawnBackOverTheEndOfTheWordBeforeIsAWordOfItsOwn) {
 // check mark) opening a line and standing alone reads as the bullet; in mid-line, or run into
 // letters, it stays.
 TEST(TextFunnel, MarksOpeningALineReadAsBullets) {
-  struct Run {
-    double x, y;
-    std::u16string text;
-    double size = 10;
-  };
   const struct {
     const char* name;
-    std::vector<Run> runs;
+    std::vector<GlyphRun> runs;
     std::vector<std::u16string> words;
   } cases[] = {
       {"a triangle before an entry", {{60, 100, u"\u25B8"}, {80, 100, u"uno"}}, {u"\u2022", u"uno"}},
@@ -491,7 +488,7 @@ TEST(TextFunnel, MarksOpeningALineReadAsBullets) {
   for (const auto& c : cases) {
     TPDFTextFunnel f;
     f.WordMode = true;
-    for (const Run& r : c.runs) {
+    for (const GlyphRun& r : c.runs) {
       f.SetJoinNext(false);
       AddGlyphs(f, r.x, r.text, r.y, r.size);
     }
