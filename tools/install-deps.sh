@@ -45,6 +45,8 @@ packages=(
   espeak-ng-data libespeak-ng1 pavucontrol
   # MP3 encoder
   libmp3lame-dev
+  # text read aloud in code page 1252: ICU's transliterator gives the nearest form of what it lacks
+  libicu-dev
 )
 
 missing=()

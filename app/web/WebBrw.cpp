@@ -33,6 +33,7 @@
 #include "common/MessageTable.h"
 #include "common/TextRoutines.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/bestfit/Cp1252BestFit.h"
 #include "platform/text/Cp1252.h"
 
 namespace orvane {
@@ -390,7 +391,7 @@ int TWebBrw::CountFrames() {
 
 std::string TWebBrw::GetFrameText(int i) const {
   if (i < 0 || i >= static_cast<int>(page_.frames.size())) return {};
-  return Utf8ToCp1252(page_.frames[static_cast<std::size_t>(i)]);
+  return Utf8ToCp1252BestFit(page_.frames[static_cast<std::size_t>(i)]);
 }
 
 void TWebBrw::ShowFrameBar(bool shown) { Panel5->setVisible(shown); }
@@ -424,7 +425,7 @@ bool TWebBrw::TakePageText() {
     memo.SetText(FrameTexts[0]);
   }
   // Frames of another origin read empty: then the page's own text is taken.
-  if (HoldsNoText(memo.Text())) memo.SetText(Utf8ToCp1252(page_.body));
+  if (HoldsNoText(memo.Text())) memo.SetText(Utf8ToCp1252BestFit(page_.body));
   if (HoldsNoText(memo.Text())) {
     txt->clear();
     ShowMessage(52);
@@ -435,7 +436,7 @@ bool TWebBrw::TakePageText() {
     // those and leaves the page's own short lines to be read.
     NavigationTexts navigation;
     if (OttimizzaPerWebInFormattaTesto) {
-      for (const std::string& part : page_.navigation) navigation.Add(Utf8ToCp1252(part));
+      for (const std::string& part : page_.navigation) navigation.Add(Utf8ToCp1252BestFit(part));
     }
     std::string text = memo.Text();
     FormatTextForReading(text, OttimizzaPerWebInFormattaTesto, &navigation);
