@@ -325,6 +325,7 @@ constexpr NumberedText kTexts[] = {
          "Controllare che la scheda audio e il server audio siano disponibili.\r%s"},
     {270, "Il documento \xE8 protetto con un tipo di crittografia non supportato.\r"
          "Impossibile aprire il documento."},
+    {271, "Impossibile aprire:\r%s\rNessun programma del sistema \xE8 riuscito ad aprirlo."},
 };
 
 constexpr bool NumbersAscendInRange() {

@@ -16,6 +16,7 @@
 
 #include "app/controls/WidgetText.h"
 #include "app/dialogs/HelpWindow.h"
+#include "app/services/DesktopOpening.h"
 #include "app/services/PluginRegistration.h"
 #include "app/services/MainFrame.h"
 #include "app/settings/Settings.h"
@@ -26,7 +27,6 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/QtDialogs.h"
 #include "platform/files/Files.h"
-#include "platform/shell/Shell.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Strings.h"
 
@@ -392,7 +392,7 @@ void TImpostazioni::BitBtn3Click() {
 
 void TImpostazioni::BitBtn4Click() { pri_.BitBtn8Click(); }
 
-void TImpostazioni::BitBtn5Click() { platform::OpenDocument(Edit3->text().toStdString()); }
+void TImpostazioni::BitBtn5Click() { OpenOnDesktop(this, Edit3->text().toStdString()); }
 
 void TImpostazioni::CheckBox4Click() { CheckBox5->setEnabled(CheckBox4->isChecked()); }
 

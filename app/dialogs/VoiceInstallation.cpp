@@ -16,6 +16,7 @@
 #include "app/controls/WidgetText.h"
 #include "app/dialogs/IncompatibleSoftware.h"
 #include "app/dialogs/PictureMessage.h"
+#include "app/services/DesktopOpening.h"
 #include "app/services/MainFrame.h"
 #include "app/settings/Settings.h"
 #include "app/speech/LanguageNames.h"
@@ -129,7 +130,7 @@ void TInstallaNuovaVoceDlg::Button1Click() {
   const std::string site = GetMessageText(43);
   if (Ask(this, MessageKind::Question, FormatMessage(GetMessageText(100), {site, site}), 1, MessageButtons::YesNo) ==
       DialogAnswer::Yes)
-    platform::OpenDocument(GetMessageText(263));
+    OpenOnDesktop(this, GetMessageText(263));
 }
 
 TInstInCorso::TInstInCorso(QWidget* parent) : QDialog(parent) {
@@ -176,7 +177,7 @@ void OfferVoiceInstallation(MainFrame& pri) {
                            FormatMessage(GetMessageText(154), {site}) + "\r" +
                            FormatMessage(GetMessageText(155), {site});
   if (Ask(&pri, MessageKind::Question, text, 93, MessageButtons::YesNo) == DialogAnswer::Yes) {
-    platform::OpenDocument(site);
+    OpenOnDesktop(&pri, site);
     pri.close();
   }
 }

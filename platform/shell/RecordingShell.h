@@ -38,7 +38,8 @@ class RecordingShell : public ShellBackend {
   int pollsUntilEnd = 1;
   // The exit code of a child by program; 0 for a program not listed.
   std::map<std::string, int> exitCodes;
-  // OpenDocument and StartDetached answer this.
+  // Whether StartOpening and StartDetached start. The handler StartOpening starts is the
+  // child "xdg-open": exitCodes["xdg-open"] is its exit code.
   bool startsSucceed = true;
   // Called with each call as it is made, so a test can look at the world at that moment.
   std::function<void(const ShellCall&)> onCall;
@@ -48,7 +49,7 @@ class RecordingShell : public ShellBackend {
   // How many times PollChild was asked about children of this shell.
   int Polls() const { return polls_; }
 
-  bool OpenDocument(const std::string& fileOrUrl) override;
+  int StartOpening(const std::string& fileOrUrl) override;
   bool StartDetached(const std::string& program, const std::vector<std::string>& args) override;
   int StartChild(const std::string& program, const std::vector<std::string>& args) override;
   ChildState PollChild(int pid, int* exitCode) override;
@@ -60,6 +61,7 @@ class RecordingShell : public ShellBackend {
     bool reaped = false;
   };
   void Record(ShellCall call);
+  int AddChild(const std::string& program);
 
   ShellBackend* previous_;
   std::vector<ShellCall> calls_;

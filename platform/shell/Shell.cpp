@@ -165,10 +165,11 @@ std::string ProgramFile(const std::string& program) {
   }
 }
 
-bool OpenDocument(const std::string& fileOrUrl) {
-  if (backend) return backend->OpenDocument(fileOrUrl);
-  if (fileOrUrl.empty() || !ProgramInPath("xdg-open")) return false;
-  return StartDetached("xdg-open", {fileOrUrl});
+int StartOpening(const std::string& fileOrUrl) {
+  if (backend) return backend->StartOpening(fileOrUrl);
+  if (fileOrUrl.empty()) return -1;
+  const pid_t pid = Spawn("xdg-open", {fileOrUrl}, Placement::Detached);
+  return pid > 0 ? static_cast<int>(pid) : -1;
 }
 
 bool StartDetached(const std::string& program, const std::vector<std::string>& args) {
