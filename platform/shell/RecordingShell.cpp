@@ -30,20 +30,21 @@ int RecordingShell::AddChild(const std::string& program) {
 }
 
 int RecordingShell::StartOpening(const std::string& fileOrUrl) {
-  Record({ShellCallKind::OpenDocument, fileOrUrl, {}, startsSucceed});
+  Record({ShellCallKind::OpenDocument, fileOrUrl, {}, {}, startsSucceed});
   return startsSucceed ? AddChild("xdg-open") : -1;
 }
 
 bool RecordingShell::StartDetached(const std::string& program, const std::vector<std::string>& args) {
-  Record({ShellCallKind::StartDetached, program, args, startsSucceed});
+  Record({ShellCallKind::StartDetached, program, args, {}, startsSucceed});
   return startsSucceed;
 }
 
-int RecordingShell::StartChild(const std::string& program, const std::vector<std::string>& args) {
+int RecordingShell::StartChild(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& outputFile) {
   struct stat st {};
   const bool runnable =
       stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(program.c_str(), X_OK) == 0;
-  Record({ShellCallKind::StartChild, program, args, runnable});
+  Record({ShellCallKind::StartChild, program, args, outputFile, runnable});
   return runnable ? AddChild(program) : -1;
 }
 

@@ -23,7 +23,8 @@ struct ShellCall {
   ShellCallKind kind = ShellCallKind::OpenDocument;
   std::string target;  // the document or address, or the program
   std::vector<std::string> args;
-  bool started = false;  // what the call answered
+  std::string outputFile;  // StartChild: where the child's output would go
+  bool started = false;    // what the call answered
 };
 
 class RecordingShell : public ShellBackend {
@@ -51,7 +52,9 @@ class RecordingShell : public ShellBackend {
 
   int StartOpening(const std::string& fileOrUrl) override;
   bool StartDetached(const std::string& program, const std::vector<std::string>& args) override;
-  int StartChild(const std::string& program, const std::vector<std::string>& args) override;
+  // Writes nothing to outputFile: a test that wants output there writes it from onCall.
+  int StartChild(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& outputFile) override;
   ChildState PollChild(int pid, int* exitCode) override;
 
  private:

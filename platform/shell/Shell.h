@@ -59,7 +59,10 @@ enum class ChildState {
 // in its own way (asking PollChild between events). Answers the child's process id, or
 // -1 when it could not be started. Ask about the child until it has ended: an ended
 // child no one asked about stays behind as a zombie until this process ends.
-int StartChild(const std::string& program, const std::vector<std::string>& args);
+// outputFile, when given, receives what the child writes on its output and error streams
+// (made anew, readable by this user only); otherwise they are this process's own. A file
+// that cannot be made leaves the child unstarted.
+int StartChild(const std::string& program, const std::vector<std::string>& args, const std::string& outputFile = {});
 // Asks, without waiting, whether the child has ended. Once Ended, *exitCode (when
 // given) receives its exit code as StartAndWait reports it, and the child is reaped, so
 // a later query answers Unknown.
@@ -73,7 +76,8 @@ class ShellBackend {
   virtual ~ShellBackend() = default;
   virtual int StartOpening(const std::string& fileOrUrl) = 0;
   virtual bool StartDetached(const std::string& program, const std::vector<std::string>& args) = 0;
-  virtual int StartChild(const std::string& program, const std::vector<std::string>& args) = 0;
+  virtual int StartChild(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& outputFile) = 0;
   virtual ChildState PollChild(int pid, int* exitCode) = 0;
 };
 // Puts backend in place (nullptr: the real starts again); the caller keeps it alive

@@ -895,6 +895,26 @@ TEST_F(MainWindowTest, ALinkNoProgramCanOpenSaysSo) {
   EXPECT_FALSE(PumpUntil([&] { return !dialogs_.Calls().empty(); }, 500));
 }
 
+// The speed panel's advanced button: espeak-ng has no settings of its own, and the text
+// says where on this system speed, volume and voices are set, not a Windows control panel.
+TEST_F(MainWindowTest, AdvancedSpeechButtonNamesWhatThisSystemHas) {
+  TPri& pri = Window();
+  pri.BitBtn3->click();
+  pri.BitBtn7->click();
+  const auto messages = dialogs_.CallsOf(DialogKind::Message);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, GetMessageText(101));
+  EXPECT_EQ(messages[0].icon, platform::MessageKind::Information);
+  for (const char* named : {"espeak-ng", "impostazioni audio del desktop", "Velocit\xE0", "Regolazione volumi",
+                            "Reinstalla le voci in italiano"})
+    EXPECT_NE(messages[0].text.find(named), std::string::npos) << named;
+  EXPECT_EQ(messages[0].text.find("Pannello di controllo"), std::string::npos);
+  // Each name in quotes is the caption, hint or menu item the user finds.
+  EXPECT_EQ(pri.Label4->text(), WidgetMessage(114));
+  EXPECT_EQ(pri.BitBtn4->toolTip().trimmed(), WidgetMessage(105).trimmed());
+  EXPECT_EQ(pri.Reinstallalevociinitaliano1->text().remove(QLatin1Char('&')), QStringLiteral("Reinstalla le voci in italiano"));
+}
+
 TEST_F(MainWindowTest, AdvancedVolumeButtonStartsTheVolumeControlOrSaysNoneIsInstalled) {
   PathOfStandIns();
   TPri& pri = Window();

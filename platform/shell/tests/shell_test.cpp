@@ -254,5 +254,27 @@ TEST_F(ShellTest, PolledChildReportsItsEndOnce) {
   EXPECT_EQ(PollChild(1), ChildState::Unknown);  // init is no child of ours
 }
 
+// A child's output and error streams go to the file asked for, made anew and readable by
+// this user only; a file that cannot be made starts nothing.
+TEST_F(ShellTest, ChildOutputGoesToTheFileAskedFor) {
+  const std::string output = dir.File("output");
+  WriteWholeFile(output, "old text that must go\n");
+  const int pid = StartChild("/bin/sh", {"-c", "echo out; echo err >&2; exit 2"}, output);
+  ASSERT_GT(pid, 0);
+  int code = -100;
+  ASSERT_TRUE(Eventually([&] { return PollChild(pid, &code) == ChildState::Ended; }));
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(ReadWholeFile(output), "out\nerr\n");
+  struct stat st {};
+  ASSERT_EQ(stat(output.c_str(), &st), 0);
+  std::filesystem::remove(output);
+  const int fresh = StartChild("/bin/sh", {"-c", "echo made"}, output);
+  ASSERT_GT(fresh, 0);
+  ASSERT_TRUE(Eventually([&] { return PollChild(fresh) == ChildState::Ended; }));
+  ASSERT_EQ(stat(output.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(StartChild("/bin/sh", {"-c", "exit 0"}, dir.File("no-such-folder/output")), -1);
+}
+
 }  // namespace
 }  // namespace orvane::platform
