@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/controls/PageKeys.h"
 #include "app/controls/WidgetText.h"
 #include "app/dialogs/HelpWindow.h"
 #include "app/services/DesktopOpening.h"
@@ -227,6 +228,7 @@ TImpostazioni::TImpostazioni(MainFrame& pri) : QDialog(&pri), pri_(pri) {
   connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   HelpOnF1(this, BitBtn1);
+  TurnPagesWithCtrlTab(this, PageControl1);
   connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
   connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <memory>
 
+#include "app/controls/tests/support/PageKeysCheck.h"
 #include "app/main/Lifetime.h"
 #include "app/services/PluginRegistration.h"
 #include "app/main/Pri.h"
@@ -270,6 +271,13 @@ TEST_F(ImpostazioniGuiTest, EveryTabFitsAndTabLeavesTheTabBarForThePage) {
   QWidget* next = QApplication::focusWidget();
   ASSERT_NE(next, nullptr);
   EXPECT_TRUE(dialog.TabSheet1->isAncestorOf(next)) << "Tab went to " << next->objectName().toStdString();
+}
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the pages wherever the keyboard is, Applica, Annulla
+// and the help button included.
+TEST_F(ImpostazioniGuiTest, CtrlTabTurnsThePagesFromEveryControl) {
+  TImpostazioni dialog(*pri_);
+  testing::ExpectCtrlTabTurnsPagesFromEveryControl(dialog, dialog.PageControl1);
 }
 
 TEST_F(ImpostazioniGuiTest, CacheFieldsTakeOnlyDigitsAndTheirEditingKeys) {
