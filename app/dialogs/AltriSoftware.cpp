@@ -157,6 +157,8 @@ TAltriSoftware::TAltriSoftware(QWidget* parent) : QDialog(parent) {
   const int bottom = kFirstRowY + kRowStep * (kLeftColumnRows - 1) + kFrameHeight;
   OK->setGeometry(kRightColumnX + kFrameWidth - 90, bottom + 12, 90, 28);
   connect(OK, &QPushButton::clicked, this, &QDialog::accept);
+  // The dialog opens with the keyboard on OK, where Enter closes it; Tab goes on to the entries.
+  OK->setFocus();
   setFixedSize(kRightColumnX + kFrameWidth + kLeftColumnX, bottom + 52);
 }
 

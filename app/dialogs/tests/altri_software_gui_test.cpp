@@ -81,7 +81,7 @@ TEST_F(AltriSoftwareTest, TabReachesEveryEntryAndTheKeysOpenIt) {
   dialog.show();
   dialog.activateWindow();
   QApplication::setActiveWindow(&dialog);
-  dialog.OK->setFocus(Qt::TabFocusReason);
+  ASSERT_EQ(dialog.focusWidget(), dialog.OK) << "the dialog opens with the keyboard on OK";
   const auto press = [&](int key) {
     QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
     QApplication::sendEvent(dialog.focusWidget(), &event);
