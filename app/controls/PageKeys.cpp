@@ -31,10 +31,9 @@ void TurnPagesWithCtrlTab(QWidget* window, QTabWidget* pages) {
     QKeySequence key;
     int step;
   } keys[] = {{QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
-              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
-              // Shift+Tab comes as Backtab with Shift held.
-              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
-              {QKeySequence(Qt::CTRL | Qt::Key_Backtab), -1}};
+              // Shift+Tab comes as Backtab, which the shortcuts match as Tab with Shift; a
+              // second shortcut for Backtab would make the key ambiguous, and do nothing.
+              {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1}};
   for (const auto& k : keys) {
     auto* shortcut = new QShortcut(k.key, window);
     shortcut->setContext(Qt::WindowShortcut);
