@@ -88,14 +88,7 @@ wait_focus QComboBox SchedeAudio "Tab from the page tabs did not reach the sound
 xdotool key ctrl+Tab
 wait_for 30 shown QComboBox ComboBox1 || fail "Ctrl+Tab on the sound card list did not show the format page"
 echo "Ctrl+Tab on the sound card list: the format page"
-# On to Annulla by Tab, one control a press.
-for ((i = 0; i < 20; i++)); do
-  focus_is QPushButton Button10 && break
-  before="$(focus_now)"
-  xdotool key Tab
-  wait_for 30 focus_moved_from "$before" || fail "Tab did not move on from \"$before\""
-done
-focus_is QPushButton Button10 || fail "Tab never reached Annulla (the keyboard is on \"$(focus_now)\")"
+tab_to QPushButton Button10 "Annulla"
 xdotool key ctrl+Tab
 wait_for 30 shown QLineEdit Edit2 || fail "Ctrl+Tab on Annulla did not show the recording file page"
 focus_is QPushButton Button10 || fail "Ctrl+Tab took the keyboard from Annulla to \"$(focus_now)\""
