@@ -39,6 +39,8 @@ packages=(
   mupdf-tools
   # installed fonts that stand in for the fonts documents name
   fonts-liberation fonts-urw-base35 fonts-ipafont-gothic
+  # Debian's reading font whole, condensed faces too: the font dialog must open on its "Book" style
+  fonts-dejavu-extra
   # speech engine bridge
   espeak-ng libespeak-ng-dev libpulse-dev pulseaudio
   # what the voice installers install: they answer at once when it is there

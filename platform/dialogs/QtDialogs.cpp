@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -76,6 +78,33 @@ FontChoice FontChoiceOf(const QFont& font) {
 }
 
 namespace {
+
+// Whether a style of family is drawn bold and italic as a FontChoice says it.
+bool StyleMatches(const QString& family, const QString& style, const FontChoice& f) {
+  return (QFontDatabase::weight(family, style) > QFont::Medium) == f.bold && QFontDatabase::italic(family, style) == f.italic;
+}
+
+// The font the font dialog opens on, with the name of the style the font is drawn in. A
+// font that names no style leaves the dialog to look for "Normal" or "Regular" in the
+// family's list, and a family whose regular style is called otherwise (DejaVu's "Book")
+// would open on the list's first style, "Condensed Italic", which OK would then apply.
+// The style drawn is the one the font matcher picks for the family, weight and slant;
+// should it not be bold and italic as asked (a family without a bold face, drawn bold by
+// thickening its regular one), the shortest-named style that is ("Bold" rather than
+// "Condensed Bold"); none, when the family has no such style.
+QFont DialogFont(const FontChoice& f) {
+  QFont font = ToQFont(f);
+  const QString family = font.family();
+  const QStringList styles = QFontDatabase::styles(family);
+  QString chosen = QFontInfo(font).styleName();
+  if (!styles.contains(chosen) || !StyleMatches(family, chosen, f)) {
+    chosen.clear();
+    for (const QString& style : styles)
+      if (StyleMatches(family, style, f) && (chosen.isEmpty() || style.size() < chosen.size())) chosen = style;
+  }
+  if (!chosen.isEmpty()) font.setStyleName(chosen);
+  return font;
+}
 
 std::string ToCp1252(const QString& s) { return Utf16ToCp1252(s.toStdU16String()); }
 QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.c_str(), static_cast<qsizetype>(s.size())); }
@@ -376,7 +405,7 @@ std::optional<std::string> QtDialogs::ChooseFolder(QWidget* owner, const std::st
 }
 
 FontDialogResult QtDialogs::ChooseFont(QWidget* owner, const FontChoice& initial) {
-  QFontDialog dialog(ToQFont(initial), owner);
+  QFontDialog dialog(DialogFont(initial), owner);
   FontDialogResult result;
   result.font = initial;
   if (dialog.exec() == QDialog::Accepted) {

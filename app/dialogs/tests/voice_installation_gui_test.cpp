@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "app/controls/TJusLab.h"
 #include "app/dialogs/IncompatibleSoftware.h"
@@ -123,6 +125,64 @@ TEST_F(VoiceInstallationTest, ClosingMessageFollowsWhatTheInstallersDid) {
     EXPECT_EQ(Shown(c.expectedText == 94 ? 96 : 94), 0);
     EXPECT_TRUE(MainWindowClosed());
   }
+}
+
+// Each step's question and caption name what its installer puts on this system, and
+// nothing of another system's speech components.
+TEST_F(VoiceInstallationTest, StepsNameWhatTheirInstallersInstall) {
+  struct Case {
+    const char* program;
+    const char* named;
+  } cases[] = {{"install-speech-runtime", "espeak-ng"}, {"install-sound-control", "pavucontrol"},
+               {"install-italian-voices", "espeak-ng"}};
+  const auto& steps = InstallerSteps();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(steps[i].program);
+    EXPECT_EQ(std::string(steps[i].program), cases[i].program);
+    const std::string question = GetMessageText(steps[i].text);
+    EXPECT_NE(question.find(cases[i].named), std::string::npos) << question;
+    for (const std::string& text : {question, GetMessageText(steps[i].caption)})
+      for (const char* foreign : {"SAPI", "Pannello di controllo", "pannello di controllo", "RunTime"})
+        EXPECT_EQ(text.find(foreign), std::string::npos) << text;
+  }
+}
+
+// What each installer says it did (its last line, written in UTF-8) is shown in the
+// closing message, and so is an installer that could not be started; its output goes to
+// a private file that is gone afterwards, not to a terminal the user does not see.
+TEST_F(VoiceInstallationTest, ClosingMessageTellsWhatEachInstallerDid) {
+  const auto& steps = InstallerSteps();
+  PutProgram(steps[0].program);
+  PutProgram(steps[1].program);
+  shell_.exitCodes[ExeFolder + steps[1].program] = 1;
+  const std::map<std::string, std::string> output = {
+      {ExeFolder + steps[0].program, "Motore di sintesi vocale espeak-ng: gi\xC3\xA0 installato.\n"},
+      {ExeFolder + steps[1].program,
+       "Lettura elenco dei pacchetti...\nE: Impossibile trovare il pacchetto\n"
+       "Controllo del volume del desktop: installazione non riuscita (pavucontrol).\n\n  \n"}};
+  std::vector<std::string> outputFiles;
+  shell_.onCall = [&](const platform::ShellCall& call) {
+    if (call.kind != ShellCallKind::StartChild) return;
+    outputFiles.push_back(call.outputFile);
+    const auto said = output.find(call.target);
+    if (said != output.end() && !call.outputFile.empty()) std::ofstream(call.outputFile) << said->second;
+  };
+  dialogs_.SetDefaultAnswer(DialogAnswer::Ok);
+
+  InstallVoices(*pri_);
+  shell_.onCall = nullptr;
+
+  ASSERT_EQ(outputFiles.size(), 3u);
+  for (const std::string& file : outputFiles) {
+    EXPECT_FALSE(file.empty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(file).parent_path())) << file;
+  }
+  const std::string expected = GetMessageText(96) +
+                               "\r\rMotore di sintesi vocale espeak-ng: gi\xE0 installato.\r"
+                               "Controllo del volume del desktop: installazione non riuscita (pavucontrol).\r" +
+                               FormatMessage(GetMessageText(272), {GetMessageText(93)});
+  ASSERT_FALSE(dialogs_.Calls().empty());
+  EXPECT_EQ(dialogs_.Calls().back().text, expected);
 }
 
 // While an installer runs the window shows and the event loop keeps running; the child

@@ -86,6 +86,18 @@ focus_now() { sed -n 's/^focus //p' "$work/widgets.txt" 2>/dev/null; }
 focus_is() { [ "$(focus_now)" == "$1 $2" ]; }
 focus_moved_from() { [ "$(focus_now)" != "$1" ]; }
 wait_focus() { wait_for 30 focus_is "$1" "$2" || fail "$3 (the keyboard is on \"$(focus_now)\")"; }
+# Presses Tab, one control a press, until the keyboard is on the control of that class and
+# name ($1 $2; $3 names it for the failure): at most 20 presses.
+tab_to() {
+  local i before
+  for ((i = 0; i < 20; i++)); do
+    focus_is "$1" "$2" && return 0
+    before="$(focus_now)"
+    xdotool key Tab
+    wait_for 10 focus_moved_from "$before" || fail "Tab left the keyboard on \"$before\""
+  done
+  focus_is "$1" "$2" || fail "Tab never reached $3 (the keyboard is on \"$(focus_now)\")"
+}
 # The active window, which takes the keys, as "<class> <name>".
 active_window_now() { sed -n 's/^activewindow //p' "$work/widgets.txt" 2>/dev/null; }
 # Waits until the window of that class and name ($1 $2) takes the keys: a new dialog or
