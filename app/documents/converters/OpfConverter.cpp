@@ -120,7 +120,8 @@ SpineFile DocumentInsidePackage(const std::string& folder, const std::string& hr
   const fs::path base = fs::canonical(folder.empty() ? fs::path(".") : fs::path(folder), error);
   if (error) return {SpineFile::Unreadable, {}};
   const fs::path target = fs::canonical(base / relative, error);
-  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
+      error == std::errc::filename_too_long)
     return {SpineFile::Elsewhere, {}};
   if (error) return {SpineFile::Unreadable, {}};
   if (!fs::is_regular_file(target, error)) return {SpineFile::Elsewhere, {}};
