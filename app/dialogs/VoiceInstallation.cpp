@@ -17,6 +17,7 @@
 #include "app/dialogs/IncompatibleSoftware.h"
 #include "app/dialogs/PictureMessage.h"
 #include "app/services/MainFrame.h"
+#include "app/services/QuitRequest.h"
 #include "app/settings/Settings.h"
 #include "app/speech/LanguageNames.h"
 #include "app/speech/SpeechBridgeLibrary.h"
@@ -196,6 +197,9 @@ void InstallVoices(MainFrame& pri) {
   bool anyRan = false;
   bool anyFailed = false;
   for (const InstallerStep& step : InstallerSteps()) {
+    // A quit (a signal, the session's end) waits for the installer that runs and then ends
+    // the program: no further step is offered, and the program is not started again.
+    if (QuitRequested()) return;
     if (Ask(&pri, MessageKind::Question, GetMessageText(step.text), step.caption, MessageButtons::OkCancel) ==
         DialogAnswer::Cancel)
       continue;
@@ -207,6 +211,7 @@ void InstallVoices(MainFrame& pri) {
     window->close();
     window->Tag = 0;
   }
+  if (QuitRequested()) return;
   if (anyRan && !anyFailed)
     Ask(&pri, MessageKind::Information, GetMessageText(94), 95, MessageButtons::Ok);
   else
