@@ -119,36 +119,26 @@ TEST_F(QuitRequestGuiTest, AQuitHeldUpIsCarriedOutOnceNothingHoldsItUp) {
 // once the window may close, both close and the program ends. Alone or owned by the main
 // window.
 TEST_F(QuitRequestGuiTest, AWindowThatRefusesToCloseHoldsTheQuitUpUntilItMayClose) {
-  class Installation : public QDialog {
-   public:
-    using QDialog::QDialog;
-    bool installing = true;
-
-   protected:
-    void closeEvent(QCloseEvent* event) override {
-      if (installing)
-        event->ignore();
-      else
-        event->accept();
-    }
-  };
   for (const bool owned : {false, true}) {
     SCOPED_TRACE(owned ? "owned by the main window" : "a window of its own");
     window.show();
     int ended = 0;
     SetQuitTarget(&window, [&ended] { ++ended; });
-    Installation installation(owned ? &window : nullptr);
+    MainWindow installation;  // refuses to close while busy, as while installing
+    if (owned) installation.setParent(&window, Qt::Dialog);
+    installation.busy = true;
     installation.show();
     RequestQuit();
     EXPECT_FALSE(PumpUntil([&] { return ended > 0 || !window.isVisible(); }, 300))
         << "the quit went past a window that refused to close";
     EXPECT_TRUE(installation.isVisible());
     EXPECT_TRUE(QuitRequested());
-    installation.installing = false;
+    installation.busy = false;
     EXPECT_TRUE(PumpUntil([&] { return ended > 0; }, 5000)) << "the quit was lost";
     EXPECT_EQ(ended, 1);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(installation.isVisible());
+    installation.setParent(nullptr);
   }
 }
 
