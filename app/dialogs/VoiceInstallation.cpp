@@ -20,6 +20,7 @@
 #include "app/dialogs/PictureMessage.h"
 #include "app/services/DesktopOpening.h"
 #include "app/services/MainFrame.h"
+#include "app/services/QuitRequest.h"
 #include "app/settings/Settings.h"
 #include "app/speech/LanguageNames.h"
 #include "app/speech/SpeechBridgeLibrary.h"
@@ -223,6 +224,9 @@ void InstallVoices(MainFrame& pri) {
   bool anyFailed = false;
   std::string said;
   for (const InstallerStep& step : InstallerSteps()) {
+    // A quit (a signal, the session's end) waits for the installer that runs and then ends
+    // the program: no further step is offered, and the program is not started again.
+    if (QuitRequested()) break;
     if (Ask(&pri, MessageKind::Question, GetMessageText(step.text), step.caption, MessageButtons::OkCancel) ==
         DialogAnswer::Cancel)
       continue;
@@ -239,6 +243,7 @@ void InstallVoices(MainFrame& pri) {
     std::error_code ignored;
     std::filesystem::remove_all(outputFolder, ignored);
   }
+  if (QuitRequested()) return;
   if (!said.empty()) said.insert(0, "\r");
   if (anyRan && !anyFailed)
     Ask(&pri, MessageKind::Information, GetMessageText(94) + said, 95, MessageButtons::Ok);

@@ -385,7 +385,12 @@ void TWebBrw::wb1WindowClosing() {
 // --- reading ---------------------------------------------------------------------------
 
 int TWebBrw::CountFrames() {
-  page_ = wb1->Content();
+  // The page is read with events running, in which this window may be closed and freed:
+  // the answer is kept only by a window still there.
+  const QPointer<TWebBrw> alive(this);
+  platform::PageContent content = wb1->Content();
+  if (!alive) return 0;
+  page_ = std::move(content);
   return std::min(static_cast<int>(page_.frames.size()), kMaxFrames);
 }
 
@@ -439,7 +444,9 @@ bool TWebBrw::TakePageText() {
       for (const std::string& part : page_.navigation) navigation.Add(Utf8ToCp1252BestFit(part));
     }
     std::string text = memo.Text();
+    // The formatting runs events too.
     FormatTextForReading(text, OttimizzaPerWebInFormattaTesto, &navigation);
+    if (!alive || ReadingState != kReadingIdle) return false;
     memo.SetText(text);
   }
   return true;

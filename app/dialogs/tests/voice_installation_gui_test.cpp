@@ -2,6 +2,7 @@
 // offscreen platform with scripted boxes and a recording shell.
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
@@ -14,6 +15,7 @@
 #include "app/dialogs/VoiceInstallation.h"
 #include "app/dialogs/tests/support/DialogTestRoom.h"
 #include "app/main/Pri.h"
+#include "app/services/QuitRequest.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
@@ -209,6 +211,38 @@ TEST_F(VoiceInstallationTest, WaitsForTheInstallerWithTheWindowShownAndEventsRun
   EXPECT_GE(ticks, 10);  // 5 polls of 100 ms and a 250 ms pause, while the timer ran
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TInstInCorso*>(w), nullptr);
   EXPECT_EQ(Shown(94), 1);
+}
+
+// A quit (a signal, the session's end) while an installer runs: the installer is let end
+// with its window up and the main window there, then the program ends, without the next
+// steps, the closing message or a new start.
+TEST_F(VoiceInstallationTest, AQuitDuringAnInstallerWaitsForItThenEndsWithoutARestart) {
+  for (const InstallerStep& step : InstallerSteps()) PutProgram(step.program);
+  dialogs_.SetDefaultAnswer(DialogAnswer::Ok);
+  shell_.pollsUntilEnd = 4;
+  bool ended = false;
+  bool endedUnderTheInstaller = false;
+  SetQuitTarget(pri_.get(), [&] {
+    ended = true;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<TInstInCorso*>(w) && w->isVisible()) endedUnderTheInstaller = true;
+  });
+  QTimer::singleShot(20, qApp, [] { RequestQuit(); });
+
+  InstallVoices(*pri_);
+
+  EXPECT_FALSE(ended) << "the program ended while the installation ran";
+  EXPECT_FALSE(endedUnderTheInstaller);
+  EXPECT_EQ(shell_.CallsOf(ShellCallKind::StartChild).size(), 1u);
+  EXPECT_EQ(shell_.Polls(), 5) << "the installer was not waited for to its end";
+  for (int later : {90, 92, 94, 96}) EXPECT_EQ(Shown(later), 0) << later;
+  EXPECT_TRUE(Restarts().empty());
+  const auto quitDone = [&] { return ended && MainWindowClosed(); };
+  QElapsedTimer waited;
+  waited.start();
+  while (!quitDone() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(quitDone()) << "the quit was lost once the installation was over";
+  SetQuitTarget(nullptr);
 }
 
 TEST_F(VoiceInstallationTest, ConflictingProgramIsNamedBeforeTheSteps) {

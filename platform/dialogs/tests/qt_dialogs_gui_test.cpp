@@ -584,6 +584,35 @@ TEST_F(QtDialogsTest, FontDialogOpensOnTheFontsOwnStyle) {
   }
 }
 
+// The window a dialog belongs to may be freed while the dialog runs (a quit closes it, a page
+// closes its own window): the dialog goes with it, and the call answers as cancelled,
+// without a second free of the dialog.
+TEST_F(QtDialogsTest, ADialogWhoseOwnerIsFreedWhileItRunsAnswersCancelled) {
+  struct Case {
+    const char* what;
+    std::function<bool(QWidget*)> run;  // whether the answer is the cancelled one
+  };
+  const Case cases[] = {
+      {"message",
+       [&](QWidget* owner) {
+         return dialogs.ShowMessage(owner, MessageKind::Question, "Domanda?", "Attenzione",
+                                    MessageButtons::YesNoCancel) == DialogAnswer::Cancel;
+       }},
+      {"open", [&](QWidget* owner) { return !dialogs.OpenFile(owner, FileDialogSetup{}).accepted; }},
+      {"save", [&](QWidget* owner) { return !dialogs.SaveFile(owner, FileDialogSetup{}).accepted; }},
+      {"folder", [&](QWidget* owner) { return !dialogs.ChooseFolder(owner, "Cartella", dir).has_value(); }},
+      {"font", [&](QWidget* owner) { return !dialogs.ChooseFont(owner, FontChoice{}).accepted; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* owner = new QWidget;
+    owner->show();
+    bool cancelled = false;
+    WithModal([&] { cancelled = c.run(owner); }, [&](QWidget*) { delete owner; });
+    EXPECT_TRUE(cancelled);
+  }
+}
+
 TEST_F(QtDialogsTest, FontChoiceRoundTripsThroughQFont) {
   FontChoice f;
   f.family = "Caff\xE8 Sans";  // code page 1252 in, UTF-16 in the widget

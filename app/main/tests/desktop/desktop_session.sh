@@ -45,9 +45,11 @@ wait_for() {
   return 1
 }
 
-# Starts Xvfb on a display it picks itself, and openbox on it.
+# Starts Xvfb on a display it picks itself, and openbox on it. The server's key autorepeat
+# is off (-r): xdotool presses and lets go of each key it types, and on a busy machine it may
+# wait between the two longer than the repeat delay, which typed the letter twice.
 desktop_start() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.out" &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -r 3>"$work/display" 2>"$work/xvfb.out" &
   pids+=($!)
   wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$work/display")"
