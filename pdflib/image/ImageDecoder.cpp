@@ -1,6 +1,7 @@
 #include "pdflib/image/ImageDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -135,19 +136,110 @@ bool JP2HeaderSaysCMYK(std::string_view data) {
 }
 
 // Draws bitmap scaled to width x height through a full-quality canvas; the bitmap is left as
-// it is when the canvas cannot draw images.
-void ScaleBitmap(TBitmap& bitmap, int width, int height, const TGDIPlusSettings& settings) {
+// it is when the canvas cannot draw images. Unless exact, drawn one pixel beyond the picture
+// on the right and at the bottom, so the last row and column are covered whatever the scaling
+// rounds to.
+void ScaleBitmap(TBitmap& bitmap, int width, int height, const TGDIPlusSettings& settings, bool exact = false) {
   TPDFPageSurface surface;
   if (!surface.SetSize(width, height)) return;
   TPDFPintoro canvas;
   canvas.AttachCanvasGDIPlus(surface, settings);
   if (canvas.Mode() != 2) return;
   TWorkCancellation::Check();
-  // One pixel beyond the picture on the right and at the bottom, so the last row and column
-  // are covered whatever the scaling rounds to.
-  canvas.DrawBitmap(bitmap, 0, 0, width + 1, height + 1);
+  const int beyond = exact ? 0 : 1;
+  canvas.DrawBitmap(bitmap, 0, 0, width + beyond, height + beyond);
   TWorkCancellation::Check();
   bitmap = surface.ToBitmap();
+}
+
+// bitmap shrunk to width x height (neither larger than the bitmap's sides) as a 24-bit
+// picture, each pixel the rounded mean of the pixels that fall into it. Read a row at a time:
+// only the small picture is made, whatever the bitmap's size.
+TBitmap ReducedBitmap(const TBitmap& bitmap, int width, int height) {
+  const int sourceWidth = bitmap.Width(), sourceHeight = bitmap.Height();
+  TBitmap out(width, height, TPixelFormat::pf24bit);
+  const auto w = static_cast<std::size_t>(width);
+  std::vector<std::size_t> column(static_cast<std::size_t>(sourceWidth));  // the target column of each
+  std::vector<std::uint64_t> columnCount(w, 0);
+  for (std::size_t x = 0; x < column.size(); ++x) {
+    column[x] = static_cast<std::size_t>(static_cast<std::uint64_t>(x) * w / column.size());
+    ++columnCount[column[x]];
+  }
+  const bool oneBit = bitmap.PixelFormat() == TPixelFormat::pf1bit;
+  const std::vector<TPaletteEntry>& palette = bitmap.Palette();
+  // One-bit pictures count set bits per target column; the others sum blue, green and red.
+  std::vector<std::uint64_t> sums(oneBit ? w : 3 * w, 0);
+  std::vector<std::uint8_t> bgr(oneBit ? 0 : 3 * column.size());
+  std::uint64_t rowsIn = 0;
+  int targetY = 0;
+  for (int y = 0; y < sourceHeight; ++y) {
+    if (y % 64 == 0) TWorkCancellation::Check();
+    const std::uint8_t* in = bitmap.ScanLine(y);
+    if (oneBit) {
+      for (std::size_t x = 0; x < column.size(); x += 8) {
+        const std::uint8_t byte = in[x / 8];
+        const std::size_t last = std::min(x + 8, column.size()) - 1;
+        if (column[x] == column[last] && last == x + 7) {
+          sums[column[x]] += static_cast<unsigned>(std::popcount(byte));
+        } else {
+          for (std::size_t k = x; k <= last; ++k) sums[column[k]] += byte >> (7 - (k - x)) & 1;
+        }
+      }
+    } else {
+      for (std::size_t x = 0; x < column.size(); ++x) {
+        const std::uint8_t* p = bgr.data() + 3 * x;
+        switch (bitmap.PixelFormat()) {
+          case TPixelFormat::pf8bit: {
+            const TPaletteEntry& e = palette[in[x]];
+            bgr[3 * x] = e.Blue, bgr[3 * x + 1] = e.Green, bgr[3 * x + 2] = e.Red;
+            break;
+          }
+          case TPixelFormat::pf32bit: std::memcpy(bgr.data() + 3 * x, in + 4 * x, 3); break;
+          default: std::memcpy(bgr.data() + 3 * x, in + 3 * x, 3); break;
+        }
+        std::uint64_t* sum = sums.data() + 3 * column[x];
+        sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+      }
+    }
+    ++rowsIn;
+    const int nextY = y + 1 == sourceHeight ? height
+                                            : static_cast<int>(static_cast<std::uint64_t>(y + 1) * static_cast<std::uint64_t>(height) /
+                                                               static_cast<std::uint64_t>(sourceHeight));
+    if (nextY == targetY) continue;
+    std::uint8_t* target = out.ScanLine(targetY);
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::uint64_t count = columnCount[x] * rowsIn;
+      if (oneBit) {
+        const std::uint64_t ones = sums[x], zeros = count - ones;
+        const TPaletteEntry &zero = palette[0], &one = palette[1];
+        target[3 * x] = static_cast<std::uint8_t>((zero.Blue * zeros + one.Blue * ones + count / 2) / count);
+        target[3 * x + 1] = static_cast<std::uint8_t>((zero.Green * zeros + one.Green * ones + count / 2) / count);
+        target[3 * x + 2] = static_cast<std::uint8_t>((zero.Red * zeros + one.Red * ones + count / 2) / count);
+      } else {
+        for (std::size_t c = 0; c < 3; ++c) target[3 * x + c] = static_cast<std::uint8_t>((sums[3 * x + c] + count / 2) / count);
+      }
+    }
+    std::fill(sums.begin(), sums.end(), 0);
+    rowsIn = 0;
+    targetY = nextY;
+  }
+  return out;
+}
+
+// A 24-bit copy of bitmap at width x height: shrunk by ReducedBitmap where it is larger, then
+// scaled up through the canvas where it is smaller (kept as it is when the canvas cannot),
+// onto the exact size: a picture stretched by a pixel would shift a fine pattern's columns.
+TBitmap FittedBitmap(const TBitmap& bitmap, int width, int height, const TGDIPlusSettings& settings) {
+  const int reducedWidth = std::min(width, bitmap.Width()), reducedHeight = std::min(height, bitmap.Height());
+  TBitmap out;
+  if (reducedWidth < bitmap.Width() || reducedHeight < bitmap.Height()) {
+    out = ReducedBitmap(bitmap, reducedWidth, reducedHeight);
+  } else {
+    out = bitmap;
+    out.SetPixelFormat(TPixelFormat::pf24bit);
+  }
+  if (out.Width() != width || out.Height() != height) ScaleBitmap(out, width, height, settings, true);
+  return out;
 }
 
 // Draws an encoded picture into a width x height bitmap with colour management; false when
@@ -1239,13 +1331,55 @@ void TPDFImageDecoder::DecodeJPX() {
   Decoded = true;
 }
 
-void TPDFImageDecoder::FitPictureAndMask() {
-  if (pictureAndMaskFitted_) return;
+namespace {
+
+// Pixels of one side of a picture drawn through points (upper-left, upper-right, lower-left):
+// the length of the edge from the first point to other, rounded up, at least 1.
+int DrawnSide(const double points[6], int other) {
+  const double length = std::hypot(points[other] - points[0], points[other + 1] - points[1]);
+  if (!(length < kMaxSurfaceSide)) return kMaxSurfaceSide;
+  return std::max(1, static_cast<int>(std::ceil(length)));
+}
+
+}  // namespace
+
+void TPDFImageDecoder::FitPictureAndMask(const double points[6]) {
+  const TBitmap& picture = unfittedPicture_ ? *unfittedPicture_ : *Bitmap;
+  const TBitmap& mask = unfittedMask_ ? *unfittedMask_ : *MaskBitmap;
+  const int pictureWidth = picture.Width(), pictureHeight = picture.Height();
+  const int maskWidth = mask.Width(), maskHeight = mask.Height();
+  if (maskWidth <= pictureWidth && maskHeight <= pictureHeight) {
+    // The mask is brought to its picture's size, once.
+    if (pictureAndMaskFitted_) return;
+    pictureAndMaskFitted_ = true;
+    if (maskWidth != pictureWidth || maskHeight != pictureHeight)
+      ScaleBitmap(*MaskBitmap, pictureWidth, pictureHeight, GDIPlusSettings);
+    return;
+  }
+  // A mask larger than its picture on a side: both are brought to the larger of each side, but
+  // to no more than they are drawn at, so that a fine mask over a small picture, or a tall one
+  // over a wide picture, costs what the drawing shows and never the product of the larger
+  // sides. The pictures as decoded are kept while the two are smaller than that, so that a
+  // larger drawing later fits them again.
+  const int fullWidth = std::max(pictureWidth, maskWidth), fullHeight = std::max(pictureHeight, maskHeight);
+  int width = std::min(DrawnSide(points, 2), fullWidth), height = std::min(DrawnSide(points, 4), fullHeight);
+  if (pictureAndMaskFitted_) {
+    if (Bitmap->Width() >= width && Bitmap->Height() >= height) return;
+    width = std::max(width, Bitmap->Width());
+    height = std::max(height, Bitmap->Height());
+  }
   pictureAndMaskFitted_ = true;
-  const int w = std::max(Bitmap->Width(), MaskBitmap->Width());
-  const int h = std::max(Bitmap->Height(), MaskBitmap->Height());
-  if (Bitmap->Width() != w || Bitmap->Height() != h) ScaleBitmap(*Bitmap, w, h, GDIPlusSettings);
-  if (MaskBitmap->Width() != w || MaskBitmap->Height() != h) ScaleBitmap(*MaskBitmap, w, h, GDIPlusSettings);
+  auto fittedPicture = std::make_unique<TBitmap>(FittedBitmap(picture, width, height, GDIPlusSettings));
+  auto fittedMask = std::make_unique<TBitmap>(FittedBitmap(mask, width, height, GDIPlusSettings));
+  if (width == fullWidth && height == fullHeight) {
+    unfittedPicture_.reset();
+    unfittedMask_.reset();
+  } else if (!unfittedPicture_) {
+    unfittedPicture_ = std::move(Bitmap);
+    unfittedMask_ = std::move(MaskBitmap);
+  }
+  Bitmap = std::move(fittedPicture);
+  MaskBitmap = std::move(fittedMask);
 }
 
 bool TPDFImageDecoder::InvertsMask() const {
@@ -1253,7 +1387,7 @@ bool TPDFImageDecoder::InvertsMask() const {
 }
 
 bool TPDFImageDecoder::DrawMaskedRows(TPDFPintoro& canvas, const double points[6]) {
-  FitPictureAndMask();
+  FitPictureAndMask(points);
   // The mask's blue byte is the alpha; other pictures, and pictures the scaling could not bring
   // to one size, go through a PNG file.
   MaskBitmap->SetPixelFormat(TPixelFormat::pf24bit);
@@ -1285,10 +1419,10 @@ bool TPDFImageDecoder::DrawMaskedRows(TPDFPintoro& canvas, const double points[6
   return true;
 }
 
-void TPDFImageDecoder::BuildEncodedStream() {
+void TPDFImageDecoder::BuildEncodedStream(const double points[6]) {
   auto stream = std::make_unique<MemoryStream>();
   if (MaskBitmap && Bitmap) {
-    FitPictureAndMask();
+    FitPictureAndMask(points);
     TPNGWriter writer(*Bitmap);
     writer.SetAlpha(*MaskBitmap, InvertsMask());
     if (!writer.SaveToStream(*stream)) return;
@@ -1443,7 +1577,7 @@ void TPDFImageDecoder::DrawToCanvas(TPDFPintoro& canvas, const double matrix[6],
     if (!EncodedStream && Bitmap && MaskBitmap && (MaskKind == kMaskPicture || MaskKind == kSoftMask) &&
         DrawMaskedRows(canvas, points))
       return;
-    if (!EncodedStream) BuildEncodedStream();
+    if (!EncodedStream) BuildEncodedStream(points);
     if (!EncodedStream) return;
     EncodedStream->SetPosition(0);
     if (MaskKind == kColorKey) {

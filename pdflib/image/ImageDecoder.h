@@ -183,9 +183,10 @@ class TPDFImageDecoder {
   bool HasPicture() const { return Bitmap || EncodedStream || faxRows_.Kept || jpegKept_ || sampleRows_.Kept; }
   bool DrawsJpegAsItIs(const TPDFJPEGImage& jpeg) const;
   void DrawFaxRows(TPDFPintoro& canvas, const double points[6], std::uint32_t fillColor);
-  void BuildEncodedStream();
-  // Brings the picture and its mask to one size, the larger of each side, once.
-  void FitPictureAndMask();
+  void BuildEncodedStream(const double points[6]);
+  // Brings the picture and its mask to one size, drawn through points: the picture's, or,
+  // for a mask larger on a side, the larger of each side but no more than drawn.
+  void FitPictureAndMask(const double points[6]);
   bool InvertsMask() const;
   // Draws a picture with its mask picture or soft mask from the two, row by row, reduced to
   // the size drawn as the rows come; false when they need a PNG file.
@@ -224,6 +225,9 @@ class TPDFImageDecoder {
   // at the size it is drawn, so that a shrunk scan is never held whole.
   bool jpegKept_ = false;
   bool pictureAndMaskFitted_ = false;
+  // The picture and its mask as decoded, while Bitmap and MaskBitmap are copies brought to a
+  // size smaller than the larger of each side (FitPictureAndMask).
+  std::unique_ptr<TBitmap> unfittedPicture_, unfittedMask_;
   TPDFStructure* owner_ = nullptr;  // pool of the image's objects; not owned
   std::unique_ptr<TPDFSimpleColorManager> ownColorManager_;
   TPDFSimpleColorManager* colorManager_;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -469,6 +470,75 @@ TEST(ImageDecoderTest, SoftMaskedPicturesAreDrawnFromTheirRows) {
       EXPECT_TRUE(NearColor(got, over(p, (a + 2) / 4), 1)) << x << ": " << std::hex << got;
     }
     EXPECT_EQ(decoder.EncodedStream, nullptr);
+  }
+}
+
+// A mask larger than its picture on a side is brought, with the picture, to the larger of each
+// side but no more than the size drawn: a fine mask over a small picture, or a tall mask over a
+// wide picture, never costs the product of the larger sides. Drawn larger later, the two are
+// fitted again from the pictures as decoded; a mask no larger than its picture still takes the
+// picture's size.
+TEST(ImageDecoderTest, MasksLargerThanTheirPictureAreBroughtToTheSizeDrawn) {
+  constexpr std::uint32_t kBlue = 0xFF0000;
+  // side x side one-bit mask: the left half set (shown), the right half clear.
+  const auto halfSetMask = [](int side) {
+    std::string rows;
+    for (int y = 0; y < side; ++y) rows += std::string(side / 16, '\xFF') + std::string(side / 16, '\0');
+    return DeflateString(rows);
+  };
+  std::string wideRow;  // side x 1 picture: red on the left half, blue on the right
+  for (int x = 0; x < 2048; ++x) wideRow += x < 1024 ? std::string("\xFF\x00\x00", 3) : std::string("\x00\x00\xFF", 3);
+  std::string redPixels;
+  for (int i = 0; i < 16 * 12; ++i) redPixels += std::string("\xFF\x00\x00", 3);
+  std::string tallMask;  // 1 x side gray mask: shown in the top half
+  for (int y = 0; y < 2048; ++y) tallMask += static_cast<char>(y < 1024 ? 255 : 0);
+  const struct {
+    const char* name;
+    std::string picture, pictureData, mask, maskData;
+    // Drawn at these sizes in turn; the size the picture and the mask are brought to at each.
+    std::vector<std::array<int, 4>> draws;
+    std::function<std::uint32_t(double x, double y)> color;  // at a point of the unit square, y down
+  } cases[] = {
+      {"fine mask over a small picture",
+       "/Width 16 /Height 12 /ColorSpace /DeviceRGB /BitsPerComponent 8", redPixels,
+       "/Width 2048 /Height 2048 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode", halfSetMask(2048),
+       {{16, 12, 16, 12}, {64, 48, 64, 48}, {32, 24, 64, 48}},
+       [](double x, double) { return x < 0.5 ? kRed : kWhite; }},
+      {"tall mask over a wide picture", "/Width 2048 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8", wideRow,
+       "/Width 1 /Height 2048 /ColorSpace /DeviceGray /BitsPerComponent 8", tallMask,
+       {{64, 32, 64, 32}, {128, 64, 128, 64}},
+       [=](double x, double y) { return y >= 0.5 ? kWhite : x < 0.5 ? kRed : kBlue; }},
+      {"mask no larger than the picture", "/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+       std::string(8 * 8 * 3, '\0'), "/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8",
+       std::string("\xFF\xFF\0\0", 4) + std::string("\xFF\xFF\0\0", 4) + std::string("\xFF\xFF\0\0", 4) + std::string("\xFF\xFF\0\0", 4),
+       {{4, 4, 8, 8}, {16, 16, 8, 8}},
+       [](double x, double) { return x < 0.5 ? kBlack : kWhite; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Images images;
+    TPDFStream* mask = images.Stream("<< " + c.mask + " >>", c.maskData);
+    TPDFStream* image = images.Stream("<< " + c.picture + " >>", c.pictureData);
+    image->GetDictionary()->SetValue("SMask", mask);
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(image);
+    ASSERT_EQ(decoder.MaskKind, TPDFImageDecoder::kSoftMask);
+    for (const auto& [width, height, fittedWidth, fittedHeight] : c.draws) {
+      SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+      const std::vector<std::uint32_t> pixels = Render(decoder, width, height);
+      ASSERT_NE(decoder.Bitmap, nullptr);
+      ASSERT_NE(decoder.MaskBitmap, nullptr);
+      EXPECT_EQ(decoder.Bitmap->Width(), fittedWidth);
+      EXPECT_EQ(decoder.Bitmap->Height(), fittedHeight);
+      EXPECT_EQ(decoder.MaskBitmap->Width(), fittedWidth);
+      EXPECT_EQ(decoder.MaskBitmap->Height(), fittedHeight);
+      // Pixels away from the edges between halves.
+      for (const double y : {0.2, 0.8})
+        for (const double x : {0.2, 0.8}) {
+          const std::uint32_t got = pixels[static_cast<std::size_t>(static_cast<int>(y * height) * width + static_cast<int>(x * width))];
+          EXPECT_TRUE(NearColor(got, c.color(x, y), 2)) << x << "," << y << ": " << std::hex << got;
+        }
+    }
   }
 }
 
