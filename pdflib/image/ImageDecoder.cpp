@@ -1256,10 +1256,18 @@ void TPDFImageDecoder::SetTwoColorPalette(TBitmap& bitmap, bool exchange) const 
   TwoColors(exchange, bitmap.Palette()[0], bitmap.Palette()[1]);
 }
 
+bool TPDFImageDecoder::TwoColorsDecodeGray() const {
+  return ColorSpaceName == "DeviceGray" && MaskKind != kStencil && !MaskOnly;
+}
+
 void TPDFImageDecoder::TwoColors(bool exchange, TPaletteEntry& zeroColor, TPaletteEntry& oneColor) const {
-  // One is the colour of set bits (black in the codecs' output).
+  // One is the colour of set bits (black in the codecs' output, the sample 0).
   TPaletteEntry zero{255, 255, 255, 0}, one{0, 0, 0, 0};
-  if (ColorSpaceName == "Indexed" && BaseColorSpaceName == "DeviceRGB" && HiVal > 0 && LookupTable.size() >= 6) {
+  if (TwoColorsDecodeGray()) {
+    const SampleMap gray = GrayMap();
+    zero = GrayEntry(gray[255]);
+    one = GrayEntry(gray[0]);
+  } else if (ColorSpaceName == "Indexed" && BaseColorSpaceName == "DeviceRGB" && HiVal > 0 && LookupTable.size() >= 6) {
     const auto entry = [&](std::size_t i) {
       return TPaletteEntry{static_cast<std::uint8_t>(LookupTable[3 * i + 2]), static_cast<std::uint8_t>(LookupTable[3 * i + 1]),
                            static_cast<std::uint8_t>(LookupTable[3 * i]), 0};
@@ -1291,7 +1299,7 @@ void TPDFImageDecoder::DecodeCCITT(const TOndaraStringList& parms) {
   const std::int32_t k = ODRStrToIntDef(parms.GetValue("K"), 0);
   const bool byteAlign = parms.GetValue("EncodedByteAlign") == "true";
   bool invert = parms.GetValue("BlackIs1") == "true";
-  if (!MaskOnly && StartsWith(DecodeText, "[ 1 0")) invert = !invert;
+  if (!MaskOnly && !TwoColorsDecodeGray() && StartsWith(DecodeText, "[ 1 0")) invert = !invert;
   if (!ImageSizeAllowed(Width, Height)) {
     Decoded = false;
     Bitmap.reset();
@@ -1352,6 +1360,7 @@ void TPDFImageDecoder::DecodeJBIG2(const std::string& globals) {
   if (!ImageSizeAllowed(decoder.Width, decoder.Height)) return;
   Decoded = true;
   const bool inverted = StartsWith(DecodeText, "[ 1 0");
+  const bool exchange = inverted && !TwoColorsDecodeGray();
   const std::size_t rowBytes = (static_cast<std::size_t>(decoder.Width) + 7) / 8;
   if (!MaskOnly && !KeepWholePicture && (MaskKind == kNoMask || MaskKind == kStencil) && decoder.Width == Width &&
       decoder.Height == Height) {
@@ -1359,7 +1368,7 @@ void TPDFImageDecoder::DecodeJBIG2(const std::string& globals) {
     Bitmap.reset();
     faxRows_.Kept = faxRows_.Decoded = true;
     faxRows_.Rows = std::move(decoder.PackedRows);
-    TwoColors(inverted, faxRows_.Colors[0], faxRows_.Colors[1]);
+    TwoColors(exchange, faxRows_.Colors[0], faxRows_.Colors[1]);
     // A stencil's palette is swapped, as for its PNG file below.
     if (MaskKind == kStencil) std::swap(faxRows_.Colors[0], faxRows_.Colors[1]);
     SampleData.clear();
@@ -1367,7 +1376,7 @@ void TPDFImageDecoder::DecodeJBIG2(const std::string& globals) {
     return;
   }
   Bitmap = std::make_unique<TBitmap>(decoder.Width, decoder.Height, TPixelFormat::pf1bit);
-  SetTwoColorPalette(*Bitmap, inverted);
+  SetTwoColorPalette(*Bitmap, exchange);
   // A mask's inverted rows are complemented; the bits beyond the width stay clear.
   const std::uint8_t flip = MaskOnly && inverted ? 0xFF : 0;
   const std::uint8_t lastByte = static_cast<std::uint8_t>(0xFF00u >> ((decoder.Width - 1) % 8 + 1));

@@ -195,7 +195,12 @@ class TPDFImageDecoder {
   void DecodeJBIG2(const std::string& globals);
   void DecodeJPX();
   void SetTwoColorPalette(TBitmap& bitmap, bool exchange) const;
+  // The colours of the zero and one bits of a fax or JBIG2 picture (one black in the codecs'
+  // output), exchanged when exchange is set; a gray picture's through its /Decode array.
   void TwoColors(bool exchange, TPaletteEntry& zero, TPaletteEntry& one) const;
+  // Whether TwoColors maps a gray picture's colours through /Decode itself, so that callers
+  // exchange them for BlackIs1 alone.
+  bool TwoColorsDecodeGray() const;
   bool HasPicture() const { return Bitmap || EncodedStream || faxRows_.Kept || jpegKept_ || sampleRows_.Kept; }
   bool DrawsJpegAsItIs(const TPDFJPEGImage& jpeg) const;
   void DrawFaxRows(TPDFPintoro& canvas, const double points[6], std::uint32_t fillColor);

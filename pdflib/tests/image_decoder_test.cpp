@@ -734,6 +734,11 @@ TEST(ImageDecoderTest, FaxPicturesAreDecodedOnceAtTheirFirstDraw) {
   } cases[] = {
       {"gray", "/ColorSpace /DeviceGray", coded, kBlack, kWhite},
       {"gray, black is 1", "/ColorSpace /DeviceGray /DecodeParms << /K -1 /BlackIs1 true >>", coded, kWhite, kBlack},
+      // Black is the sample 0, white the sample 1 (0 when black is 1): through /Decode.
+      {"gray, half", "/ColorSpace /DeviceGray /Decode [0 0.5]", coded, kBlack, 0x808080},
+      {"gray, inverted", "/ColorSpace /DeviceGray /Decode [1 0]", coded, kWhite, kBlack},
+      {"gray, black is 1, partial", "/ColorSpace /DeviceGray /DecodeParms << /K -1 /BlackIs1 true >> /Decode [0.25 0.75]",
+       coded, 0xBFBFBF, 0x404040},
       {"stencil", "/ImageMask true", coded, kRed, kWhite},
       {"stencil, inverted", "/ImageMask true /Decode [1 0]", coded, kWhite, kRed},
       {"damaged: all white", "/ColorSpace /DeviceGray", damaged, kWhite, kWhite},
@@ -779,6 +784,7 @@ TEST(ImageDecoderTest, JBIG2PagesAreKeptAsOneBitRows) {
   } cases[] = {
       {"gray", "/ColorSpace /DeviceGray /BitsPerComponent 1", kBlack, kWhite},
       {"gray, inverted", "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]", kWhite, kBlack},
+      {"gray, half", "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [0 0.5]", kBlack, 0x808080},
       {"stencil", "/ImageMask true", kRed, kWhite},
       {"stencil, inverted", "/ImageMask true /Decode [1 0]", kWhite, kRed},
   };
