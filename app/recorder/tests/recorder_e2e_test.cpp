@@ -44,6 +44,7 @@ class RecorderTest : public ::testing::Test {
     if (!server.Start(why)) GTEST_SKIP() << "no private PulseAudio daemon: " << why;
   }
   void TearDown() override {
+    platform::Capture().EndReady();
     CloseRecordingMixer();
     platform::SetCaptureSource(0, "");
     platform::RunPostedTasks();
@@ -95,6 +96,10 @@ TEST_F(RecorderTest, RecordsTheToneFromTheMonitorChosenThroughTheMixer) {
     for (int i = 0; i + 3 < size; i += 4) left.push_back(static_cast<std::int16_t>(data[i] | data[i + 1] << 8));
     return true;
   };
+  // Kept ready until the output's sound reaches the monitor: an output that was idle
+  // has mixed up to two seconds of silence ahead, which the tone follows.
+  ASSERT_TRUE(in.KeepReady());
+  ASSERT_TRUE(RunUntil([] { return platform::Capture().ReadyHasSound(); }));
   ASSERT_TRUE(in.Start()) << in.ErrorText();
   ASSERT_TRUE(RunUntil([&] { return sizes.size() >= 16; }));  // two seconds
   in.StopNow();

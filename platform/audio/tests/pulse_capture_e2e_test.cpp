@@ -56,6 +56,7 @@ class PulseCaptureTest : public ::testing::Test {
     SetCaptureSource(0, std::string(TestSoundServer::kSink) + ".monitor");
   }
   void TearDown() override {
+    Capture().EndReady();
     RunPostedTasks();
     SetCaptureSource(0, "");
   }
@@ -67,6 +68,10 @@ class PulseCaptureTest : public ::testing::Test {
 TEST_F(PulseCaptureTest, FullBuffersOfTheToneComeBackInOrder) {
   TonePlayer tone(TestSoundServer::kSink, 440);
   ASSERT_TRUE(tone.Playing());
+  // Kept ready until the output's sound reaches the monitor: an output that was idle
+  // has mixed up to two seconds of silence ahead, which the tone follows.
+  ASSERT_TRUE(Capture().KeepReady(0, PcmFormat{44100, 16, 2}));
+  ASSERT_TRUE(RunUntil([] { return Capture().ReadyHasSound(); }));
   std::string error;
   auto stream = Capture().Open(0, PcmFormat{44100, 16, 2}, recorder, error);
   ASSERT_TRUE(stream) << error;
@@ -84,7 +89,6 @@ TEST_F(PulseCaptureTest, FullBuffersOfTheToneComeBackInOrder) {
     }
     return handled >= 12;
   }));
-  // The first buffers may catch the moment before the tone reached the monitor.
   auto [data, bytes] = recorder->returned[11];
   EXPECT_GT(Rms16(data, bytes), 3000);
   stream->Close();
