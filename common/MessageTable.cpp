@@ -325,6 +325,8 @@ constexpr NumberedText kTexts[] = {
          "Controllare che la scheda audio e il server audio siano disponibili.\r%s"},
     {270, "Il documento \xE8 protetto con un tipo di crittografia non supportato.\r"
          "Impossibile aprire il documento."},
+    {271, "Alla frequenza di %s Hz il formato MP3 non consente un bit rate di %s kbit/s.\r"
+         "Le registrazioni in MP3 useranno un bit rate di %s kbit/s."},
 };
 
 constexpr bool NumbersAscendInRange() {
