@@ -98,6 +98,31 @@ TEST_F(PulseCaptureTest, FullBuffersOfTheToneComeBackInOrder) {
   EXPECT_EQ(std::count(recorder->log.begin(), recorder->log.end(), "close"), 1);
 }
 
+// The stream kept ready becomes the recording's, and goes back to being kept ready when
+// the recording closes, so the next recording needs no new stream (which would miss what
+// the output had mixed ahead). A recording in another format makes a stream of its own.
+TEST_F(PulseCaptureTest, ARecordingsStreamIsKeptReadyForTheNext) {
+  const PcmFormat format{11025, 8, 1};
+  ASSERT_TRUE(Capture().KeepReady(0, format));
+  ASSERT_TRUE(RunUntil([] { return Capture().ReadyHasSound(); }));
+  std::string error;
+  auto stream = Capture().Open(0, format, recorder, error);
+  ASSERT_TRUE(stream) << error;
+  EXPECT_FALSE(Capture().ReadyHasSound()) << "the recording took the stream kept ready";
+  buffers.assign(2, std::vector<unsigned char>(1103));  // 100 ms each
+  for (auto& b : buffers) ASSERT_TRUE(stream->AddBuffer(b.data(), static_cast<int>(b.size()), error)) << error;
+  ASSERT_TRUE(stream->Start(error)) << error;
+  ASSERT_TRUE(RunUntil([&] { return !recorder->returned.empty(); }));
+  stream->Close();
+  stream.reset();
+  EXPECT_TRUE(Capture().ReadyHasSound()) << "the closed recording's stream was not kept ready";
+
+  auto other = Capture().Open(0, PcmFormat{22050, 16, 2}, recorder, error);
+  ASSERT_TRUE(other) << error;
+  EXPECT_FALSE(Capture().ReadyHasSound()) << "a stream of another format was kept";
+  other->Close();
+}
+
 TEST_F(PulseCaptureTest, ResetHandsBackWhatTheBuffersHold) {
   SetCaptureSource(0, TestSoundServer::kSource);
   std::string error;
