@@ -329,6 +329,8 @@ constexpr NumberedText kTexts[] = {
          "Impossibile aprire il documento."},
     {271, "Impossibile aprire:\r%s\rNessun programma del sistema \xE8 riuscito ad aprirlo."},
     {272, "%s: impossibile avviare il programma di installazione."},
+    {273, "Alla frequenza di %s Hz il formato MP3 non consente un bit rate di %s kbit/s.\r"
+         "Le registrazioni in MP3 useranno un bit rate di %s kbit/s."},
 };
 
 constexpr bool NumbersAscendInRange() {

@@ -204,6 +204,7 @@ void RecorderPanel::ChooseRecordingSource() {
     SelectRecordingSource(WaveInputDeviceID);
   }
   AudioIn1.SetWaveDevice(WaveDeviceID);
+  recorder_.KeepReady(CurrentSetup());
 }
 
 RecordingSetup RecorderPanel::CurrentSetup() {
@@ -353,6 +354,7 @@ void RecorderPanel::Label9Click() {
   WaveNomeDir = FolderOf(a.fileName);
   RecordingFileName = FileNameOf(a.fileName);
   WaveFormatoFile = a.extension;
+  recorder_.KeepReady(CurrentSetup());
   UpdateRecorderPanel();
 }
 
@@ -375,6 +377,8 @@ void RecorderPanel::BitBtn15Click(bool fromButton) {
   dialog.exec();
   if (!self) return;
   if (dialog.Tag == 1 && LowerCase(ExtensionOf(RecordingFileName)) != WaveFormatoFile) NextRecordingFileName();
+  // The card, the source or the format may have changed, even when cancelled.
+  recorder_.KeepReady(CurrentSetup());
   UpdateRecorderPanel();
 }
 

@@ -92,7 +92,7 @@ TEST(MessageTable, DirectivesOnlyWhereCallersFillThem) {
   };
   std::map<int, int> expected = {{10, 1},  {36, 1},  {37, 2},  {98, 2},  {100, 2}, {153, 1},
                                  {154, 1}, {155, 1}, {174, 1}, {258, 1}, {261, 1}, {262, 3},
-                                 {266, 1}, {267, 1}, {268, 1}, {269, 1}, {271, 1}, {272, 1}};
+                                 {266, 1}, {267, 1}, {268, 1}, {269, 1}, {271, 1}, {272, 1}, {273, 3}};
   for (int n = 1; n <= MessageTable::kCount; ++n)
     EXPECT_EQ(directives(GetMessageText(n)), expected.count(n) ? expected[n] : 0) << n;
 }
