@@ -3,7 +3,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "pdflib/base/WorkCancellation.h"
 #include "pdflib/canvas/ImageStreams.h"
@@ -33,6 +35,9 @@ void Unite(double box[4], const double other[4]) {
   box[0] = std::min(box[0], other[0]), box[1] = std::min(box[1], other[1]);
   box[2] = std::max(box[2], other[2]), box[3] = std::max(box[3], other[3]);
 }
+
+// Bytes of the pictures every TPDFDrawnRows of the process keeps.
+std::atomic<std::size_t> keptRowsBytes{0};
 
 struct SurfaceHandle {
   cairo_surface_t* surface;
@@ -989,9 +994,38 @@ void TPDFPintoro::DrawBitRows(const TPDFBitRows& picture, const double points[6]
   int rw = picture.Width, rh = picture.Height;
   const bool reduced = ReductionFor(picture.Width, picture.Height, points, rw, rh);
   if (!reduced) rw = picture.Width, rh = picture.Height;
+  TPDFDrawnRows* kept = picture.Kept;
+  if (kept && kept->surface_ && kept->width_ == rw && kept->height_ == rh &&
+      std::memcmp(kept->colors_, colors, sizeof colors) == 0) {
+    DrawSurface(kept->surface_, rw, rh, points, reduced);
+    return;
+  }
   SurfaceHandle image(
       SurfaceFromBitRows(picture.Width, picture.Height, picture.BitsPerPixel, colors, picture.ReadRows, rw, rh));
-  if (image.surface) DrawSurface(image.surface, rw, rh, points, reduced);
+  if (!image.surface) return;
+  const std::size_t bytes = 4 * static_cast<std::size_t>(rw) * static_cast<std::size_t>(rh);
+  if (kept && bytes <= TPDFDrawnRows::kMaxBytes) {
+    kept->Release();
+    if (keptRowsBytes.fetch_add(bytes) + bytes <= TPDFDrawnRows::kMaxTotalBytes) {
+      kept->surface_ = cairo_surface_reference(image.surface);
+      kept->bytes_ = bytes;
+      kept->width_ = rw, kept->height_ = rh;
+      std::memcpy(kept->colors_, colors, sizeof colors);
+    } else {
+      keptRowsBytes -= bytes;
+    }
+  }
+  DrawSurface(image.surface, rw, rh, points, reduced);
+}
+
+TPDFDrawnRows::~TPDFDrawnRows() { Release(); }
+
+void TPDFDrawnRows::Release() {
+  if (!surface_) return;
+  cairo_surface_destroy(static_cast<cairo_surface_t*>(surface_));
+  surface_ = nullptr;
+  keptRowsBytes -= bytes_;
+  bytes_ = 0;
 }
 
 void TPDFPintoro::DrawImageStreamColorKey(std::string_view stream, std::uint32_t low, std::uint32_t high,

@@ -26,6 +26,30 @@ std::uint32_t ColorToARGB(std::uint32_t color, double opacity);
 // A picture that is read anew, row by row, each time it is drawn, top row first. One bit a
 // pixel: rows of (Width + 7) / 8 bytes, most significant bit leftmost, in two colours. 32 bits:
 // rows of Width opaque pixels of four bytes, blue, green, red and 255.
+// The picture a TPDFBitRows made when last drawn, kept by its owner for the next draw at the
+// same size and in the same colours (a glyph of a bitmap font, drawn hundreds of times a page).
+class TPDFDrawnRows {
+ public:
+  TPDFDrawnRows() = default;
+  ~TPDFDrawnRows();
+  TPDFDrawnRows(const TPDFDrawnRows&) = delete;
+  TPDFDrawnRows& operator=(const TPDFDrawnRows&) = delete;
+
+  // Pictures are kept up to this many bytes each, and up to kMaxTotalBytes in all the process
+  // keeps (a picture beyond that is made again at each draw).
+  static constexpr std::size_t kMaxBytes = std::size_t{64} << 10;
+  static constexpr std::size_t kMaxTotalBytes = std::size_t{64} << 20;
+
+ private:
+  friend class TPDFPintoro;
+  // Drops the picture kept.
+  void Release();
+  void* surface_ = nullptr;  // a cairo image surface, one reference held
+  std::size_t bytes_ = 0;    // counted against kMaxTotalBytes
+  int width_ = 0, height_ = 0;
+  std::uint8_t colors_[2][4] = {};
+};
+
 struct TPDFBitRows {
   int Width = 0;
   int Height = 0;
@@ -37,6 +61,8 @@ struct TPDFBitRows {
   // Hands every row, top first, to the sink; false when the picture turned out all zero bits
   // (all zero samples), whatever rows were handed before.
   std::function<bool(const std::function<void(const std::uint8_t*)>&)> ReadRows;
+  // Where the picture made for a draw is kept for the next; nullptr: made at each draw.
+  TPDFDrawnRows* Kept = nullptr;
 };
 
 class TPDFPintoro : public TPDFGenericCanvas {

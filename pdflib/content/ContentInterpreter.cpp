@@ -85,7 +85,10 @@ TPDFPintoro::TBlendMode BlendModeNamed(const std::string& name) {
 // One interpretation: its own operand stack, save stack, marked-content list and flags.
 class TPDFContentRun {
  public:
-  TPDFContentRun(TPDFRenderer& renderer, TPDFPintoro& canvas) : r_(renderer), canvas_(canvas) {
+  TPDFContentRun(TPDFRenderer& renderer, TPDFPintoro& canvas)
+      : r_(renderer), canvas_(canvas), glyphFont_(renderer.glyphFont_), glyphName_(renderer.glyphName_) {
+    renderer.glyphFont_ = nullptr;
+    renderer.glyphName_ = nullptr;
     reader_.KeepValid(&operands_);
   }
 
@@ -160,7 +163,7 @@ class TPDFContentRun {
   void SetTextPosition(double tx, double ty);
   void ShowText();
   // Runs the procedure of a Type 3 glyph at (x, y) glyph units of matrix (glyph space).
-  void DrawType3Glyph(const TPDFType3Rasterizer& font, const TPDFMatrix& matrix, const std::string& glyph, double x,
+  void DrawType3Glyph(TPDFType3Rasterizer& font, const TPDFMatrix& matrix, const std::string& glyph, double x,
                       double y);
   // Intersects the clip with the rectangle of the space matrix maps onto the device.
   void ClipToRectangle(double x0, double y0, double x1, double y1, int rule, const TPDFMatrix& matrix);
@@ -206,6 +209,9 @@ class TPDFContentRun {
   bool glyphWithoutColor_ = false;
   // The letter-spaced run (a heading set wide) the last string shown belonged to.
   TLetterSpacedRun letterSpacedRun_;
+  // The Type 3 glyph whose procedure this run is, when it is one.
+  TPDFType3Rasterizer* glyphFont_ = nullptr;
+  const std::string* glyphName_ = nullptr;
 };
 
 std::string TPDFContentRun::StreamText(TPDFStream* stream, TPDFIndRef* reference, std::size_t maxOutput) {
@@ -1049,13 +1055,25 @@ void TPDFContentRun::DrawInlineImage() {
   }
   reader_.SetPosition(end);
   if (r_.OutputKind == TPDFRenderer::kText) return;
-  TPDFImageDecoder decoder;
-  decoder.SetColorManager(&r_.ColorManager);
-  decoder.OnResolveObject = r_.OnResolveObject;
-  decoder.GDIPlusSettings = r_.GDIPlusSettings;
-  decoder.LoadInlineImage(image, resources_ ? resources_->OwnerPool : nullptr);
+  // A glyph's stencil is the same every time the glyph is drawn: its font keeps it. Images of
+  // other kinds are drawn through this renderer's colours and are decoded at each use.
+  const bool inGlyph = glyphFont_ && glyphName_ && reader_.Offset() == 0;
+  TPDFImageDecoder* kept = inGlyph ? glyphFont_->KeptStencil(*glyphName_, image.DataStart) : nullptr;
+  std::unique_ptr<TPDFImageDecoder> loaded;
+  if (!kept) {
+    loaded = std::make_unique<TPDFImageDecoder>();
+    loaded->SetColorManager(&r_.ColorManager);
+    loaded->OnResolveObject = r_.OnResolveObject;
+    loaded->GDIPlusSettings = r_.GDIPlusSettings;
+    loaded->LoadInlineImage(image, resources_ ? resources_->OwnerPool : nullptr);
+    if (inGlyph && loaded->MaskKind == TPDFImageDecoder::kStencil) {
+      // Kept beyond this renderer, it holds nothing of it: a stencil's drawing needs neither.
+      loaded->OnResolveObject = nullptr;
+      kept = &glyphFont_->KeepStencil(*glyphName_, image.DataStart, std::move(loaded));
+    }
+  }
   Effects();
-  decoder.DrawToCanvas(canvas_, r_.CTM.data(), state_.FillColor);
+  (kept ? *kept : *loaded).DrawToCanvas(canvas_, r_.CTM.data(), state_.FillColor);
 }
 
 void TPDFContentRun::BeginMarkedContent(bool withProperties) {
@@ -1077,7 +1095,7 @@ void TPDFContentRun::SetTextPosition(double tx, double ty) {
   state_.TextMatrix = state_.TextLineMatrix;
 }
 
-void TPDFContentRun::DrawType3Glyph(const TPDFType3Rasterizer& font, const TPDFMatrix& matrix,
+void TPDFContentRun::DrawType3Glyph(TPDFType3Rasterizer& font, const TPDFMatrix& matrix,
                                     const std::string& glyph, double x, double y) {
   const std::string_view procedure = font.GetCharProc(glyph);
   if (procedure.empty()) return;
@@ -1093,6 +1111,8 @@ void TPDFContentRun::DrawType3Glyph(const TPDFType3Rasterizer& font, const TPDFM
   TPDFDictionary* previousFallback = r_.FallbackResources;
   r_.FallbackResources = resources_;
   auto restore = [&] {
+    r_.glyphFont_ = nullptr;  // when no run took it
+    r_.glyphName_ = nullptr;
     r_.FallbackResources = previousFallback;
     r_.HasInheritedState = false;
     r_.CTM = textCTM;
@@ -1101,6 +1121,8 @@ void TPDFContentRun::DrawType3Glyph(const TPDFType3Rasterizer& font, const TPDFM
     r_.FontCollection->CurrentFont = current;
   };
   try {
+    r_.glyphFont_ = &font;
+    r_.glyphName_ = &glyph;
     r_.RenderContentStream(canvas_, font.FontDictionary, procedure, nullptr);
   } catch (...) {
     restore();

@@ -598,8 +598,9 @@ bool TPDFImageDecoder::KeepsOneBitRows() const {
   // or converted afterwards.
   const bool indexed = ColorSpaceName == "Indexed" && (BaseColorSpaceName == "DeviceRGB" ||
                                                        BaseColorSpaceName == "DeviceGray" || BaseColorSpaceName == "DeviceCMYK");
-  return BitsPerComponent == 1 && !MaskOnly && !KeepWholePicture && MaskKind == kNoMask &&
-         (ColorSpaceName == "DeviceGray" || indexed);
+  if (BitsPerComponent != 1 || MaskOnly || KeepWholePicture) return false;
+  // A stencil (a glyph of a bitmap font, most often) paints its rows as they are.
+  return MaskKind == kStencil || (MaskKind == kNoMask && (ColorSpaceName == "DeviceGray" || indexed));
 }
 
 void TPDFImageDecoder::KeepOneBitRows(bool invert) {
@@ -614,7 +615,7 @@ void TPDFImageDecoder::KeepOneBitRows(bool invert) {
   if (SampleData.size() > r * static_cast<std::size_t>(Height)) SampleData.resize(r * static_cast<std::size_t>(Height));
   faxRows_.Kept = true;
   faxRows_.Raw = true;
-  if (ColorSpaceName == "Indexed") {
+  if (ColorSpaceName == "Indexed" && MaskKind != kStencil) {
     for (int i = 0; i < 2; ++i) {
       const std::uint32_t c = IndexedColor(i);
       faxRows_.Colors[i] = TPaletteEntry{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
@@ -1363,8 +1364,14 @@ void TPDFImageDecoder::DrawFaxRows(TPDFPintoro& canvas, const double points[6], 
   }
   const std::size_t rowBytes = (static_cast<std::size_t>(Width) + 7) / 8;
   FaxRows& fax = faxRows_;
+  // A stencil (a glyph of a bitmap font, most often) is drawn again and again at one size.
+  if (MaskKind == kStencil) {
+    if (!drawnRows_) drawnRows_ = std::make_unique<TPDFDrawnRows>();
+    picture.Kept = drawnRows_.get();
+  }
   if (fax.Raw) {
     picture.ReadRows = [this, rowBytes](const std::function<void(const std::uint8_t*)>& sink) {
+      ++DrawDecodes;
       // Bytes beyond the samples count as zero.
       std::vector<std::uint8_t> cut(rowBytes, 0);
       for (std::size_t y = 0, from = 0; y < static_cast<std::size_t>(Height); ++y, from += rowBytes) {

@@ -32,6 +32,7 @@ class TPDFStream;
 class TPDFIndRef;
 class TPDFStructure;
 class TPDFPintoro;
+class TPDFDrawnRows;
 class TOndaraStringList;
 class TPDFJPEGImage;
 struct TPDFInlineImage;
@@ -106,7 +107,8 @@ class TPDFImageDecoder {
   // The picture: Bitmap (nullptr after the PNG hand-off) or EncodedStream (a PNG or BMP file);
   // neither for CCITT pictures, gray or RGB JPEG files and gray, RGB or Indexed samples drawn
   // without a mask, which stay in SampleData until they are drawn (samples whose only filter is
-  // FlateDecode still compressed).
+  // FlateDecode still compressed). One-bit stencils stay there
+  // as their rows.
   bool Decoded = false;
   // The samples ended before the last row; the rows beyond them are black. Drawing still shows
   // the picture, but tools that copy images out need to know it is not whole. Not known for
@@ -210,6 +212,8 @@ class TPDFImageDecoder {
     bool AllZero = false;  // the decoder gave up and the picture is all zero bits
     std::vector<std::uint8_t> Rows;
   } faxRows_;
+  // The picture the one-bit rows made at their last draw, for the next draw at that size.
+  std::unique_ptr<TPDFDrawnRows> drawnRows_;
   // Samples of more than one bit drawn as they are (KeepsSampleRows).
   struct SampleRows {
     bool Kept = false;

@@ -215,8 +215,10 @@ TEST(ImageDecoderTest, StencilWithOrWithoutBitsPerComponentPaintsTheFillColour) 
     ASSERT_TRUE(decoder.Decoded);
     EXPECT_EQ(decoder.MaskKind, TPDFImageDecoder::kStencil);
     EXPECT_EQ(decoder.BitsPerComponent, 1);
-    ASSERT_NE(decoder.EncodedStream, nullptr);
+    // Drawn from its one-bit rows: no picture and no file of it is made.
+    EXPECT_EQ(decoder.EncodedStream, nullptr);
     EXPECT_EQ(decoder.Bitmap, nullptr);
+    EXPECT_EQ(decoder.DataSize(), 1u);
     // Sample 0 paints; the same decoder draws in two colours.
     EXPECT_EQ(Render(decoder, 4, 1, kRed), (std::vector<std::uint32_t>{kRed, kWhite, kRed, kWhite}));
     EXPECT_EQ(Render(decoder, 4, 1, 0x00FF00), (std::vector<std::uint32_t>{0x00FF00, kWhite, 0x00FF00, kWhite}));
