@@ -39,6 +39,8 @@ constexpr int kMaxColorSpaceNesting = 4;
 constexpr int kMaxSurfaceSide = 32767;
 // Distinct DeviceN pixel values whose colours are kept during one conversion.
 constexpr std::size_t kMaxCachedColors = std::size_t{1} << 16;
+// The most bytes of inflated samples a picture keeps after its first draw, for the draws after.
+constexpr std::size_t kMaxKeptSampleBytes = std::size_t{32} << 20;
 // PDF allows at most 32 DeviceN colorants.
 constexpr int kMaxDeviceNComponents = 32;
 
@@ -712,6 +714,12 @@ void TPDFImageDecoder::DrawSampleRows(TPDFPintoro& canvas, const double points[6
     std::vector<std::uint8_t> row(rowBytes, 0), pixels(4 * static_cast<std::size_t>(Width));
     std::size_t have = 0;  // bytes of row gathered
     int y = 0;
+    // A picture drawn again and again is inflated once: its rows are kept when they are few
+    // enough (a large scan drawn once stays compressed, read as it is drawn).
+    const std::size_t whole = rowBytes * static_cast<std::size_t>(Height);
+    const bool keep = sampleRows_.Deflated && whole <= kMaxKeptSampleBytes;
+    std::string kept;
+    if (keep) kept.reserve(whole);
     const auto emit = [&](const std::uint8_t* samples) {
       SampleRowToBGRA(samples, pixels.data());
       sink(pixels.data());
@@ -719,6 +727,7 @@ void TPDFImageDecoder::DrawSampleRows(TPDFPintoro& canvas, const double points[6
     };
     // Bytes beyond the last row are read all the same: damage there still spoils the picture.
     const auto take = [&](const char* bytes, std::size_t count) {
+      if (keep && kept.size() < whole) kept.append(bytes, std::min(count, whole - kept.size()));
       const auto* in = reinterpret_cast<const std::uint8_t*>(bytes);
       while (count > 0 && y < Height) {
         if (have == 0 && count >= rowBytes) {
@@ -732,8 +741,20 @@ void TPDFImageDecoder::DrawSampleRows(TPDFPintoro& canvas, const double points[6
         if (have == rowBytes) emit(row.data()), have = 0;
       }
     };
+    if (sampleRows_.Damaged) return false;
     if (sampleRows_.Deflated) {
-      if (!InflateWithPredictorPieces(SampleData, sampleRows_.Parms, kDefaultMaxDecodedSize, take)) return false;
+      ++DrawDecodes;
+      DrawDecodeWidth = Width;
+      DrawDecodeHeight = Height;
+      if (!InflateWithPredictorPieces(SampleData, sampleRows_.Parms, kDefaultMaxDecodedSize, take)) {
+        sampleRows_.Damaged = true;  // and stays so: it is not inflated again to learn it
+        return false;
+      }
+      if (keep) {
+        SamplesShort = kept.size() < whole;
+        SampleData = std::move(kept);
+        sampleRows_.Deflated = false;
+      }
     } else {
       take(SampleData.data(), SampleData.size());
     }

@@ -107,7 +107,7 @@ class TPDFImageDecoder {
   // The picture: Bitmap (nullptr after the PNG hand-off) or EncodedStream (a PNG or BMP file);
   // neither for CCITT pictures, gray or RGB JPEG files and gray, RGB or Indexed samples drawn
   // without a mask, which stay in SampleData until they are drawn (samples whose only filter is
-  // FlateDecode still compressed). One-bit stencils stay there
+  // FlateDecode still compressed, until a first draw inflates them). One-bit stencils stay there
   // as their rows.
   bool Decoded = false;
   // The samples ended before the last row; the rows beyond them are black. Drawing still shows
@@ -124,9 +124,10 @@ class TPDFImageDecoder {
   // Set before loading by tools that copy pictures out: a CCITT picture is then decoded whole
   // into Bitmap or EncodedStream, as every other picture is, instead of being kept coded.
   bool KeepWholePicture = false;
-  // Pictures kept coded until drawn (one-bit fax scans, gray and RGB JPEG files): how often the
-  // coded data was decoded for drawing, and the pixel size of the last such decode. A picture
-  // is decoded once however often it is drawn (fax), and no larger than it is drawn (JPEG).
+  // Pictures kept coded until drawn (one-bit fax scans, gray and RGB JPEG files, samples whose
+  // only filter is FlateDecode): how often the coded data was decoded for drawing, and the
+  // pixel size of the last such decode. A picture is decoded once however often it is drawn
+  // (fax; Flate samples of up to 32 MiB), and no larger than it is drawn (JPEG).
   int DrawDecodes = 0;
   int DrawDecodeWidth = 0;
   int DrawDecodeHeight = 0;
@@ -218,6 +219,7 @@ class TPDFImageDecoder {
   struct SampleRows {
     bool Kept = false;
     bool Deflated = false;  // SampleData is still the FlateDecode data, with these parameters
+    bool Damaged = false;   // that data did not inflate: drawn as all zero samples
     TPDFFlateParms Parms;
     std::size_t RowBytes = 0;
     enum { kGray, kRGB, kIndexed } Family = kGray;
