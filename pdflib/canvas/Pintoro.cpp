@@ -995,37 +995,57 @@ void TPDFPintoro::DrawBitRows(const TPDFBitRows& picture, const double points[6]
   const bool reduced = ReductionFor(picture.Width, picture.Height, points, rw, rh);
   if (!reduced) rw = picture.Width, rh = picture.Height;
   TPDFDrawnRows* kept = picture.Kept;
-  if (kept && kept->surface_ && kept->width_ == rw && kept->height_ == rh &&
-      std::memcmp(kept->colors_, colors, sizeof colors) == 0) {
-    DrawSurface(kept->surface_, rw, rh, points, reduced);
+  if (void* surface = kept ? kept->Find(rw, rh, colors) : nullptr) {
+    DrawSurface(surface, rw, rh, points, reduced);
     return;
   }
   SurfaceHandle image(
       SurfaceFromBitRows(picture.Width, picture.Height, picture.BitsPerPixel, colors, picture.ReadRows, rw, rh));
   if (!image.surface) return;
-  const std::size_t bytes = 4 * static_cast<std::size_t>(rw) * static_cast<std::size_t>(rh);
-  if (kept && bytes <= TPDFDrawnRows::kMaxBytes) {
-    kept->Release();
-    if (keptRowsBytes.fetch_add(bytes) + bytes <= TPDFDrawnRows::kMaxTotalBytes) {
-      kept->surface_ = cairo_surface_reference(image.surface);
-      kept->bytes_ = bytes;
-      kept->width_ = rw, kept->height_ = rh;
-      std::memcpy(kept->colors_, colors, sizeof colors);
-    } else {
-      keptRowsBytes -= bytes;
-    }
-  }
+  if (kept) kept->Keep(image.surface, rw, rh, colors);
   DrawSurface(image.surface, rw, rh, points, reduced);
 }
 
-TPDFDrawnRows::~TPDFDrawnRows() { Release(); }
+TPDFDrawnRows::~TPDFDrawnRows() {
+  for (Picture& picture : pictures_) Release(picture);
+}
 
-void TPDFDrawnRows::Release() {
-  if (!surface_) return;
-  cairo_surface_destroy(static_cast<cairo_surface_t*>(surface_));
-  surface_ = nullptr;
-  keptRowsBytes -= bytes_;
-  bytes_ = 0;
+void* TPDFDrawnRows::Find(int width, int height, const std::uint8_t colors[2][4]) const {
+  for (const Picture& picture : pictures_)
+    if (picture.surface && picture.width == width && picture.height == height &&
+        std::memcmp(picture.colors, colors, sizeof picture.colors) == 0)
+      return picture.surface;
+  return nullptr;
+}
+
+void TPDFDrawnRows::Keep(void* surface, int width, int height, const std::uint8_t colors[2][4]) {
+  const std::size_t bytes = 4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (bytes > kMaxBytes) return;
+  Picture* slot = nullptr;
+  if (pictures_.size() < kMaxPictures) {
+    slot = &pictures_.emplace_back();
+  } else {
+    slot = &pictures_[next_];
+    next_ = (next_ + 1) % kMaxPictures;
+    Release(*slot);
+  }
+  Picture& picture = *slot;
+  if (keptRowsBytes.fetch_add(bytes) + bytes > kMaxTotalBytes) {
+    keptRowsBytes -= bytes;
+    return;
+  }
+  picture.surface = cairo_surface_reference(static_cast<cairo_surface_t*>(surface));
+  picture.bytes = bytes;
+  picture.width = width, picture.height = height;
+  std::memcpy(picture.colors, colors, sizeof picture.colors);
+}
+
+void TPDFDrawnRows::Release(Picture& picture) {
+  if (!picture.surface) return;
+  cairo_surface_destroy(static_cast<cairo_surface_t*>(picture.surface));
+  picture.surface = nullptr;
+  keptRowsBytes -= picture.bytes;
+  picture.bytes = 0;
 }
 
 void TPDFPintoro::DrawImageStreamColorKey(std::string_view stream, std::uint32_t low, std::uint32_t high,
