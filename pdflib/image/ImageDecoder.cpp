@@ -767,7 +767,14 @@ void TPDFImageDecoder::DrawSampleRows(TPDFPintoro& canvas, const double points[6
     }
     return true;
   };
+  // A picture drawn again and again at one size is read and reduced once.
+  picture.Kept = DrawnRows();
   canvas.DrawBitRows(picture, points);
+}
+
+TPDFDrawnRows* TPDFImageDecoder::DrawnRows() {
+  if (!drawnRows_) drawnRows_ = std::make_unique<TPDFDrawnRows>();
+  return drawnRows_.get();
 }
 
 void TPDFImageDecoder::ConvertOneBitGray(bool invert) {
@@ -1386,10 +1393,7 @@ void TPDFImageDecoder::DrawFaxRows(TPDFPintoro& canvas, const double points[6], 
   const std::size_t rowBytes = (static_cast<std::size_t>(Width) + 7) / 8;
   FaxRows& fax = faxRows_;
   // A stencil (a glyph of a bitmap font, most often) is drawn again and again at one size.
-  if (MaskKind == kStencil) {
-    if (!drawnRows_) drawnRows_ = std::make_unique<TPDFDrawnRows>();
-    picture.Kept = drawnRows_.get();
-  }
+  picture.Kept = DrawnRows();
   if (fax.Raw) {
     picture.ReadRows = [this, rowBytes](const std::function<void(const std::uint8_t*)>& sink) {
       ++DrawDecodes;

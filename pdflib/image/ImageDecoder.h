@@ -213,7 +213,8 @@ class TPDFImageDecoder {
     bool AllZero = false;  // the decoder gave up and the picture is all zero bits
     std::vector<std::uint8_t> Rows;
   } faxRows_;
-  // The picture the one-bit rows made at their last draw, for the next draw at that size.
+  // The pictures the rows made at their last draws, for the next draws at those sizes.
+  TPDFDrawnRows* DrawnRows();
   std::unique_ptr<TPDFDrawnRows> drawnRows_;
   // Samples of more than one bit drawn as they are (KeepsSampleRows).
   struct SampleRows {

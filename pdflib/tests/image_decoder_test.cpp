@@ -938,8 +938,9 @@ TEST(ImageDecoderTest, OnlyPicturesOfBoundedSizeKeepTheirInflatedRows) {
                                             " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode >>",
                                         stored);
     ASSERT_TRUE(decoder->Decoded);
-    for (int draw = 0; draw < 2; ++draw)
-      EXPECT_EQ(Render(*decoder, 4, 4), std::vector<std::uint32_t>(16, 0x404040));
+    // Two sizes: a picture drawn again at one size is not read again at all.
+    for (int side : {4, 5, 4, 5})
+      EXPECT_EQ(Render(*decoder, side, side), std::vector<std::uint32_t>(static_cast<std::size_t>(side * side), 0x404040));
     EXPECT_EQ(decoder->DrawDecodes, c.decodes);
     EXPECT_EQ(decoder->DataSize(), c.decodes == 1 ? samples.size() : stored.size());
   }
