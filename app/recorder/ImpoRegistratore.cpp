@@ -26,6 +26,7 @@
 #include "app/dialogs/HelpWindow.h"
 #include "common/FileRoutines.h"
 #include "common/MessageFormat.h"
+#include "app/controls/PageKeys.h"
 #include "common/MessageTable.h"
 #include "platform/audio/Capture.h"
 #include "platform/dialogs/Dialogs.h"
@@ -207,6 +208,7 @@ TImpoRegistratore::TImpoRegistratore(QWidget* parent) : QDialog(parent) {
   connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   HelpOnF1(this, BitBtn1);
+  TurnPagesWithCtrlTab(this, PageControl1);
 }
 
 void TImpoRegistratore::Localize() {

@@ -22,6 +22,7 @@
 #include "app/recorder/WaveToMp3Dlg.h"
 #include "app/recorder/GestioneMixer.h"
 #include "app/recorder/LameDll.h"
+#include "app/services/DesktopOpening.h"
 #include "app/controls/WidgetText.h"
 #include "app/dialogs/HelpWindow.h"
 #include "platform/text/Cp1252.h"
@@ -310,7 +311,7 @@ std::string RecorderPanel::RecorderEncode(Recorder& recorder, const std::string&
   return path;
 }
 
-void RecorderPanel::BitBtn14Click() { platform::OpenDocument(WaveNomeDir + RecordingFileName); }
+void RecorderPanel::BitBtn14Click() { OpenOnDesktop(this, WaveNomeDir + RecordingFileName); }
 
 RecorderPanel::WaveSaveAnswer RecorderPanel::AskRecordingName(QWidget* owner, int needsEncoderMessage) {
   platform::FileDialogSetup setup;

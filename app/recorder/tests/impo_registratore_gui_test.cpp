@@ -11,6 +11,7 @@
 #include <QTabWidget>
 
 #include "app/controls/TJusLab.h"
+#include "app/controls/tests/support/PageKeysCheck.h"
 #include "app/recorder/ImpoRegistratore.h"
 #include "app/recorder/GestioneMixer.h"
 #include "app/recorder/LameCoder.h"
@@ -35,6 +36,13 @@ class ImpoRegistratoreTest : public testing::RecorderTest {
   }
   bool Stored(const std::string& name) { return store->ValueExists(Hive::CurrentUser, kSettingsKey, name); }
 };
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the pages wherever the keyboard is: on a drop-down
+// list, the volume bar, a check box, the size field or Applica and Annulla.
+TEST_F(ImpoRegistratoreTest, CtrlTabTurnsThePagesFromEveryControl) {
+  TImpoRegistratore d;
+  testing::ExpectCtrlTabTurnsPagesFromEveryControl(d, d.PageControl1);
+}
 
 TEST_F(ImpoRegistratoreTest, OpensOnTheSettingsInForce) {
   platform::SetCaptureSource(0, "out.monitor");
