@@ -48,9 +48,10 @@ echo "fax.pdf ($(stat -c %s "$work/fax.pdf") bytes):"
 printf '  %-28s %s\n' "orvane-pdf-render 72 dpi" "$(measure "$build/bin/orvane-pdf-render" "$work/fax.pdf" 1 72 "$work/o.png")"
 printf '  %-28s %s\n' "mutool draw 72 dpi" "$(measure mutool draw -q -r 72 -o "$work/m.png" "$work/fax.pdf" 1)"
 
-# Pictures that once cost far more than they draw: an 8192 x 8192 RGB picture behind TIFF
-# predictor 2, an 8192 x 1 picture with a 1 x 8192 soft mask and a 64 x 48 picture with an
-# 8192 x 8192 one-bit soft mask, each drawn at 72 dpi (goal: within 3 x mutool's time, or
+# Pages that once cost far more than they draw: an 8192 x 8192 RGB picture behind TIFF
+# predictor 2, an 8192 x 1 picture with a 1 x 8192 soft mask, a 64 x 48 picture with an
+# 8192 x 8192 one-bit soft mask, a font given in the page's resources selected 1,000 times and
+# one 2k picture drawn 3,000 times, each drawn at 72 dpi (goal: within 3 x mutool's time, or
 # 0.3 s, and 3 x its peak, or 64 MB). Times are medians of 5 runs taken in turn with mutool's
 # by farm-bench when it is installed (else of one run each); peaks are time -v's largest
 # resident size.
@@ -73,8 +74,10 @@ median_seconds() {  # ours, then mutool's, of one page
 python3 "$here/make_hostile_pdfs.py" predictor "$work/predictor.pdf"
 python3 "$here/make_hostile_pdfs.py" crossed-mask "$work/crossed-mask.pdf"
 python3 "$here/make_hostile_pdfs.py" large-mask "$work/large-mask.pdf"
+python3 "$here/make_hostile_pdfs.py" direct-font "$work/direct-font.pdf" 1000
+python3 "$here/make_hostile_pdfs.py" repeated-picture "$work/repeated-picture.pdf" 3000
 printf '%-18s %10s %10s %7s %11s %11s %7s\n' "picture page" "ours s" "mutool s" "ratio" "ours MB" "mutool MB" "ratio"
-for name in predictor crossed-mask large-mask; do
+for name in predictor crossed-mask large-mask direct-font repeated-picture; do
   file="$work/$name.pdf"
   read -r ours theirs <<<"$(median_seconds "$file")"
   ours_peak=$(peak_mib "$build/bin/orvane-pdf-render" "$file" 1 72 "$work/o.png")

@@ -14,6 +14,11 @@
   make_hostile_pdfs.py predictor <out.pdf> [side]    a side x side RGB picture behind TIFF predictor 2
   make_hostile_pdfs.py crossed-mask <out.pdf> [side] a side x 1 picture with a 1 x side soft mask
   make_hostile_pdfs.py large-mask <out.pdf> [side]   a 64 x 48 picture with a side x side one-bit mask
+  make_hostile_pdfs.py direct-font <out.pdf> [count] a font written into the page's resources,
+                                                     selected count times (default 1000)
+  make_hostile_pdfs.py repeated-picture <out.pdf> [count]
+                                                     one 2048 x 2048 RGB Flate picture drawn
+                                                     count times (default 3000)
 
 Each page draws a blue square first, so a renderer that stops early still shows something.
 The flate and lzw pages then hold the given amount (default 1024 MiB) of blanks, in a file of
@@ -40,6 +45,9 @@ structure: a stream /Length that is negative, beyond the file or beyond any inte
 its own object, a stream without "endstream", objects nested 100,000 deep, a cross-reference
 entry whose generation is far above its object's, and RC4 encryption whose /Length is negative.
 content_astray gives one more, whose page is found but whose content stream is not.
+The direct-font page selects its one font, a direct dictionary in the page's /Font resources
+(no object of its own), before each of count words. The repeated-picture page draws one image
+XObject of 12 MiB of samples (a gradient, 70 kB compressed) count times as small tiles.
 """
 import hashlib
 import os
@@ -255,6 +263,32 @@ def write_jbig2_pdf(path, data):
     write_page_pdf(path, content, b"<< /XObject << " + names + b">> >>", [image] * 10)
 
 
+def write_direct_font_pdf(path, count):
+    font = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"
+    lines = [b"BT"]
+    for i in range(count):
+        lines.append(b"/F1 %d Tf 1 0 0 1 %d %d Tm (w%d) Tj" % (6 + i % 5, 20 + (i % 20) * 28, 760 - (i // 20) * 14 % 740, i))
+    lines.append(b"ET")
+    write_page_pdf(path, SQUARE + b"\n".join(lines) + b"\n", b"<< /Font << /F1 " + font + b" >> >>", [])
+
+
+def write_repeated_picture_pdf(path, count):
+    side = 2048
+    rows = bytearray()
+    for y in range(side):
+        row = bytearray(3 * side)
+        row[0::3] = bytes((x // 8) & 0xFF for x in range(side))
+        row[1::3] = bytes([(y // 8) & 0xFF]) * side
+        row[2::3] = bytes(((x + y) // 16) & 0xFF for x in range(side))
+        rows += row
+    image = stream(zlib.compress(bytes(rows), 9),
+                   b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB "
+                   b"/BitsPerComponent 8 /Filter /FlateDecode " % (side, side))
+    draws = [b"q 10 0 0 10 %d %d cm /Im0 Do Q" % (6 + (i % 60) * 10, 20 + (i // 60) * 15 % 760)
+             for i in range(count)]
+    write_page_pdf(path, SQUARE + b"\n".join(draws) + b"\n", b"<< /XObject << /Im0 6 0 R >> >>", [image])
+
+
 def pdf_file(objects, **options):
     """A whole file of the object bodies, numbered from 1 (object 1 the catalog); options as
     pdfwrite.pdf_file takes them."""
@@ -381,6 +415,12 @@ def main():
         return
     if len(sys.argv) in (3, 4) and sys.argv[1] == "fax":
         write_fax_pdf(sys.argv[2], int(sys.argv[3]) if len(sys.argv) == 4 else 120)
+        return
+    if len(sys.argv) in (3, 4) and sys.argv[1] == "direct-font":
+        write_direct_font_pdf(sys.argv[2], int(sys.argv[3]) if len(sys.argv) == 4 else 1000)
+        return
+    if len(sys.argv) in (3, 4) and sys.argv[1] == "repeated-picture":
+        write_repeated_picture_pdf(sys.argv[2], int(sys.argv[3]) if len(sys.argv) == 4 else 3000)
         return
     if len(sys.argv) == 5 and sys.argv[1] == "noise":
         write_noise_ppm(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))

@@ -3,7 +3,9 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "pdflib/base/WorkCancellation.h"
 #include "pdflib/canvas/ImageStreams.h"
@@ -33,6 +35,9 @@ void Unite(double box[4], const double other[4]) {
   box[0] = std::min(box[0], other[0]), box[1] = std::min(box[1], other[1]);
   box[2] = std::max(box[2], other[2]), box[3] = std::max(box[3], other[3]);
 }
+
+// Bytes of the pictures every TPDFDrawnRows of the process keeps.
+std::atomic<std::size_t> keptRowsBytes{0};
 
 struct SurfaceHandle {
   cairo_surface_t* surface;
@@ -989,9 +994,58 @@ void TPDFPintoro::DrawBitRows(const TPDFBitRows& picture, const double points[6]
   int rw = picture.Width, rh = picture.Height;
   const bool reduced = ReductionFor(picture.Width, picture.Height, points, rw, rh);
   if (!reduced) rw = picture.Width, rh = picture.Height;
+  TPDFDrawnRows* kept = picture.Kept;
+  if (void* surface = kept ? kept->Find(rw, rh, colors) : nullptr) {
+    DrawSurface(surface, rw, rh, points, reduced);
+    return;
+  }
   SurfaceHandle image(
       SurfaceFromBitRows(picture.Width, picture.Height, picture.BitsPerPixel, colors, picture.ReadRows, rw, rh));
-  if (image.surface) DrawSurface(image.surface, rw, rh, points, reduced);
+  if (!image.surface) return;
+  if (kept) kept->Keep(image.surface, rw, rh, colors);
+  DrawSurface(image.surface, rw, rh, points, reduced);
+}
+
+TPDFDrawnRows::~TPDFDrawnRows() {
+  for (Picture& picture : pictures_) Release(picture);
+}
+
+void* TPDFDrawnRows::Find(int width, int height, const std::uint8_t colors[2][4]) const {
+  for (const Picture& picture : pictures_)
+    if (picture.surface && picture.width == width && picture.height == height &&
+        std::memcmp(picture.colors, colors, sizeof picture.colors) == 0)
+      return picture.surface;
+  return nullptr;
+}
+
+void TPDFDrawnRows::Keep(void* surface, int width, int height, const std::uint8_t colors[2][4]) {
+  const std::size_t bytes = 4 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (bytes > kMaxBytes) return;
+  Picture* slot = nullptr;
+  if (pictures_.size() < kMaxPictures) {
+    slot = &pictures_.emplace_back();
+  } else {
+    slot = &pictures_[next_];
+    next_ = (next_ + 1) % kMaxPictures;
+    Release(*slot);
+  }
+  Picture& picture = *slot;
+  if (keptRowsBytes.fetch_add(bytes) + bytes > kMaxTotalBytes) {
+    keptRowsBytes -= bytes;
+    return;
+  }
+  picture.surface = cairo_surface_reference(static_cast<cairo_surface_t*>(surface));
+  picture.bytes = bytes;
+  picture.width = width, picture.height = height;
+  std::memcpy(picture.colors, colors, sizeof picture.colors);
+}
+
+void TPDFDrawnRows::Release(Picture& picture) {
+  if (!picture.surface) return;
+  cairo_surface_destroy(static_cast<cairo_surface_t*>(picture.surface));
+  picture.surface = nullptr;
+  keptRowsBytes -= picture.bytes;
+  picture.bytes = 0;
 }
 
 void TPDFPintoro::DrawImageStreamColorKey(std::string_view stream, std::uint32_t low, std::uint32_t high,

@@ -26,6 +26,39 @@ std::uint32_t ColorToARGB(std::uint32_t color, double opacity);
 // A picture that is read anew, row by row, each time it is drawn, top row first. One bit a
 // pixel: rows of (Width + 7) / 8 bytes, most significant bit leftmost, in two colours. 32 bits:
 // rows of Width opaque pixels of four bytes, blue, green, red and 255.
+// The pictures a TPDFBitRows made for its last few draws, kept by its owner for the next draw
+// at the same size and in the same colours (a glyph of a bitmap font, drawn hundreds of times
+// a page, at one or two pixels more or less as its edges fall on whole pixels).
+class TPDFDrawnRows {
+ public:
+  TPDFDrawnRows() = default;
+  ~TPDFDrawnRows();
+  TPDFDrawnRows(const TPDFDrawnRows&) = delete;
+  TPDFDrawnRows& operator=(const TPDFDrawnRows&) = delete;
+
+  // Pictures are kept up to this many bytes each, kMaxPictures of them, and up to
+  // kMaxTotalBytes in all the process keeps (a picture beyond that is made again at each draw).
+  static constexpr std::size_t kMaxBytes = std::size_t{64} << 10;
+  static constexpr std::size_t kMaxPictures = 6;
+  static constexpr std::size_t kMaxTotalBytes = std::size_t{64} << 20;
+
+ private:
+  friend class TPDFPintoro;
+  struct Picture {
+    void* surface = nullptr;  // a cairo image surface, one reference held
+    std::size_t bytes = 0;    // counted against kMaxTotalBytes
+    int width = 0, height = 0;
+    std::uint8_t colors[2][4] = {};
+  };
+  // The kept picture of that size and colours; nullptr when there is none.
+  void* Find(int width, int height, const std::uint8_t colors[2][4]) const;
+  // Keeps surface (a reference of its own), in place of the oldest picture when all are taken.
+  void Keep(void* surface, int width, int height, const std::uint8_t colors[2][4]);
+  static void Release(Picture& picture);
+  std::vector<Picture> pictures_;
+  std::size_t next_ = 0;  // the picture Keep replaces next when all are taken
+};
+
 struct TPDFBitRows {
   int Width = 0;
   int Height = 0;
@@ -37,6 +70,8 @@ struct TPDFBitRows {
   // Hands every row, top first, to the sink; false when the picture turned out all zero bits
   // (all zero samples), whatever rows were handed before.
   std::function<bool(const std::function<void(const std::uint8_t*)>&)> ReadRows;
+  // Where the picture made for a draw is kept for the next; nullptr: made at each draw.
+  TPDFDrawnRows* Kept = nullptr;
 };
 
 class TPDFPintoro : public TPDFGenericCanvas {

@@ -39,6 +39,17 @@ constexpr std::size_t kMaxOperands = 65536;
 constexpr std::size_t kMaxSaveDepth = 4096;
 constexpr std::size_t kMaxMarkedContent = 65536;
 
+// True when op is name. Compared in place: a content stream runs hundreds of thousands of
+// operators through a chain of such tests, and a library call for each test costs more than
+// the operators themselves (a bitmap font's glyphs are each a run of their own).
+template <std::size_t N>
+inline bool IsOperator(std::string_view op, const char (&name)[N]) {
+  if (op.size() != N - 1) return false;
+  for (std::size_t i = 0; i + 1 < N; ++i)
+    if (op[i] != name[i]) return false;
+  return true;
+}
+
 // An inline image's data is looked for this far ahead of BI, and no further.
 constexpr std::size_t kInlineLookahead = std::size_t{1} << 20;
 constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
@@ -85,7 +96,10 @@ TPDFPintoro::TBlendMode BlendModeNamed(const std::string& name) {
 // One interpretation: its own operand stack, save stack, marked-content list and flags.
 class TPDFContentRun {
  public:
-  TPDFContentRun(TPDFRenderer& renderer, TPDFPintoro& canvas) : r_(renderer), canvas_(canvas) {
+  TPDFContentRun(TPDFRenderer& renderer, TPDFPintoro& canvas)
+      : r_(renderer), canvas_(canvas), glyphFont_(renderer.glyphFont_), glyphName_(renderer.glyphName_) {
+    renderer.glyphFont_ = nullptr;
+    renderer.glyphName_ = nullptr;
     reader_.KeepValid(&operands_);
   }
 
@@ -160,7 +174,7 @@ class TPDFContentRun {
   void SetTextPosition(double tx, double ty);
   void ShowText();
   // Runs the procedure of a Type 3 glyph at (x, y) glyph units of matrix (glyph space).
-  void DrawType3Glyph(const TPDFType3Rasterizer& font, const TPDFMatrix& matrix, const std::string& glyph, double x,
+  void DrawType3Glyph(TPDFType3Rasterizer& font, const TPDFMatrix& matrix, const std::string& glyph, double x,
                       double y);
   // Intersects the clip with the rectangle of the space matrix maps onto the device.
   void ClipToRectangle(double x0, double y0, double x1, double y1, int rule, const TPDFMatrix& matrix);
@@ -206,6 +220,9 @@ class TPDFContentRun {
   bool glyphWithoutColor_ = false;
   // The letter-spaced run (a heading set wide) the last string shown belonged to.
   TLetterSpacedRun letterSpacedRun_;
+  // The Type 3 glyph whose procedure this run is, when it is one.
+  TPDFType3Rasterizer* glyphFont_ = nullptr;
+  const std::string* glyphName_ = nullptr;
 };
 
 std::string TPDFContentRun::StreamText(TPDFStream* stream, TPDFIndRef* reference, std::size_t maxOutput) {
@@ -1049,13 +1066,25 @@ void TPDFContentRun::DrawInlineImage() {
   }
   reader_.SetPosition(end);
   if (r_.OutputKind == TPDFRenderer::kText) return;
-  TPDFImageDecoder decoder;
-  decoder.SetColorManager(&r_.ColorManager);
-  decoder.OnResolveObject = r_.OnResolveObject;
-  decoder.GDIPlusSettings = r_.GDIPlusSettings;
-  decoder.LoadInlineImage(image, resources_ ? resources_->OwnerPool : nullptr);
+  // A glyph's stencil is the same every time the glyph is drawn: its font keeps it. Images of
+  // other kinds are drawn through this renderer's colours and are decoded at each use.
+  const bool inGlyph = glyphFont_ && glyphName_ && reader_.Offset() == 0;
+  TPDFImageDecoder* kept = inGlyph ? glyphFont_->KeptStencil(*glyphName_, image.DataStart) : nullptr;
+  std::unique_ptr<TPDFImageDecoder> loaded;
+  if (!kept) {
+    loaded = std::make_unique<TPDFImageDecoder>();
+    loaded->SetColorManager(&r_.ColorManager);
+    loaded->OnResolveObject = r_.OnResolveObject;
+    loaded->GDIPlusSettings = r_.GDIPlusSettings;
+    loaded->LoadInlineImage(image, resources_ ? resources_->OwnerPool : nullptr);
+    if (inGlyph && loaded->MaskKind == TPDFImageDecoder::kStencil) {
+      // Kept beyond this renderer, it holds nothing of it: a stencil's drawing needs neither.
+      loaded->OnResolveObject = nullptr;
+      kept = &glyphFont_->KeepStencil(*glyphName_, image.DataStart, std::move(loaded));
+    }
+  }
   Effects();
-  decoder.DrawToCanvas(canvas_, r_.CTM.data(), state_.FillColor);
+  (kept ? *kept : *loaded).DrawToCanvas(canvas_, r_.CTM.data(), state_.FillColor);
 }
 
 void TPDFContentRun::BeginMarkedContent(bool withProperties) {
@@ -1077,7 +1106,7 @@ void TPDFContentRun::SetTextPosition(double tx, double ty) {
   state_.TextMatrix = state_.TextLineMatrix;
 }
 
-void TPDFContentRun::DrawType3Glyph(const TPDFType3Rasterizer& font, const TPDFMatrix& matrix,
+void TPDFContentRun::DrawType3Glyph(TPDFType3Rasterizer& font, const TPDFMatrix& matrix,
                                     const std::string& glyph, double x, double y) {
   const std::string_view procedure = font.GetCharProc(glyph);
   if (procedure.empty()) return;
@@ -1093,6 +1122,8 @@ void TPDFContentRun::DrawType3Glyph(const TPDFType3Rasterizer& font, const TPDFM
   TPDFDictionary* previousFallback = r_.FallbackResources;
   r_.FallbackResources = resources_;
   auto restore = [&] {
+    r_.glyphFont_ = nullptr;  // when no run took it
+    r_.glyphName_ = nullptr;
     r_.FallbackResources = previousFallback;
     r_.HasInheritedState = false;
     r_.CTM = textCTM;
@@ -1101,6 +1132,8 @@ void TPDFContentRun::DrawType3Glyph(const TPDFType3Rasterizer& font, const TPDFM
     r_.FontCollection->CurrentFont = current;
   };
   try {
+    r_.glyphFont_ = &font;
+    r_.glyphName_ = &glyph;
     r_.RenderContentStream(canvas_, font.FontDictionary, procedure, nullptr);
   } catch (...) {
     restore();
@@ -1344,24 +1377,24 @@ void TPDFContentRun::Execute(std::string_view op) {
   auto stroke = [&] { canvas_.Stroke(); };
   auto both = [&] { canvas_.FillAndStroke(); };
 
-  if (op == "q") {
+  if (IsOperator(op, "q")) {
     Save();
-  } else if (op == "Q") {
+  } else if (IsOperator(op, "Q")) {
     Restore(true);
-  } else if (op == "cm") {
+  } else if (IsOperator(op, "cm")) {
     pop(6);
     MultiplyMatrix(r_.CTM, TPDFMatrix{p[0], p[1], p[2], p[3], p[4], p[5]}, r_.CTM);
     state_.Matrix = r_.CTM;
-  } else if (op == "w") {
+  } else if (IsOperator(op, "w")) {
     state_.LineWidth = PopNumber();
     if (state_.LineWidth == 0) state_.LineWidth = 72 / r_.Resolution;
-  } else if (op == "J") {
+  } else if (IsOperator(op, "J")) {
     state_.LineCap = static_cast<std::int32_t>(std::clamp(std::nearbyint(PopNumber()), -1e9, 1e9));
-  } else if (op == "j") {
+  } else if (IsOperator(op, "j")) {
     state_.LineJoin = static_cast<std::int32_t>(std::clamp(std::nearbyint(PopNumber()), -1e9, 1e9));
-  } else if (op == "M") {
+  } else if (IsOperator(op, "M")) {
     state_.MiterLimit = PopNumber();
-  } else if (op == "d") {
+  } else if (IsOperator(op, "d")) {
     state_.DashPhase = PopNumber();
     const std::size_t count = std::min(arrayCount_, operands_.size());
     state_.DashArray.clear();
@@ -1373,23 +1406,23 @@ void TPDFContentRun::Execute(std::string_view op) {
       for (std::size_t i = 0; i < n; ++i) state_.DashArray.push_back(state_.DashArray[i]);
     }
     arrayCount_ = 0;
-  } else if (op == "d1") {
+  } else if (IsOperator(op, "d1")) {
     glyphWithoutColor_ = true;
-  } else if (op == "gs") {
+  } else if (IsOperator(op, "gs")) {
     SetGraphicsState(PopString());
-  } else if (op == "m") {
+  } else if (IsOperator(op, "m")) {
     pop(2);
     OpenPath();
     point(0, state_.CurrentX, state_.CurrentY);
     canvas_.MoveTo(state_.CurrentX, state_.CurrentY);
     RecordPath([&](TPDFGenericShape& path) { path.MoveTo(state_.CurrentX, state_.CurrentY); });
-  } else if (op == "l") {
+  } else if (IsOperator(op, "l")) {
     pop(2);
     point(0, state_.CurrentX, state_.CurrentY);
     canvas_.LineTo(state_.CurrentX, state_.CurrentY);
     RecordPath([&](TPDFGenericShape& path) { path.LineTo(state_.CurrentX, state_.CurrentY); });
-  } else if (op == "c" || op == "v" || op == "y") {
-    const bool full = op == "c";
+  } else if (IsOperator(op, "c") || IsOperator(op, "v") || IsOperator(op, "y")) {
+    const bool full = IsOperator(op, "c");
     pop(full ? 6 : 4);
     double x1, y1, x2, y2, x3, y3;
     if (full) {
@@ -1399,7 +1432,7 @@ void TPDFContentRun::Execute(std::string_view op) {
     } else {
       point(0, x2, y2);
       point(2, x3, y3);
-      if (op == "v") {
+      if (IsOperator(op, "v")) {
         x1 = state_.CurrentX, y1 = state_.CurrentY;
       } else {
         x1 = x2, y1 = y2, x2 = x3, y2 = y3;
@@ -1408,7 +1441,7 @@ void TPDFContentRun::Execute(std::string_view op) {
     canvas_.CurveTo(x1, y1, x2, y2, x3, y3);
     RecordPath([&](TPDFGenericShape& path) { path.CurveTo(x1, y1, x2, y2, x3, y3); });
     state_.CurrentX = x3, state_.CurrentY = y3;
-  } else if (op == "re") {
+  } else if (IsOperator(op, "re")) {
     pop(4);
     OpenPath();
     const double corners[4][2] = {{p[0], p[1]}, {p[0] + p[2], p[1]}, {p[0] + p[2], p[1] + p[3]}, {p[0], p[1] + p[3]}};
@@ -1426,17 +1459,17 @@ void TPDFContentRun::Execute(std::string_view op) {
     }
     canvas_.ClosePath();
     RecordPath([](TPDFGenericShape& path) { path.ClosePath(); });
-  } else if (op == "h") {
+  } else if (IsOperator(op, "h")) {
     canvas_.ClosePath();
     RecordPath([](TPDFGenericShape& path) { path.ClosePath(); });
-  } else if (op == "S" || op == "s") {
+  } else if (IsOperator(op, "S") || IsOperator(op, "s")) {
     Pen();
-    if (op == "s") canvas_.ClosePath();
+    if (IsOperator(op, "s")) canvas_.ClosePath();
     PaintWith(stroke);
-  } else if (op == "f" || op == "F" || op == "f*") {
-    Brush(op == "f*" ? 2 : 1);
-    if (!PatternFill(op == "f*" ? 2 : 1)) PaintWith(fill);
-  } else if (op == "B" || op == "B*" || op == "b" || op == "b*") {
+  } else if (IsOperator(op, "f") || IsOperator(op, "F") || IsOperator(op, "f*")) {
+    Brush(IsOperator(op, "f*") ? 2 : 1);
+    if (!PatternFill(IsOperator(op, "f*") ? 2 : 1)) PaintWith(fill);
+  } else if (IsOperator(op, "B") || IsOperator(op, "B*") || IsOperator(op, "b") || IsOperator(op, "b*")) {
     Pen();
     Brush(op.size() == 2 ? 2 : 1);
     if (op[0] == 'b') {
@@ -1455,66 +1488,66 @@ void TPDFContentRun::Execute(std::string_view op) {
     } else {
       PaintWith(both);
     }
-  } else if (op == "n") {
+  } else if (IsOperator(op, "n")) {
     canvas_.EndPathNoPaint();
     pathOpen_ = false;
     pendingClipRule_ = 0;
-  } else if (op == "W" || op == "W*") {
-    canvas_.SetPendingClip(op == "W" ? 1 : 2);
-    pendingClipRule_ = op == "W" ? 1 : 2;
-  } else if (op == "g" || op == "rg" || op == "k" || op == "G" || op == "RG" || op == "K") {
+  } else if (IsOperator(op, "W") || IsOperator(op, "W*")) {
+    canvas_.SetPendingClip(IsOperator(op, "W") ? 1 : 2);
+    pendingClipRule_ = IsOperator(op, "W") ? 1 : 2;
+  } else if (IsOperator(op, "g") || IsOperator(op, "rg") || IsOperator(op, "k") || IsOperator(op, "G") || IsOperator(op, "RG") || IsOperator(op, "K")) {
     const bool isFill = op[0] >= 'a';
     if (!glyphWithoutColor_) {
       (isFill ? state_.FillColorSpace : state_.StrokeColorSpace) =
           op.size() == 2 ? "DeviceRGB" : (op[0] | 0x20) == 'g' ? "DeviceGray" : "DeviceCMYK";
     }
     SetColor(isFill);
-  } else if (op == "cs" || op == "CS") {
-    (op == "cs" ? state_.FillColorSpace : state_.StrokeColorSpace) = ColorSpaceOf(PopString());
-  } else if (op == "sc" || op == "scn" || op == "SC" || op == "SCN") {
+  } else if (IsOperator(op, "cs") || IsOperator(op, "CS")) {
+    (IsOperator(op, "cs") ? state_.FillColorSpace : state_.StrokeColorSpace) = ColorSpaceOf(PopString());
+  } else if (IsOperator(op, "sc") || IsOperator(op, "scn") || IsOperator(op, "SC") || IsOperator(op, "SCN")) {
     SetColor(op[0] == 's');
-  } else if (op == "sh") {
+  } else if (IsOperator(op, "sh")) {
     const std::string_view name = PopString();
     // The shading fills the clip, in the space of the current matrix; /Background is left out.
     if (visible_ && canvas_.Mode() == 2)
       Grouped([&] { PaintShading(Resolve(Resource("Shading", name)), r_.CTM, false); });
-  } else if (op == "BT") {
+  } else if (IsOperator(op, "BT")) {
     state_.TextMatrix = state_.TextLineMatrix = kIdentityMatrix;
-  } else if (op == "Tc") {
+  } else if (IsOperator(op, "Tc")) {
     state_.CharSpacing = PopNumber();
-  } else if (op == "Tw") {
+  } else if (IsOperator(op, "Tw")) {
     state_.WordSpacing = PopNumber();
-  } else if (op == "Tz") {
+  } else if (IsOperator(op, "Tz")) {
     state_.HorizontalScaling = PopNumber();
-  } else if (op == "TL") {
+  } else if (IsOperator(op, "TL")) {
     state_.Leading = PopNumber();
-  } else if (op == "Ts") {
+  } else if (IsOperator(op, "Ts")) {
     state_.Rise = PopNumber();
-  } else if (op == "Tr") {
+  } else if (IsOperator(op, "Tr")) {
     state_.RenderMode = static_cast<std::int32_t>(std::clamp(std::nearbyint(PopNumber()), -1e9, 1e9));
-  } else if (op == "Tf") {
+  } else if (IsOperator(op, "Tf")) {
     state_.FontSize = PopNumber();
     state_.Font = std::string(PopString());
     SelectFont();
-  } else if (op == "Td" || op == "TD") {
+  } else if (IsOperator(op, "Td") || IsOperator(op, "TD")) {
     pop(2);
-    if (op == "TD") state_.Leading = -p[1];
+    if (IsOperator(op, "TD")) state_.Leading = -p[1];
     SetTextPosition(p[0], p[1]);
-  } else if (op == "T*") {
+  } else if (IsOperator(op, "T*")) {
     SetTextPosition(0, -state_.Leading);
-  } else if (op == "Tm") {
+  } else if (IsOperator(op, "Tm")) {
     pop(6);
     state_.TextMatrix = state_.TextLineMatrix = TPDFMatrix{p[0], p[1], p[2], p[3], p[4], p[5]};
-  } else if (op == "Tj") {
+  } else if (IsOperator(op, "Tj")) {
     arrayCount_ = 1;
     ShowText();
-  } else if (op == "TJ") {
+  } else if (IsOperator(op, "TJ")) {
     if (arrayCount_ > 0) ShowText();
-  } else if (op == "'") {
+  } else if (IsOperator(op, "'")) {
     SetTextPosition(0, -state_.Leading);
     arrayCount_ = 1;
     ShowText();
-  } else if (op == "\"") {
+  } else if (IsOperator(op, "\"")) {
     const std::string_view shown = PopString();
     state_.CharSpacing = PopNumber();
     state_.WordSpacing = PopNumber();
@@ -1522,7 +1555,7 @@ void TPDFContentRun::Execute(std::string_view op) {
     Push(shown);
     arrayCount_ = 1;
     ShowText();
-  } else if (op == "Do") {
+  } else if (IsOperator(op, "Do")) {
     const std::string_view name = PopString();
     if (!visible_) return;
     Save();
@@ -1533,13 +1566,13 @@ void TPDFContentRun::Execute(std::string_view op) {
       throw;
     }
     Restore(true);
-  } else if (op == "BI") {
+  } else if (IsOperator(op, "BI")) {
     DrawInlineImage();
-  } else if (op == "BMC") {
+  } else if (IsOperator(op, "BMC")) {
     BeginMarkedContent(false);
-  } else if (op == "BDC") {
+  } else if (IsOperator(op, "BDC")) {
     BeginMarkedContent(true);
-  } else if (op == "EMC") {
+  } else if (IsOperator(op, "EMC")) {
     if (markedContent_.empty()) {
       visible_ = true;
     } else {

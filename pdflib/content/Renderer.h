@@ -140,6 +140,10 @@ class TPDFRenderer {
   // is left out.
   std::vector<const TPDFDictionary*> masksDrawn_;
   int interpretations_ = 0;  // interpretations started since the outermost one began
+  // The Type 3 glyph whose procedure the next interpretation runs, taken by that run alone: its
+  // inline images are kept by the font, once for every use of the glyph.
+  class TPDFType3Rasterizer* glyphFont_ = nullptr;
+  const std::string* glyphName_ = nullptr;
   std::unique_ptr<TPDFTextFunnel> ownedFunnel_;
   TPDFTextFunnel* textFunnel_;
   std::string* outputStream_ = nullptr;

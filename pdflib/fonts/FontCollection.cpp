@@ -538,6 +538,9 @@ void TPDFFontCollection::RebuildIndex() {
     FontKeys.push_back(key);
     FontPositions.push_back(position);
   }
+  directFonts_.clear();
+  for (const auto& font : Fonts)
+    if (font->DirectDictionary) directFonts_[font->DirectDictionary] = font.get();
 }
 
 int TPDFFontCollection::FindFont(std::int32_t objectNumber) const {
@@ -601,9 +604,23 @@ void TPDFFontCollection::AddLoadedFonts(std::vector<std::unique_ptr<TPDFFontColl
 }
 
 void TPDFFontCollection::SelectFontDictionary(TPDFDictionary* font) {
+  // A page that switches fonts thousands of times must not load one font thousands of times.
+  std::string text = font ? font->SaveToString() : std::string();
+  if (const auto known = directFonts_.find(font); font && known != directFonts_.end()) {
+    if (known->second->DirectText == text) {
+      CurrentFont = known->second;
+      return;
+    }
+  }
   LoadFont(font);
-  Fonts.back()->ObjectNumber = 0;
-  CurrentFont = Fonts.back().get();
+  TPDFFontCollectionData& loaded = *Fonts.back();
+  loaded.ObjectNumber = 0;
+  if (font) {
+    loaded.DirectDictionary = font;
+    loaded.DirectText = std::move(text);
+    directFonts_[font] = &loaded;
+  }
+  CurrentFont = &loaded;
 }
 
 void TPDFFontCollection::SelectFontByNumber(std::int32_t objectNumber) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pdflib/base/IntegerLists.h"
@@ -46,6 +47,10 @@ struct TPDFFontCollectionData {
   std::string CMapName;
   std::string CIDRegistry;
   bool LoadedWhole = false;  // loaded by reference, and the load ran to its end
+  // A font given as a direct dictionary: that dictionary (not owned, never read through) and
+  // its text, which tells it apart from a later dictionary made at the same address.
+  const TPDFDictionary* DirectDictionary = nullptr;
+  std::string DirectText;
 };
 
 class TPDFFontCollection {
@@ -57,7 +62,8 @@ class TPDFFontCollection {
   // Selects the font reference names, loading it on first use. Whatever a load throws reaches
   // the caller.
   void SelectFont(TPDFIndRef* reference);
-  // Loads a font given as a direct dictionary (every time) and selects it.
+  // Selects a font given as a direct dictionary, loading it on the first use of that
+  // dictionary.
   void SelectFontDictionary(TPDFDictionary* font);
   // Selects the cached font of that object number; nothing when there is none.
   void SelectFontByNumber(std::int32_t objectNumber);
@@ -94,6 +100,8 @@ class TPDFFontCollection {
   class Loader;
   void LoadFont(TPDFObject* font);
   void RebuildIndex();
+  // The fonts loaded from direct dictionaries, by dictionary; rebuilt with the index.
+  std::unordered_map<const TPDFDictionary*, TPDFFontCollectionData*> directFonts_;
   // Moves the fonts for which take answers true out of Fonts, in order; selects no font.
   template <typename Take>
   std::vector<std::unique_ptr<TPDFFontCollectionData>> TakeFonts(Take take);

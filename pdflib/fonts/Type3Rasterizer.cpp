@@ -72,15 +72,39 @@ std::string_view TPDFType3Rasterizer::GetCharProc(std::string_view glyph) const 
   return index >= 0 && index < CharProcs.GetCount() ? std::string_view(CharProcs.Get(index)) : std::string_view();
 }
 
-TPDFImageDecoder& TPDFType3Rasterizer::InlineImageDecoder(std::string_view glyph, const TPDFInlineImage& image) {
+namespace {
+
+std::string InlineImageKey(std::string_view glyph, std::size_t dataStart) {
   std::string key(glyph);
   key += '\0';
-  key += std::to_string(image.DataStart);
+  key += std::to_string(dataStart);
+  return key;
+}
+
+}  // namespace
+
+TPDFImageDecoder* TPDFType3Rasterizer::KeptStencil(std::string_view glyph, std::size_t dataStart) const {
+  const int index = InlineImages.IndexOf(InlineImageKey(glyph, dataStart));
+  auto* decoder = index >= 0 ? static_cast<TPDFImageDecoder*>(InlineImages.GetObject(index)) : nullptr;
+  return decoder && decoder->MaskKind == TPDFImageDecoder::kStencil ? decoder : nullptr;
+}
+
+TPDFImageDecoder& TPDFType3Rasterizer::KeepStencil(std::string_view glyph, std::size_t dataStart,
+                                                   std::unique_ptr<TPDFImageDecoder> decoder) {
+  return CacheImage(InlineImageKey(glyph, dataStart), std::move(decoder));
+}
+
+TPDFImageDecoder& TPDFType3Rasterizer::InlineImageDecoder(std::string_view glyph, const TPDFInlineImage& image) {
+  std::string key = InlineImageKey(glyph, image.DataStart);
   const int index = InlineImages.IndexOf(key);
   if (index >= 0) return *static_cast<TPDFImageDecoder*>(InlineImages.GetObject(index));
   auto decoder = std::make_unique<TPDFImageDecoder>();
   decoder->OnResolveObject = OnResolveObject;
   decoder->LoadInlineImage(image, FontDictionary ? FontDictionary->OwnerPool : nullptr);
+  return CacheImage(std::move(key), std::move(decoder));
+}
+
+TPDFImageDecoder& TPDFType3Rasterizer::CacheImage(std::string key, std::unique_ptr<TPDFImageDecoder> decoder) {
   const std::size_t size = decoder->DataSize();
   if (cachedImageBytes_ + size > kMaxCachedImageBytes) {
     InlineImages.Clear();

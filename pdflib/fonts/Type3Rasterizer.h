@@ -51,6 +51,12 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
   TOndaraStringList CharProcs;  // the procedure of CharNames' item at the same index
   TPDFMatrix FontMatrix = kIdentityMatrix;
   std::uint32_t FillColor = 0;  // the fill colour of the text being shown, red in the low byte
+  // The stencil a procedure's inline image decoded to, kept from an earlier use of the glyph:
+  // the image of glyph whose data starts at dataStart; nullptr when none is kept.
+  TPDFImageDecoder* KeptStencil(std::string_view glyph, std::size_t dataStart) const;
+  // Keeps decoder, the stencil of that image, for every later use of the glyph; answers it.
+  TPDFImageDecoder& KeepStencil(std::string_view glyph, std::size_t dataStart, std::unique_ptr<TPDFImageDecoder> decoder);
+
   // The decoded inline images of the procedures, each under its glyph name and the offset of its
   // data in the procedure, as "name\0offset"; the objects are decoders that imageDecoders_ owns.
   TOndaraCaseSensitiveStringList InlineImages;
@@ -58,6 +64,9 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
  private:
   // The decoder of the inline image of glyph whose data starts at offset, loaded on first use.
   TPDFImageDecoder& InlineImageDecoder(std::string_view glyph, const TPDFInlineImage& image);
+
+  // Adds decoder to the cache under key, within kMaxCachedImageBytes.
+  TPDFImageDecoder& CacheImage(std::string key, std::unique_ptr<TPDFImageDecoder> decoder);
 
   std::vector<std::unique_ptr<TPDFImageDecoder>> imageDecoders_;
   std::size_t cachedImageBytes_ = 0;

@@ -42,6 +42,8 @@ constexpr int kMaxColorSpaceNesting = 4;
 constexpr int kMaxSurfaceSide = 32767;
 // Distinct DeviceN pixel values whose colours are kept during one conversion.
 constexpr std::size_t kMaxCachedColors = std::size_t{1} << 16;
+// The most bytes of inflated samples a picture keeps after its first draw, for the draws after.
+constexpr std::size_t kMaxKeptSampleBytes = std::size_t{32} << 20;
 // PDF allows at most 32 DeviceN colorants.
 constexpr int kMaxDeviceNComponents = 32;
 
@@ -788,8 +790,9 @@ bool TPDFImageDecoder::KeepsOneBitRows() const {
   // or converted afterwards.
   const bool indexed = ColorSpaceName == "Indexed" && (BaseColorSpaceName == "DeviceRGB" ||
                                                        BaseColorSpaceName == "DeviceGray" || BaseColorSpaceName == "DeviceCMYK");
-  return BitsPerComponent == 1 && !MaskOnly && !KeepWholePicture && MaskKind == kNoMask &&
-         (ColorSpaceName == "DeviceGray" || indexed);
+  if (BitsPerComponent != 1 || MaskOnly || KeepWholePicture) return false;
+  // A stencil (a glyph of a bitmap font, most often) paints its rows as they are.
+  return MaskKind == kStencil || (MaskKind == kNoMask && (ColorSpaceName == "DeviceGray" || indexed));
 }
 
 void TPDFImageDecoder::KeepOneBitRows() {
@@ -804,6 +807,15 @@ void TPDFImageDecoder::KeepOneBitRows() {
   if (SampleData.size() > r * static_cast<std::size_t>(Height)) SampleData.resize(r * static_cast<std::size_t>(Height));
   faxRows_.Kept = true;
   faxRows_.Raw = true;
+  if (MaskKind == kStencil) {
+    // Zero samples paint unless the Decode array turns them round: the painted bits are the
+    // white ones, as in a stencil's picture.
+    const bool zeroPaints = !StartsWith(DecodeText, "[ 1 0");
+    faxRows_.Colors[0] = GrayEntry(zeroPaints ? 255 : 0);
+    faxRows_.Colors[1] = GrayEntry(zeroPaints ? 0 : 255);
+    DecodeText = "[ 0 1 ]";
+    return;
+  }
   if (ColorSpaceName == "Indexed") {
     const std::vector<std::uint32_t> palette = IndexedPalette(1);
     for (int i = 0; i < 2; ++i) {
@@ -900,6 +912,12 @@ void TPDFImageDecoder::DrawSampleRows(TPDFPintoro& canvas, const double points[6
     std::vector<std::uint8_t> row(rowBytes, 0), pixels(4 * static_cast<std::size_t>(Width));
     std::size_t have = 0;  // bytes of row gathered
     int y = 0;
+    // A picture drawn again and again is inflated once: its rows are kept when they are few
+    // enough (a large scan drawn once stays compressed, read as it is drawn).
+    const std::size_t whole = rowBytes * static_cast<std::size_t>(Height);
+    const bool keep = sampleRows_.Deflated && whole <= kMaxKeptSampleBytes;
+    std::string kept;
+    if (keep) kept.reserve(whole);
     const auto emit = [&](const std::uint8_t* samples) {
       SampleRowToBGRA(samples, pixels.data());
       sink(pixels.data());
@@ -907,6 +925,7 @@ void TPDFImageDecoder::DrawSampleRows(TPDFPintoro& canvas, const double points[6
     };
     // Bytes beyond the last row are read all the same: damage there still spoils the picture.
     const auto take = [&](const char* bytes, std::size_t count) {
+      if (keep && kept.size() < whole) kept.append(bytes, std::min(count, whole - kept.size()));
       const auto* in = reinterpret_cast<const std::uint8_t*>(bytes);
       while (count > 0 && y < Height) {
         if (have == 0 && count >= rowBytes) {
@@ -920,8 +939,20 @@ void TPDFImageDecoder::DrawSampleRows(TPDFPintoro& canvas, const double points[6
         if (have == rowBytes) emit(row.data()), have = 0;
       }
     };
+    if (sampleRows_.Damaged) return false;
     if (sampleRows_.Deflated) {
-      if (!InflateWithPredictorPieces(SampleData, sampleRows_.Parms, kDefaultMaxDecodedSize, take)) return false;
+      ++DrawDecodes;
+      DrawDecodeWidth = Width;
+      DrawDecodeHeight = Height;
+      if (!InflateWithPredictorPieces(SampleData, sampleRows_.Parms, kDefaultMaxDecodedSize, take)) {
+        sampleRows_.Damaged = true;  // and stays so: it is not inflated again to learn it
+        return false;
+      }
+      if (keep) {
+        SamplesShort = kept.size() < whole;
+        SampleData = std::move(kept);
+        sampleRows_.Deflated = false;
+      }
     } else {
       take(SampleData.data(), SampleData.size());
     }
@@ -934,7 +965,14 @@ void TPDFImageDecoder::DrawSampleRows(TPDFPintoro& canvas, const double points[6
     }
     return true;
   };
+  // A picture drawn again and again at one size is read and reduced once.
+  picture.Kept = DrawnRows();
   canvas.DrawBitRows(picture, points);
+}
+
+TPDFDrawnRows* TPDFImageDecoder::DrawnRows() {
+  if (!drawnRows_) drawnRows_ = std::make_unique<TPDFDrawnRows>();
+  return drawnRows_.get();
 }
 
 void TPDFImageDecoder::ConvertOneBitGray() {
@@ -1588,8 +1626,11 @@ void TPDFImageDecoder::DrawFaxRows(TPDFPintoro& canvas, const double points[6], 
   }
   const std::size_t rowBytes = (static_cast<std::size_t>(Width) + 7) / 8;
   FaxRows& fax = faxRows_;
+  // A stencil (a glyph of a bitmap font, most often) is drawn again and again at one size.
+  picture.Kept = DrawnRows();
   if (fax.Raw) {
     picture.ReadRows = [this, rowBytes](const std::function<void(const std::uint8_t*)>& sink) {
+      ++DrawDecodes;
       // Bytes beyond the samples count as zero.
       std::vector<std::uint8_t> cut(rowBytes, 0);
       for (std::size_t y = 0, from = 0; y < static_cast<std::size_t>(Height); ++y, from += rowBytes) {

@@ -33,6 +33,7 @@ class TPDFStream;
 class TPDFIndRef;
 class TPDFStructure;
 class TPDFPintoro;
+class TPDFDrawnRows;
 class TOndaraStringList;
 class TPDFJPEGImage;
 struct TPDFInlineImage;
@@ -111,7 +112,8 @@ class TPDFImageDecoder {
   // The picture: Bitmap (nullptr after the PNG hand-off) or EncodedStream (a PNG or BMP file);
   // neither for CCITT pictures, gray or RGB JPEG files and gray, RGB or Indexed samples drawn
   // without a mask, which stay in SampleData until they are drawn (samples whose only filter is
-  // FlateDecode still compressed).
+  // FlateDecode still compressed, until a first draw inflates them). One-bit stencils stay there
+  // as their rows.
   bool Decoded = false;
   // The samples ended before the last row; the rows beyond them are black. Drawing still shows
   // the picture, but tools that copy images out need to know it is not whole. Not known for
@@ -127,9 +129,10 @@ class TPDFImageDecoder {
   // Set before loading by tools that copy pictures out: a CCITT picture is then decoded whole
   // into Bitmap or EncodedStream, as every other picture is, instead of being kept coded.
   bool KeepWholePicture = false;
-  // Pictures kept coded until drawn (one-bit fax scans, gray and RGB JPEG files): how often the
-  // coded data was decoded for drawing, and the pixel size of the last such decode. A picture
-  // is decoded once however often it is drawn (fax), and no larger than it is drawn (JPEG).
+  // Pictures kept coded until drawn (one-bit fax scans, gray and RGB JPEG files, samples whose
+  // only filter is FlateDecode): how often the coded data was decoded for drawing, and the
+  // pixel size of the last such decode. A picture is decoded once however often it is drawn
+  // (fax; Flate samples of up to 32 MiB), and no larger than it is drawn (JPEG).
   int DrawDecodes = 0;
   int DrawDecodeWidth = 0;
   int DrawDecodeHeight = 0;
@@ -232,10 +235,14 @@ class TPDFImageDecoder {
     bool AllZero = false;  // the decoder gave up and the picture is all zero bits
     std::vector<std::uint8_t> Rows;
   } faxRows_;
+  // The pictures the rows made at their last draws, for the next draws at those sizes.
+  TPDFDrawnRows* DrawnRows();
+  std::unique_ptr<TPDFDrawnRows> drawnRows_;
   // Samples of more than one bit drawn as they are (KeepsSampleRows).
   struct SampleRows {
     bool Kept = false;
     bool Deflated = false;  // SampleData is still the FlateDecode data, with these parameters
+    bool Damaged = false;   // that data did not inflate: drawn as all zero samples
     TPDFFlateParms Parms;
     std::size_t RowBytes = 0;
     enum { kGray, kRGB, kIndexed } Family = kGray;

@@ -18,6 +18,8 @@
 #include "pdflib/content/Renderer.h"
 #include "pdflib/filters/Flate.h"
 #include "pdflib/fonts/FontCollection.h"
+#include "pdflib/fonts/Type3Rasterizer.h"
+#include "pdflib/image/ImageDecoder.h"
 #include "pdflib/objects/PDFStructure.h"
 #include "pdflib/tests/support/CodecTools.h"
 #include "pdflib/text/Extractor.h"
@@ -815,6 +817,33 @@ TEST(ContentInterpreter, Type3GlyphShowingItsOwnFontEndsWithTheNestingError) {
   EXPECT_EQ(page.At(15, 25), kRed);    // drawn before the glyph that nests without end
   EXPECT_EQ(page.At(22, 22), kRed);    // its own square was drawn before it showed itself
   EXPECT_EQ(page.At(65, 65), kWhite);  // the page stops there
+}
+
+TEST(ContentInterpreter, Type3GlyphImagesAreDecodedOnceAndDrawnFromTheirRows) {
+  constexpr std::uint32_t kBlue = 0xFF0000;
+  PageFixture page;
+  page.fonts.CreateRasterizers = true;
+  page.Add(5, Type3Font(100));
+  // An 8 x 8 stencil of zero samples, which paint: the glyph is a square of the text's colour.
+  page.AddStream(6, "", "100 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm BI /W 8 /H 8 /IM true /BPC 1 ID " +
+                            std::string(8, '\0') + " EI Q");
+  page.AddStream(7, "", "");
+  page.RenderContent("1 0 0 rg BT /T3 10 Tf 10 20 Td (aa) Tj 0 0 1 rg (a) Tj ET", "<< /Font << /T3 5 0 R >> >>");
+  EXPECT_EQ(page.renderer.ErrorText, "");
+  EXPECT_EQ(page.At(15, 25), kRed);
+  EXPECT_EQ(page.At(25, 25), kRed);
+  EXPECT_EQ(page.At(35, 25), kBlue);
+  EXPECT_EQ(page.At(45, 25), kWhite);
+  // The font keeps the glyph's one decoded image for every use: never a picture file of it,
+  // and its rows read once for each colour it is drawn in.
+  ASSERT_EQ(page.fonts.Fonts.size(), 1u);
+  auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(page.fonts.Fonts[0]->Rasterizer.get());
+  ASSERT_NE(type3, nullptr);
+  ASSERT_EQ(type3->InlineImages.GetCount(), 1);
+  const auto* image = static_cast<const TPDFImageDecoder*>(type3->InlineImages.GetObject(0));
+  EXPECT_EQ(image->MaskKind, TPDFImageDecoder::kStencil);
+  EXPECT_EQ(image->EncodedStream, nullptr);
+  EXPECT_EQ(image->DrawDecodes, 2);
 }
 
 TEST(ContentInterpreter, Type3WordBoxesAdvanceInTextSpace) {

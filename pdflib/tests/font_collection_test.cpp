@@ -91,11 +91,24 @@ TEST(FontCollection, EachFontIsLoadedOnceAndFoundByNumber) {
   EXPECT_EQ(d.fonts.CurrentFont, first);
   d.fonts.SelectFontByNumber(99);
   EXPECT_EQ(d.fonts.CurrentFont, first);
-  // A direct dictionary is read at every selection and never indexed.
+  // A direct dictionary is read once however often it is selected, and never indexed; another
+  // dictionary, or the same one changed, is read again.
   auto* direct = PDFCast<TPDFDictionary>(d.pool.StrToObject("<< /Subtype /Type1 /BaseFont /Courier >>"));
   d.fonts.SelectFontDictionary(direct);
+  TPDFFontCollectionData* courier = d.fonts.CurrentFont;
+  d.Select(20);
   d.fonts.SelectFontDictionary(direct);
+  EXPECT_EQ(d.fonts.CurrentFont, courier);
+  EXPECT_EQ(d.fonts.Fonts.size(), 3u);
+  EXPECT_EQ(d.fonts.FontKeys.size(), 2u);
+  auto* other = PDFCast<TPDFDictionary>(d.pool.StrToObject("<< /Subtype /Type1 /BaseFont /Courier >>"));
+  d.fonts.SelectFontDictionary(other);
+  EXPECT_NE(d.fonts.CurrentFont, courier);
   EXPECT_EQ(d.fonts.Fonts.size(), 4u);
+  direct->SetValue("BaseFont", d.pool.StrToObject("/Helvetica"));
+  d.fonts.SelectFontDictionary(direct);
+  EXPECT_EQ(d.fonts.Fonts.size(), 5u);
+  EXPECT_EQ(d.fonts.CurrentFont->FontName, "Arial");
   EXPECT_EQ(d.fonts.FontKeys.size(), 2u);
 }
 

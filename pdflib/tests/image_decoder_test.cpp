@@ -241,8 +241,10 @@ TEST(ImageDecoderTest, StencilWithOrWithoutBitsPerComponentPaintsTheFillColour) 
     ASSERT_TRUE(decoder.Decoded);
     EXPECT_EQ(decoder.MaskKind, TPDFImageDecoder::kStencil);
     EXPECT_EQ(decoder.BitsPerComponent, 1);
-    ASSERT_NE(decoder.EncodedStream, nullptr);
+    // Drawn from its one-bit rows: no picture and no file of it is made.
+    EXPECT_EQ(decoder.EncodedStream, nullptr);
     EXPECT_EQ(decoder.Bitmap, nullptr);
+    EXPECT_EQ(decoder.DataSize(), 1u);
     // Sample 0 paints; the same decoder draws in two colours.
     EXPECT_EQ(Render(decoder, 4, 1, kRed), (std::vector<std::uint32_t>{kRed, kWhite, kRed, kWhite}));
     EXPECT_EQ(Render(decoder, 4, 1, 0x00FF00), (std::vector<std::uint32_t>{0x00FF00, kWhite, 0x00FF00, kWhite}));
@@ -1168,13 +1170,41 @@ TEST(ImageDecoderTest, SamplesAreDrawnFromTheirRows) {
         }
         shrunk.push_back(mean);
       }
+    // Until it is drawn, a picture whose only filter is Flate stays compressed.
+    EXPECT_EQ(decoder->DataSize(), held);
     for (int draw = 0; draw < 2; ++draw) {
       EXPECT_EQ(Render(*decoder, kWidth, kHeight), whole);
       EXPECT_EQ(Render(*decoder, kWidth / 2, kHeight / 2), shrunk);
     }
     EXPECT_EQ(decoder->Bitmap, nullptr);
     EXPECT_EQ(decoder->EncodedStream, nullptr);
-    EXPECT_EQ(decoder->DataSize(), held);
+    // Inflated at its first draw only, damaged or not; the later draws read the rows kept.
+    const bool inflatedWhenDrawn = c.entries.find("/Filter /FlateDecode") != std::string::npos;
+    EXPECT_EQ(decoder->DrawDecodes, inflatedWhenDrawn ? 1 : 0);
+  }
+}
+
+TEST(ImageDecoderTest, OnlyPicturesOfBoundedSizeKeepTheirInflatedRows) {
+  // 6000 x 6000 gray samples inflate to 36 MB: more than a picture keeps, so each draw inflates
+  // them anew and the compressed data stays all the decoder holds.
+  const struct {
+    int side;
+    int decodes;
+  } cases[] = {{64, 1}, {6000, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.side);
+    const std::string samples(static_cast<std::size_t>(c.side) * static_cast<std::size_t>(c.side), '\x40');
+    const std::string stored = DeflateString(samples);
+    Images images;
+    const auto decoder = images.Decoder("<< /Width " + std::to_string(c.side) + " /Height " + std::to_string(c.side) +
+                                            " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter /FlateDecode >>",
+                                        stored);
+    ASSERT_TRUE(decoder->Decoded);
+    // Two sizes: a picture drawn again at one size is not read again at all.
+    for (int side : {4, 5, 4, 5})
+      EXPECT_EQ(Render(*decoder, side, side), std::vector<std::uint32_t>(static_cast<std::size_t>(side * side), 0x404040));
+    EXPECT_EQ(decoder->DrawDecodes, c.decodes);
+    EXPECT_EQ(decoder->DataSize(), c.decodes == 1 ? samples.size() : stored.size());
   }
 }
 
