@@ -19,6 +19,11 @@ common abbreviation's point ("abbreviation"); and list marks inside a paragraph 
 when a list's entry runs on from its lead-in or from the entry before it.
 Only paragraphs of one page are paired: a page's last paragraph is told from the next page's
 first by the page's own flags, not by its paragraphs.
+Run-togethers ("run together"): two words that pdftotext sets in blocks of their own (a blank
+line between them: a heading and its text, a slide's entries, a list's or a reference list's
+entries) and that follow each other inside one of the page's paragraphs. Words are paired with
+pdftotext's page by page in order; a table read row by row, where pdftotext reads it column by
+column, pairs few words and is not counted this way.
 
 usage: count_paragraph_breaks.py <orvane-pdf-pages> <file.pdf> [--show N] [--headings] [--from F]
 (--from reads the tool's output for the file, saved in F, instead of running it)
@@ -137,6 +142,47 @@ def abbreviation_breaks(paragraphs):
             if next_page == page and ABBREVIATION.search(para)]
 
 
+def peer_pages(path):
+    """pdftotext's words of each page, each with whether it opens a block (follows a blank line)."""
+    out = subprocess.run(["pdftotext", "-enc", "UTF-8", path, "-"], stdout=subprocess.PIPE, check=False).stdout
+    pages = []
+    for page in out.decode("utf-8", "replace").split("\f"):
+        words, opens = [], True
+        for line in page.splitlines():
+            if not line.strip():
+                opens = True
+                continue
+            for w in line.split():
+                words.append((norm(w), opens))
+                opens = False
+        pages.append(words)
+    return pages
+
+
+def run_togethers(paragraphs, path):
+    """Places inside a paragraph where pdftotext opens a block between the same two words."""
+    import difflib
+    by_page = {}
+    for page, para in paragraphs:
+        by_page.setdefault(page, []).append(para)
+    found = []
+    for page, words in enumerate(peer_pages(path), start=1):
+        ours, starts = [], []
+        for para in by_page.get(page, []):
+            for k, w in enumerate(para.split()):
+                ours.append(norm(w))
+                starts.append(k == 0)
+        theirs = [w for w, _ in words]
+        pairs = {}
+        for block in difflib.SequenceMatcher(None, ours, theirs, autojunk=False).get_matching_blocks():
+            for k in range(block.size):
+                pairs[block.a + k] = block.b + k
+        for k in range(1, len(ours)):
+            if k in pairs and k - 1 in pairs and pairs[k] == pairs[k - 1] + 1 and words[pairs[k]][1] and not starts[k]:
+                found.append((page, " ".join(ours[max(0, k - 8):k]), " ".join(ours[k:k + 6])))
+    return found
+
+
 def headings_found(paragraphs, heads):
     by_page = {}
     for page, para in paragraphs:
@@ -175,12 +221,15 @@ def main():
     figures, abbreviations = figure_breaks(paragraphs), abbreviation_breaks(paragraphs)
     print("breaks before a figure or bracket line: %d (%.2f per 1,000 words)" % (len(figures), len(figures) * per))
     print("breaks after an abbreviation: %d (%.2f per 1,000 words)" % (len(abbreviations), len(abbreviations) * per))
+    runs = run_togethers(paragraphs, path)
+    print("run together beside pdftotext's blocks: %d (%.2f per 1,000 words)" % (len(runs), len(runs) * per))
     print("outline headings as paragraphs of their own: %d of %d" % (found, len(heads)))
     if "--headings" in args:
         for page, title in missing:
             print("  missing p.%d: %s" % (page, title))
     for kind, found_breaks in (("lower", lower), ("capital", capital), ("prose", in_prose), ("bracket", brackets),
-                               ("list mark", marks), ("figure", figures), ("abbreviation", abbreviations)):
+                               ("list mark", marks), ("figure", figures), ("abbreviation", abbreviations),
+                               ("run together", runs)):
         step = max(1, len(found_breaks) // show) if show else 0
         for page, para, nxt in found_breaks[::step][:show] if show else []:
             print("[%s p.%d] ...%s || %s..." % (kind, page, para[-60:], nxt[:50]))
