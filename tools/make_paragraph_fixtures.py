@@ -3,8 +3,9 @@
 (app/pdf/tests/e2e/pdf_paragraphs_peer_e2e.py): sentences that run on into a line that begins
 with a figure or a bracket and past an abbreviation's point, a numbered list after its lead-in,
 a table whose rows begin in lower case, a list whose bullets are drawn, not typed, an index
-without dot leaders in two columns, and a two-column article under a title and an abstract set
-across both columns.
+without dot leaders in two columns, a two-column article under a title and an abstract set
+across both columns, a LaTeX table at its default column gap beside a justified paragraph's
+loose line and a reference card with headings between its rows.
 
 usage: make_paragraph_fixtures.py <folder>
 """
@@ -152,8 +153,69 @@ def index_without_leaders(path):
     write_pdf(path, FONTS, content, FONT_OBJECTS)
 
 
+def justified(lines, font, size, left, top, leading, widths, measure):
+    """Lines spread to the measure with Tw, the first set in by indent where it is a pair
+    (indent, text); answers the content."""
+    content = b""
+    for line in lines:
+        indent, text = line if isinstance(line, tuple) else (0, line)
+        tw = (measure - indent - advance(widths, text, size)) / max(1, text.count(" "))
+        escaped = text.encode("cp1252").replace(b"(", b"\\(").replace(b")", b"\\)")
+        content += b"BT /%s %g Tf %.4f Tw 1 0 0 1 %g %g Tm (%s) Tj ET\n" % (font, size, tw, left + indent, top, escaped)
+        top -= leading
+    return content
+
+
+def latex_tabular(path):
+    """A LaTeX tabular at its default column gap (two column separations, 12 points, in 12
+    point type) whose rows begin in lower case: a name left-aligned, two years' sums flush right
+    in their columns; the widest name's row and the row after it have no gap wider than 14
+    points. Then a justified paragraph with a loose line, its blanks as wide."""
+    roman = roman_advances()
+    content = set_lines(["Le spese dell’associazione negli ultimi due anni, in euro, sono riassunte qui."], b"F1", 12, 90, 700,
+                        0, roman, [False])
+    rows = [("voce", "2023", "2024"), ("affitto della sede", "6.000", "6.200"),
+            ("riscaldamento e acqua", "4.300", "4.150"), ("pulizie e giardinaggio", "1.450", "1.380"),
+            ("assicurazione", "820", "845")]
+    names = max(advance(roman, r[0], 12) for r in rows)
+    first = 96 + names + 12 + max(advance(roman, r[1], 12) for r in rows)
+    second = first + 12 + max(advance(roman, r[2], 12) for r in rows)
+    for r, (name, one, two) in enumerate(rows):
+        y = 680 - r * 14.5
+        content += set_lines([name], b"F1", 12, 96, y, 0, roman, [False])
+        for cell, right in ((one, first), (two, second)):
+            content += set_lines([cell], b"F1", 12, right - advance(roman, cell, 12), y, 0, roman, [False])
+    content += justified(["La tabella non comprende le spese per le attività dei soci, che sono",
+                          "sostenute direttamente dai partecipanti",
+                          "e non passano per il bilancio dell’associazione, come stabilito dallo statuto."],
+                         b"F1", 12, 90, 590, 14.5, roman, 432)
+    write_pdf(path, FONTS, content, FONT_OBJECTS)
+
+
+def reference_card(path):
+    """A reference card: bold headings, then rows of a command (left column) and what it does
+    (a column set at one left edge), beginning in lower case; a heading between rows."""
+    roman, bold = roman_advances(), roman_advances("NimbusRoman-Bold")
+    sections = [("Moving Around", [("C-f", "move forward one character"), ("C-b", "move back one character"),
+                                   ("M-f", "move forward one word")]),
+                ("Node Selection in Info", [("n", "select the next node"), ("p", "select the previous node"),
+                                            ("u", "select the up node")]),
+                ("Moving within a node", [("SPC", "scroll forward"), ("DEL", "scroll reverse")])]
+    content, y = b"", 720
+    for heading, rows in sections:
+        content += set_lines([heading], b"F2", 9, 72, y, 0, bold, [False])
+        y -= 11
+        for key, what in rows:
+            content += set_lines([key], b"F1", 8, 72, y, 0, roman, [False])
+            content += set_lines([what], b"F1", 8, 108, y, 0, roman, [False])
+            y -= 9.5
+        y -= 6
+    write_pdf(path, FONTS, content, FONT_OBJECTS)
+
+
 FIXTURES = {"running-on": running_on, "two-columns": two_columns, "lower-case-table": lower_case_table,
-            "drawn-bullets": drawn_bullets, "index-without-leaders": index_without_leaders}
+            "drawn-bullets": drawn_bullets, "index-without-leaders": index_without_leaders,
+            "latex-tabular": latex_tabular, "reference-card": reference_card}
 
 
 def main_into(folder):

@@ -39,6 +39,18 @@ std::size_t TextWidth(const std::vector<std::string>& lines) {
 constexpr double kRunOnShare = 0.8;
 // Fewer placed lines than this make a sparse page, such as a slide.
 constexpr std::size_t kFewLines = 12;
+// A gap between two words of a line, in heights of its type, that may part a table's cells:
+// LaTeX's tables leave two column separations, 12 points, between cells in 10 to 12 point type.
+// A justified line's loose blank may be as wide; what makes a table is that such gaps line up.
+constexpr double kCellGap = 0.75;
+// A gap between two words of a line, in heights of its type, that only a table's columns
+// leave, or a line set as a loose justified line throughout.
+constexpr double kColumnGap = 1.3;
+// The least cell gap in a typewriter face, whose blank alone is half a height wide.
+constexpr double kMonospacedCellGap = kColumnGap;
+// Two cells' edges within this share of their type's height line up: a table's columns set
+// their cells flush to one edge or centred on one middle.
+constexpr double kEdgeMatch = 0.15;
 
 // A bracket or quote that closes after a sentence's last sign: ) ] ' and the code page's right
 // single quote and right guillemet.
@@ -201,6 +213,14 @@ bool EndsParagraph(const std::vector<std::string>& lines, std::size_t i, std::si
   return last != '.' || EndingAbbreviation(lines[i]) == Abbreviation::None || !ReachesWidth(lines, i, textWidth);
 }
 
+// A cell of a line read as a table's row: where it starts, ends and has its middle. The last
+// cell's end is the line's, which running text shares with every full line: it counts only
+// for a figure, set flush right in its column.
+struct Cell {
+  double start = 0, end = 0, middle = 0;
+  bool endCounts = true;
+};
+
 // Where a line of the page text lies on the page, from the word boxes of its words: points
 // from the page's top left. Known only for lines set upright along the page.
 struct LinePlace {
@@ -211,6 +231,9 @@ struct LinePlace {
   double afterGap = 0;    // where the word after that gap starts
   bool whole = false;     // every word of the line was found among the word boxes
   bool monospaced = false;  // its words are as wide as their characters are many: code, examples
+  // The cells after the first that a table's row would part the line into at its wide gaps.
+  std::vector<Cell> cells;
+  bool loose = false;  // all its blanks, two or more, are as wide as a cell's gap: justified text
 };
 
 // A word box read as set upright along the page, and which of its line's words it is.
@@ -218,6 +241,7 @@ struct UprightBox {
   double left = 0, right = 0, baseline = 0, height = 0;
   std::size_t word = 0;
   std::size_t letters = 0;  // the characters of its word when the box holds the word alone
+  bool figure = false;      // its word begins with a figure
 };
 
 // Corner 1 is the start of the word at its bottom, 2 its end at the bottom, 4 its start at the
@@ -254,6 +278,11 @@ LinePlace Measure(std::vector<UprightBox>& boxes) {
   place.baseline = Middle(baselines);
   std::sort(boxes.begin(), boxes.end(), [](const UprightBox& a, const UprightBox& b) { return a.left < b.left; });
   const UprightBox* before = nullptr;
+  struct Gap {
+    double from, to;
+  };
+  std::vector<Gap> gaps;  // the gaps between words next to each other in the line
+  bool lastIsFigure = false;
   for (const auto& b : boxes) {
     if (std::abs(b.baseline - place.baseline) > 0.5 * place.height) continue;
     if (before == nullptr) {
@@ -262,12 +291,17 @@ LinePlace Measure(std::vector<UprightBox>& boxes) {
     } else {
       // A mark before the line's text (a bullet, a note's letter) keeps a gap of its own.
       const bool mark = before->word == 1 && before->right - before->left < 0.75 * place.height;
-      if (b.word == before->word + 1 && !mark && b.left - before->right > place.widestGap) {
-        place.widestGap = b.left - before->right;
+      const double gap = b.left - before->right;
+      if (b.word == before->word + 1 && !mark && gap > place.widestGap) {
+        place.widestGap = gap;
         place.afterGap = b.left;
       }
+      // A narrow first word far from the next is no mark but a column of its own: a
+      // reference card's one-letter key.
+      if (b.word == before->word + 1 && (!mark || gap >= kColumnGap * place.height)) gaps.push_back({before->right, b.left});
       place.right = std::max(place.right, b.right);
     }
+    lastIsFigure = b.figure;
     before = &b;
   }
   place.known = before != nullptr;
@@ -282,6 +316,20 @@ LinePlace Measure(std::vector<UprightBox>& boxes) {
     ++measured;
   }
   place.monospaced = measured >= 3 && narrowest > 0 && widest <= 1.03 * narrowest;
+  // A typewriter face's blanks are wide, and every one of its lines' letters lines up with the
+  // letters of the next: there only a gap of a few blanks may part cells.
+  const double cellGap = (place.monospaced ? kMonospacedCellGap : kCellGap) * place.height;
+  place.loose = gaps.size() >= 2;
+  for (const Gap& g : gaps) {
+    if (g.to - g.from < cellGap) {
+      place.loose = false;
+      continue;
+    }
+    if (!place.cells.empty()) place.cells.back().end = g.from;
+    place.cells.push_back({g.to, place.right, 0, true});
+  }
+  if (!place.cells.empty()) place.cells.back().endCounts = lastIsFigure;
+  for (Cell& c : place.cells) c.middle = (c.start + c.end) / 2;
   return place;
 }
 
@@ -342,6 +390,7 @@ std::vector<LinePlace> PlaceLines(const std::vector<std::string>& lines, const P
         UprightBox box;
         box.word = word;
         box.letters = end - first == 1 ? token.size() : 0;
+        box.figure = IsDigit(token.front());
         if (ReadUpright(boxes[j], box)) found.push_back(box);
       }
       cursor = end;
@@ -364,9 +413,6 @@ double LineStep(const std::vector<LinePlace>& places) {
   return steps.empty() ? 0 : Middle(std::move(steps));
 }
 
-// A gap between two words of a line, in heights of its type, that only a table's columns
-// leave: a justified line's widest blank stays well under it.
-constexpr double kColumnGap = 1.3;
 // One line's type that much larger than the other's is another kind of text: a heading, a
 // footer, a table's notes.
 constexpr double kSizeChange = 1.2;
@@ -377,21 +423,61 @@ constexpr double kStepShare = 1.4;
 // set in a column of its own.
 constexpr double kIndentHeights = 3;
 
+// True when lines a and b are rows of one table: both have wide gaps, and each cell of the line
+// with fewer cells starts, ends or stands centred where a cell of the other does. Every word of
+// each was found among the word boxes (a word taken from a line beside it, where the same words
+// come again, would make a gap of its own). A justified line's loose blanks do not line up with
+// the gaps of the line beside it, one by one.
+bool LinedUp(const LinePlace& a, const LinePlace& b) {
+  if (!a.known || !b.known || !a.whole || !b.whole || a.cells.empty() || b.cells.empty()) return false;
+  const double tolerance = kEdgeMatch * std::max(a.height, b.height);
+  const auto near = [&](double x, double y) { return std::abs(x - y) <= tolerance; };
+  const LinePlace& fewer = a.cells.size() <= b.cells.size() ? a : b;
+  const LinePlace& more = &fewer == &a ? b : a;
+  return std::all_of(fewer.cells.begin(), fewer.cells.end(), [&](const Cell& c) {
+    return std::any_of(more.cells.begin(), more.cells.end(), [&](const Cell& d) {
+      return near(c.start, d.start) || near(c.middle, d.middle) || (c.endCounts && d.endCounts && near(c.end, d.end));
+    });
+  });
+}
+
+// A line with a gap between two of its words far wider than a loose line's blanks, every word
+// of it found among the word boxes, and blanks of the usual width beside that gap.
+bool FarApart(const LinePlace& line) {
+  return line.known && line.whole && !line.loose && line.widestGap > kColumnGap * line.height;
+}
+
+// The lines that are a table's rows: lined up with the line before or the line after, or far
+// apart as that line is too (a reference card's keys, set after descriptions of any width).
+std::vector<bool> TableRows(const std::vector<LinePlace>& places) {
+  std::vector<bool> rows(places.size(), false);
+  for (std::size_t i = 1; i < places.size(); ++i)
+    if (LinedUp(places[i - 1], places[i]) || (FarApart(places[i - 1]) && FarApart(places[i])))
+      rows[i - 1] = rows[i] = true;
+  return rows;
+}
+
+// True when line b goes on in the last column of line a, as a definition's next line does: it
+// starts where the text after a's widest gap does.
+bool GoesOnInLastColumn(const LinePlace& a, const LinePlace& b) {
+  return a.widestGap >= kCellGap * a.height && std::abs(b.left - a.afterGap) <= 0.5 * std::max(a.height, b.height);
+}
+
 // True when the page shows line b set apart from line a, the line before it: b is a table's
-// row (a gap between its words as wide as a column's), or a is one and b does not go on in its
-// last column (as a definition's next line does), its type is of another size, it lies farther
-// down than the page's lines lie apart or above it (unless it begins the next column, to the
-// right), or it starts well right of line a.
-bool SetApart(const LinePlace& a, const LinePlace& b, double lineStep) {
+// row or has its words far apart, or a is or has and b does not go on in its last column, its
+// type is of another size, it lies farther down than the page's lines lie apart or above it
+// (unless it begins the next column, to the right), or it starts well right of line a (but for
+// a definition's next line).
+bool SetApart(const LinePlace& a, const LinePlace& b, bool rowA, bool rowB, double lineStep) {
   if (!a.known || !b.known) return false;
   const double h = std::max(a.height, b.height);
-  if (b.widestGap > kColumnGap * b.height) return true;
-  if (a.widestGap > kColumnGap * a.height) return std::abs(b.left - a.afterGap) > 0.5 * h;
+  if (rowB || FarApart(b)) return true;
+  if (rowA || FarApart(a)) return !GoesOnInLastColumn(a, b);
   if (h > kSizeChange * std::min(a.height, b.height)) return true;
   const double down = b.baseline - a.baseline;
   if (down <= 0) return b.left < a.right;
   if (down > kStepShare * (lineStep > 0 ? lineStep : 1.2 * h)) return true;
-  return b.left > a.left + kIndentHeights * h;
+  return b.left > a.left + kIndentHeights * h && !GoesOnInLastColumn(a, b);
 }
 
 // An index line's end: page numbers after a comma ("abs, 45", "axes, 33, 48, 56–58").
@@ -463,31 +549,26 @@ std::vector<bool> DrawnListEntries(const std::vector<std::string>& lines, const 
 
 // What the paragraph rule knows of a page: its lines, the width of its running text, where
 // each line lies (when the word boxes tell), the step from line to line, whether it is an index
-// page, and which lines begin a drawn list's entries.
+// page, which lines are a table's rows and which begin a drawn list's entries.
 struct PageLines {
   std::vector<std::string> lines;
   std::size_t textWidth = 0;
   std::vector<LinePlace> places;
   double lineStep = 0;
   bool indexPage = false;
+  std::vector<bool> rows;
   std::vector<bool> listEntries;
 };
 
-// A line with a gap between two of its words as wide as a table's columns leave, every word of
-// it found among the word boxes (a word of the line taken from a line beside it, where the
-// same words come again, would make a gap of its own).
-bool IsRow(const LinePlace& line) { return line.known && line.whole && line.widestGap > kColumnGap * line.height; }
-
 // True when the page shows a line that begins in lower case set apart from the line before it:
-// it is a table's row (a gap as wide as a column's, in it and in a line beside it: a loose line
-// of justified text may have one such gap, not two lines running), an index entry after the page
-// numbers of the entry before, or a drawn list's entry. A word broken at the line before's end
-// goes on whatever the page shows.
+// it is a table's row (after a line that does not end with a comma), an index entry after the
+// page numbers of the entry before, or a drawn list's entry. A word broken at the line before's
+// end goes on whatever the page shows.
 bool LowerCaseSetApart(const PageLines& page, std::size_t i) {
   const std::string& before = page.lines[i - 1];
   if (before.empty() || before.back() == '-') return false;
-  if (IsRow(page.places[i]) && (IsRow(page.places[i - 1]) || (i + 1 < page.places.size() && IsRow(page.places[i + 1]))))
-    return true;
+  // A line that ends with a comma goes on, in a table's cell as in code set in columns.
+  if (page.rows[i] && before.back() != ',') return true;
   if (page.indexPage && EndsInPageReferences(before)) return true;
   return page.listEntries[i];
 }
@@ -502,12 +583,12 @@ bool LowerCaseSetApart(const PageLines& page, std::size_t i) {
 bool ContinuesParagraph(const PageLines& page, std::size_t i) {
   const std::vector<std::string>& lines = page.lines;
   if (i == 0 || EndsInLeaderAndPages(lines[i - 1])) return false;
+  const std::string& previous = lines[i - 1];
   const std::string& line = lines[i];
   const char first = line.front();
   if (IsCp1252Lower(first)) return !LowerCaseSetApart(page, i);
   const RunOn before = RunsOn(lines, i - 1, page.textWidth);
   // Lines that each begin with a number, or each with a bracket, are a list's or a table's.
-  const std::string& previous = lines[i - 1];
   bool runsOn = false;
   if (IsBracket(first)) {
     runsOn = before != RunOn::No && !(!previous.empty() && IsBracket(previous.front()));
@@ -523,7 +604,7 @@ bool ContinuesParagraph(const PageLines& page, std::size_t i) {
   } else if (IsCp1252Upper(first) || OpensQuote(first)) {
     runsOn = before == RunOn::Yes;
   }
-  return runsOn && !SetApart(page.places[i - 1], page.places[i], page.lineStep);
+  return runsOn && !SetApart(page.places[i - 1], page.places[i], page.rows[i - 1], page.rows[i], page.lineStep);
 }
 
 }  // namespace
@@ -557,6 +638,7 @@ std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParole
   page.places = PlaceLines(lines, boxes, words);
   page.lineStep = LineStep(page.places);
   page.indexPage = IsIndexPage(lines);
+  page.rows = TableRows(page.places);
   page.listEntries = DrawnListEntries(lines, page.places);
   std::string result;
   std::string para;

@@ -349,3 +349,45 @@ TEST(JoinLinesIntoParagraphs, IndexEntriesWithoutLeadersStandApart) {
   EXPECT_EQ(JoinLinesIntoParagraphs(kFirst + "\r\nsizes 10, 11\r\nand more of them"),
             kFirst + " sizes 10, 11 and more of them\r\n");
 }
+
+// A table's rows stand apart where their cells line up, at any gap a table leaves between its
+// columns; a justified paragraph's loose lines, whose wide blanks line up with nothing, and a
+// cell's next line that ends a row with a comma run on.
+TEST(JoinLinesIntoParagraphs, TableRowsStandApartWhereTheirCellsLineUp) {
+  // 10-point type: the rows' gaps between cells 7.75 to 13 points, no wider than a loose
+  // line's blanks.
+  const std::string r1 = "riscaldamento e acqua", r2 = "pulizie e manutenzione", r3 = "luce e gas nella sede";
+  const struct {
+    const char* name;
+    std::vector<LaidOutLine> lines;
+    std::string paragraphs;
+  } cases[] = {
+      {"left edges",
+       {{kFirst + ".", 100}, {r1 + " caldaia", 114, 10, {72, 0, 0, 180}}, {r2 + " scale", 128, 10, {72, 0, 0, 180}},
+        {r3 + " uffici", 142, 10, {72, 0, 0, 0, 0, 180}}},
+       kFirst + ".\r\n" + r1 + " caldaia\r\n" + r2 + " scale\r\n" + r3 + " uffici\r\n"},
+      {"figures flush right",
+       {{kFirst + ".", 100}, {r1 + " 4.300 4.150", 114, 10, {72, 0, 0, 180, 217}},
+        {r2 + " 1.450 1.380", 128, 10, {72, 0, 0, 180, 217}}, {r3 + " 820 845", 142, 10, {72, 0, 0, 0, 0, 190, 227}}},
+       kFirst + ".\r\n" + r1 + " 4.300 4.150\r\n" + r2 + " 1.450 1.380\r\n" + r3 + " 820 845\r\n"},
+      {"centred cells",
+       {{kFirst + ".", 100}, {"spese di cucina lettura", 114, 10, {72, 0, 0, 150.75}},
+        {"spese di pulizia scrittura", 128, 10, {72, 0, 0, 146.75}}},
+       kFirst + ".\r\nspese di cucina lettura\r\nspese di pulizia scrittura\r\n"},
+      {"a reference card's one-letter keys and a heading between rows",
+       {{"Moving Around", 100}, {"f move forward", 112, 8, {72, 108}}, {"b move back", 122, 8, {72, 108}},
+        {"Node Selection in Info", 134, 9}, {"n select the next node", 146, 8, {72, 108}},
+        {"p select the previous node", 156, 8, {72, 108}}},
+       "Moving Around\r\nf move forward\r\nb move back\r\nNode Selection in Info\r\nn select the next node\r\n"
+       "p select the previous node\r\n"},
+      // Two loose lines of justified text, every blank of each 12 points wide.
+      {"loose lines",
+       {{kFirst, 100}, {"sono spese sostenute dai soci", 114, 10, {72, 104, 141, 194, 219}},
+        {"e non passano per il bilancio", 128, 10, {72, 89.5, 117, 164.5, 190, 208.5}}, {"dell'associazione.", 142}},
+       kFirst + " sono spese sostenute dai soci e non passano per il bilancio dell'associazione.\r\n"},
+      {"a cell's line ending with a comma",
+       {{"state <- c(tas, sa, qld,", 100, 10, {72, 0, 0, 130, 160}}, {"nsw, vic, nt)", 114, 10, {110, 140, 160}}},
+       "state <- c(tas, sa, qld, nsw, vic, nt)\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Join(c.lines), c.paragraphs) << c.name;
+}
