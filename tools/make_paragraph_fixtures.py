@@ -5,7 +5,7 @@ with a figure or a bracket and past an abbreviation's point, a numbered list aft
 a table whose rows begin in lower case, a list whose bullets are drawn, not typed, an index
 without dot leaders in two columns, a two-column article under a title and an abstract set
 across both columns, a LaTeX table at its default column gap beside a justified paragraph's
-loose line and a reference card with headings between its rows.
+loose line, a reference card with headings between its rows, and numbered references that end in DOIs.
 
 usage: make_paragraph_fixtures.py <folder>
 """
@@ -213,9 +213,30 @@ def reference_card(path):
     write_pdf(path, FONTS, content, FONT_OBJECTS)
 
 
+def numbered_references(path):
+    """A heading, then references as LaTeX's bibliography sets them: a label "[n]" at the left,
+    the entry's lines at one left edge after it, each entry ending in a DOI or pages."""
+    roman, bold = roman_advances(), roman_advances("NimbusRoman-Bold")
+    content = set_lines(["References"], b"F2", 14, 90, 720, 0, bold, [False])
+    entries = [["A. Rossi and B. Bianchi. Reading aloud in the primary school: a study of two",
+                "classes. Journal of Italian Reading, 12(3):45–67, 2019. doi:10.1000/jir.2019.12345678"],
+               ["C. Verdi. A second look at listening while reading. Reading Research Quarterly,",
+                "41:101–133, 2021. doi:10.1000/rrq.2021.87654321"],
+               ["D. Neri, E. Gialli and F. Blu. Text to speech for readers with dyslexia. In Proceedings",
+                "of the Conference on Reading, pages 12–19, 2022"]]
+    y = 695
+    for n, entry in enumerate(entries, start=1):
+        content += set_lines(["[%d]" % n], b"F1", 10, 90, y, 0, roman, [False])
+        content += justified(entry[:-1], b"F1", 10, 112, y, 12, roman, 410)
+        content += set_lines(entry[-1:], b"F1", 10, 112, y - 12 * (len(entry) - 1), 0, roman, [False])
+        y -= 12 * len(entry) + 4
+    write_pdf(path, FONTS, content, FONT_OBJECTS)
+
+
 FIXTURES = {"running-on": running_on, "two-columns": two_columns, "lower-case-table": lower_case_table,
             "drawn-bullets": drawn_bullets, "index-without-leaders": index_without_leaders,
-            "latex-tabular": latex_tabular, "reference-card": reference_card}
+            "latex-tabular": latex_tabular, "reference-card": reference_card,
+            "numbered-references": numbered_references}
 
 
 def main_into(folder):

@@ -480,6 +480,16 @@ bool SetApart(const LinePlace& a, const LinePlace& b, bool rowA, bool rowB, doub
   return b.left > a.left + kIndentHeights * h && !GoesOnInLastColumn(a, b);
 }
 
+// The bracket of a numbered entry's label opening a line, "[12] " or "(3) ", as references and
+// numbered conditions are set; 0 when the line opens with none.
+char NumberLabel(std::string_view line) {
+  if (line.size() < 4 || (line[0] != '[' && line[0] != '(')) return 0;
+  std::size_t k = 1;
+  while (k < line.size() && IsDigit(line[k])) ++k;
+  const char close = line[0] == '[' ? ']' : ')';
+  return k > 1 && k + 1 < line.size() && line[k] == close && line[k + 1] == ' ' ? line[0] : 0;
+}
+
 // An index line's end: page numbers after a comma ("abs, 45", "axes, 33, 48, 56–58").
 bool EndsInPageReferences(std::string_view line) {
   std::size_t k = line.size();
@@ -662,6 +672,7 @@ std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParole
       para += line;
     }
   };
+  char paraLabel = 0;  // the numbered label the paragraph in progress opens with
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.empty()) {
@@ -669,8 +680,12 @@ std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParole
       continue;
     }
     // Where a line starts is judged before where it ends: a list entry or a one-line
-    // paragraph that ends a sentence still stands apart from the line before it.
-    if (!ContinuesParagraph(page, i)) flush();
+    // paragraph that ends a sentence still stands apart from the line before it. A numbered
+    // entry ("[2] ") after an entry of its kind ("[1] ") starts its own, however the entry
+    // before ends (a reference's DOI or pages).
+    const char label = NumberLabel(line);
+    if (!ContinuesParagraph(page, i) || (label != 0 && label == paraLabel)) flush();
+    if (Trim(para).empty()) paraLabel = label;
     append(line);
     if (EndsParagraph(lines, i, page.textWidth)) flush();
   }

@@ -27,10 +27,12 @@ std::string WithoutQuotes(std::string_view s);
 // A line that begins with a bracket or a brace goes on also after such a line that ends with a
 // figure. A numbered entry or heading ("1. ", "2.1 Scope"), a line that begins with a number or
 // a bracket after one that begins so too, any other line, and any line after a dot leader,
-// begin a paragraph. A paragraph also ends at an empty line, after a line ending in '.', '?' or
-// '!' (but for an abbreviation's point at the end of a line that reaches the text's width), and
-// before a line that begins in lower case after an index entry's page numbers on an index page
-// (a third of its lines or more ending in page numbers, "abs, 45").
+// begin a paragraph, and so does a numbered entry "[n] " or "(n) " inside a paragraph that opens
+// with one of its kind (a reference after one that ends in a DOI). A paragraph also ends at an
+// empty line, after a line ending in '.', '?' or '!' (but for an abbreviation's point at the end
+// of a line that reaches the text's width), and before a line that begins in lower case after an
+// index entry's page numbers on an index page (a third of its lines or more ending in page
+// numbers, "abs, 45").
 std::string JoinLinesIntoParagraphs(std::string_view text);
 
 // The same, with the page's word boxes and their words as ExtractPageWords reads them, which

@@ -391,3 +391,20 @@ TEST(JoinLinesIntoParagraphs, TableRowsStandApartWhereTheirCellsLineUp) {
   };
   for (const auto& c : cases) EXPECT_EQ(Join(c.lines), c.paragraphs) << c.name;
 }
+
+// A numbered entry "[n] " or "(n) " after an entry of its kind starts its own paragraph, however
+// the entry before ends; inside a sentence a bracket still goes on.
+TEST(JoinLinesIntoParagraphs, NumberedEntriesAfterOneOfTheirKindStandApart) {
+  const std::string first = "[1] A. Rossi and B. Bianchi. Reading aloud in the primary school: a study of two";
+  const std::string doi = "classes. Journal of Italian Reading, 12(3):45-67, 2019. doi:10.1000/jir.2019.12345678";
+  const std::string second = "[2] C. Verdi. A second look at listening while reading. Reading Research Quarterly,";
+  const std::string pages = "41:101-133, 2021";
+  const std::string cond = "(1) the value read from the file is kept only when it lies between the bounds 10 and";
+  const std::string cond2 = "12, that the program reads from its settings at start-up, 0 and 100 unless set to 12";
+  EXPECT_EQ(JoinLinesIntoParagraphs("References\r\n" + first + "\r\n" + doi + "\r\n" + second + "\r\n" + pages + "\r\n\r\n" +
+                                    cond + "\r\n" + cond2 + "\r\n(2) the second"),
+            "References\r\n" + first + " " + doi + "\r\n" + second + " " + pages + "\r\n" + cond + " " + cond2 +
+                "\r\n(2) the second\r\n");
+  // A paragraph that opens with no label goes on into a bracket after a figure.
+  EXPECT_EQ(JoinLinesIntoParagraphs(doi + "\r\n[2] and so on"), doi + " [2] and so on\r\n");
+}

@@ -3,7 +3,8 @@
 tools/make_paragraph_fixtures.py writes: sentences that run on into a figure or a bracket line
 and past an abbreviation, a numbered list after its lead-in, a table whose rows begin in lower
 case, a list with drawn bullets, an index without leaders, a two-column article under a
-title set across both columns, a LaTeX table at its default column gap and a reference card.
+title set across both columns, a LaTeX table at its default column gap, a reference card,
+and numbered references.
 The paragraphs must hold pdftotext's words (in order, or in the order the test names) and every
 word box must be placed in them.
 
@@ -99,6 +100,12 @@ class ParagraphsBesidePdftotext(unittest.TestCase):
                                       "M-f move forward one word", "Node Selection in Info", "n select the next node",
                                       "p select the previous node", "u select the up node", "Moving within a node",
                                       "SPC scroll forward", "DEL scroll reverse"])
+
+    def test_numbered_references_stand_apart_after_a_doi(self):
+        paragraphs, lines = self.read("numbered-references")
+        self.same_words(paragraphs, lines)
+        self.assertEqual([p.split()[0] for p in paragraphs], ["References", "[1]", "[2]", "[3]"])
+        self.assertTrue(paragraphs[1].endswith("doi:10.1000/jir.2019.12345678"), paragraphs[1])
 
 
 
