@@ -5,7 +5,8 @@ with a figure or a bracket and past an abbreviation's point, a numbered list aft
 a table whose rows begin in lower case, a list whose bullets are drawn, not typed, an index
 without dot leaders in two columns, a two-column article under a title and an abstract set
 across both columns, a LaTeX table at its default column gap beside a justified paragraph's
-loose line, a reference card with headings between its rows, and numbered references that end in DOIs.
+loose line, a reference card with headings between its rows, paragraphs that end in
+abbreviation-like words before an indented paragraph, and numbered references that end in DOIs.
 
 usage: make_paragraph_fixtures.py <folder>
 """
@@ -213,6 +214,24 @@ def reference_card(path):
     write_pdf(path, FONTS, content, FONT_OBJECTS)
 
 
+def abbreviation_endings(path):
+    """Justified paragraphs, each but the first set in by a first-line indent, that end on a full
+    line with "Carlo V.", "et al." and "size n."; in the second, "et al." ends a line inside
+    its sentence and the next line goes on."""
+    roman = roman_advances()
+    lines = ["La biblioteca conserva una raccolta di lettere e di documenti che vanno dal regno",
+             "di Ferdinando il Cattolico, re di Spagna, fino alla morte dell’imperatore Carlo V.",
+             (11, "Le lettere furono studiate per la prima volta nel secolo scorso da Rossi et al."),
+             "as reported in the catalogue, and later by the staff of the library, confirmed",
+             "by the second edition of the catalogue that was written by Bianchi and Verdi et al.",
+             (11, "The algorithm reads every record once and keeps only a small table in memory, so"),
+             "its running time and the room it takes are at most linear in the input size n.",
+             (11, "In the next section we show that no algorithm can do better than this.")]
+    content = justified(lines[:-1], b"F1", 11, 90, 700, 13.5, roman, 376)
+    content += set_lines([lines[-1][1]], b"F1", 11, 101, 700 - 7 * 13.5, 0, roman, [False])
+    write_pdf(path, FONTS, content, FONT_OBJECTS)
+
+
 def numbered_references(path):
     """A heading, then references as LaTeX's bibliography sets them: a label "[n]" at the left,
     the entry's lines at one left edge after it, each entry ending in a DOI or pages."""
@@ -236,7 +255,7 @@ def numbered_references(path):
 FIXTURES = {"running-on": running_on, "two-columns": two_columns, "lower-case-table": lower_case_table,
             "drawn-bullets": drawn_bullets, "index-without-leaders": index_without_leaders,
             "latex-tabular": latex_tabular, "reference-card": reference_card,
-            "numbered-references": numbered_references}
+            "abbreviation-endings": abbreviation_endings, "numbered-references": numbered_references}
 
 
 def main_into(folder):

@@ -231,6 +231,7 @@ struct LinePlace {
   double afterGap = 0;    // where the word after that gap starts
   bool whole = false;     // every word of the line was found among the word boxes
   bool monospaced = false;  // its words are as wide as their characters are many: code, examples
+  double secondLeft = 0;  // where its second word starts: the text after a list's mark or label
   // The cells after the first that a table's row would part the line into at its wide gaps.
   std::vector<Cell> cells;
   bool loose = false;  // all its blanks, two or more, are as wide as a cell's gap: justified text
@@ -301,10 +302,12 @@ LinePlace Measure(std::vector<UprightBox>& boxes) {
       if (b.word == before->word + 1 && (!mark || gap >= kColumnGap * place.height)) gaps.push_back({before->right, b.left});
       place.right = std::max(place.right, b.right);
     }
+    if (b.word == 2 && place.secondLeft == 0) place.secondLeft = b.left;
     lastIsFigure = b.figure;
     before = &b;
   }
   place.known = before != nullptr;
+  if (place.secondLeft == 0) place.secondLeft = place.left;
   // Three words or more of two characters or more, of one width a character within 3 %.
   double narrowest = 0, widest = 0;
   int measured = 0;
@@ -490,6 +493,46 @@ char NumberLabel(std::string_view line) {
   return k > 1 && k + 1 < line.size() && line[k] == close && line[k + 1] == ' ' ? line[0] : 0;
 }
 
+// A list's mark or label opening a line: a bullet or dash, or a number in brackets or before a
+// point or a closing bracket ("[12] ", "(3) ", "4. ", "5) ").
+bool OpensWithMark(std::string_view line) {
+  if (line.size() < 2) return false;
+  const auto u = static_cast<unsigned char>(line[0]);
+  if ((u == 0x95 || u == 0x96 || u == 0x97 || line[0] == '-' || line[0] == '*') && line[1] == ' ') return true;
+  std::size_t k = line[0] == '[' || line[0] == '(' ? 1 : 0;
+  const std::size_t digits = k;
+  while (k < line.size() && IsDigit(line[k])) ++k;
+  if (k == digits || k + 1 >= line.size() || line[k + 1] != ' ') return false;
+  return line[0] == '[' ? line[k] == ']' : line[0] == '(' ? line[k] == ')' : line[k] == '.' || line[k] == ')';
+}
+
+// True when line b is set in by a paragraph's first-line indent from line a: its type is of
+// a's size, it lies a line below, and it starts right of a's text (after a's list mark or
+// label) by an indent; the line after it, when there is one, is back at a's left, and the line
+// before a is at a's left or set in as b is when b has no line after it. A hanging entry's next
+// lines stay set in.
+bool FirstLineIndent(const std::vector<LinePlace>& places, std::size_t i, bool aOpensWithMark, double lineStep) {
+  const LinePlace &a = places[i - 1], &b = places[i];
+  if (!a.known || !b.known) return false;
+  const double h = std::max(a.height, b.height);
+  const double down = b.baseline - a.baseline;
+  if (h > kSizeChange * std::min(a.height, b.height) || down <= 0 ||
+      down > kStepShare * (lineStep > 0 ? lineStep : 1.2 * h))
+    return false;
+  const double textLeft = aOpensWithMark ? a.secondLeft : a.left;
+  if (b.left < textLeft + 0.5 * h || b.left > textLeft + kIndentHeights * h) return false;
+  const auto backAtLeft = [&](const LinePlace& c) { return c.known && std::abs(c.left - a.left) <= 0.3 * h; };
+  if (i + 1 < places.size() && places[i + 1].known) {
+    const LinePlace& c = places[i + 1];
+    const double next = c.baseline - b.baseline;
+    if (next > 0 && next <= kStepShare * (lineStep > 0 ? lineStep : 1.2 * h)) return backAtLeft(c);
+  }
+  // The last line: the line before a is at a's left, or set in as b is, the first line of a's
+  // paragraph.
+  return i >= 2 && (backAtLeft(places[i - 2]) ||
+                    (places[i - 2].known && std::abs(places[i - 2].left - b.left) <= 0.3 * h));
+}
+
 // An index line's end: page numbers after a comma ("abs, 45", "axes, 33, 48, 56–58").
 bool EndsInPageReferences(std::string_view line) {
   std::size_t k = line.size();
@@ -594,6 +637,10 @@ bool ContinuesParagraph(const PageLines& page, std::size_t i) {
   const std::vector<std::string>& lines = page.lines;
   if (i == 0 || EndsInLeaderAndPages(lines[i - 1])) return false;
   const std::string& previous = lines[i - 1];
+  // A paragraph that ends with an abbreviation-like word ("Carlo V.", "et al.", "size n.")
+  // ends before the next one's first-line indent.
+  if (!previous.empty() && previous.back() == '.' && FirstLineIndent(page.places, i, OpensWithMark(previous), page.lineStep))
+    return false;
   const std::string& line = lines[i];
   const char first = line.front();
   if (IsCp1252Lower(first)) return !LowerCaseSetApart(page, i);

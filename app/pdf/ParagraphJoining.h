@@ -46,7 +46,9 @@ std::string JoinLinesIntoParagraphs(std::string_view text);
 // too: a table's row after a line that does not end with a comma, and an entry of a list whose
 // bullets are drawn, not set as text (set in below a lead-in that ends with a colon, or at the
 // same left edge after an entry's line that stops short of the text's right edge, but not in a
-// typewriter face); a word broken by a hyphen at a line's end always goes on.
+// typewriter face); a word broken by a hyphen at a line's end always goes on. After a line that
+// ends with a point ("Carlo V.", "et al."), a line set in by a first-line indent begins a
+// paragraph.
 std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParoleInPaginaPDF& boxes,
                                     const std::vector<std::string>& words);
 

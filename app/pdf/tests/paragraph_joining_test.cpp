@@ -392,6 +392,39 @@ TEST(JoinLinesIntoParagraphs, TableRowsStandApartWhereTheirCellsLineUp) {
   for (const auto& c : cases) EXPECT_EQ(Join(c.lines), c.paragraphs) << c.name;
 }
 
+// A paragraph that ends with an abbreviation-like word at a full line's end ends before the
+// next paragraph's first-line indent; inside a sentence, or before a hanging entry's next line,
+// the line goes on.
+TEST(JoinLinesIntoParagraphs, AFirstLineIndentAfterAPointBeginsAParagraph) {
+  const std::string a = "La biblioteca conserva una raccolta di lettere e di documenti che vanno dal regno";
+  const std::string b = "di Ferdinando il Cattolico, re di Spagna, fino alla morte dell'imperatore Carlo V.";
+  const std::string c = "Le lettere furono studiate per la prima volta nel secolo scorso da Rossi et al.";
+  const std::string d = "as reported in the catalogue, and later by the staff of the library, confirmed";
+  const std::string e = "its running time and the room it takes are at most linear in the input size n.";
+  const struct {
+    const char* name;
+    std::vector<LaidOutLine> lines;
+    std::string paragraphs;
+  } cases[] = {
+      {"indent after Carlo V.",
+       {{a, 100}, {b, 114}, {c, 128, 10, {82}}, {d, 142}},
+       a + " " + b + "\r\n" + c + " " + d + "\r\n"},
+      {"a one-line paragraph after size n.",
+       {{c, 100, 10, {82}}, {e, 114}, {"In the next section we show more.", 128, 10, {82}}},
+       c + " " + e + "\r\nIn the next section we show more.\r\n"},
+      {"et al. inside a sentence",
+       {{a, 100}, {c, 114}, {d, 128}, {e, 142}},
+       a + " " + c + " " + d + " " + e + "\r\n"},
+      {"a reference's next line after its label",
+       {{"[2] Verdi, Neri, Gialli, Blu, Rossi, Bianchi, Bruni, Mori, Conti et al.", 100, 10, {72, 90}},
+        {"Reading aloud in the primary school. Journal of Reading, 2019.", 114, 10, {90}},
+        {"[3] Bianchi, B. A second look.", 128, 10, {72, 90}}},
+       "[2] Verdi, Neri, Gialli, Blu, Rossi, Bianchi, Bruni, Mori, Conti et al. Reading aloud in the primary school. "
+       "Journal of Reading, 2019.\r\n[3] Bianchi, B. A second look.\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Join(c.lines), c.paragraphs) << c.name;
+}
+
 // A numbered entry "[n] " or "(n) " after an entry of its kind starts its own paragraph, however
 // the entry before ends; inside a sentence a bracket still goes on.
 TEST(JoinLinesIntoParagraphs, NumberedEntriesAfterOneOfTheirKindStandApart) {

@@ -4,7 +4,7 @@ tools/make_paragraph_fixtures.py writes: sentences that run on into a figure or 
 and past an abbreviation, a numbered list after its lead-in, a table whose rows begin in lower
 case, a list with drawn bullets, an index without leaders, a two-column article under a
 title set across both columns, a LaTeX table at its default column gap, a reference card,
-and numbered references.
+paragraphs that end in abbreviation-like words and numbered references.
 The paragraphs must hold pdftotext's words (in order, or in the order the test names) and every
 word box must be placed in them.
 
@@ -100,6 +100,14 @@ class ParagraphsBesidePdftotext(unittest.TestCase):
                                       "M-f move forward one word", "Node Selection in Info", "n select the next node",
                                       "p select the previous node", "u select the up node", "Moving within a node",
                                       "SPC scroll forward", "DEL scroll reverse"])
+
+    def test_paragraphs_that_end_in_abbreviation_like_words_stand_apart(self):
+        paragraphs, lines = self.read("abbreviation-endings")
+        self.assertEqual(" ".join(paragraphs).split(), " ".join(lines).split())
+        # A new paragraph at each first-line indent; "et al." at the end of a line inside its
+        # sentence goes on into the line below.
+        self.assertEqual(paragraphs, [" ".join(lines[0:2]), " ".join(lines[2:5]), " ".join(lines[5:7]), lines[7]])
+        self.assertIn("Rossi et al. as reported", paragraphs[1])
 
     def test_numbered_references_stand_apart_after_a_doi(self):
         paragraphs, lines = self.read("numbered-references")
