@@ -6,7 +6,8 @@ a table whose rows begin in lower case, a list whose bullets are drawn, not type
 without dot leaders in two columns, a two-column article under a title and an abstract set
 across both columns, a LaTeX table at its default column gap beside a justified paragraph's
 loose line, a reference card with headings between its rows, paragraphs that end in
-abbreviation-like words before an indented paragraph, and numbered references that end in DOIs.
+abbreviation-like words before an indented paragraph, numbered references that end in DOIs,
+and slides as LibreOffice Impress and beamer set them.
 
 usage: make_paragraph_fixtures.py <folder>
 """
@@ -252,10 +253,58 @@ def numbered_references(path):
     write_pdf(path, FONTS, content, FONT_OBJECTS)
 
 
+IMPRESS_SLIDE = (793.7, 446.46)
+
+
+def impress_slide(path):
+    """A slide as LibreOffice Impress saves it: each line in its own q ... Q text object, moved
+    to before its font is set; bullets in smaller type before wrapped entries, a sub-entry with
+    an en dash."""
+    roman = roman_advances()
+    roman["–"] = 500
+    content = b"q 0 0 0 rg BT 208.29 376.157 Td /F2 44 Tf (Il progetto di lettura) Tj ET Q\n"
+    entries = [(39.7, 60.1, 11.5, "•", 25.6, ["Leggere ad alta voce ogni giorno un capitolo del libro",
+                                              "scelto insieme alla classe"]),
+               (39.7, 60.1, 11.5, "•", 25.6, ["Discutere in gruppo i personaggi"]),
+               (73.7, 94.1, 10.1, "–", 22.4, ["come cambiano dall’inizio alla fine del libro,",
+                                              "capitolo dopo capitolo"]),
+               (39.7, 60.1, 11.5, "•", 25.6, ["ogni studente tiene un quaderno di lettura"])]
+    y = 318.755
+    for mark_x, text_x, mark_size, mark, size, lines in entries:
+        content += b"q 0 0 0 rg BT %g %.3f Td /F1 %g Tf (%s) Tj ET Q\n" % (mark_x, y + 6.1, mark_size,
+                                                                          mark.encode("cp1252"))
+        for line in lines:
+            content += b"q 0 0 0 rg BT %g %.3f Td /F1 %g Tf (%s) Tj ET Q\n" % (text_x, y, size, line.encode("cp1252"))
+            y -= 1.12 * size
+        y -= 5.7
+    write_pdf(path, FONTS, content, FONT_OBJECTS, IMPRESS_SLIDE)
+
+
+def beamer_slide(path):
+    """A beamer frame whose list's bullets are drawn squares: entries 16.5 points apart, an
+    entry's wrapped lines 12 apart; the longest entry the slide's widest line, then an entry
+    that begins with a capital; a sub-entry set in, in smaller type."""
+    roman, bold = roman_advances(), roman_advances("NimbusRoman-Bold")
+    content = set_lines(["Un elenco"], b"F2", 14.35, 8.5, 250.9, 0, bold, [False])
+    entries = [(50.2, 10.9, ["Prima voce breve"]),
+               (50.2, 10.9, ["Questa voce lunga occupa la riga dell’elenco della pagina"]),
+               (50.2, 10.9, ["Dopo la voce lunga"]),
+               (50.2, 10.9, ["una voce che va a capo perché è davvero molto lunga e non",
+                             "sta in una sola riga della pagina"]),
+               (72.0, 9.96, ["sotto-voce della quarta"])]
+    y = 172.6
+    for left, size, lines in entries:
+        content += b"0 0 0.7 rg %g %g %g %g re f 0 g\n" % (left - 10, y + 1.5, size * 0.45, size * 0.45)
+        content += set_lines(lines, b"F1", size, left, y, 11.955, roman, [False] * len(lines))
+        y -= 11.955 * (len(lines) - 1) + 16.5
+    write_pdf(path, FONTS, content, FONT_OBJECTS, (363, 272))
+
+
 FIXTURES = {"running-on": running_on, "two-columns": two_columns, "lower-case-table": lower_case_table,
             "drawn-bullets": drawn_bullets, "index-without-leaders": index_without_leaders,
             "latex-tabular": latex_tabular, "reference-card": reference_card,
-            "abbreviation-endings": abbreviation_endings, "numbered-references": numbered_references}
+            "abbreviation-endings": abbreviation_endings, "numbered-references": numbered_references,
+            "impress-slide": impress_slide, "beamer-slide": beamer_slide}
 
 
 def main_into(folder):

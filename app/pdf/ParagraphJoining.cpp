@@ -600,9 +600,45 @@ std::vector<bool> DrawnListEntries(const std::vector<std::string>& lines, const 
   return entries;
 }
 
+// An entry's step: a line of a slide this much farther below the line before it than the
+// slide's lines of one entry lie apart begins an entry, as beamer sets its lists' entries apart.
+constexpr double kEntryStep = 1.15;
+
+// The lines of a sparse page (a slide) that begin an entry of a list: where the page's lines of
+// one size lie closer together (an entry's wrapped lines), a line of about that size farther
+// below the line before it, or set in from it in smaller type (a sub-entry). An entry whose
+// bullet is drawn, not set as text, is known by that alone when it begins with a capital after
+// an entry as wide as the slide's widest line.
+std::vector<bool> SlideEntries(const std::vector<LinePlace>& places) {
+  std::vector<bool> entries(places.size(), false);
+  std::size_t placed = 0;
+  for (const auto& p : places)
+    if (p.known) ++placed;
+  if (placed >= kFewLines) return entries;
+  // The step down from the line before, between lines whose sizes differ by less than sizes.
+  const auto step = [&](std::size_t i, double sizes) {
+    const LinePlace &a = places[i - 1], &b = places[i];
+    const double h = std::max(a.height, b.height);
+    if (!a.known || !b.known || h > sizes * std::min(a.height, b.height)) return 0.0;
+    const double down = b.baseline - a.baseline;
+    return down > 0 && down < 3 * h ? down : 0.0;
+  };
+  double closest = 0;
+  for (std::size_t i = 1; i < places.size(); ++i)
+    if (const double down = step(i, 1.05); down > 0 && (closest == 0 || down < closest)) closest = down;
+  if (closest == 0) return entries;
+  for (std::size_t i = 1; i < places.size(); ++i) {
+    const LinePlace &a = places[i - 1], &b = places[i];
+    // A sub-entry: set in from the line before, in smaller type.
+    const bool subEntry = step(i, kSizeChange) > 0 && b.height < 0.95 * a.height && b.left > a.left + 0.5 * a.height;
+    if (subEntry || step(i, kSizeChange) >= kEntryStep * closest) entries[i] = true;
+  }
+  return entries;
+}
+
 // What the paragraph rule knows of a page: its lines, the width of its running text, where
 // each line lies (when the word boxes tell), the step from line to line, whether it is an index
-// page, which lines are a table's rows and which begin a drawn list's entries.
+// page, which lines are a table's rows and which begin a drawn list's or a slide's entries.
 struct PageLines {
   std::vector<std::string> lines;
   std::size_t textWidth = 0;
@@ -611,6 +647,7 @@ struct PageLines {
   bool indexPage = false;
   std::vector<bool> rows;
   std::vector<bool> listEntries;
+  std::vector<bool> slideEntries;
 };
 
 // True when the page shows a line that begins in lower case set apart from the line before it:
@@ -635,7 +672,7 @@ bool LowerCaseSetApart(const PageLines& page, std::size_t i) {
 // whatever its first letter.
 bool ContinuesParagraph(const PageLines& page, std::size_t i) {
   const std::vector<std::string>& lines = page.lines;
-  if (i == 0 || EndsInLeaderAndPages(lines[i - 1])) return false;
+  if (i == 0 || EndsInLeaderAndPages(lines[i - 1]) || page.slideEntries[i]) return false;
   const std::string& previous = lines[i - 1];
   // A paragraph that ends with an abbreviation-like word ("Carlo V.", "et al.", "size n.")
   // ends before the next one's first-line indent.
@@ -697,6 +734,7 @@ std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParole
   page.indexPage = IsIndexPage(lines);
   page.rows = TableRows(page.places);
   page.listEntries = DrawnListEntries(lines, page.places);
+  page.slideEntries = SlideEntries(page.places);
   std::string result;
   std::string para;
   const auto flush = [&] {

@@ -48,7 +48,9 @@ std::string JoinLinesIntoParagraphs(std::string_view text);
 // same left edge after an entry's line that stops short of the text's right edge, but not in a
 // typewriter face); a word broken by a hyphen at a line's end always goes on. After a line that
 // ends with a point ("Carlo V.", "et al."), a line set in by a first-line indent begins a
-// paragraph.
+// paragraph. On a page of few lines (a slide) an entry of a list begins where a line lies
+// farther below the line before it than the slide's closest lines of one size, or is set in
+// from it in smaller type (a sub-entry), whatever its first letter.
 std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParoleInPaginaPDF& boxes,
                                     const std::vector<std::string>& words);
 

@@ -392,6 +392,25 @@ TEST(JoinLinesIntoParagraphs, TableRowsStandApartWhereTheirCellsLineUp) {
   for (const auto& c : cases) EXPECT_EQ(Join(c.lines), c.paragraphs) << c.name;
 }
 
+// On a slide an entry reads whole however many lines it wraps to, and each entry and sub-entry
+// starts its own paragraph: the entries lie farther apart than an entry's lines, a sub-entry is
+// set in and smaller, whether the bullets are drawn or not.
+TEST(JoinLinesIntoParagraphs, ASlidesEntriesReadWholeAndApart) {
+  const std::string longEntry = "Questa voce lunga occupa la riga dell'elenco della pagina";
+  const std::vector<LaidOutLine> lines = {
+      {"Un elenco", 20, 14},
+      {"Prima voce breve", 100, 11, {50}},
+      {longEntry, 116.5, 11, {50}},
+      {"Dopo la voce lunga", 133, 11, {50}},
+      {"una voce che va a capo perch\xE9 \xE8 molto lunga e non", 149.5, 11, {50}},
+      {"sta in una sola riga", 161.5, 11, {50}},
+      {"sotto-voce della quarta", 175.5, 10, {72}},
+  };
+  EXPECT_EQ(Join(lines), "Un elenco\r\nPrima voce breve\r\n" + longEntry +
+                             "\r\nDopo la voce lunga\r\nuna voce che va a capo perch\xE9 \xE8 molto lunga e non sta in una "
+                             "sola riga\r\nsotto-voce della quarta\r\n");
+}
+
 // A paragraph that ends with an abbreviation-like word at a full line's end ends before the
 // next paragraph's first-line indent; inside a sentence, or before a hanging entry's next line,
 // the line goes on.

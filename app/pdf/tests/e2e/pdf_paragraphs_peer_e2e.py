@@ -4,7 +4,7 @@ tools/make_paragraph_fixtures.py writes: sentences that run on into a figure or 
 and past an abbreviation, a numbered list after its lead-in, a table whose rows begin in lower
 case, a list with drawn bullets, an index without leaders, a two-column article under a
 title set across both columns, a LaTeX table at its default column gap, a reference card,
-paragraphs that end in abbreviation-like words and numbered references.
+paragraphs that end in abbreviation-like words, numbered references and two slides.
 The paragraphs must hold pdftotext's words (in order, or in the order the test names) and every
 word box must be placed in them.
 
@@ -115,6 +115,20 @@ class ParagraphsBesidePdftotext(unittest.TestCase):
         self.assertEqual([p.split()[0] for p in paragraphs], ["References", "[1]", "[2]", "[3]"])
         self.assertTrue(paragraphs[1].endswith("doi:10.1000/jir.2019.12345678"), paragraphs[1])
 
+    def test_impress_entries_read_whole_each_apart(self):
+        paragraphs, lines = self.read("impress-slide")
+        self.same_words(paragraphs, lines)
+        self.assertEqual(paragraphs, ["Il progetto di lettura",
+                                      "• Leggere ad alta voce ogni giorno un capitolo del libro scelto insieme alla classe",
+                                      "• Discutere in gruppo i personaggi",
+                                      "– come cambiano dall’inizio alla fine del libro, capitolo dopo capitolo",
+                                      "• ogni studente tiene un quaderno di lettura"])
+
+    def test_beamer_entries_with_drawn_bullets_read_whole_each_apart(self):
+        paragraphs, lines = self.read("beamer-slide")
+        self.assertEqual(" ".join(paragraphs).split(), " ".join(lines).split())
+        # pdftotext's lines, but for the wrapped entry's two lines, which make one entry.
+        self.assertEqual(paragraphs, lines[:4] + [" ".join(lines[4:6])] + lines[6:])
 
 
 if __name__ == "__main__":
