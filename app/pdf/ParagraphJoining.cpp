@@ -234,7 +234,7 @@ struct LinePlace {
   double secondLeft = 0;  // where its second word starts: the text after a list's mark or label
   // The cells after the first that a table's row would part the line into at its wide gaps.
   std::vector<Cell> cells;
-  bool loose = false;  // all its blanks, two or more, are as wide as a cell's gap: justified text
+  bool loose = false;  // its blanks are all as wide as a cell's gap and alike: justified text
 };
 
 // A word box read as set upright along the page, and which of its line's words it is.
@@ -243,6 +243,7 @@ struct UprightBox {
   std::size_t word = 0;
   std::size_t letters = 0;  // the characters of its word when the box holds the word alone
   bool figure = false;      // its word begins with a figure
+  bool punctuated = false;  // it ends a word that ends with a comma, a semicolon, a colon or a point
 };
 
 // Corner 1 is the start of the word at its bottom, 2 its end at the bottom, 4 its start at the
@@ -281,6 +282,7 @@ LinePlace Measure(std::vector<UprightBox>& boxes) {
   const UprightBox* before = nullptr;
   struct Gap {
     double from, to;
+    bool punctuated;  // after a comma, a semicolon, a colon or a point
   };
   std::vector<Gap> gaps;  // the gaps between words next to each other in the line
   bool lastIsFigure = false;
@@ -292,6 +294,7 @@ LinePlace Measure(std::vector<UprightBox>& boxes) {
     } else {
       // A mark before the line's text (a bullet, a note's letter) keeps a gap of its own.
       const bool mark = before->word == 1 && before->right - before->left < 0.75 * place.height;
+      const bool opensLine = before->left == place.left;
       const double gap = b.left - before->right;
       if (b.word == before->word + 1 && !mark && gap > place.widestGap) {
         place.widestGap = gap;
@@ -299,7 +302,8 @@ LinePlace Measure(std::vector<UprightBox>& boxes) {
       }
       // A narrow first word far from the next is no mark but a column of its own: a
       // reference card's one-letter key.
-      if (b.word == before->word + 1 && (!mark || gap >= kColumnGap * place.height)) gaps.push_back({before->right, b.left});
+      if (b.word == before->word + 1 && (!mark || (opensLine && gap >= kColumnGap * place.height)))
+        gaps.push_back({before->right, b.left, before->punctuated});
       place.right = std::max(place.right, b.right);
     }
     if (b.word == 2 && place.secondLeft == 0) place.secondLeft = b.left;
@@ -322,12 +326,21 @@ LinePlace Measure(std::vector<UprightBox>& boxes) {
   // A typewriter face's blanks are wide, and every one of its lines' letters lines up with the
   // letters of the next: there only a gap of a few blanks may part cells.
   const double cellGap = (place.monospaced ? kMonospacedCellGap : kCellGap) * place.height;
-  place.loose = gaps.size() >= 2;
+  // Loose: two blanks or more, not after a comma or a point, all wide and of one width within
+  // a tenth, as justified text sets a line's blanks; a table's cells leave gaps of any width.
+  double narrowestBlank = 0, widestBlank = 0;
+  int blanks = 0;
   for (const Gap& g : gaps) {
-    if (g.to - g.from < cellGap) {
-      place.loose = false;
-      continue;
-    }
+    if (g.punctuated) continue;
+    const double width = g.to - g.from;
+    narrowestBlank = blanks == 0 ? width : std::min(narrowestBlank, width);
+    widestBlank = blanks == 0 ? width : std::max(widestBlank, width);
+    ++blanks;
+  }
+  place.loose = blanks >= 2 && narrowestBlank >= cellGap && widestBlank <= 1.1 * narrowestBlank;
+  for (const Gap& g : gaps) {
+    // Justified text widens the blank after a comma or a point more than the others.
+    if (g.to - g.from < (g.punctuated ? std::max(cellGap, kColumnGap * place.height) : cellGap)) continue;
     if (!place.cells.empty()) place.cells.back().end = g.from;
     place.cells.push_back({g.to, place.right, 0, true});
   }
@@ -394,6 +407,8 @@ std::vector<LinePlace> PlaceLines(const std::vector<std::string>& lines, const P
         box.word = word;
         box.letters = end - first == 1 ? token.size() : 0;
         box.figure = IsDigit(token.front());
+        box.punctuated = j + 1 == end && (token.back() == ',' || token.back() == ';' || token.back() == ':' ||
+                                          token.back() == '.');
         if (ReadUpright(boxes[j], box)) found.push_back(box);
       }
       cursor = end;
@@ -437,9 +452,16 @@ bool LinedUp(const LinePlace& a, const LinePlace& b) {
   const auto near = [&](double x, double y) { return std::abs(x - y) <= tolerance; };
   const LinePlace& fewer = a.cells.size() <= b.cells.size() ? a : b;
   const LinePlace& more = &fewer == &a ? b : a;
+  // Two last cells that end where both lines do (full lines of running text) stand centred
+  // alike only as far as they start alike.
+  const bool sameRight = near(a.right, b.right);
+  // A loose line's many cells line up with one cell of another line by chance.
+  if ((a.loose || b.loose) && fewer.cells.size() < 2) return false;
   return std::all_of(fewer.cells.begin(), fewer.cells.end(), [&](const Cell& c) {
     return std::any_of(more.cells.begin(), more.cells.end(), [&](const Cell& d) {
-      return near(c.start, d.start) || near(c.middle, d.middle) || (c.endCounts && d.endCounts && near(c.end, d.end));
+      const bool lastBoth = &c == &fewer.cells.back() && &d == &more.cells.back();
+      return near(c.start, d.start) || (near(c.middle, d.middle) && !(lastBoth && sameRight)) ||
+             (c.endCounts && d.endCounts && near(c.end, d.end));
     });
   });
 }
@@ -651,14 +673,12 @@ struct PageLines {
 };
 
 // True when the page shows a line that begins in lower case set apart from the line before it:
-// it is a table's row (after a line that does not end with a comma), an index entry after the
-// page numbers of the entry before, or a drawn list's entry. A word broken at the line before's
-// end goes on whatever the page shows.
+// it is a table's row, an index entry after the page numbers of the entry before, or a drawn
+// list's entry. A word broken at the line before's end goes on whatever the page shows.
 bool LowerCaseSetApart(const PageLines& page, std::size_t i) {
   const std::string& before = page.lines[i - 1];
   if (before.empty() || before.back() == '-') return false;
-  // A line that ends with a comma goes on, in a table's cell as in code set in columns.
-  if (page.rows[i] && before.back() != ',') return true;
+  if (page.rows[i]) return true;
   if (page.indexPage && EndsInPageReferences(before)) return true;
   return page.listEntries[i];
 }

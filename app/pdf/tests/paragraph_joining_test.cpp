@@ -351,8 +351,8 @@ TEST(JoinLinesIntoParagraphs, IndexEntriesWithoutLeadersStandApart) {
 }
 
 // A table's rows stand apart where their cells line up, at any gap a table leaves between its
-// columns; a justified paragraph's loose lines, whose wide blanks line up with nothing, and a
-// cell's next line that ends a row with a comma run on.
+// columns; a justified paragraph's loose lines, whose wide blanks line up with nothing, and code
+// whose blanks after commas are wide run on.
 TEST(JoinLinesIntoParagraphs, TableRowsStandApartWhereTheirCellsLineUp) {
   // 10-point type: the rows' gaps between cells 7.75 to 13 points, no wider than a loose
   // line's blanks.
@@ -385,7 +385,17 @@ TEST(JoinLinesIntoParagraphs, TableRowsStandApartWhereTheirCellsLineUp) {
        {{kFirst, 100}, {"sono spese sostenute dai soci", 114, 10, {72, 104, 141, 194, 219}},
         {"e non passano per il bilancio", 128, 10, {72, 89.5, 117, 164.5, 190, 208.5}}, {"dell'associazione.", 142}},
        kFirst + " sono spese sostenute dai soci e non passano per il bilancio dell'associazione.\r\n"},
-      {"a cell's line ending with a comma",
+      // A loose line's last word starts where the next line's last word does, after that line's
+      // one wider blank; justified text widens a blank after a comma more than the others.
+      {"a loose line's blank lining up by chance",
+       {{kFirst, 100}, {"for classes, for example code would be a way", 114, 10, {72, 91.6, 138.2, 157.8, 202.4, 231, 265.6, 284.2, 297.8}},
+        {"to refer to the documentation of an S4 class in all and", 128, 10, {72, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 297.8}},
+        {"for classes, for example code would be a way", 142, 10,
+         {72, 90.975, 136.95, 155.925, 199.9, 227.875, 261.85, 279.825, 292.8}},
+        {"to refer to the documentation of an S4 class in all, and", 156, 10, {72, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 292.8}}},
+       kFirst + " for classes, for example code would be a way to refer to the documentation of an S4 class in all and for "
+                "classes, for example code would be a way to refer to the documentation of an S4 class in all, and\r\n"},
+      {"wide blanks after commas",
        {{"state <- c(tas, sa, qld,", 100, 10, {72, 0, 0, 130, 160}}, {"nsw, vic, nt)", 114, 10, {110, 140, 160}}},
        "state <- c(tas, sa, qld, nsw, vic, nt)\r\n"},
   };
