@@ -30,14 +30,6 @@ std::size_t LastSeparator(std::string_view path) {
   return std::max(slash, backslash);
 }
 
-std::string WithoutQuotes(std::string_view s) {
-  std::string r;
-  r.reserve(s.size());
-  for (char c : s)
-    if (c != '"') r += c;
-  return r;
-}
-
 // Fixed-point text with a decimal comma, independent of the locale.
 std::string Fixed(double value, int decimals) {
   std::array<char, 64> buf;
@@ -115,7 +107,7 @@ std::string FileNameOf(std::string_view path) {
   if (!path.empty() && IsSeparator(path.back())) path.remove_suffix(1);
   const std::size_t sep = LastSeparator(path);
   if (sep != std::string_view::npos) path.remove_prefix(sep + 1);
-  return Trim(WithoutQuotes(path));
+  return Trim(path);
 }
 
 std::string FileTitleOf(std::string_view path) {
@@ -130,13 +122,13 @@ std::string ExtensionOf(std::string_view path) {
   if (sep != std::string_view::npos) path.remove_prefix(sep + 1);
   const std::size_t dot = path.rfind('.');
   if (dot == std::string_view::npos) return {};
-  return WithoutQuotes(path.substr(dot + 1));
+  return std::string(path.substr(dot + 1));
 }
 
 std::string FolderOf(std::string_view path) {
   const std::size_t sep = LastSeparator(path);
   if (sep == std::string_view::npos) return {};
-  return WithoutQuotes(path.substr(0, sep + 1));
+  return std::string(path.substr(0, sep + 1));
 }
 
 std::int64_t GetFileSize64(const std::string& fileName) {

@@ -12,7 +12,9 @@
 namespace orvane {
 
 // The name after the last separator (one trailing separator is ignored), trimmed.
-// Double quotes are removed from the answers of these four.
+// A double quote is a character of a name like any other: these four keep it. A caller
+// given a whole path in quotes (a command line written for another shell) takes them off
+// itself.
 std::string FileNameOf(std::string_view path);
 // FileNameOf without its last "." and what follows it.
 std::string FileTitleOf(std::string_view path);

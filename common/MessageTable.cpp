@@ -88,15 +88,15 @@ constexpr NumberedText kTexts[] = {
     {74, "&No"},
     {75, "Non mostrare pi\xF9 questa scheda"},
     {83, "OK"},
-    {88, "PASSO 1 DI 3\r\rInstallazione supporto per SAPI 4.0 RunTime.\r"
+    {88, "PASSO 1 DI 3\r\rInstallazione del motore di sintesi vocale espeak-ng.\r"
          "Per procedere fare clic su \"OK\", per escludere questa installazione fare clic "
          "su \"Annulla\"."},
-    {89, "Supporto per SAPI 4.0 RunTime"},
-    {90, "PASSO 2 DI 3\r\rInstallazione modulo del pannello di controllo per SAPI 4.0.\r"
+    {89, "Motore di sintesi vocale espeak-ng"},
+    {90, "PASSO 2 DI 3\r\rInstallazione del controllo del volume del desktop (pavucontrol).\r"
          "Per procedere fare clic su \"OK\", per escludere questa installazione fare clic "
          "su \"Annulla\"."},
-    {91, "Modulo del pannello di controllo per SAPI 4.0"},
-    {92, "PASSO 3 DI 3\r\rInstallazione delle nuove voci.\r"
+    {91, "Controllo del volume del desktop"},
+    {92, "PASSO 3 DI 3\r\rInstallazione delle voci di espeak-ng, con la voce italiana.\r"
          "Per procedere fare clic su \"OK\", per escludere questa installazione fare clic "
          "su \"Annulla\"."},
     {93, "Installazione voci"},
@@ -109,9 +109,11 @@ constexpr NumberedText kTexts[] = {
     {99, "La voce selezionata non risulta totalmente compatibile con Orvane.\r"
          "Durante il suo utilizzo potrebbero presentarsi malfunzionamenti."},
     {100, "Dal sito %s \xE8 possibile scaricare nuove voci.\rVuoi aprire il sito web %s ?"},
-    {101, "Impossibile eseguire il pannello di controllo della voce selezionata.\r"
-         "Procedere manualmente: \"Impostazioni\" > \"Pannello di controllo\" > \"Sintesi "
-         "vocale\"."},
+    {101, "Il motore di sintesi vocale espeak-ng non ha impostazioni proprie.\r"
+         "La velocit\xE0 si regola con la barra \"Velocit\xE0\"; il volume della voce con il pulsante "
+         "\"Regolazione volumi\" o nelle impostazioni audio del desktop.\r"
+         "Le voci di espeak-ng si installano dal menu \"Impostazioni\" > \"Reinstalla le voci in "
+         "italiano\"."},
     {102, " Voce "},
     {103, " Voce - Impostazioni "},
     {104, " Nuovo documento di testo "},
@@ -325,6 +327,10 @@ constexpr NumberedText kTexts[] = {
          "Controllare che la scheda audio e il server audio siano disponibili.\r%s"},
     {270, "Il documento \xE8 protetto con un tipo di crittografia non supportato.\r"
          "Impossibile aprire il documento."},
+    {271, "Impossibile aprire:\r%s\rNessun programma del sistema \xE8 riuscito ad aprirlo."},
+    {272, "%s: impossibile avviare il programma di installazione."},
+    {273, "Alla frequenza di %s Hz il formato MP3 non consente un bit rate di %s kbit/s.\r"
+         "Le registrazioni in MP3 useranno un bit rate di %s kbit/s."},
 };
 
 constexpr bool NumbersAscendInRange() {

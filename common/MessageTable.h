@@ -9,7 +9,7 @@ namespace orvane {
 
 class MessageTable {
  public:
-  static constexpr int kCount = 270;  // texts are numbered 1..kCount; kCount holds the last one
+  static constexpr int kCount = 273;  // texts are numbered 1..kCount; kCount holds the last one
 
   // Text number n; the empty text for a number outside 1..kCount or one without a text.
   static std::string_view Text(int n);

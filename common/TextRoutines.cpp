@@ -438,35 +438,59 @@ std::string RemoveWebNoise(std::string_view text, const NavigationTexts* navigat
   return result;
 }
 
-void LineWidths::Add(std::size_t length) {
-  ++counts_[std::min(length, kLongestCounted)];
+void LineWidths::Add(const LineShape& line) {
+  ++counts_[std::min(line.length, kLongestCounted)];
   ++lines_;
+  if (last_.length > 0 && !EndsParagraph(last_.last) && IsCp1252Lower(line.first)) {
+    ++lowerCaseBreaks_;
+    const std::size_t reach = std::min(last_.length + 1 + line.firstWord, kLongestCounted + 1);
+    if (pendingReaches_[reach]++ == 0) pendingTouched_.push_back(reach);
+  }
+  if (EndsParagraph(line.last)) {
+    // The sentence ended: the breaks before it were breaks inside sentences.
+    for (const std::size_t reach : pendingTouched_) {
+      reaches_[reach] += pendingReaches_[reach];
+      pendingReaches_[reach] = 0;
+    }
+    pendingTouched_.clear();
+  }
+  last_ = line;
   widthKnown_ = false;
 }
 
-std::size_t LineWidths::Width() const {
-  if (!widthKnown_) {
-    // The smallest length that at least nine lines in ten do not pass: a few long lines
-    // (an address, a table row) do not widen a wrapped text.
-    const std::size_t within = lines_ - lines_ / 10;
-    std::size_t seen = 0;
-    width_ = 0;
-    while (width_ < kLongestCounted && seen + counts_[width_] < within) seen += counts_[width_++];
-    widthKnown_ = true;
+void LineWidths::Measure() const {
+  if (widthKnown_) return;
+  // The smallest length that at least nine lines in ten do not pass: a few long lines
+  // (an address, a table row) do not widen a wrapped text.
+  const std::size_t within = lines_ - lines_ / 10;
+  std::size_t seen = 0;
+  width_ = 0;
+  while (width_ < kLongestCounted && seen + counts_[width_] < within) seen += counts_[width_++];
+  narrowProse_ = false;
+  if (width_ < kNarrowestWrap) {
+    std::size_t wrapped = 0;  // breaks in sentences where the next line's first word did not fit
+    for (std::size_t reach = width_ + 1; reach < reaches_.size(); ++reach) wrapped += reaches_[reach];
+    narrowProse_ = wrapped >= kFewestNarrowWraps && 2 * wrapped >= lowerCaseBreaks_;
   }
+  widthKnown_ = true;
+}
+
+std::size_t LineWidths::Width() const {
+  Measure();
   return width_;
 }
 
-bool LineWidths::IsShort(std::size_t length) const {
-  // Wrapped lines fill their width but for the word that did not fit; nobody wraps prose
-  // narrower than kNarrowestWrap, so narrower lines are entries of their own.
-  const std::size_t width = Width();
-  return width < kNarrowestWrap || 5 * length < 3 * width;
+bool LineWidths::IsNarrow() const { return Width() < kNarrowestWrap; }
+
+bool LineWidths::IsNarrowProse() const {
+  Measure();
+  return narrowProse_;
 }
 
+bool LineWidths::IsShort(std::size_t length) const { return 5 * length < 3 * Width(); }
+
 bool LineWidths::HadRoomFor(std::size_t lineLength, std::size_t wordLength) const {
-  const std::size_t width = Width();
-  return width < kNarrowestWrap || lineLength + 1 + wordLength <= width;
+  return lineLength + 1 + wordLength <= Width();
 }
 
 bool LineBreakEndsParagraph(const LineBreak& lineBreak, const LineWidths& widths) {
@@ -476,7 +500,29 @@ bool LineBreakEndsParagraph(const LineBreak& lineBreak, const LineWidths& widths
   // A row's text may go on in the next line, indented to its column, but a row after a
   // row is a row of its own.
   if (line.holdsTab && next.holdsTab) return true;
-  if (!widths.IsShort(line.length)) return false;
+  // Nobody wraps prose narrower than kNarrowestWrap, so the lines of a narrow text are
+  // entries of their own (a slide's, a list's): each is short, with room for any word.
+  // Narrow prose is the exception. There a line goes on, as in a wide text, into a line
+  // that begins in lower case, unless the line had room for its first word and the two
+  // look like a list's entries (either short, or the first announcing the next with a
+  // colon); into a capital only in mid-sentence (after a lower-case letter or a comma)
+  // where the capital's word did not fit on it, so that a heading stays apart. A list's
+  // mark or a heading's underline stands apart in any narrow text.
+  bool entries = false;
+  if (widths.IsNarrow()) {
+    if (!widths.IsNarrowProse()) {
+      entries = true;
+    } else if (IsCp1252Upper(next.first)) {
+      entries = !(IsCp1252Lower(line.last) || line.last == ',') || widths.HadRoomFor(line.length, next.firstWord);
+    } else if (IsCp1252Lower(next.first)) {
+      entries = widths.HadRoomFor(line.length, next.firstWord) &&
+                (line.last == ':' || widths.IsShort(line.length) || widths.IsShort(next.length));
+    } else {
+      entries = true;
+    }
+  }
+  const auto isShort = [&](std::size_t length) { return entries || widths.IsShort(length); };
+  if (!isShort(line.length)) return false;
   // Across an empty line a paragraph goes on in a line that begins in lower case; a
   // colon announces what follows all the same.
   if (lineBreak.afterEmptyLine) return line.last == ':';
@@ -484,8 +530,8 @@ bool LineBreakEndsParagraph(const LineBreak& lineBreak, const LineWidths& widths
   // Two short lines in a row are no wrapped prose, whose lines run on to the width but
   // for the last of a paragraph, unless the first stopped short for a word too long to
   // fit on it (an address, say).
-  if (!widths.IsShort(next.length) || EndsParagraph(next.last)) return false;
-  return widths.HadRoomFor(line.length, next.firstWord);
+  if (!isShort(next.length) || EndsParagraph(next.last)) return false;
+  return entries || widths.HadRoomFor(line.length, next.firstWord);
 }
 
 LineShape ShapeOf(std::string_view line) {
@@ -562,7 +608,7 @@ void FormatTextForReading(std::string& text, bool removeWebNoise, const Navigati
   {
     LineSplitter lines(rest);
     for (std::string_view line; lines.Next(line);)
-      if (!line.empty()) widths.Add(line.size());
+      if (!line.empty()) widths.Add(ShapeOf(line));
   }
 
   std::string output;

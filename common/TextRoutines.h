@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace orvane {
 
@@ -51,41 +52,64 @@ class NavigationTexts {
 // them are thinned out; without, any short fragment may be.
 std::string RemoveWebNoise(std::string_view text, const NavigationTexts* navigation = nullptr);
 
-// The lengths of a text's lines, to tell a line that stops short on purpose (a heading,
-// a title, a list entry, which a converter gives as a line of its own) from one broken
-// where the text was wrapped: wrapped lines run on to about the text's width, a heading
-// stops well short of it, and in a text whose lines are all narrow (a slide, a list)
-// every line is one of its own.
-class LineWidths {
- public:
-  // A non-empty line of the text, by its trimmed length in bytes.
-  void Add(std::size_t length);
-  // Whether a line of this trimmed length stops short of where the text's lines run on.
-  bool IsShort(std::size_t length) const;
-  // Whether a line of lineLength left room within the text's width for a word of
-  // wordLength after a blank, so that wrapping did not break it there. A text narrower
-  // than any wrap (kNarrowestWrap) has room everywhere.
-  bool HadRoomFor(std::size_t lineLength, std::size_t wordLength) const;
-  // The length that nine lines in ten stay within (0 for no line). Lines longer than
-  // kLongestCounted count as that long.
-  std::size_t Width() const;
-
-  static constexpr std::size_t kLongestCounted = 4096;
-  static constexpr std::size_t kNarrowestWrap = 40;
-
- private:
-  std::array<std::size_t, kLongestCounted + 1> counts_{};
-  std::size_t lines_ = 0;
-  mutable std::size_t width_ = 0;
-  mutable bool widthKnown_ = true;
-};
-
 // What the reflow's rules look at of a line, as it came in and trimmed.
 struct LineShape {
   std::size_t length = 0;     // trimmed length
   char first = 0, last = 0;   // its first and last characters
   std::size_t firstWord = 0;  // the length of its first word (FirstWordLength)
   bool holdsTab = false;      // a TAB inside it: the cells of a row, a label and its value
+};
+
+// The lengths of a text's lines, to tell a line that stops short on purpose (a heading,
+// a title, a list entry, which a converter gives as a line of its own) from one broken
+// where the text was wrapped: wrapped lines run on to about the text's width, a heading
+// stops well short of it. A text whose lines are all narrow is a slide or a list, unless
+// its breaks show prose wrapped narrow (a newspaper column, a mail wrapped at 35 columns).
+class LineWidths {
+ public:
+  // A non-empty line of the text, by its shape as it came in; the lines are added in
+  // the text's order, empty lines left out.
+  void Add(const LineShape& line);
+  // Whether a line of this trimmed length stops short of where the text's lines run on.
+  bool IsShort(std::size_t length) const;
+  // Whether a line of lineLength left room within the text's width for a word of
+  // wordLength after a blank, so that wrapping did not break it there.
+  bool HadRoomFor(std::size_t lineLength, std::size_t wordLength) const;
+  // The length that nine lines in ten stay within (0 for no line). Lines longer than
+  // kLongestCounted count as that long.
+  std::size_t Width() const;
+  // Whether the text is narrower than anybody wraps prose (kNarrowestWrap).
+  bool IsNarrow() const;
+  // Whether a narrow text is prose wrapped to its width all the same. That shows in its
+  // breaks: of the lines that end in mid-sentence and go on in a line that begins in
+  // lower case, at least half lie inside a sentence that ends at a line's end later on,
+  // and would not have had room for that line's first word. The entries of a list, as
+  // long as each other, leave no room either, but no sentence ends after them.
+  bool IsNarrowProse() const;
+
+  static constexpr std::size_t kLongestCounted = 4096;
+  static constexpr std::size_t kNarrowestWrap = 40;
+
+ private:
+  // Fewer breaks into a lower-case line that did not fit tell no wrapped prose.
+  static constexpr std::size_t kFewestNarrowWraps = 2;
+
+  void Measure() const;
+
+  std::array<std::size_t, kLongestCounted + 1> counts_{};
+  std::size_t lines_ = 0;
+  // The breaks after a line that ends in mid-sentence into a line that begins in lower
+  // case: how many; and by the line's length with a blank and the next line's first word
+  // (at most kLongestCounted + 1), those followed by the end of a sentence at a line's
+  // end, and those since the last such end, with the lengths they have reached.
+  std::size_t lowerCaseBreaks_ = 0;
+  std::array<std::size_t, kLongestCounted + 2> reaches_{};
+  std::array<std::size_t, kLongestCounted + 2> pendingReaches_{};
+  std::vector<std::size_t> pendingTouched_;
+  LineShape last_;
+  mutable std::size_t width_ = 0;
+  mutable bool narrowProse_ = false;
+  mutable bool widthKnown_ = true;
 };
 
 // The shape of a whole line.

@@ -39,12 +39,16 @@ packages=(
   mupdf-tools
   # installed fonts that stand in for the fonts documents name
   fonts-liberation fonts-urw-base35 fonts-ipafont-gothic
+  # Debian's reading font whole, condensed faces too: the font dialog must open on its "Book" style
+  fonts-dejavu-extra
   # speech engine bridge
   espeak-ng libespeak-ng-dev libpulse-dev pulseaudio
   # what the voice installers install: they answer at once when it is there
   espeak-ng-data libespeak-ng1 pavucontrol
   # MP3 encoder
   libmp3lame-dev
+  # text read aloud in code page 1252: ICU's transliterator gives the nearest form of what it lacks
+  libicu-dev
 )
 
 missing=()

@@ -11,6 +11,9 @@
   make_hostile_pdfs.py noise <out.ppm> <width> <height>   a picture of noise, for the coders
   make_hostile_pdfs.py fax <out.pdf> [count]         that many large fax pictures drawn small
   make_hostile_pdfs.py damaged <folder>              one-page files damaged in their structure
+  make_hostile_pdfs.py predictor <out.pdf> [side]    a side x side RGB picture behind TIFF predictor 2
+  make_hostile_pdfs.py crossed-mask <out.pdf> [side] a side x 1 picture with a 1 x side soft mask
+  make_hostile_pdfs.py large-mask <out.pdf> [side]   a 64 x 48 picture with a side x side one-bit mask
 
 Each page draws a blue square first, so a renderer that stops early still shows something.
 The flate and lzw pages then hold the given amount (default 1024 MiB) of blanks, in a file of
@@ -26,6 +29,12 @@ from noise (`noise`, then cjpeg or opj_compress; `write_jbig2_fixtures --noise` 
 large one takes seconds to decode.
 The fax page draws count (default 120) different 8192 x 8192 all-white Group 4 pictures as
 small squares: about a kilobyte each in the file, 8 MiB each once decoded.
+The predictor page shows one side x side (default 8192) RGB picture over the whole page whose
+FlateDecode data is behind TIFF predictor 2: a ramp whose differences are all alike, a few
+hundred kilobytes in the file, 192 MiB of samples once inflated. The crossed-mask page draws
+a side x 1 (default 8192) colour ramp with a 1 x side gray soft mask, the large-mask page a
+64 x 48 picture with a side x side one-bit soft mask (default 8192): a picture and its mask
+brought to one size by the larger of each side would take side x side pixels twice.
 The damaged files (named by damaged_files) show one line of text, each behind one fault of the file's
 structure: a stream /Length that is negative, beyond the file or beyond any integer, that names
 its own object, a stream without "endstream", objects nested 100,000 deep, a cross-reference
@@ -167,6 +176,53 @@ def write_fax_pdf(path, count):
                          b" /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns %d >> "
                    % (side, side, side))
     write_page_pdf(path, content, b"<< /XObject << " + names + b">> >>", [image] * count)
+
+
+def write_predictor_pdf(path, side):
+    """A side x side RGB ramp behind TIFF predictor 2: each row's first pixel, then the same
+    difference to the left all along, so the rows compress to almost nothing."""
+    packer = zlib.compressobj(9)
+    pieces = []
+    rest = b"\x01\x00\x00" * (side - 1)
+    for y in range(side):
+        pieces.append(packer.compress(bytes((y % 256, y // 32 % 256, 128)) + rest))
+    data = b"".join(pieces) + packer.flush()
+    image = stream(data, b"/Type /XObject /Subtype /Image /Width %d /Height %d /ColorSpace /DeviceRGB"
+                         b" /BitsPerComponent 8 /Filter /FlateDecode"
+                         b" /DecodeParms << /Predictor 2 /Colors 3 /Columns %d >> " % (side, side, side))
+    write_page_pdf(path, SQUARE + b"q 612 0 0 792 0 0 cm /Im0 Do Q\n", b"<< /XObject << /Im0 6 0 R >> >>", [image])
+
+
+def write_masked_pdf(path, image_size, picture, mask_size, mask_bits, mask):
+    """A page showing a DeviceRGB picture of image_size with a DeviceGray soft mask of
+    mask_size and mask_bits, both Flate-compressed, over most of the page."""
+    image = stream(zlib.compress(picture, 9), b"/Type /XObject /Subtype /Image /Width %d /Height %d"
+                   b" /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /FlateDecode /SMask 7 0 R " % image_size)
+    smask = stream(zlib.compress(mask, 9), b"/Type /XObject /Subtype /Image /Width %d /Height %d"
+                   b" /ColorSpace /DeviceGray /BitsPerComponent %d /Filter /FlateDecode " % (mask_size + (mask_bits,)))
+    write_page_pdf(path, SQUARE + b"q 512 0 0 692 50 50 cm /Im0 Do Q\n", b"<< /XObject << /Im0 6 0 R >> >>",
+                   [image, smask])
+
+
+def write_crossed_mask_pdf(path, side):
+    picture = b"".join(bytes((x % 256, 255 - x % 256, 128)) for x in range(side))
+    mask = bytes(y * 255 // max(side - 1, 1) for y in range(side))
+    write_masked_pdf(path, (side, 1), picture, (1, side), 8, mask)
+
+
+def write_large_mask_pdf(path, side):
+    picture = b"".join(bytes((x * 4, y * 5, 128)) for y in range(48) for x in range(64))
+    # A disc: set bits inside, clear outside.
+    rows = []
+    radius2 = (side // 2) ** 2
+    row_bytes = (side + 7) // 8
+    for y in range(side):
+        dy = y - side // 2
+        half = int((radius2 - dy * dy) ** 0.5) if dy * dy <= radius2 else 0
+        lo, hi = max(side // 2 - half, 0), min(side // 2 + half, side)
+        bits = ((1 << (hi - lo)) - 1) << (8 * row_bytes - hi) if hi > lo else 0
+        rows.append(bits.to_bytes(row_bytes, "big"))
+    write_masked_pdf(path, (64, 48), picture, (side, side), 1, b"".join(rows))
 
 
 def write_noise_ppm(path, width, height):
@@ -328,6 +384,11 @@ def main():
         return
     if len(sys.argv) == 5 and sys.argv[1] == "noise":
         write_noise_ppm(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))
+        return
+    pictures = {"predictor": write_predictor_pdf, "crossed-mask": write_crossed_mask_pdf,
+                "large-mask": write_large_mask_pdf}
+    if len(sys.argv) in (3, 4) and sys.argv[1] in pictures:
+        pictures[sys.argv[1]](sys.argv[2], int(sys.argv[3]) if len(sys.argv) == 4 else 8192)
         return
     if len(sys.argv) not in (3, 4) or sys.argv[1] not in ("flate", "lzw", "paths"):
         sys.exit(__doc__)

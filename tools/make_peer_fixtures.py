@@ -5,7 +5,8 @@ faces with font descriptors, a transparency group drawn under a constant alpha, 
 written with "#xx" escapes, a large one-bit scan of staff lines and note stems, thin rules drawn
 as one-sample image masks, gradients of sampled functions, every code of ZapfDingbats, an A4 page
 of text, a gray JPEG picture drawn inverted by its /Decode array, a predicted picture whose data
-ends inside a predictor row and a large one-bit Indexed picture drawn small.
+ends inside a predictor row, a large one-bit Indexed picture drawn small and two-pixel pictures
+of every colour family drawn through inverting and partial /Decode arrays.
 Needs netpbm and img2pdf for the scan, Pillow for the JPEG picture.
 
 usage: make_peer_fixtures.py <folder>
@@ -288,6 +289,70 @@ def one_bit_indexed_picture(path, width=4450, height=5948):
     write_pdf(path, b"/Resources << /XObject << /M 5 0 R >> >>", b"q 445 0 0 594.8 80 100 cm /M Do Q", objects)
 
 
+# Two-pixel pictures drawn through /Decode arrays: name, image dictionary entries, samples.
+# CMYK ones are marked: mutool without colour management converts inks otherwise than
+# pdftoppm and we do.
+INDEX_RAMP = b"".join(bytes((37 * i % 256, 91 * i % 256, 11 * i % 256)) for i in range(256))
+GRAY_SPOT = b"/DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>"
+DECODE_PICTURES = [
+    ("rgb 8 inverted", b"/ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [1 0 1 0 1 0]", bytes((129, 195, 220, 10, 100, 200))),
+    ("rgb 8 partial", b"/ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [0 0.5 0.5 1 1 0.5]",
+     bytes((129, 195, 220, 10, 100, 200))),
+    ("rgb 4 inverted", b"/ColorSpace /DeviceRGB /BitsPerComponent 4 /Decode [1 0 1 0 1 0]", bytes((0x12, 0x3A, 0xBC))),
+    ("rgb 16 inverted", b"/ColorSpace /DeviceRGB /BitsPerComponent 16 /Decode [1 0 1 0 1 0]",
+     bytes((129, 0, 195, 0, 220, 0, 10, 0, 100, 0, 200, 0))),
+    ("gray 8 half", b"/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [0 0.5]", bytes((17, 200))),
+    ("gray 2 partial", b"/ColorSpace /DeviceGray /BitsPerComponent 2 /Decode [0.2 0.8]", bytes((0x20,))),
+    ("gray 1 partial inverted", b"/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [0.75 0.25]", bytes((0x40,))),
+    ("indexed 8 inverted", b"/ColorSpace [/Indexed /DeviceRGB 255 <" + INDEX_RAMP.hex().encode() +
+     b">] /BitsPerComponent 8 /Decode [255 0]", bytes((3, 200))),
+    ("indexed 4 inverted", b"/ColorSpace [/Indexed /DeviceRGB 15 <" + INDEX_RAMP[:48].hex().encode() +
+     b">] /BitsPerComponent 4 /Decode [15 0]", bytes((0x3C,))),
+    ("indexed 1 inverted", b"/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>] /BitsPerComponent 1 /Decode [1 0]",
+     bytes((0x40,))),
+    ("separation inverted", b"/ColorSpace [/Separation /Spot " + GRAY_SPOT + b"] /BitsPerComponent 8 /Decode [1 0]",
+     bytes((40, 200))),
+    ("devicen half", b"/ColorSpace [/DeviceN [/Spot] " + GRAY_SPOT + b"] /BitsPerComponent 8 /Decode [0 0.5]",
+     bytes((40, 200))),
+    ("cmyk 8 inverted", b"/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0]",
+     bytes((40, 120, 200, 30, 255, 0, 255, 200))),
+    ("cmyk jpeg inverted", b"/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0]", None),
+    ("cmyk jpeg as stored", b"/ColorSpace /DeviceCMYK /BitsPerComponent 8", None),
+]
+# Each picture is drawn as a DECODE_CELL x DECODE_CELL / 2 point box, four to a row, from the
+# top left of the page.
+DECODE_CELL = 120
+
+
+def decode_picture_box(index):
+    """The box (left, bottom) in points of DECODE_PICTURES[index]."""
+    return 36 + (index % 4) * (DECODE_CELL + 24), 792 - 60 - (index // 4 + 1) * (DECODE_CELL // 2 + 24)
+
+
+def decode_arrays(path):
+    """Two-pixel pictures of every colour family, each drawn through a /Decode array: the CMYK
+    JPEG ones of 16 x 8 pixels, two flat halves PIL stores inverted, as Adobe's files are."""
+    import io
+    from PIL import Image
+    picture = Image.new("CMYK", (16, 8), (200, 40, 0, 0))
+    picture.paste((0, 0, 0, 200), (8, 0, 16, 8))
+    jpeg = io.BytesIO()
+    picture.save(jpeg, "JPEG", quality=100)
+    objects, names, content = [], b"", b""
+    for index, (_, entries, samples) in enumerate(DECODE_PICTURES):
+        number = 5 + index
+        if samples is None:
+            body = stream(b"/Type /XObject /Subtype /Image /Width 16 /Height 8 /Filter /DCTDecode " + entries,
+                          jpeg.getvalue())
+        else:
+            body = stream(b"/Type /XObject /Subtype /Image /Width 2 /Height 1 " + entries, samples)
+        objects.append((number, body))
+        names += b"/P%d %d 0 R " % (index, number)
+        left, bottom = decode_picture_box(index)
+        content += b"q %d 0 0 %d %d %d cm /P%d Do Q\n" % (DECODE_CELL, DECODE_CELL // 2, left, bottom, index)
+    write_pdf(path, b"/Resources << /XObject << " + names + b">> >>", content, objects)
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
@@ -306,6 +371,7 @@ def main():
     inverted_gray_jpeg(os.path.join(folder, "inverted-gray-jpeg.pdf"))
     cut_predictor_row_picture(os.path.join(folder, "cut-predictor-row.pdf"))
     one_bit_indexed_picture(os.path.join(folder, "one-bit-indexed.pdf"))
+    decode_arrays(os.path.join(folder, "decode-arrays.pdf"))
     return 0
 
 

@@ -10,8 +10,8 @@
 #include <QPushButton>
 
 #include "app/controls/WidgetText.h"
+#include "app/services/DesktopOpening.h"
 #include "common/MessageTable.h"
-#include "platform/shell/Shell.h"
 
 namespace orvane {
 namespace {
@@ -47,8 +47,9 @@ const Handler kHandlers[] = {
 // A product page on the maker's site (text 42).
 std::string MakerPage(const char* path) { return GetMessageText(42) + "prodotti/" + path + "/"; }
 
-// The frame behind an entry: a soft grey band with a thin border.
-QPixmap FramePicture() {
+// The frame behind an entry: a soft grey band with a thin border, or, while the entry has
+// the keyboard, a thick one in the colour of a selection.
+QPixmap FramePicture(const QColor& focusColour = {}) {
   QPixmap picture(kFrameWidth, kFrameHeight);
   picture.fill(Qt::white);
   QPainter p(&picture);
@@ -59,8 +60,15 @@ QPixmap FramePicture() {
   QPainterPath band;
   band.addRoundedRect(QRectF(0.5, 0.5, kFrameWidth - 1, kFrameHeight - 1), 8, 8);
   p.fillPath(band, shade);
-  p.setPen(QPen(QColor(0x9A, 0xA8, 0xBC), 1));
-  p.drawPath(band);
+  if (focusColour.isValid()) {
+    QPainterPath inner;
+    inner.addRoundedRect(QRectF(1.5, 1.5, kFrameWidth - 3, kFrameHeight - 3), 7, 7);
+    p.setPen(QPen(focusColour, 3));
+    p.drawPath(inner);
+  } else {
+    p.setPen(QPen(QColor(0x9A, 0xA8, 0xBC), 1));
+    p.drawPath(band);
+  }
   return picture;
 }
 
@@ -112,7 +120,8 @@ TAltriSoftware::TAltriSoftware(QWidget* parent) : QDialog(parent) {
   white.setColor(QPalette::Window, Qt::white);
   setPalette(white);
 
-  const QPixmap frame = FramePicture();
+  framePicture_ = FramePicture();
+  focusedFramePicture_ = FramePicture(palette().color(QPalette::Active, QPalette::Highlight));
   const std::vector<OtherProduct>& products = OtherProducts();
   static_assert(std::size(kHandlers) == 11);
   for (std::size_t i = 0; i < products.size() && i < std::size(kHandlers); ++i) {
@@ -122,7 +131,11 @@ TAltriSoftware::TAltriSoftware(QWidget* parent) : QDialog(parent) {
     Entry entry;
     entry.frame = new QLabel(this);
     entry.frame->setObjectName(QString::fromLatin1(kHandlers[i].frameName));
-    entry.frame->setPixmap(frame);
+    entry.frame->setPixmap(framePicture_);
+    // Tab goes from entry to entry, in the order they are listed, then to OK.
+    entry.frame->setFocusPolicy(Qt::StrongFocus);
+    entry.frame->setAccessibleName(WidgetText(products[i].caption));
+    entry.frame->setAccessibleDescription(WidgetText(kHint));
     entry.frame->setGeometry(x, y, kFrameWidth, kFrameHeight);
     entry.logo = new QLabel(entry.frame);
     entry.logo->setPixmap(LogoPicture(products[i]));
@@ -144,11 +157,13 @@ TAltriSoftware::TAltriSoftware(QWidget* parent) : QDialog(parent) {
   const int bottom = kFirstRowY + kRowStep * (kLeftColumnRows - 1) + kFrameHeight;
   OK->setGeometry(kRightColumnX + kFrameWidth - 90, bottom + 12, 90, 28);
   connect(OK, &QPushButton::clicked, this, &QDialog::accept);
+  // The dialog opens with the keyboard on OK, where Enter closes it; Tab goes on to the entries.
+  OK->setFocus();
   setFixedSize(kRightColumnX + kFrameWidth + kLeftColumnX, bottom + 52);
 }
 
 void TAltriSoftware::OpenProduct(std::size_t index) {
-  if (index < OtherProducts().size()) platform::OpenDocument(OtherProducts()[index].address);
+  if (index < OtherProducts().size()) OpenOnDesktop(this, OtherProducts()[index].address);
 }
 
 void TAltriSoftware::Image1Click() { OpenProduct(0); }
@@ -164,15 +179,28 @@ void TAltriSoftware::Image18Click() { OpenProduct(9); }
 void TAltriSoftware::Image22Click() { OpenProduct(10); }
 
 bool TAltriSoftware::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    for (std::size_t i = 0; i < Entries.size(); ++i) {
-      const Entry& e = Entries[i];
-      if (watched == e.frame || watched == e.logo || watched == e.caption) {
+  for (std::size_t i = 0; i < Entries.size(); ++i) {
+    const Entry& e = Entries[i];
+    if (watched != e.frame && watched != e.logo && watched != e.caption) continue;
+    switch (event->type()) {
+      case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
+        kHandlers[i].click(*this);
+        return true;
+      case QEvent::KeyPress: {
+        // Space, and Enter, press the entry that has the keyboard, as they press a button.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched != e.frame || (key != Qt::Key_Space && key != Qt::Key_Return && key != Qt::Key_Enter)) break;
         kHandlers[i].click(*this);
         return true;
       }
+      case QEvent::FocusIn:
+      case QEvent::FocusOut:
+        if (watched == e.frame) e.frame->setPixmap(event->type() == QEvent::FocusIn ? focusedFramePicture_ : framePicture_);
+        break;
+      default: break;
     }
+    break;
   }
   return QDialog::eventFilter(watched, event);
 }

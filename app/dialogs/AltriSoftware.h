@@ -1,7 +1,9 @@
 #pragma once
 // The other-products dialog (TAltriSoftware): the maker's other programs as eleven
-// clickable pictures in two columns; a click opens the product's web page.
+// clickable pictures in two columns; a click opens the product's web page. Tab goes from
+// picture to picture, and Space or Enter opens the page of the one with the keyboard.
 #include <QDialog>
+#include <QPixmap>
 #include <string>
 #include <vector>
 
@@ -51,7 +53,7 @@ class TAltriSoftware : public QDialog {
   void Image18Click();
   void Image22Click();
 
-  // Enter and Esc close the dialog.
+  // Enter and Esc close the dialog (Enter on an entry opens its page instead).
   void FormKeyPress(int key);
 
  protected:
@@ -60,6 +62,9 @@ class TAltriSoftware : public QDialog {
 
  private:
   void OpenProduct(std::size_t index);
+
+  QPixmap framePicture_;
+  QPixmap focusedFramePicture_;  // an entry's frame while it has the keyboard
 };
 
 }  // namespace orvane

@@ -14,8 +14,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/controls/PageKeys.h"
 #include "app/controls/WidgetText.h"
 #include "app/dialogs/HelpWindow.h"
+#include "app/services/DesktopOpening.h"
 #include "app/services/PluginRegistration.h"
 #include "app/services/MainFrame.h"
 #include "app/settings/Settings.h"
@@ -26,7 +28,6 @@
 #include "platform/dialogs/Dialogs.h"
 #include "platform/dialogs/QtDialogs.h"
 #include "platform/files/Files.h"
-#include "platform/shell/Shell.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Strings.h"
 
@@ -227,6 +228,7 @@ TImpostazioni::TImpostazioni(MainFrame& pri) : QDialog(&pri), pri_(pri) {
   connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   HelpOnF1(this, BitBtn1);
+  TurnPagesWithCtrlTab(this, PageControl1);
   connect(BitBtn2, &QPushButton::clicked, this, [this] { BitBtn2Click(); });
   connect(BitBtn3, &QPushButton::clicked, this, [this] { BitBtn3Click(); });
   connect(BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
@@ -392,7 +394,7 @@ void TImpostazioni::BitBtn3Click() {
 
 void TImpostazioni::BitBtn4Click() { pri_.BitBtn8Click(); }
 
-void TImpostazioni::BitBtn5Click() { platform::OpenDocument(Edit3->text().toStdString()); }
+void TImpostazioni::BitBtn5Click() { OpenOnDesktop(this, Edit3->text().toStdString()); }
 
 void TImpostazioni::CheckBox4Click() { CheckBox5->setEnabled(CheckBox4->isChecked()); }
 

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -16,7 +18,9 @@
 #include "app/controls/WidgetText.h"
 #include "app/dialogs/IncompatibleSoftware.h"
 #include "app/dialogs/PictureMessage.h"
+#include "app/services/DesktopOpening.h"
 #include "app/services/MainFrame.h"
+#include "app/services/QuitRequest.h"
 #include "app/settings/Settings.h"
 #include "app/speech/LanguageNames.h"
 #include "app/speech/SpeechBridgeLibrary.h"
@@ -28,6 +32,7 @@
 #include "platform/files/Files.h"
 #include "platform/pump/Pump.h"
 #include "platform/shell/Shell.h"
+#include "platform/text/Cp1252.h"
 
 namespace orvane {
 namespace {
@@ -64,10 +69,28 @@ void Restart(MainFrame& pri, const std::vector<std::string>& args) {
   pri.close();
 }
 
-// Runs one installer while the window shows; true when it ran and ended with exit code 0.
-bool RunInstaller(const std::string& program) {
-  const int pid = platform::StartChild(program, {});
-  if (pid <= 0) return false;
+// The last line that is not blank of what an installer wrote (UTF-8, as the scripts
+// write), in code page 1252: what it says it did ("Voci in italiano: già installato.").
+std::string LastLineOf(const std::string& outputFile) {
+  std::ifstream in(outputFile, std::ios::binary);
+  std::string line, last;
+  while (std::getline(in, line)) {
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+    if (line.find_first_not_of(" \t") != std::string::npos) last = line;
+  }
+  return Utf8ToCp1252(last);
+}
+
+struct InstallerOutcome {
+  bool done = false;  // it ran and ended with exit code 0
+  std::string said;   // what it said it did, for the user; empty when it said nothing
+};
+
+// Runs one installer while the window shows; what it writes goes to outputFile (to this
+// program's own streams when there is none), and its last line is what it did.
+InstallerOutcome RunInstaller(const InstallerStep& step, const std::string& outputFile) {
+  const int pid = platform::StartChild(ExeFolder + step.program, {}, outputFile);
+  if (pid <= 0) return {false, FormatMessage(GetMessageText(272), {GetMessageText(step.caption)})};
   int exitCode = -1;
   platform::ChildState state;
   do {
@@ -79,7 +102,7 @@ bool RunInstaller(const std::string& program) {
   platform::Pump();
   platform::PumpFor(kSettleMs);
   platform::Pump();
-  return state == platform::ChildState::Ended && exitCode == 0;
+  return {state == platform::ChildState::Ended && exitCode == 0, outputFile.empty() ? "" : LastLineOf(outputFile)};
 }
 
 }  // namespace
@@ -129,7 +152,7 @@ void TInstallaNuovaVoceDlg::Button1Click() {
   const std::string site = GetMessageText(43);
   if (Ask(this, MessageKind::Question, FormatMessage(GetMessageText(100), {site, site}), 1, MessageButtons::YesNo) ==
       DialogAnswer::Yes)
-    platform::OpenDocument(GetMessageText(263));
+    OpenOnDesktop(this, GetMessageText(263));
 }
 
 TInstInCorso::TInstInCorso(QWidget* parent) : QDialog(parent) {
@@ -176,7 +199,7 @@ void OfferVoiceInstallation(MainFrame& pri) {
                            FormatMessage(GetMessageText(154), {site}) + "\r" +
                            FormatMessage(GetMessageText(155), {site});
   if (Ask(&pri, MessageKind::Question, text, 93, MessageButtons::YesNo) == DialogAnswer::Yes) {
-    platform::OpenDocument(site);
+    OpenOnDesktop(&pri, site);
     pri.close();
   }
 }
@@ -193,24 +216,39 @@ void InstallVoices(MainFrame& pri) {
         MessageButtons::Ok);
 
   auto window = std::make_unique<TInstInCorso>(&pri);
+  // The installers' words are shown to the user, who started the program from a menu and
+  // has no terminal to read them in.
+  const std::string outputFolder = platform::MakePrivateFolder(platform::SystemTempFolder() + "orvane-install-");
+  const std::string outputFile = outputFolder.empty() ? "" : outputFolder + "output";
   bool anyRan = false;
   bool anyFailed = false;
+  std::string said;
   for (const InstallerStep& step : InstallerSteps()) {
+    // A quit (a signal, the session's end) waits for the installer that runs and then ends
+    // the program: no further step is offered, and the program is not started again.
+    if (QuitRequested()) break;
     if (Ask(&pri, MessageKind::Question, GetMessageText(step.text), step.caption, MessageButtons::OkCancel) ==
         DialogAnswer::Cancel)
       continue;
     window->show();
-    const bool done = RunInstaller(ExeFolder + step.program);
-    anyRan = anyRan || done;
-    anyFailed = anyFailed || !done;
+    const InstallerOutcome outcome = RunInstaller(step, outputFile);
+    anyRan = anyRan || outcome.done;
+    anyFailed = anyFailed || !outcome.done;
+    if (!outcome.said.empty()) said += "\r" + outcome.said;
     window->Tag = 1;
     window->close();
     window->Tag = 0;
   }
+  if (!outputFolder.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(outputFolder, ignored);
+  }
+  if (QuitRequested()) return;
+  if (!said.empty()) said.insert(0, "\r");
   if (anyRan && !anyFailed)
-    Ask(&pri, MessageKind::Information, GetMessageText(94), 95, MessageButtons::Ok);
+    Ask(&pri, MessageKind::Information, GetMessageText(94) + said, 95, MessageButtons::Ok);
   else
-    Ask(&pri, MessageKind::Warning, GetMessageText(96), 13, MessageButtons::Ok);
+    Ask(&pri, MessageKind::Warning, GetMessageText(96) + said, 13, MessageButtons::Ok);
 
   window.reset();
   platform::Pump();

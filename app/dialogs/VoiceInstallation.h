@@ -78,7 +78,9 @@ void Reinstallalevociinitaliano1Click(MainFrame& pri);
 
 // The installation mode. A step counts as done when its installer ran and ended with
 // exit code 0; the closing message says the installation is complete only when at least
-// one step ran and none was missing or failed.
+// one step ran and none was missing or failed. A quit asked meanwhile lets the running
+// installer end (its window refuses to close until then) and ends the installation there,
+// without the closing message and without starting the program again.
 void InstallVoices(MainFrame& pri);
 
 }  // namespace orvane

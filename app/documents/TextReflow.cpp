@@ -308,9 +308,9 @@ class LineEndFinder {
   std::size_t length_ = 0, nextCr_ = 0, nextLf_ = 0;
 };
 
-// Measures the trimmed length of every line of the file (lines end at CR or LF; the
-// empty line between a CR and its LF is not counted), calling afterLine(0) after every
-// block. False when reading failed or afterLine answered false (cancelled set).
+// Measures the shape of every line of the file that is not empty (lines end at CR or
+// LF), calling afterLine(0) after every block. False when reading failed or afterLine
+// answered false (cancelled set).
 bool MeasureLines(platform::File& file, LineWidths& widths, const std::function<bool(std::int64_t)>& afterLine,
                   bool& cancelled) {
   std::vector<char> block(kReadBlock);
@@ -319,10 +319,16 @@ bool MeasureLines(platform::File& file, LineWidths& widths, const std::function<
   std::size_t contentEnd = 0;   // just after its last byte that is not blank
   bool hasContent = false;
   std::size_t contentBegin = 0;
+  bool firstWordEnded = false;
+  LineShape shape;
   const auto endLine = [&] {
-    if (hasContent) widths.Add(contentEnd - contentBegin);
+    if (hasContent) {
+      shape.length = contentEnd - contentBegin;
+      widths.Add(shape);
+    }
     lineLength = contentEnd = contentBegin = 0;
-    hasContent = false;
+    hasContent = firstWordEnded = false;
+    shape = LineShape();
   };
   for (;;) {
     const std::int64_t got = file.ReadAt(offset, block.data(), block.size());
@@ -335,8 +341,17 @@ bool MeasureLines(platform::File& file, LineWidths& widths, const std::function<
         endLine();
       } else {
         if (!IsBlank(c)) {
-          if (!hasContent) contentBegin = lineLength, hasContent = true;
+          if (!hasContent) {
+            contentBegin = lineLength;
+            hasContent = true;
+            shape.first = c;
+          }
           contentEnd = lineLength + 1;
+          shape.last = c;
+          // Longer words need not be measured: no line has room for them.
+          if (!firstWordEnded && shape.firstWord < LineWidths::kLongestCounted) ++shape.firstWord;
+        } else if (hasContent) {
+          firstWordEnded = true;
         }
         ++lineLength;
       }

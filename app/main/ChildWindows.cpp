@@ -330,8 +330,10 @@ void TPri::ScheduleTitle() {
 void TPri::UpdateTitle() {
   // The multiple-document area adds a maximised child's caption to ours by itself, and
   // leaves it there when that child is closed while another is maximised: the caption
-  // is made again from the active child alone.
-  const QString title = MainWindowTitle(WidgetMessage(1), mdiArea_->activeSubWindow());
+  // is made again from the active child alone. While another program is in front the area
+  // has no active child, yet the maximised one still adds its caption: the caption is made
+  // from the child the user was in, or the two would undo each other's caption without end.
+  const QString title = MainWindowTitle(WidgetMessage(1), mdiArea_->currentSubWindow());
   if (windowTitle() != title) setWindowTitle(title);
 }
 

@@ -26,11 +26,11 @@
 #include "app/main/Pri.h"
 #include "app/reading/TestoLibero.h"
 #include "app/recorder/RecorderPanel.h"
+#include "app/services/DesktopOpening.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/files/Files.h"
-#include "platform/shell/Shell.h"
 
 namespace orvane {
 namespace {
@@ -105,9 +105,6 @@ QPixmap LogoPicture() {
   p.drawText(QRect(textLeft, 0, size.width() - textLeft, size.height()), Qt::AlignVCenter | Qt::AlignLeft, name);
   return picture;
 }
-
-// Opens an address with the desktop's handler; a failure to start it is not reported.
-void OpenAddress(const std::string& address) { platform::OpenDocument(address); }
 
 }  // namespace
 
@@ -340,7 +337,7 @@ void TPri::Scaricanuovevoci1Click() {
   const std::string question = FormatMessage(GetMessageText(100), {site, site});
   if (platform::CurrentDialogs().ShowMessage(this, platform::MessageKind::Question, question, GetMessageText(1),
                                              platform::MessageButtons::YesNo) == platform::DialogAnswer::Yes)
-    OpenAddress(GetMessageText(263));
+    OpenOnDesktop(this, GetMessageText(263));
 }
 
 void TPri::BitBtn8Click() { Scaricanuovevoci1Click(); }
@@ -360,11 +357,11 @@ void TPri::VersionCheckerTimerTimer() {
 
 void TPri::Guidainlinea1Click() { ShowHelpPage("introduzione.htm"); }
 
-void TPri::OrvaneHomepage1Click() { OpenAddress(GetMessageText(43)); }
+void TPri::OrvaneHomepage1Click() { OpenOnDesktop(this, GetMessageText(43)); }
 
-void TPri::OrvaneEMail1Click() { OpenAddress("mailto:" + GetMessageText(44)); }
+void TPri::OrvaneEMail1Click() { OpenOnDesktop(this, "mailto:" + GetMessageText(44)); }
 
-void TPri::BrenwickHomepage1Click() { OpenAddress(GetMessageText(42)); }
+void TPri::BrenwickHomepage1Click() { OpenOnDesktop(this, GetMessageText(42)); }
 
 void TPri::FormResize() {
   const QWidget* client = mdiArea_->viewport();

@@ -23,8 +23,9 @@ class QPushButton;
 
 namespace orvane {
 
-// The main window's caption: the program's name, and the active child's caption in
-// brackets while that child is shown maximised.
+// The main window's caption: the program's name, and the caption of the child the user is
+// in (active, or the last active while another program is in front) in brackets while that
+// child is shown maximised.
 QString MainWindowTitle(const QString& program, const QMdiSubWindow* active);
 
 class TAntiPan;

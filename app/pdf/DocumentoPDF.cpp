@@ -12,6 +12,7 @@
 #include "app/pdf/PdfEngine.h"
 #include "pdflib/base/WorkCancellation.h"
 #include "pdflib/base/WorkCounter.h"
+#include "platform/bestfit/Cp1252BestFit.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Strings.h"
 
@@ -381,7 +382,7 @@ void TDocumentoPDF::ExtractPageWords(int s) {
   std::string boxes;
   bool failed = false;
   try {
-    boxes = Utf8ToCp1252(Library->ExtractPageText(4));
+    boxes = Utf8ToCp1252BestFit(Library->ExtractPageText(4));
   } catch (...) {
     failed = true;
   }
@@ -422,7 +423,7 @@ bool TDocumentoPDF::PreparePageText(int s, int page) {
     bool failed = false;
     try {
       slot.Paragraphs =
-          SplitAtCrLf(JoinLinesIntoParagraphs(Utf8ToCp1252(Library->ExtractPageText(0)), slot.Words, WordList));
+          SplitAtCrLf(JoinLinesIntoParagraphs(Utf8ToCp1252BestFit(Library->ExtractPageText(0)), slot.Words, WordList));
     } catch (...) {
       failed = true;
     }

@@ -2,6 +2,7 @@
 
 #include "common/Globals.h"
 #include "pdflib/base/WorkCancellation.h"
+#include "platform/bestfit/Cp1252BestFit.h"
 #include "platform/text/Cp1252.h"
 
 namespace orvane {
@@ -76,7 +77,7 @@ std::optional<std::string> EngineGetPageText(const std::string& file, const std:
   const EngineStopFlagName stop;
   const char* text = nullptr;
   if (!PdfEngineGetPageText(file.c_str(), password.c_str(), page, option, &text)) return std::nullopt;
-  return text ? Utf8ToCp1252(text) : std::string();
+  return text ? Utf8ToCp1252BestFit(text) : std::string();
 }
 
 void EngineSetOptions(int units, int originCorner, int jpegQuality) {

@@ -34,6 +34,7 @@
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/bestfit/Cp1252BestFit.h"
 #include "platform/text/Cp1252.h"
 
 namespace orvane {
@@ -41,6 +42,29 @@ namespace {
 
 // Shown when a text cannot be written; the file's name and the reason follow.
 constexpr const char* kSaveFailedText = "Impossibile salvare il file.";
+// Asked before a text is saved that holds characters the file's code page cannot hold.
+constexpr const char* kCharactersLostText =
+    "Il testo contiene caratteri che non possono essere salvati: nel file diventeranno \"?\".\r"
+    "Salvare comunque?";
+
+// The text box of the window: a pasted text comes in as the code page will hold it, each
+// character it lacks in its nearest form ("-" for the minus sign, "o" for "ő"), so that
+// the window shows what a save writes; what has no such form stays, and a save tells of it.
+class FreeTextMemo : public QPlainTextEdit {
+ public:
+  using QPlainTextEdit::QPlainTextEdit;
+
+ protected:
+  void insertFromMimeData(const QMimeData* source) override {
+    if (!source || !source->hasText()) {
+      QPlainTextEdit::insertFromMimeData(source);
+      return;
+    }
+    QMimeData mapped;
+    mapped.setText(QString::fromStdU16String(WithCp1252BestFit(source->text().toStdU16String())));
+    QPlainTextEdit::insertFromMimeData(&mapped);
+  }
+};
 
 // A handler acts only while its button is enabled; the panel being disabled is checked
 // by the callers that can reach a button while it is (the keys, the closing question).
@@ -161,7 +185,7 @@ TTestoLibero::TTestoLibero(QWidget* parent) : QMdiSubWindow(parent) {
   editStrip_->Row()->addStretch(1);
   column->addWidget(strip);
 
-  txt = new QPlainTextEdit(body);
+  txt = new FreeTextMemo(body);
   txt->setObjectName(QStringLiteral("txt"));
   txt->setFrameShape(QFrame::NoFrame);
   txt->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -301,6 +325,11 @@ void TTestoLibero::SpeedButton1Click() {
 void TTestoLibero::SpeedButton2Click() {
   if (!ButtonEnabled(SpeedButton2)) return;
   const QPointer<TTestoLibero> alive(this);
+  if (LosesCharactersInCp1252(txt->toPlainText().toStdU16String())) {
+    const platform::DialogAnswer answer = platform::CurrentDialogs().ShowMessage(
+        this, platform::MessageKind::Warning, kCharactersLostText, GetMessageText(13), platform::MessageButtons::YesNo);
+    if (!alive || answer != platform::DialogAnswer::Yes) return;
+  }
   platform::FileDialogSetup setup = TextFileDialogSetup(FileName);
   // A text without a name lets the dialog ask about any existing file. A text with one is
   // saved to it again without a question, so the dialog cannot ask: another existing file

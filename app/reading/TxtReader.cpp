@@ -30,6 +30,7 @@
 #include "app/documents/HandOverFile.h"
 #include "app/services/MainWindowLayout.h"
 #include "app/services/MainFrame.h"
+#include "app/reading/BookScrolling.h"
 #include "app/reading/DialogFont.h"
 #include "app/reading/ReaderProtocol.h"
 #include "app/reading/ReadingState.h"
@@ -237,6 +238,11 @@ TTxtReader::TTxtReader(QWidget* parent) : QMdiSubWindow(parent) {
   sbor->setObjectName(QStringLiteral("sbor"));
   sbor->setSingleStep(20);
   sbor->setPageStep(20);
+  // A sheet wider than the book (a large font) is moved across by the keyboard too, the
+  // Right arrow showing more of the right (a scroll bar's controls are inverted for the
+  // vertical bar's sake, Up and the wheel going back).
+  sbor->setFocusPolicy(Qt::StrongFocus);
+  sbor->setInvertedControls(false);
   sbor->hide();
   column->addWidget(sbor);
   setWidget(body);
@@ -540,6 +546,25 @@ void TTxtReader::SelectInBook(std::int64_t offset, std::int64_t length) {
   }
   cursor.setPosition(txt::SheetPosition(sheet->text, to), QTextCursor::KeepAnchor);
   sheet->memo->setTextCursor(cursor);
+  ShowAcross(*sheet, from, to);
+}
+
+void TTxtReader::ShowAcross(const Sheet& sheet, std::size_t from, std::size_t to) {
+  if (sbor->isHidden()) return;
+  const TAutoMemo* memo = sheet.memo;
+  QTextCursor start(memo->document());
+  start.setPosition(txt::SheetPosition(sheet.text, from));
+  QTextCursor end(memo->document());
+  end.setPosition(txt::SheetPosition(sheet.text, to));
+  const QRect first = memo->cursorRect(start);
+  const QRect last = memo->cursorRect(end);
+  const int origin = memo->x() + memo->viewport()->x();
+  const int left = origin + first.left();
+  // A word the sheet wraps is shown from its start.
+  const int right = origin + (last.top() == first.top() ? last.right() : first.right() + memo->CharWidth());
+  const int position =
+      txt::FollowAcross(sbor->value(), sbor->maximum(), left, right, LibroPanel->width(), memo->CharWidth());
+  if (position != sbor->value()) sbor->setValue(position);
 }
 
 void TTxtReader::UpdateButtons() { reader_->UpdateButtons(); }

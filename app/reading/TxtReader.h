@@ -130,6 +130,9 @@ class TTxtReader : public QMdiSubWindow, public ReaderButtons {
   // Selects length bytes from offset on its shown sheet, first scrolling its page into
   // the area when it is not shown and its line into view when it lies outside.
   void SelectInBook(std::int64_t offset, std::int64_t length);
+  // Moves the horizontal bar, when it shows, so that the bytes from..to of the sheet's
+  // page (the marked word) are in view across.
+  void ShowAcross(const Sheet& sheet, std::size_t from, std::size_t to);
   void MovePage(bool forward);
   // Where a page move lands, asked by the protocol once the engine has settled.
   std::int64_t PageMoveTarget();

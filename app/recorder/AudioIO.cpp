@@ -142,7 +142,23 @@ bool TAudioIn::Start() {
   return StartDevice();
 }
 
+bool TAudioIn::KeepReady() {
+  if (open_) return false;
+  RecomputeFormat();
+  return platform::Capture().KeepReady(wave_device_, format_);
+}
+
+void TAudioIn::EndReady() { platform::Capture().EndReady(); }
+
 bool TAudioIn::StartDevice() {
+  // The buffers are queued first: the device takes sound from its start on, and what
+  // came before a buffer was there would be lost.
+  for (int i = 0; i < num_buffers_; ++i) {
+    if (!QueueBuffer(Buffer(i))) {
+      Close();
+      return false;
+    }
+  }
   std::string error;
   if (!device_->Start(error)) {
     Close();
@@ -150,12 +166,6 @@ bool TAudioIn::StartDevice() {
     return false;
   }
   recording_ = true;
-  for (int i = 0; i < num_buffers_; ++i) {
-    if (!QueueBuffer(Buffer(i))) {
-      Close();
-      return false;
-    }
-  }
   return true;
 }
 

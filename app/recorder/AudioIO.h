@@ -133,6 +133,10 @@ class TAudioIn : public TAudioIO {
 
   // Opens the device and starts recording into the buffers.
   bool Start();
+  // While the device is closed: keeps it recording in the current format, so that the
+  // next Start takes the sound from that moment on (see platform::CaptureSystem::KeepReady).
+  bool KeepReady();
+  void EndReady();
   // Stops at once: the device hands back its buffers with what they hold, which still
   // reach OnBufferFilled (the end of the recording), then the device closes.
   void StopNow() override;

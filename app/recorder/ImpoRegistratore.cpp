@@ -26,6 +26,7 @@
 #include "app/dialogs/HelpWindow.h"
 #include "common/FileRoutines.h"
 #include "common/MessageFormat.h"
+#include "app/controls/PageKeys.h"
 #include "common/MessageTable.h"
 #include "platform/audio/Capture.h"
 #include "platform/dialogs/Dialogs.h"
@@ -207,6 +208,7 @@ TImpoRegistratore::TImpoRegistratore(QWidget* parent) : QDialog(parent) {
   connect(Button10, &QPushButton::clicked, this, [this] { Button10Click(); });
   connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   HelpOnF1(this, BitBtn1);
+  TurnPagesWithCtrlTab(this, PageControl1);
 }
 
 void TImpoRegistratore::Localize() {
@@ -384,6 +386,14 @@ void TImpoRegistratore::Button8Click() {
   // MP3 only with an encoder: one that failed to load since the list showed MP3 leaves
   // the recordings in WAV.
   WaveFormatoFile = ComboBox1->currentIndex() == 1 && LameLoaded ? "mp3" : "wav";
+  // MP3 has no such bit rate at that sample rate: the coder takes the nearest one it has.
+  const int used = Mp3BitrateAt(MP3Frequenza, MP3BitRate);
+  if (WaveFormatoFile == "mp3" && used != MP3BitRate)
+    platform::CurrentDialogs().ShowMessage(
+        this, platform::MessageKind::Information,
+        FormatMessage(GetMessageText(273),
+                      {std::to_string(MP3Frequenza), std::to_string(MP3BitRate), std::to_string(used)}),
+        GetMessageText(13), platform::MessageButtons::Ok);
   SaveSettings();
   Tag = 1;
   done(QDialog::Accepted);

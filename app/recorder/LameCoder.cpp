@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 
 #include "app/recorder/LameDll.h"
 #include "platform/pump/Pump.h"
@@ -223,6 +225,19 @@ bool TLameCoder::EncodeFile(std::size_t index) {
   job.Release();
   if (OnEndFile) OnEndFile(*this, static_cast<std::int16_t>(index), output_name);
   return true;
+}
+
+int Mp3BitrateAt(int sampleRate, int bitrate) {
+  static constexpr int kHigh[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+  static constexpr int kMiddle[] = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+  static constexpr int kLow[] = {8, 16, 24, 32, 40, 48, 56, 64};
+  const std::span<const int> rates = sampleRate >= 32000 ? std::span<const int>(kHigh)
+                                     : sampleRate >= 16000 ? std::span<const int>(kMiddle)
+                                                           : std::span<const int>(kLow);
+  int best = rates.front();
+  for (int r : rates)
+    if (std::abs(r - bitrate) < std::abs(best - bitrate)) best = r;
+  return best;
 }
 
 }  // namespace orvane

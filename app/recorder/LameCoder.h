@@ -133,4 +133,9 @@ class TLameCoder {
   std::atomic<bool> abort_{false};
 };
 
+// The bit rate in kbit/s that MP3 coding of sampleRate Hz gives when bitrate is asked:
+// the nearest one MP3 has at that rate. The rates of 32,000 Hz and more have 32 to 320
+// kbit/s, those of 16,000 to 24,000 Hz 8 to 160, and the lowest ones 8 to 64.
+int Mp3BitrateAt(int sampleRate, int bitrate);
+
 }  // namespace orvane

@@ -36,6 +36,7 @@ Recorder::~Recorder() {
   device_.OnStop = nullptr;
   device_.OnBufferFilled = nullptr;
   device_.StopNow();
+  device_.EndReady();
   if (file_.IsOpen()) file_.Finish();
 }
 
@@ -56,18 +57,34 @@ void Recorder::ApplyRecordingFormat(const RecordingSetup& setup) {
     NextRecordingFileName();
     Changed();
   }
-  if (WaveFormatoFile == "wav") {
-    device_.SetFrameRate(setup.waveRate);
-    device_.SetQuantization(setup.waveBits);
-    device_.SetStereo(setup.waveStereo);
-  } else if (WaveFormatoFile == "mp3") {
-    device_.SetFrameRate(setup.mp3Rate);
-    device_.SetQuantization(16);
-    device_.SetStereo(setup.mp3Stereo);
+  SetDeviceFormat(setup, WaveFormatoFile);
+  if (WaveFormatoFile == "mp3") {
     coder_.SetBitrate(setup.mp3BitRate);
     coder_.SetMode(setup.mp3Stereo ? TLameMode::STEREO : TLameMode::MONO);
     coder_.SetSampleRate(setup.mp3Rate);
   }
+}
+
+void Recorder::SetDeviceFormat(const RecordingSetup& setup, const std::string& format) {
+  if (format == "wav") {
+    device_.SetFrameRate(setup.waveRate);
+    device_.SetQuantization(setup.waveBits);
+    device_.SetStereo(setup.waveStereo);
+  } else if (format == "mp3") {
+    device_.SetFrameRate(setup.mp3Rate);
+    device_.SetQuantization(16);
+    device_.SetStereo(setup.mp3Stereo);
+  }
+}
+
+void Recorder::KeepReady(const RecordingSetup& setup) {
+  ready_ = setup;
+  keepReady_ = true;
+  if (!Idle()) return;
+  device_.SetWaveDevice(setup.device);
+  // As the start will make it: MP3 only with the encoder.
+  SetDeviceFormat(setup, WaveFormatoFile == "mp3" && !LameLoaded ? "wav" : WaveFormatoFile);
+  device_.KeepReady();
 }
 
 bool Recorder::StartOrResume(const RecordingSetup& setup) {
@@ -170,6 +187,8 @@ void Recorder::AudioIn1Stop() {
   active_ = false;
   paused_ = false;
   stopping_ = false;
+  // Ready for the next start.
+  if (keepReady_) KeepReady(ready_);
   Changed();
 }
 

@@ -80,6 +80,11 @@ class Recorder {
   // is not loaded: the format becomes WAV with a new name.
   void ApplyRecordingFormat(const RecordingSetup& setup);
 
+  // While no recording runs: keeps the device recording in the format setup gives, so
+  // that a start takes the sound from the moment it is pressed. Made again after each
+  // recording; the owner calls it when the sound card, source or format may have changed.
+  void KeepReady(const RecordingSetup& setup);
+
   // Resumes a paused recording, or opens the device for a new one with setup. False
   // when nothing happened: a recording is under way, or the device did not open (its
   // reason is in Device().ErrorText()).
@@ -119,6 +124,8 @@ class Recorder {
 
  private:
   void Changed() { listener_->RecorderChanged(*this); }
+  // Gives the device the format of the recording format (WAV or MP3).
+  void SetDeviceFormat(const RecordingSetup& setup, const std::string& format);
 
   TAudioIn device_;
   TLameCoder coder_;
@@ -140,6 +147,9 @@ class Recorder {
   std::string format_;
   std::int64_t sizeLimit_ = 0;
   bool renameExisting_ = false;
+  // What KeepReady was last given.
+  RecordingSetup ready_;
+  bool keepReady_ = false;
 };
 
 }  // namespace orvane

@@ -22,6 +22,7 @@
 #include "app/recorder/WaveToMp3Dlg.h"
 #include "app/recorder/GestioneMixer.h"
 #include "app/recorder/LameDll.h"
+#include "app/services/DesktopOpening.h"
 #include "app/controls/WidgetText.h"
 #include "app/dialogs/HelpWindow.h"
 #include "platform/text/Cp1252.h"
@@ -203,6 +204,7 @@ void RecorderPanel::ChooseRecordingSource() {
     SelectRecordingSource(WaveInputDeviceID);
   }
   AudioIn1.SetWaveDevice(WaveDeviceID);
+  recorder_.KeepReady(CurrentSetup());
 }
 
 RecordingSetup RecorderPanel::CurrentSetup() {
@@ -310,7 +312,7 @@ std::string RecorderPanel::RecorderEncode(Recorder& recorder, const std::string&
   return path;
 }
 
-void RecorderPanel::BitBtn14Click() { platform::OpenDocument(WaveNomeDir + RecordingFileName); }
+void RecorderPanel::BitBtn14Click() { OpenOnDesktop(this, WaveNomeDir + RecordingFileName); }
 
 RecorderPanel::WaveSaveAnswer RecorderPanel::AskRecordingName(QWidget* owner, int needsEncoderMessage) {
   platform::FileDialogSetup setup;
@@ -352,6 +354,7 @@ void RecorderPanel::Label9Click() {
   WaveNomeDir = FolderOf(a.fileName);
   RecordingFileName = FileNameOf(a.fileName);
   WaveFormatoFile = a.extension;
+  recorder_.KeepReady(CurrentSetup());
   UpdateRecorderPanel();
 }
 
@@ -374,6 +377,8 @@ void RecorderPanel::BitBtn15Click(bool fromButton) {
   dialog.exec();
   if (!self) return;
   if (dialog.Tag == 1 && LowerCase(ExtensionOf(RecordingFileName)) != WaveFormatoFile) NextRecordingFileName();
+  // The card, the source or the format may have changed, even when cancelled.
+  recorder_.KeepReady(CurrentSetup());
   UpdateRecorderPanel();
 }
 

@@ -11,9 +11,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "app/documents/BusyDialog.h"
 #include "app/documents/converters/Converters.h"
@@ -55,6 +57,29 @@ void OnSignal(int signal) {
 
 void ContinueQuit();
 
+// Closes every shown window but the target, as QApplication::closeAllWindows does, each
+// once; false when one refuses and stays (the voice installation's window while its
+// installer runs).
+bool CloseOtherWindows(const QWidget* target) {
+  std::vector<QPointer<QWidget>> tried;
+  for (;;) {
+    // A close may open or close windows: the list is taken again after each.
+    QWidget* next = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w == target || !w->isVisible() || w->windowType() == Qt::Desktop ||
+          w->testAttribute(Qt::WA_DontShowOnScreen))
+        continue;
+      if (std::find(tried.begin(), tried.end(), w) != tried.end()) continue;
+      next = w;
+      break;
+    }
+    if (!next) return true;
+    tried.emplace_back(next);
+    const QPointer<QWidget> window(next);
+    if (!next->close() && window && window->isVisible()) return false;
+  }
+}
+
 // The quit stays asked for and is tried again shortly: what holds it up (a dialog whose
 // work has not yet stopped, a window that is being opened, a message waiting for its
 // answer) is over then, or is tried again.
@@ -92,6 +117,16 @@ void ContinueQuit() {
     return;
   }
   QPointer<QWidget> target = Target();
+  // A window that refuses to close holds the quit up as a busy dialog does, before the
+  // main window's close has ended anything under it.
+  if (!CloseOtherWindows(target)) {
+    RetryLater();
+    return;
+  }
+  if (!target) {
+    quitRequested = false;
+    return;
+  }
   closingTarget = true;
   declined = false;
   const bool closed = target && target->close();

@@ -16,10 +16,12 @@ namespace orvane {
 // the last window to be seen.
 void SetQuitTarget(QWidget* mainWindow, std::function<void()> endProgram = {});
 
-// Calls off a running conversion and, once no modal dialog is in the way, closes the quit
-// target and leaves the event loop. What holds the quit up (a busy dialog finishing its
-// work, called off; a message waiting for its answer; a window being opened that refuses
-// to close) only delays it: it is tried again until it is done. Only a window that asks
+// Calls off a running conversion and, once no modal dialog is in the way, closes the other
+// windows, then the quit target, and leaves the event loop. What holds the quit up (a busy
+// dialog finishing its work, called off; a message waiting for its answer; a window being
+// opened that refuses to close; another window that refuses to close, as the voice
+// installation's while its installer runs) only delays it: it is tried again until it is
+// done. Only a window that asks
 // the user (unsaved text) and is answered Cancel gives it up. Main thread only; safe to
 // call more than once.
 void RequestQuit();

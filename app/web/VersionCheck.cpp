@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/services/DesktopOpening.h"
 #include "app/settings/Settings.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/registry/RegistryStore.h"
-#include "platform/shell/Shell.h"
 #include "platform/text/Strings.h"
 
 namespace orvane {
@@ -58,7 +58,7 @@ void ShowInstruction(QWidget* owner, const std::string& message) {
   const std::string site = GetMessageText(43);
   if (dialogs.ShowMessage(owner, platform::MessageKind::Question, FormatMessage(kOpenSiteQuestion, {site}),
                           GetMessageText(1), platform::MessageButtons::YesNo) == platform::DialogAnswer::Yes)
-    platform::OpenDocument(site);
+    OpenOnDesktop(owner, site);
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ void Verificasedisponibileunanuovaversione1Click(QWidget* owner, const VersionCh
     switch (reply.kind) {
       case VersionReply::Kind::Text:
         dialogs.ShowMessage(guardedOwner.data(), platform::MessageKind::Information, reply.text, GetMessageText(13), platform::MessageButtons::Ok);
-        platform::OpenDocument(GetMessageText(43));
+        OpenOnDesktop(guardedOwner.data(), GetMessageText(43));
         break;
       case VersionReply::Kind::Nothing:
         dialogs.ShowMessage(guardedOwner.data(), platform::MessageKind::Information, GetMessageText(222),

@@ -33,6 +33,7 @@
 #include "common/MessageTable.h"
 #include "common/TextRoutines.h"
 #include "platform/dialogs/Dialogs.h"
+#include "platform/bestfit/Cp1252BestFit.h"
 #include "platform/text/Cp1252.h"
 
 namespace orvane {
@@ -384,13 +385,18 @@ void TWebBrw::wb1WindowClosing() {
 // --- reading ---------------------------------------------------------------------------
 
 int TWebBrw::CountFrames() {
-  page_ = wb1->Content();
+  // The page is read with events running, in which this window may be closed and freed:
+  // the answer is kept only by a window still there.
+  const QPointer<TWebBrw> alive(this);
+  platform::PageContent content = wb1->Content();
+  if (!alive) return 0;
+  page_ = std::move(content);
   return std::min(static_cast<int>(page_.frames.size()), kMaxFrames);
 }
 
 std::string TWebBrw::GetFrameText(int i) const {
   if (i < 0 || i >= static_cast<int>(page_.frames.size())) return {};
-  return Utf8ToCp1252(page_.frames[static_cast<std::size_t>(i)]);
+  return Utf8ToCp1252BestFit(page_.frames[static_cast<std::size_t>(i)]);
 }
 
 void TWebBrw::ShowFrameBar(bool shown) { Panel5->setVisible(shown); }
@@ -424,7 +430,7 @@ bool TWebBrw::TakePageText() {
     memo.SetText(FrameTexts[0]);
   }
   // Frames of another origin read empty: then the page's own text is taken.
-  if (HoldsNoText(memo.Text())) memo.SetText(Utf8ToCp1252(page_.body));
+  if (HoldsNoText(memo.Text())) memo.SetText(Utf8ToCp1252BestFit(page_.body));
   if (HoldsNoText(memo.Text())) {
     txt->clear();
     ShowMessage(52);
@@ -435,10 +441,12 @@ bool TWebBrw::TakePageText() {
     // those and leaves the page's own short lines to be read.
     NavigationTexts navigation;
     if (OttimizzaPerWebInFormattaTesto) {
-      for (const std::string& part : page_.navigation) navigation.Add(Utf8ToCp1252(part));
+      for (const std::string& part : page_.navigation) navigation.Add(Utf8ToCp1252BestFit(part));
     }
     std::string text = memo.Text();
+    // The formatting runs events too.
     FormatTextForReading(text, OttimizzaPerWebInFormattaTesto, &navigation);
+    if (!alive || ReadingState != kReadingIdle) return false;
     memo.SetText(text);
   }
   return true;

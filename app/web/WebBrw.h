@@ -54,6 +54,7 @@ class TWebBrw : public QMdiSubWindow, public ReaderButtons {
   void Navigate(const QString& address);
   // The number of frames of the page shown, at most 99; reads the page's texts for
   // GetFrameText, which answers frame i's text as this read found it (code page 1252).
+  // Runs events while the page answers; 0 when the window went meanwhile.
   int CountFrames();
   std::string GetFrameText(int i) const;
 

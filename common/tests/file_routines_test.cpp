@@ -74,7 +74,10 @@ TEST(FileNames, TakePathsApart) {
       {"/home/u/a.b.txt", "a.b.txt", "a.b", "txt", "/home/u/"},
       {"noext", "noext", "noext", "", ""},
       {"/home/u.v/file", "file", "file", "", "/home/u.v/"},  // a dotted folder is no extension
-      {"\"/tmp/My File.pdf\"", "My File.pdf", "My File", "pdf", "/tmp/"},
+      // A double quote is a character of a name, also where quotes enclose the whole path.
+      {"/tmp/Libri \"scelti\"/libro.opf", "libro.opf", "libro", "opf", "/tmp/Libri \"scelti\"/"},
+      {"/tmp/a\"b/\"Nota\".txt", "\"Nota\".txt", "\"Nota\"", "txt", "/tmp/a\"b/"},
+      {"\"/tmp/My File.pdf\"", "My File.pdf\"", "My File", "pdf\"", "\"/tmp/"},
       {"/tmp/dir/", "dir", "dir", "", "/tmp/dir/"},
       {"", "", "", "", ""},
       {"a.", "a.", "a", "", ""},
@@ -99,10 +102,12 @@ TEST(FileNames, GarbageStillComesApart) {
     std::string path;
     for (int i = static_cast<int>(rng() % 24); i > 0; --i) path += alphabet[rng() % alphabet.size()];
     const std::string name = FileNameOf(path), title = FileTitleOf(path), ext = ExtensionOf(path);
-    EXPECT_EQ(name.find_first_of("/\\\""), std::string::npos) << path;
-    EXPECT_EQ(ext.find_first_of("/\\.\""), std::string::npos) << path;
+    EXPECT_EQ(name.find_first_of("/\\"), std::string::npos) << path;
+    EXPECT_EQ(ext.find_first_of("/\\."), std::string::npos) << path;
     EXPECT_EQ(name.substr(0, title.size()), title) << path;
     const std::string folder = FolderOf(path);
+    // The folder is where the path begins, quotes and all.
+    EXPECT_EQ(path.substr(0, folder.size()), folder) << path;
     if (!folder.empty()) {
       EXPECT_TRUE(folder.back() == '/' || folder.back() == '\\') << path;
     }

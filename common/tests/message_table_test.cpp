@@ -35,7 +35,7 @@ TEST(MessageTable, ExactTexts) {
       {43, "https://www.orvane.it/"},
       {73, "&S\xEC"},
       {83, "OK"},
-      {88, "PASSO 1 DI 3\r\rInstallazione supporto per SAPI 4.0 RunTime.\rPer procedere fare clic su "
+      {88, "PASSO 1 DI 3\r\rInstallazione del motore di sintesi vocale espeak-ng.\rPer procedere fare clic su "
            "\"OK\", per escludere questa installazione fare clic su \"Annulla\"."},
       {114, "Velocit\xE0"},
       {131, "Tutti i file (*.*)|*.*|Mircosoft Word (*.doc; *.dot)|*.doc; *.dot|Pagina web (*.htm; "
@@ -92,14 +92,15 @@ TEST(MessageTable, DirectivesOnlyWhereCallersFillThem) {
   };
   std::map<int, int> expected = {{10, 1},  {36, 1},  {37, 2},  {98, 2},  {100, 2}, {153, 1},
                                  {154, 1}, {155, 1}, {174, 1}, {258, 1}, {261, 1}, {262, 3},
-                                 {266, 1}, {267, 1}, {268, 1}, {269, 1}};
+                                 {266, 1}, {267, 1}, {268, 1}, {269, 1}, {271, 1}, {272, 1}, {273, 3}};
   for (int n = 1; n <= MessageTable::kCount; ++n)
     EXPECT_EQ(directives(GetMessageText(n)), expected.count(n) ? expected[n] : 0) << n;
 }
 
 // A fingerprint of the program's first texts (FNV-1a over texts 1..265, each followed by a
 // zero byte), taken when they were last checked letter by letter (library and host names of
-// this system, two misspellings mended, the MP3 library found in the program's folder): any
+// this system, two misspellings mended, the MP3 library found in the program's folder, the
+// voice installation's steps and the speech engine's settings as this system has them): any
 // edit to any of them shows here. Texts added later are checked by the tests of the code
 // that shows them.
 TEST(MessageTable, WholeTableFingerprint) {
@@ -116,7 +117,7 @@ TEST(MessageTable, WholeTableFingerprint) {
     mix(0);
   }
   EXPECT_EQ(non_empty, 250);
-  EXPECT_EQ(hash, 0xf7817d7511a79856u);
+  EXPECT_EQ(hash, 0xb01c8e4ddabca584u);
 }
 
 }  // namespace

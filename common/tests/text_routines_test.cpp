@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <set>
 #include <string>
@@ -332,6 +333,77 @@ TEST(FormatTextForReading, HeadingsStayApartWhileWrappedLinesRunOn) {
   }
 }
 
+// Plain text wrapped as fmt and par wrap it: the lines as even as they can be within
+// width (least sum of squares of what each line but the last leaves free).
+std::string Balanced(const std::string& prose, std::size_t width) {
+  std::vector<std::string> words;
+  for (std::size_t start = 0, end; start < prose.size(); start = end + 1) {
+    end = prose.find(' ', start);
+    if (end == std::string::npos) end = prose.size();
+    words.push_back(prose.substr(start, end - start));
+  }
+  const std::size_t n = words.size();
+  std::vector<std::size_t> cost(n + 1, SIZE_MAX), next(n + 1, n);
+  cost[n] = 0;
+  for (std::size_t i = n; i-- > 0;) {
+    std::size_t length = 0;
+    for (std::size_t j = i; j < n; ++j) {
+      length += (j > i ? 1 : 0) + words[j].size();
+      if (length > width) break;
+      const std::size_t free = width - length;
+      const std::size_t c = (j + 1 == n ? 0 : free * free) + cost[j + 1];
+      if (cost[j + 1] != SIZE_MAX && c < cost[i]) cost[i] = c, next[i] = j + 1;
+    }
+  }
+  std::string text;
+  for (std::size_t i = 0; i < n; i = next[i]) {
+    for (std::size_t j = i; j < next[i]; ++j) text += (j > i ? " " : "") + words[j];
+    text += "\r\n";
+  }
+  return text;
+}
+
+// A newspaper's column or a mail wrapped at 35 columns is prose all the same: its lines go
+// on into a line that begins in lower case, or with a capital that did not fit, as a wide
+// text's do; a narrow text's list, heading and closing still stand apart.
+TEST(FormatTextForReading, NarrowWrappedProseIsReadInWholeSentences) {
+  struct Case {
+    std::string name;
+    std::string text;
+    std::string expected;
+  };
+  std::vector<Case> cases;
+  for (std::size_t width : {25, 30, 35}) {
+    cases.push_back({"wrapped at " + std::to_string(width), Wrapped(kProse, width), kProse + "\r\n"});
+    cases.push_back({"balanced at " + std::to_string(width), Balanced(kProse, width), kProse + "\r\n"});
+  }
+  const std::string going =
+      "Ti scrivo da Forl\xEC dove sono arrivato ieri sera con il treno che parte da Milano alle sei, e "
+      "domani vado a trovare Giulia e Marco che abitano vicino a Bologna.";
+  const std::string asking =
+      "Se vuoi aggiungere qualcosa scrivimi entro gioved\xEC, cos\xEC Anna passa dal mercato di Cesena prima "
+      "di partire e compra quello che manca.";
+  const std::string mail = "Da:\tMario Rossi <mario@example.it>\r\nOggetto:\tla gita di sabato\r\n\r\n"
+                           "Ciao Marco,\r\n\r\n" + Wrapped(going, 35) +
+                           "\r\nPer la gita di sabato porto:\r\nil pane di Forl\xEC\r\n"
+                           "due bottiglie di Sangiovese\r\nla torta di Giulia\r\n\r\n" +
+                           Wrapped(asking, 35) + "\r\nCome arrivare a Cesena\r\n" + Wrapped(kProse, 35) +
+                           "- un ombrello se piove\r\n- la cartina della citt\xE0 e\r\n  il biglietto del treno\r\n"
+                           "\r\nUn caro saluto,\r\nMario\r\n";
+  cases.push_back({"a mail with a list, a heading and its closing", mail,
+                   "Da:\tMario Rossi <mario@example.it>\r\nOggetto:\tla gita di sabato\r\nCiao Marco,\r\n" +
+                       going + "\r\n\r\nPer la gita di sabato porto:\r\nil pane di Forl\xEC\r\n"
+                       "due bottiglie di Sangiovese\r\nla torta di Giulia\r\n" + asking +
+                       "\r\n\r\nCome arrivare a Cesena\r\n" + kProse +
+                       "\r\n- un ombrello se piove\r\n- la cartina della citt\xE0 e il biglietto del treno\r\n"
+                       "Un caro saluto,\r\nMario\r\n"});
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    FormatTextForReading(text, false);
+    EXPECT_EQ(text, c.expected) << c.name << "\n" << c.text;
+  }
+}
+
 TEST(LineWidths, NineLinesInTenStayWithinTheWidth) {
   struct Case {
     std::vector<std::size_t> lengths;
@@ -347,7 +419,7 @@ TEST(LineWidths, NineLinesInTenStayWithinTheWidth) {
   };
   for (const Case& c : cases) {
     LineWidths widths;
-    for (std::size_t length : c.lengths) widths.Add(length);
+    for (std::size_t length : c.lengths) widths.Add(LineShape{length});
     EXPECT_EQ(widths.Width(), c.width) << ::testing::PrintToString(c.lengths);
   }
 }
@@ -460,10 +532,10 @@ TEST(TextRoutines, ManyMegabytesWithoutBreaksOrClosers) {
   lfs += "end.\r";
   std::string reflowed = lfs;
   FormatTextForReading(reflowed, false);
-  // The text is trimmed, so its lines end at the LFs: short lines in a row, each a
-  // paragraph (CR LF after it) as the entries of a list, but for the last, which the
-  // sentence after it ends.
-  EXPECT_EQ(reflowed.size(), lfs.size() + (1 << 20));
+  // The text is trimmed, so its lines end at the LFs: lines as wide as the text, each
+  // going on into a lower-case line that did not fit on it inside the one sentence, as
+  // narrow wrapped prose does, so the whole text is one line.
+  EXPECT_EQ(reflowed.size(), lfs.size() + 1);
 
   std::string noisy;
   for (int i = 0; i < (1 << 18); ++i) noisy += "Menu| word word word word word word.\n";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "pdflib/data/EmbeddedResources.h"
 #include "pdflib/objects/PDFObject.h"
@@ -207,6 +208,23 @@ void StandardFontWidths(int fontNumber, const TPDFCharsetNames& names, std::arra
 }
 
 int StandardGlyphIndex(std::string_view name) { return LatinIndex(name) + 1; }
+
+char16_t ZapfDingbatsCharacter(int code) {
+  // The dingbats of Unicode follow the font's codes, but for those it took from elsewhere.
+  constexpr std::pair<int, char16_t> kElsewhere[] = {
+      {0x25, 0x260E}, {0x2A, 0x261B}, {0x2B, 0x261E}, {0x48, 0x2605}, {0x6C, 0x25CF}, {0x6E, 0x25A0},
+      {0x73, 0x25B2}, {0x74, 0x25BC}, {0x75, 0x25C6}, {0x77, 0x25D7}, {0xA8, 0x2663}, {0xA9, 0x2666},
+      {0xAA, 0x2665}, {0xAB, 0x2660}, {0xD5, 0x2192}, {0xD6, 0x2194}, {0xD7, 0x2195},
+  };
+  for (const auto& [from, to] : kElsewhere)
+    if (from == code) return to;
+  if (code == 0x20) return u' ';
+  if (code >= 0x21 && code <= 0x7E) return static_cast<char16_t>(0x2700 + code - 0x20);
+  if (code >= 0x80 && code <= 0x8D) return static_cast<char16_t>(0x2768 + code - 0x80);  // ornamental brackets
+  if (code >= 0xAC && code <= 0xB5) return static_cast<char16_t>(0x2460 + code - 0xAC);  // circled figures
+  if (code >= 0xA1 && code <= 0xFE && code != 0xF0) return static_cast<char16_t>(0x2700 + code - 0x40);
+  return 0;
+}
 
 std::uint16_t GlyphNameToUnicode(std::string_view name) {
   if (name.empty() || name[0] < 'A' || name[0] > 'z') return 0;

@@ -69,6 +69,10 @@ std::uint16_t GlyphNameToUnicode(std::string_view name);
 // other name. A suffix after a period is the caller's to drop.
 std::u32string UnicodeValuesOfGlyphName(std::string_view name);
 
+// The character of a code of ZapfDingbats' built-in encoding (its published glyphs a1..a191:
+// ● at 108, ■ at 110, ◆ at 117, ✔ at 52); 0 for a code it leaves unused.
+char16_t ZapfDingbatsCharacter(int code);
+
 // The bytes of the TrueType font that stands in for ZapfDingbats, inflated anew on each call.
 // Returns a new string.
 std::string DingbatsFontData();

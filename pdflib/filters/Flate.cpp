@@ -212,10 +212,54 @@ bool InflatePngRowPieces(std::string_view data, const TPDFFlateParms& parms, std
   return true;
 }
 
-std::string InflatePngRows(std::string_view data, const TPDFFlateParms& parms, std::size_t maxOutput) {
+// TIFF predictor 2 rows undone as they come out of zlib, handed to rows(bytes, count) a run of
+// whole rows at a time, and last the part of a row the data cut short, undone as if its missing
+// bytes were zero. Zlib writes after the bytes of a row not yet whole, so the buffer holds at
+// most a row and a piece, whatever the picture's size. False for damaged data, output beyond
+// maxOutput, no output, and rows longer than all the data and one byte more (which UndoPredictor
+// refuses too).
+template <class Rows>
+bool InflateTiffRowPieces(std::string_view data, const TPDFFlateParms& parms, std::size_t maxOutput, Rows&& rows) {
+  const std::size_t rowLength = PredictorShapeOf(parms, maxOutput).rowLength;
+  if (rowLength == 0 || data.empty() || maxOutput == 0) return false;
+  constexpr std::size_t kPiece = 4 * kChunk;
+  std::string buffer;
+  std::size_t filled = 0;  // bytes at the buffer's start not yet handed on
+  bool handed = false;
+  auto area = [&](std::size_t total) {
+    const std::size_t room = maxOutput - total < kPiece ? maxOutput - total + 1 : kPiece;
+    if (buffer.size() < filled + room) buffer.resize(filled + room);
+    return std::pair<char*, std::size_t>(buffer.data() + filled, room);
+  };
+  auto sink = [&](const char*, std::size_t n) {
+    filled += n;
+    const std::size_t whole = filled / rowLength * rowLength;
+    if (whole == 0) return true;
+    auto* base = reinterpret_cast<std::uint8_t*>(buffer.data());
+    for (std::size_t at = 0; at < whole; at += rowLength) UndoTiffRow(base + at, rowLength, parms);
+    rows(base, whole);
+    handed = true;
+    std::memmove(base, base + whole, filled - whole);
+    filled -= whole;
+    return true;
+  };
+  if (!InflatePieces(data, maxOutput, area, sink)) return false;
+  if (filled == 0) return handed;
+  if (!handed && rowLength > filled + 1) return false;
+  if (buffer.size() < rowLength) buffer.resize(rowLength);
+  std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(filled), buffer.begin() + static_cast<std::ptrdiff_t>(rowLength), '\0');
+  auto* base = reinterpret_cast<std::uint8_t*>(buffer.data());
+  UndoTiffRow(base, rowLength, parms);
+  rows(base, filled);
+  return true;
+}
+
+// The rows a Rows piece function (InflatePngRowPieces, InflateTiffRowPieces) hands on, joined.
+template <class Pieces>
+std::string JoinedRows(std::string_view data, const TPDFFlateParms& parms, std::size_t maxOutput, Pieces&& pieces) {
   std::string out;
   out.reserve(ReserveEstimate(data.size(), maxOutput));
-  const bool ok = InflatePngRowPieces(data, parms, maxOutput, [&](const std::uint8_t* bytes, std::size_t count) {
+  const bool ok = pieces(data, parms, maxOutput, [&](const std::uint8_t* bytes, std::size_t count) {
     out.append(reinterpret_cast<const char*>(bytes), count);
   });
   return ok ? Trimmed(std::move(out)) : std::string();
@@ -237,8 +281,10 @@ std::string InflateString(std::string_view data, std::size_t maxOutput) {
 std::string InflateWithPredictor(std::string_view data, const TPDFFlateParms& parms, std::size_t maxOutput) {
   if (parms.Predictor >= 10 && parms.Predictor <= 15) {
     if (data.empty() || maxOutput == 0) return {};
-    return InflatePngRows(data, parms, maxOutput);
+    return JoinedRows(data, parms, maxOutput, [](auto&&... args) { return InflatePngRowPieces(args...); });
   }
+  if (parms.Predictor == 2)
+    return JoinedRows(data, parms, maxOutput, [](auto&&... args) { return InflateTiffRowPieces(args...); });
   return UndoPredictor(InflateString(data, maxOutput), parms);
 }
 
@@ -248,12 +294,10 @@ bool InflateWithPredictorPieces(std::string_view data, const TPDFFlateParms& par
     return InflatePngRowPieces(data, parms, maxOutput, [&](const std::uint8_t* bytes, std::size_t count) {
       sink(reinterpret_cast<const char*>(bytes), count);
     });
-  if (parms.Predictor == 2) {
-    const std::string whole = InflateWithPredictor(data, parms, maxOutput);
-    if (whole.empty()) return false;
-    sink(whole.data(), whole.size());
-    return true;
-  }
+  if (parms.Predictor == 2)
+    return InflateTiffRowPieces(data, parms, maxOutput, [&](const std::uint8_t* bytes, std::size_t count) {
+      sink(reinterpret_cast<const char*>(bytes), count);
+    });
   if (data.empty() || maxOutput == 0) return false;
   return InflateChunks(data, maxOutput, [&](const char* bytes, std::size_t count) {
     sink(bytes, count);

@@ -28,8 +28,8 @@ std::string InflateWithPredictor(std::string_view data, const TPDFFlateParms& pa
                                  std::size_t maxOutput = kDefaultMaxDecodedSize);
 
 // The bytes InflateWithPredictor answers, handed to sink a piece at a time as they come out of
-// zlib, so that they are never held whole (those of TIFF predictor 2 aside, which it undoes on
-// the whole data). False, after the pieces that came before, where InflateWithPredictor answers
+// zlib, so that they are never held whole: a predictor is undone row by row, holding a row and
+// a piece at most. False, after the pieces that came before, where InflateWithPredictor answers
 // the empty string: damaged data, output beyond maxOutput. Throws when the thread's work is
 // called off (TWorkCancellation).
 bool InflateWithPredictorPieces(std::string_view data, const TPDFFlateParms& parms, std::size_t maxOutput,

@@ -302,30 +302,7 @@ std::string UndoTiff(std::string data, const RowShape& shape, const TPDFFlatePar
   const std::size_t rows = (kept + rowLength - 1) / rowLength;
   data.resize(rows * rowLength, '\0');
   auto* base = reinterpret_cast<std::uint8_t*>(data.data());
-  const auto colors = static_cast<std::size_t>(parms.Colors);
-  const int bits = parms.BitsPerComponent;
-  const std::size_t components = colors * static_cast<std::size_t>(parms.Columns);
-  for (std::size_t r = 0; r < rows; ++r) {
-    std::uint8_t* row = base + r * rowLength;
-    if (bits == 16) {
-      for (std::size_t k = colors; k < components; ++k) {
-        unsigned left = (row[(k - colors) * 2] << 8) | row[(k - colors) * 2 + 1];
-        unsigned value = ((row[k * 2] << 8) | row[k * 2 + 1]) + left;
-        row[k * 2] = static_cast<std::uint8_t>(value >> 8);
-        row[k * 2 + 1] = static_cast<std::uint8_t>(value);
-      }
-    } else if (bits == 1 || bits == 2 || bits == 4) {
-      const auto width = static_cast<unsigned>(bits);
-      for (std::size_t k = colors; k < components; ++k)
-        SetBits(row, k, width, GetBits(row, k, width) + GetBits(row, k - colors, width));
-    } else {
-      // 8 bits, and any width the format does not define: byte-wise, one pixel's whole bytes
-      // to the left.
-      std::size_t bpp = shape.bitsPerPixel / 8;
-      if (bpp < 1) bpp = 1;
-      for (std::size_t k = bpp; k < rowLength; ++k) row[k] = static_cast<std::uint8_t>(row[k] + row[k - bpp]);
-    }
-  }
+  for (std::size_t r = 0; r < rows; ++r) UndoTiffRow(base + r * rowLength, rowLength, parms);
   data.resize(kept);
   return data;
 }
@@ -391,6 +368,29 @@ bool UndoPngRowPair(std::uint8_t firstType, std::uint8_t* first, std::uint8_t se
   (void)firstType, (void)first, (void)secondType, (void)second, (void)up, (void)rowLength, (void)bytesPerPixel;
 #endif
   return false;
+}
+
+void UndoTiffRow(std::uint8_t* row, std::size_t rowLength, const TPDFFlateParms& parms) {
+  const auto colors = static_cast<std::size_t>(parms.Colors);
+  const int bits = parms.BitsPerComponent;
+  const std::size_t components = colors * static_cast<std::size_t>(parms.Columns);
+  if (bits == 16) {
+    for (std::size_t k = colors; k < components; ++k) {
+      unsigned left = (row[(k - colors) * 2] << 8) | row[(k - colors) * 2 + 1];
+      unsigned value = ((row[k * 2] << 8) | row[k * 2 + 1]) + left;
+      row[k * 2] = static_cast<std::uint8_t>(value >> 8);
+      row[k * 2 + 1] = static_cast<std::uint8_t>(value);
+    }
+  } else if (bits == 1 || bits == 2 || bits == 4) {
+    const auto width = static_cast<unsigned>(bits);
+    for (std::size_t k = colors; k < components; ++k)
+      SetBits(row, k, width, GetBits(row, k, width) + GetBits(row, k - colors, width));
+  } else {
+    // 8 bits, and any width the format does not define: byte-wise, one pixel's whole bytes
+    // to the left.
+    const std::size_t bpp = std::max<std::size_t>(colors * static_cast<std::size_t>(bits) / 8, 1);
+    for (std::size_t k = bpp; k < rowLength; ++k) row[k] = static_cast<std::uint8_t>(row[k] + row[k - bpp]);
+  }
 }
 
 std::string UndoTiffPredictor(std::string data, const TPDFFlateParms& parms) {

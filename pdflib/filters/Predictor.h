@@ -53,6 +53,10 @@ void UndoCutPngRow(std::string& data, std::size_t rows, std::size_t tail, std::s
 bool UndoPngRowPair(std::uint8_t firstType, std::uint8_t* first, std::uint8_t secondType, std::uint8_t* second,
                     const std::uint8_t* up, std::size_t rowLength, std::size_t bytesPerPixel);
 
+// Undoes TIFF predictor 2 on one row of rowLength bytes in place (the rowLength of
+// PredictorShapeOf, for parameters it accepts).
+void UndoTiffRow(std::uint8_t* row, std::size_t rowLength, const TPDFFlateParms& parms);
+
 // Undoes TIFF predictor 2 alone (see UndoPredictor); the LZW filter applies no other.
 std::string UndoTiffPredictor(std::string data, const TPDFFlateParms& parms);
 

@@ -498,6 +498,18 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
       ApplyDifferencesArray(rebuilt, differences);
       GlyphNamesToDisplay(rebuilt, target->CodeTexts);
       GlyphNamesToWide(rebuilt, target->UnicodeTexts);
+      // Without a base encoding ZapfDingbats' codes are its own: 108 is "●", not "l". A code a
+      // /Differences array names keeps the text of that name.
+      if (standardNumber == kZapfDingbatsFont && encodingName.empty()) {
+        TPDFCharsetNames named;
+        ApplyDifferencesArray(named, differences);
+        for (std::size_t code = 0; code < 256; ++code) {
+          const char16_t dingbat = ZapfDingbatsCharacter(static_cast<int>(code));
+          if (!named[code].empty() || dingbat == 0) continue;
+          target->UnicodeTexts[code] = WideString(1, dingbat);
+          target->CodeTexts[code] = WindowsText(target->UnicodeTexts[code]);
+        }
+      }
     } else {
       namesToTexts(names);
     }

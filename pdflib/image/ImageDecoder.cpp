@@ -1,6 +1,7 @@
 #include "pdflib/image/ImageDecoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -32,6 +33,8 @@ namespace orvane::pdf {
 
 namespace {
 
+using SampleMap = TPDFImageDecoder::SampleMap;
+
 // Colour spaces nest (Indexed over ICCBased over ...) only a few levels in real files; deeper
 // nesting is a reference cycle.
 constexpr int kMaxColorSpaceNesting = 4;
@@ -52,6 +55,59 @@ std::int32_t RoundedInt(const TPDFObject* object) {
 }
 
 std::uint8_t ByteOf(double v) { return static_cast<std::uint8_t>(std::clamp(std::nearbyint(v * 255), 0.0, 255.0)); }
+
+SampleMap IdentityMap() {
+  SampleMap map;
+  for (std::size_t v = 0; v < map.size(); ++v) map[v] = static_cast<std::uint8_t>(v);
+  return map;
+}
+
+SampleMap ReversedMap() {
+  SampleMap map;
+  for (std::size_t v = 0; v < map.size(); ++v) map[v] = static_cast<std::uint8_t>(255 - v);
+  return map;
+}
+
+TPaletteEntry GrayEntry(std::uint8_t v) { return TPaletteEntry{v, v, v, 0}; }
+
+// The numbers of a /Decode text such as "[ 1 0 ]"; what is not a number is passed over.
+std::vector<double> DecodeNumbers(std::string_view text) {
+  std::vector<double> numbers;
+  const std::string body(text);
+  for (const char* at = body.c_str(); *at;) {
+    char* end = nullptr;
+    const double v = std::strtod(at, &end);
+    if (end == at) {
+      ++at;
+      continue;
+    }
+    numbers.push_back(std::isfinite(v) ? v : 0.0);  // "/nan" and the like are not numbers here
+    at = end;
+  }
+  return numbers;
+}
+
+// The maps of a /Decode text for components whose samples are read scaled (a sample's share
+// of its largest value, as 0 to 255): sample v of component c decodes to Dmin + v / 255 x
+// (Dmax - Dmin), given as a byte of ranges[c], the range the component has without a
+// /Decode. Empty when the text maps every sample to itself or holds too few numbers.
+std::vector<SampleMap> DecodeMaps(std::string_view text, const std::vector<std::pair<double, double>>& ranges) {
+  const std::vector<double> numbers = DecodeNumbers(text);
+  if (ranges.empty() || numbers.size() < 2 * ranges.size()) return {};
+  std::vector<SampleMap> maps(ranges.size());
+  bool identity = true;
+  for (std::size_t c = 0; c < ranges.size(); ++c) {
+    const double low = numbers[2 * c], high = numbers[2 * c + 1];
+    const auto [rangeLow, rangeHigh] = ranges[c];
+    for (std::size_t v = 0; v < 256; ++v) {
+      const double decoded = low + static_cast<double>(v) / 255.0 * (high - low);
+      maps[c][v] = rangeHigh > rangeLow ? ByteOf((decoded - rangeLow) / (rangeHigh - rangeLow)) : 0;
+      identity = identity && maps[c][v] == v;
+    }
+  }
+  if (identity) return {};
+  return maps;
+}
 
 // Sets a 24-bit pixel from a colour value (red in the low byte).
 void PutColor(std::uint8_t* pixel, std::uint32_t color) {
@@ -135,19 +191,110 @@ bool JP2HeaderSaysCMYK(std::string_view data) {
 }
 
 // Draws bitmap scaled to width x height through a full-quality canvas; the bitmap is left as
-// it is when the canvas cannot draw images.
-void ScaleBitmap(TBitmap& bitmap, int width, int height, const TGDIPlusSettings& settings) {
+// it is when the canvas cannot draw images. Unless exact, drawn one pixel beyond the picture
+// on the right and at the bottom, so the last row and column are covered whatever the scaling
+// rounds to.
+void ScaleBitmap(TBitmap& bitmap, int width, int height, const TGDIPlusSettings& settings, bool exact = false) {
   TPDFPageSurface surface;
   if (!surface.SetSize(width, height)) return;
   TPDFPintoro canvas;
   canvas.AttachCanvasGDIPlus(surface, settings);
   if (canvas.Mode() != 2) return;
   TWorkCancellation::Check();
-  // One pixel beyond the picture on the right and at the bottom, so the last row and column
-  // are covered whatever the scaling rounds to.
-  canvas.DrawBitmap(bitmap, 0, 0, width + 1, height + 1);
+  const int beyond = exact ? 0 : 1;
+  canvas.DrawBitmap(bitmap, 0, 0, width + beyond, height + beyond);
   TWorkCancellation::Check();
   bitmap = surface.ToBitmap();
+}
+
+// bitmap shrunk to width x height (neither larger than the bitmap's sides) as a 24-bit
+// picture, each pixel the rounded mean of the pixels that fall into it. Read a row at a time:
+// only the small picture is made, whatever the bitmap's size.
+TBitmap ReducedBitmap(const TBitmap& bitmap, int width, int height) {
+  const int sourceWidth = bitmap.Width(), sourceHeight = bitmap.Height();
+  TBitmap out(width, height, TPixelFormat::pf24bit);
+  const auto w = static_cast<std::size_t>(width);
+  std::vector<std::size_t> column(static_cast<std::size_t>(sourceWidth));  // the target column of each
+  std::vector<std::uint64_t> columnCount(w, 0);
+  for (std::size_t x = 0; x < column.size(); ++x) {
+    column[x] = static_cast<std::size_t>(static_cast<std::uint64_t>(x) * w / column.size());
+    ++columnCount[column[x]];
+  }
+  const bool oneBit = bitmap.PixelFormat() == TPixelFormat::pf1bit;
+  const std::vector<TPaletteEntry>& palette = bitmap.Palette();
+  // One-bit pictures count set bits per target column; the others sum blue, green and red.
+  std::vector<std::uint64_t> sums(oneBit ? w : 3 * w, 0);
+  std::vector<std::uint8_t> bgr(oneBit ? 0 : 3 * column.size());
+  std::uint64_t rowsIn = 0;
+  int targetY = 0;
+  for (int y = 0; y < sourceHeight; ++y) {
+    if (y % 64 == 0) TWorkCancellation::Check();
+    const std::uint8_t* in = bitmap.ScanLine(y);
+    if (oneBit) {
+      for (std::size_t x = 0; x < column.size(); x += 8) {
+        const std::uint8_t byte = in[x / 8];
+        const std::size_t last = std::min(x + 8, column.size()) - 1;
+        if (column[x] == column[last] && last == x + 7) {
+          sums[column[x]] += static_cast<unsigned>(std::popcount(byte));
+        } else {
+          for (std::size_t k = x; k <= last; ++k) sums[column[k]] += byte >> (7 - (k - x)) & 1;
+        }
+      }
+    } else {
+      for (std::size_t x = 0; x < column.size(); ++x) {
+        const std::uint8_t* p = bgr.data() + 3 * x;
+        switch (bitmap.PixelFormat()) {
+          case TPixelFormat::pf8bit: {
+            const TPaletteEntry& e = palette[in[x]];
+            bgr[3 * x] = e.Blue, bgr[3 * x + 1] = e.Green, bgr[3 * x + 2] = e.Red;
+            break;
+          }
+          case TPixelFormat::pf32bit: std::memcpy(bgr.data() + 3 * x, in + 4 * x, 3); break;
+          default: std::memcpy(bgr.data() + 3 * x, in + 3 * x, 3); break;
+        }
+        std::uint64_t* sum = sums.data() + 3 * column[x];
+        sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+      }
+    }
+    ++rowsIn;
+    const int nextY = y + 1 == sourceHeight ? height
+                                            : static_cast<int>(static_cast<std::uint64_t>(y + 1) * static_cast<std::uint64_t>(height) /
+                                                               static_cast<std::uint64_t>(sourceHeight));
+    if (nextY == targetY) continue;
+    std::uint8_t* target = out.ScanLine(targetY);
+    for (std::size_t x = 0; x < w; ++x) {
+      const std::uint64_t count = columnCount[x] * rowsIn;
+      if (oneBit) {
+        const std::uint64_t ones = sums[x], zeros = count - ones;
+        const TPaletteEntry &zero = palette[0], &one = palette[1];
+        target[3 * x] = static_cast<std::uint8_t>((zero.Blue * zeros + one.Blue * ones + count / 2) / count);
+        target[3 * x + 1] = static_cast<std::uint8_t>((zero.Green * zeros + one.Green * ones + count / 2) / count);
+        target[3 * x + 2] = static_cast<std::uint8_t>((zero.Red * zeros + one.Red * ones + count / 2) / count);
+      } else {
+        for (std::size_t c = 0; c < 3; ++c) target[3 * x + c] = static_cast<std::uint8_t>((sums[3 * x + c] + count / 2) / count);
+      }
+    }
+    std::fill(sums.begin(), sums.end(), 0);
+    rowsIn = 0;
+    targetY = nextY;
+  }
+  return out;
+}
+
+// A 24-bit copy of bitmap at width x height: shrunk by ReducedBitmap where it is larger, then
+// scaled up through the canvas where it is smaller (kept as it is when the canvas cannot),
+// onto the exact size: a picture stretched by a pixel would shift a fine pattern's columns.
+TBitmap FittedBitmap(const TBitmap& bitmap, int width, int height, const TGDIPlusSettings& settings) {
+  const int reducedWidth = std::min(width, bitmap.Width()), reducedHeight = std::min(height, bitmap.Height());
+  TBitmap out;
+  if (reducedWidth < bitmap.Width() || reducedHeight < bitmap.Height()) {
+    out = ReducedBitmap(bitmap, reducedWidth, reducedHeight);
+  } else {
+    out = bitmap;
+    out.SetPixelFormat(TPixelFormat::pf24bit);
+  }
+  if (out.Width() != width || out.Height() != height) ScaleBitmap(out, width, height, settings, true);
+  return out;
 }
 
 // Draws an encoded picture into a width x height bitmap with colour management; false when
@@ -568,6 +715,50 @@ std::uint32_t TPDFImageDecoder::IndexedColor(std::int64_t index) {
   return 0;
 }
 
+std::vector<TPDFImageDecoder::SampleMap> TPDFImageDecoder::SampleMaps(std::size_t n) const {
+  std::vector<std::pair<double, double>> ranges(n, {0.0, 1.0});
+  if (ColorSpaceName == "Lab" && n == 3 && LabSpace) {
+    ranges[0] = {0.0, 100.0};
+    ranges[1] = {LabSpace->Range[0], LabSpace->Range[1]};
+    ranges[2] = {LabSpace->Range[2], LabSpace->Range[3]};
+  }
+  return DecodeMaps(DecodeText, ranges);
+}
+
+TPDFImageDecoder::SampleMap TPDFImageDecoder::GrayMap() const {
+  const std::vector<SampleMap> maps = SampleMaps(1);
+  return maps.empty() ? IdentityMap() : maps[0];
+}
+
+std::vector<std::uint32_t> TPDFImageDecoder::IndexedPalette(int bits) {
+  const std::size_t count = std::size_t{1} << bits;
+  const std::vector<double> numbers = DecodeNumbers(DecodeText);
+  std::vector<std::uint32_t> palette(count);
+  for (std::size_t sample = 0; sample < count; ++sample) {
+    double index = static_cast<double>(sample);
+    if (numbers.size() >= 2)
+      index = numbers[0] + static_cast<double>(sample) * (numbers[1] - numbers[0]) / static_cast<double>(count - 1);
+    // Clipped below here, above by the table.
+    palette[sample] = IndexedColor(static_cast<std::int64_t>(std::floor(std::clamp(index, 0.0, 65536.0) + 0.5)));
+  }
+  return palette;
+}
+
+void TPDFImageDecoder::DecodeColorKey(std::size_t n) {
+  const std::vector<SampleMap> maps = SampleMaps(n);
+  if (MaskKind != kColorKey || maps.empty() || ColorKey.size() != 2 * n) return;
+  const int bits = BitsPerComponent >= 1 && BitsPerComponent <= 16 ? BitsPerComponent : 8;
+  const double scale = static_cast<double>((1u << bits) - 1);
+  for (std::size_t c = 0; c < n; ++c) {
+    double ends[2];
+    for (std::size_t e = 0; e < 2; ++e)
+      ends[e] = maps[c][ByteOf(std::clamp(ColorKey[2 * c + e] / scale, 0.0, 1.0))] / 255.0 * scale;
+    // An inverting array turns the range round.
+    ColorKey[2 * c] = std::min(ends[0], ends[1]);
+    ColorKey[2 * c + 1] = std::max(ends[0], ends[1]);
+  }
+}
+
 void TPDFImageDecoder::ConvertSamples() {
   // Other depths have no samples to read; their pictures would only be black.
   const int bits = BitsPerComponent;
@@ -577,17 +768,16 @@ void TPDFImageDecoder::ConvertSamples() {
     return;
   }
   Decoded = true;
-  const bool invert = StartsWith(DecodeText, "[ 1 0") != (MaskKind == kStencil);
   if (KeepsOneBitRows()) {
-    KeepOneBitRows(invert);
+    KeepOneBitRows();
     return;
   }
   if (KeepsSampleRows()) {
-    KeepSampleRows(invert);
+    KeepSampleRows();
     return;
   }
-  if (ColorSpaceName == "DeviceGray" && BitsPerComponent == 1 && MaskKind != kStencil) ConvertOneBitGray(invert);
-  else ConvertTrueColor(invert);
+  if (ColorSpaceName == "DeviceGray" && BitsPerComponent == 1 && MaskKind != kStencil) ConvertOneBitGray();
+  else ConvertTrueColor();
   if (!Bitmap) return;
   if (MaskKind == kStencil && !MaskOnly) EncodeStencil(false);
   else if (MaskKind == kNoMask && !MaskOnly) HandOffPNG();
@@ -602,7 +792,7 @@ bool TPDFImageDecoder::KeepsOneBitRows() const {
          (ColorSpaceName == "DeviceGray" || indexed);
 }
 
-void TPDFImageDecoder::KeepOneBitRows(bool invert) {
+void TPDFImageDecoder::KeepOneBitRows() {
   if (!ImageSizeAllowed(Width, Height)) {
     Decoded = false;
     Bitmap.reset();
@@ -615,15 +805,16 @@ void TPDFImageDecoder::KeepOneBitRows(bool invert) {
   faxRows_.Kept = true;
   faxRows_.Raw = true;
   if (ColorSpaceName == "Indexed") {
+    const std::vector<std::uint32_t> palette = IndexedPalette(1);
     for (int i = 0; i < 2; ++i) {
-      const std::uint32_t c = IndexedColor(i);
+      const std::uint32_t c = palette[static_cast<std::size_t>(i)];
       faxRows_.Colors[i] = TPaletteEntry{static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
                                          static_cast<std::uint8_t>(c), 0};
     }
   } else {
-    const TPaletteEntry black{0, 0, 0, 0}, white{255, 255, 255, 0};
-    faxRows_.Colors[0] = invert ? white : black;
-    faxRows_.Colors[1] = invert ? black : white;
+    const SampleMap gray = GrayMap();
+    faxRows_.Colors[0] = GrayEntry(gray[0]);
+    faxRows_.Colors[1] = GrayEntry(gray[255]);
     DecodeText = "[ 0 1 ]";
   }
 }
@@ -641,7 +832,7 @@ bool TPDFImageDecoder::KeepsSampleRows() const {
   return false;
 }
 
-void TPDFImageDecoder::KeepSampleRows(bool invert) {
+void TPDFImageDecoder::KeepSampleRows() {
   SampleRows& rows = sampleRows_;
   rows.Family = ColorSpaceName == "DeviceRGB" ? SampleRows::kRGB
                 : ColorSpaceName == "Indexed" ? SampleRows::kIndexed
@@ -660,11 +851,8 @@ void TPDFImageDecoder::KeepSampleRows(bool invert) {
     if (SampleData.size() > whole) SampleData.resize(whole);
   }
   rows.Kept = true;
-  rows.Invert = invert;
-  if (rows.Family == SampleRows::kIndexed) {
-    rows.Palette.resize(std::size_t{1} << BitsPerComponent);
-    for (std::size_t i = 0; i < rows.Palette.size(); ++i) rows.Palette[i] = IndexedColor(static_cast<std::int64_t>(i));
-  }
+  if (rows.Family == SampleRows::kIndexed) rows.Palette = IndexedPalette(BitsPerComponent);
+  else rows.Maps = SampleMaps(rows.Family == SampleRows::kRGB ? 3 : 1);
   DecodeText = rows.Family == SampleRows::kGray ? "[ 0 1 ]" : rows.Family == SampleRows::kRGB ? "[ 0 1 0 1 0 1 ]" : DecodeText;
 }
 
@@ -682,12 +870,13 @@ void TPDFImageDecoder::SampleRowToBGRA(const std::uint8_t* samples, std::uint8_t
     for (std::size_t x = 0; x < width; ++x, out += 4) {
       if (BitsPerComponent == 8) out[0] = samples[3 * x + 2], out[1] = samples[3 * x + 1], out[2] = samples[3 * x];
       else out[0] = in.Scaled(3 * x + 2), out[1] = in.Scaled(3 * x + 1), out[2] = in.Scaled(3 * x);
+      if (!rows.Maps.empty()) out[0] = rows.Maps[2][out[0]], out[1] = rows.Maps[1][out[1]], out[2] = rows.Maps[0][out[2]];
       out[3] = 255;
     }
   } else {
-    const std::uint8_t flip = rows.Invert ? 255 : 0;
     for (std::size_t x = 0; x < width; ++x, out += 4) {
-      const std::uint8_t v = (BitsPerComponent == 8 ? samples[x] : in.Scaled(x)) ^ flip;
+      std::uint8_t v = BitsPerComponent == 8 ? samples[x] : in.Scaled(x);
+      if (!rows.Maps.empty()) v = rows.Maps[0][v];
       out[0] = out[1] = out[2] = v;
       out[3] = 255;
     }
@@ -748,13 +937,19 @@ void TPDFImageDecoder::DrawSampleRows(TPDFPintoro& canvas, const double points[6
   canvas.DrawBitRows(picture, points);
 }
 
-void TPDFImageDecoder::ConvertOneBitGray(bool invert) {
+void TPDFImageDecoder::ConvertOneBitGray() {
   if (!ImageSizeAllowed(Width, Height)) {
     Decoded = false;
     Bitmap.reset();
     return;
   }
   Bitmap = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf1bit);
+  // The darker of the two decoded grays is palette entry 0: a picture inverted by its Decode
+  // has its bits complemented, one mapped into part of the range takes its grays.
+  const SampleMap gray = GrayMap();
+  const bool invert = gray[0] > gray[255];
+  Bitmap->Palette()[0] = GrayEntry(std::min(gray[0], gray[255]));
+  Bitmap->Palette()[1] = GrayEntry(std::max(gray[0], gray[255]));
   const std::size_t r = (static_cast<std::size_t>(Width) + 7) / 8;
   SamplesShort = SampleData.size() < r * static_cast<std::size_t>(Height);
   for (int y = 0; y < Height; ++y) {
@@ -768,7 +963,7 @@ void TPDFImageDecoder::ConvertOneBitGray(bool invert) {
   DecodeText = "[ 0 1 ]";
 }
 
-void TPDFImageDecoder::ConvertTrueColor(bool invert) {
+void TPDFImageDecoder::ConvertTrueColor() {
   const std::string& cs = ColorSpaceName;
   int n = 1;
   if (cs == "Lab" || cs == "DeviceRGB") n = 3;
@@ -801,11 +996,12 @@ void TPDFImageDecoder::ConvertTrueColor(bool invert) {
 
   try {
     std::vector<std::uint32_t> palette;  // Indexed colours by sample value
-    if (cs == "Indexed" && indexBits) {
-      const std::size_t count = std::size_t{1} << bits;
-      palette.resize(count);
-      for (std::size_t i = 0; i < count; ++i) palette[i] = IndexedColor(static_cast<std::int64_t>(i));
-    }
+    if (cs == "Indexed" && indexBits) palette = IndexedPalette(bits);
+    // Scaled samples through /Decode: a stencil's says only which samples paint.
+    const std::vector<SampleMap> maps =
+        MaskKind == kStencil ? std::vector<SampleMap>{StartsWith(DecodeText, "[ 1 0") ? IdentityMap() : ReversedMap()}
+        : gray              ? std::vector<SampleMap>{GrayMap()}
+                            : SampleMaps(static_cast<std::size_t>(n));
     std::vector<double> tints(static_cast<std::size_t>(n));
     std::unordered_map<std::uint64_t, std::uint32_t> deviceNColors;
     for (int y = 0; y < Height; ++y) {
@@ -813,17 +1009,18 @@ void TPDFImageDecoder::ConvertTrueColor(bool invert) {
       TWorkCancellation::Check();
       const SampleReader in(reinterpret_cast<const std::uint8_t*>(SampleData.data()) + rowBytes * static_cast<std::size_t>(y), bits);
       std::uint8_t* out = Bitmap->ScanLine(y);
+      // Sample k, of component c, decoded.
+      const auto sample = [&](std::size_t k, std::size_t c) {
+        const std::uint8_t v = in.Scaled(k);
+        return maps.empty() ? v : maps[c][v];
+      };
       if (gray && scaledBits) {
-        for (int x = 0; x < Width; ++x, out += 3) {
-          std::uint8_t v = in.Scaled(static_cast<std::size_t>(x));
-          if (invert) v = static_cast<std::uint8_t>(255 - v);
-          out[0] = out[1] = out[2] = v;
-        }
+        for (int x = 0; x < Width; ++x, out += 3) out[0] = out[1] = out[2] = sample(static_cast<std::size_t>(x), 0);
       } else if ((cs == "DeviceRGB" || cs == "Lab") && scaledBits) {
         for (std::size_t x = 0; x < static_cast<std::size_t>(Width); ++x, out += 3) {
-          out[2] = in.Scaled(3 * x);
-          out[1] = in.Scaled(3 * x + 1);
-          out[0] = in.Scaled(3 * x + 2);
+          out[2] = sample(3 * x, 0);
+          out[1] = sample(3 * x + 1, 1);
+          out[0] = sample(3 * x + 2, 2);
         }
       } else if (cs == "DeviceN" && DeviceNSpace && indexBits) {
         for (std::size_t x = 0; x < static_cast<std::size_t>(Width); ++x, out += 3) {
@@ -831,7 +1028,7 @@ void TPDFImageDecoder::ConvertTrueColor(bool invert) {
           // to eight colorants is converted once.
           std::uint64_t key = 0;
           for (int c = 0; c < n; ++c) {
-            const std::uint8_t v = in.Scaled(x * static_cast<std::size_t>(n) + static_cast<std::size_t>(c));
+            const std::uint8_t v = sample(x * static_cast<std::size_t>(n) + static_cast<std::size_t>(c), static_cast<std::size_t>(c));
             tints[static_cast<std::size_t>(c)] = v / 255.0;
             key = key << 8 | v;
           }
@@ -857,8 +1054,8 @@ void TPDFImageDecoder::ConvertTrueColor(bool invert) {
         }
       } else if (cs == "DeviceCMYK" && indexBits) {
         for (std::size_t x = 0; x < static_cast<std::size_t>(Width); ++x, out += 3)
-          PutColor(out, CMYKColor(*colorManager_, in.Scaled(4 * x) / 255.0, in.Scaled(4 * x + 1) / 255.0,
-                                  in.Scaled(4 * x + 2) / 255.0, in.Scaled(4 * x + 3) / 255.0));
+          PutColor(out, CMYKColor(*colorManager_, sample(4 * x, 0) / 255.0, sample(4 * x + 1, 1) / 255.0,
+                                  sample(4 * x + 2, 2) / 255.0, sample(4 * x + 3, 3) / 255.0));
       } else {
         break;  // a family or depth without a conversion leaves the pixels unwritten
       }
@@ -866,6 +1063,7 @@ void TPDFImageDecoder::ConvertTrueColor(bool invert) {
   } catch (...) {
     // A failing tint transform ends the conversion; the rows done so far stay.
   }
+  if (cs == "DeviceGray" || cs == "DeviceRGB" || cs == "DeviceCMYK") DecodeColorKey(static_cast<std::size_t>(n));
   if (gray) DecodeText = "[ 0 1 ]";
   else if (cs == "DeviceRGB" || cs == "Lab") DecodeText = "[ 0 1 0 1 0 1 ]";
   if (makeMask) {
@@ -967,37 +1165,11 @@ void TPDFImageDecoder::MapIndexed() {
 
 namespace {
 
-// The sample maps of a /Decode text for the first components of a picture of 8-bit samples;
-// false when the text maps every sample to itself (or holds too few numbers to be used).
-bool DecodeMaps(std::string_view text, std::size_t components, std::array<std::array<std::uint8_t, 256>, 3>& maps) {
-  std::vector<double> numbers;
-  const std::string body(text);
-  for (const char* at = body.c_str(); *at;) {
-    char* end = nullptr;
-    const double v = std::strtod(at, &end);
-    if (end == at) {
-      ++at;
-      continue;
-    }
-    numbers.push_back(std::isfinite(v) ? v : 0.0);  // "/nan" and the like are not numbers here
-    at = end;
-  }
-  if (components > maps.size() || numbers.size() < 2 * components) return false;
-  bool identity = true;
-  for (std::size_t c = 0; c < components; ++c) {
-    const double low = numbers[2 * c], high = numbers[2 * c + 1];
-    for (int v = 0; v < 256; ++v) {
-      maps[c][static_cast<std::size_t>(v)] = ByteOf(low + v / 255.0 * (high - low));
-      identity = identity && maps[c][static_cast<std::size_t>(v)] == v;
-    }
-  }
-  return !identity;
-}
-
 // Components of a JPEG picture whose /Decode is applied to its decoded pixels; 0 for families
 // that take it elsewhere or not at all.
 std::size_t JpegDecodeComponents(const std::string& colorSpace) {
-  if (colorSpace == "DeviceGray" || colorSpace == "Separation") return 1;
+  // A DeviceN picture is drawn from its first component alone.
+  if (colorSpace == "DeviceGray" || colorSpace == "Separation" || colorSpace == "DeviceN") return 1;
   if (colorSpace == "DeviceRGB" || colorSpace == "Lab") return 3;
   return 0;
 }
@@ -1006,8 +1178,8 @@ std::size_t JpegDecodeComponents(const std::string& colorSpace) {
 
 void TPDFImageDecoder::ApplyJpegDecode() {
   const std::size_t n = JpegDecodeComponents(ColorSpaceName);
-  std::array<std::array<std::uint8_t, 256>, 3> maps{};
-  if (!Bitmap || Bitmap->PixelFormat() != TPixelFormat::pf24bit || n == 0 || !DecodeMaps(DecodeText, n, maps)) return;
+  const std::vector<SampleMap> maps = SampleMaps(n);
+  if (!Bitmap || Bitmap->PixelFormat() != TPixelFormat::pf24bit || maps.empty()) return;
   // Pixels are blue, green, red; a one-component picture is gray in all three.
   const auto& red = maps[0];
   const auto& green = n == 3 ? maps[1] : maps[0];
@@ -1044,7 +1216,11 @@ void TPDFImageDecoder::DecodeDCT() {
     }
     Bitmap = std::make_unique<TBitmap>(Width, Height, TPixelFormat::pf24bit);
     std::string source = SampleData;
-    if (ColorSpaceName == "DeviceCMYK" && (DecodeText.empty() || DecodeText == "[ 0 1 0 1 0 1 0 1 ]")) {
+    if (ColorSpaceName == "DeviceCMYK") {
+      // CMYK samples are read as stored and mapped by /Decode before they are converted: an
+      // Adobe file's inverted samples come with [1 0 1 0 1 0 1 0].
+      jpeg.CMYKSampleMaps = SampleMaps(4);
+      jpeg.DecodeStoredCMYK();
       TBitmap picture;
       jpeg.AssignTo(picture);
       MemoryStream bmp;
@@ -1054,6 +1230,8 @@ void TPDFImageDecoder::DecodeDCT() {
     TWorkCancellation::Check();
     if (!DrawStreamToBitmap(source, *Bitmap, GDIPlusSettings)) return;
     ApplyJpegDecode();
+    if (ColorSpaceName == "DeviceGray" || ColorSpaceName == "DeviceRGB" || ColorSpaceName == "DeviceCMYK")
+      DecodeColorKey(ColorSpaceName == "DeviceGray" ? 1 : ColorSpaceName == "DeviceRGB" ? 3 : 4);
     if (ColorSpaceName == "Lab") MapLab();
     else if (ColorSpaceName == "Separation") MapSeparation();
     else if (ColorSpaceName == "DeviceN") MapDeviceN();
@@ -1069,8 +1247,7 @@ bool TPDFImageDecoder::DrawsJpegAsItIs(const TPDFJPEGImage& jpeg) const {
   // Pictures that are converted, masked, copied out or mapped by /Decode need the decoded
   // pixels; CMYK ones go through the colour manager.
   const TJPEGData* data = jpeg.JPEGData();
-  std::array<std::array<std::uint8_t, 256>, 3> maps{};
-  const bool decodes = DecodeMaps(DecodeText, JpegDecodeComponents(ColorSpaceName), maps);
+  const bool decodes = !SampleMaps(JpegDecodeComponents(ColorSpaceName)).empty();
   return data && !MaskOnly && !KeepWholePicture && MaskKind == kNoMask && !decodes &&
          (ColorSpaceName == "DeviceGray" || ColorSpaceName == "DeviceRGB") && (data->Components == 1 || data->Components == 3);
 }
@@ -1079,10 +1256,18 @@ void TPDFImageDecoder::SetTwoColorPalette(TBitmap& bitmap, bool exchange) const 
   TwoColors(exchange, bitmap.Palette()[0], bitmap.Palette()[1]);
 }
 
+bool TPDFImageDecoder::TwoColorsDecodeGray() const {
+  return ColorSpaceName == "DeviceGray" && MaskKind != kStencil && !MaskOnly;
+}
+
 void TPDFImageDecoder::TwoColors(bool exchange, TPaletteEntry& zeroColor, TPaletteEntry& oneColor) const {
-  // One is the colour of set bits (black in the codecs' output).
+  // One is the colour of set bits (black in the codecs' output, the sample 0).
   TPaletteEntry zero{255, 255, 255, 0}, one{0, 0, 0, 0};
-  if (ColorSpaceName == "Indexed" && BaseColorSpaceName == "DeviceRGB" && HiVal > 0 && LookupTable.size() >= 6) {
+  if (TwoColorsDecodeGray()) {
+    const SampleMap gray = GrayMap();
+    zero = GrayEntry(gray[255]);
+    one = GrayEntry(gray[0]);
+  } else if (ColorSpaceName == "Indexed" && BaseColorSpaceName == "DeviceRGB" && HiVal > 0 && LookupTable.size() >= 6) {
     const auto entry = [&](std::size_t i) {
       return TPaletteEntry{static_cast<std::uint8_t>(LookupTable[3 * i + 2]), static_cast<std::uint8_t>(LookupTable[3 * i + 1]),
                            static_cast<std::uint8_t>(LookupTable[3 * i]), 0};
@@ -1114,7 +1299,7 @@ void TPDFImageDecoder::DecodeCCITT(const TOndaraStringList& parms) {
   const std::int32_t k = ODRStrToIntDef(parms.GetValue("K"), 0);
   const bool byteAlign = parms.GetValue("EncodedByteAlign") == "true";
   bool invert = parms.GetValue("BlackIs1") == "true";
-  if (!MaskOnly && StartsWith(DecodeText, "[ 1 0")) invert = !invert;
+  if (!MaskOnly && !TwoColorsDecodeGray() && StartsWith(DecodeText, "[ 1 0")) invert = !invert;
   if (!ImageSizeAllowed(Width, Height)) {
     Decoded = false;
     Bitmap.reset();
@@ -1175,6 +1360,7 @@ void TPDFImageDecoder::DecodeJBIG2(const std::string& globals) {
   if (!ImageSizeAllowed(decoder.Width, decoder.Height)) return;
   Decoded = true;
   const bool inverted = StartsWith(DecodeText, "[ 1 0");
+  const bool exchange = inverted && !TwoColorsDecodeGray();
   const std::size_t rowBytes = (static_cast<std::size_t>(decoder.Width) + 7) / 8;
   if (!MaskOnly && !KeepWholePicture && (MaskKind == kNoMask || MaskKind == kStencil) && decoder.Width == Width &&
       decoder.Height == Height) {
@@ -1182,7 +1368,7 @@ void TPDFImageDecoder::DecodeJBIG2(const std::string& globals) {
     Bitmap.reset();
     faxRows_.Kept = faxRows_.Decoded = true;
     faxRows_.Rows = std::move(decoder.PackedRows);
-    TwoColors(inverted, faxRows_.Colors[0], faxRows_.Colors[1]);
+    TwoColors(exchange, faxRows_.Colors[0], faxRows_.Colors[1]);
     // A stencil's palette is swapped, as for its PNG file below.
     if (MaskKind == kStencil) std::swap(faxRows_.Colors[0], faxRows_.Colors[1]);
     SampleData.clear();
@@ -1190,7 +1376,7 @@ void TPDFImageDecoder::DecodeJBIG2(const std::string& globals) {
     return;
   }
   Bitmap = std::make_unique<TBitmap>(decoder.Width, decoder.Height, TPixelFormat::pf1bit);
-  SetTwoColorPalette(*Bitmap, inverted);
+  SetTwoColorPalette(*Bitmap, exchange);
   // A mask's inverted rows are complemented; the bits beyond the width stay clear.
   const std::uint8_t flip = MaskOnly && inverted ? 0xFF : 0;
   const std::uint8_t lastByte = static_cast<std::uint8_t>(0xFF00u >> ((decoder.Width - 1) % 8 + 1));
@@ -1239,13 +1425,55 @@ void TPDFImageDecoder::DecodeJPX() {
   Decoded = true;
 }
 
-void TPDFImageDecoder::FitPictureAndMask() {
-  if (pictureAndMaskFitted_) return;
+namespace {
+
+// Pixels of one side of a picture drawn through points (upper-left, upper-right, lower-left):
+// the length of the edge from the first point to other, rounded up, at least 1.
+int DrawnSide(const double points[6], int other) {
+  const double length = std::hypot(points[other] - points[0], points[other + 1] - points[1]);
+  if (!(length < kMaxSurfaceSide)) return kMaxSurfaceSide;
+  return std::max(1, static_cast<int>(std::ceil(length)));
+}
+
+}  // namespace
+
+void TPDFImageDecoder::FitPictureAndMask(const double points[6]) {
+  const TBitmap& picture = unfittedPicture_ ? *unfittedPicture_ : *Bitmap;
+  const TBitmap& mask = unfittedMask_ ? *unfittedMask_ : *MaskBitmap;
+  const int pictureWidth = picture.Width(), pictureHeight = picture.Height();
+  const int maskWidth = mask.Width(), maskHeight = mask.Height();
+  if (maskWidth <= pictureWidth && maskHeight <= pictureHeight) {
+    // The mask is brought to its picture's size, once.
+    if (pictureAndMaskFitted_) return;
+    pictureAndMaskFitted_ = true;
+    if (maskWidth != pictureWidth || maskHeight != pictureHeight)
+      ScaleBitmap(*MaskBitmap, pictureWidth, pictureHeight, GDIPlusSettings);
+    return;
+  }
+  // A mask larger than its picture on a side: both are brought to the larger of each side, but
+  // to no more than they are drawn at, so that a fine mask over a small picture, or a tall one
+  // over a wide picture, costs what the drawing shows and never the product of the larger
+  // sides. The pictures as decoded are kept while the two are smaller than that, so that a
+  // larger drawing later fits them again.
+  const int fullWidth = std::max(pictureWidth, maskWidth), fullHeight = std::max(pictureHeight, maskHeight);
+  int width = std::min(DrawnSide(points, 2), fullWidth), height = std::min(DrawnSide(points, 4), fullHeight);
+  if (pictureAndMaskFitted_) {
+    if (Bitmap->Width() >= width && Bitmap->Height() >= height) return;
+    width = std::max(width, Bitmap->Width());
+    height = std::max(height, Bitmap->Height());
+  }
   pictureAndMaskFitted_ = true;
-  const int w = std::max(Bitmap->Width(), MaskBitmap->Width());
-  const int h = std::max(Bitmap->Height(), MaskBitmap->Height());
-  if (Bitmap->Width() != w || Bitmap->Height() != h) ScaleBitmap(*Bitmap, w, h, GDIPlusSettings);
-  if (MaskBitmap->Width() != w || MaskBitmap->Height() != h) ScaleBitmap(*MaskBitmap, w, h, GDIPlusSettings);
+  auto fittedPicture = std::make_unique<TBitmap>(FittedBitmap(picture, width, height, GDIPlusSettings));
+  auto fittedMask = std::make_unique<TBitmap>(FittedBitmap(mask, width, height, GDIPlusSettings));
+  if (width == fullWidth && height == fullHeight) {
+    unfittedPicture_.reset();
+    unfittedMask_.reset();
+  } else if (!unfittedPicture_) {
+    unfittedPicture_ = std::move(Bitmap);
+    unfittedMask_ = std::move(MaskBitmap);
+  }
+  Bitmap = std::move(fittedPicture);
+  MaskBitmap = std::move(fittedMask);
 }
 
 bool TPDFImageDecoder::InvertsMask() const {
@@ -1253,7 +1481,7 @@ bool TPDFImageDecoder::InvertsMask() const {
 }
 
 bool TPDFImageDecoder::DrawMaskedRows(TPDFPintoro& canvas, const double points[6]) {
-  FitPictureAndMask();
+  FitPictureAndMask(points);
   // The mask's blue byte is the alpha; other pictures, and pictures the scaling could not bring
   // to one size, go through a PNG file.
   MaskBitmap->SetPixelFormat(TPixelFormat::pf24bit);
@@ -1285,10 +1513,10 @@ bool TPDFImageDecoder::DrawMaskedRows(TPDFPintoro& canvas, const double points[6
   return true;
 }
 
-void TPDFImageDecoder::BuildEncodedStream() {
+void TPDFImageDecoder::BuildEncodedStream(const double points[6]) {
   auto stream = std::make_unique<MemoryStream>();
   if (MaskBitmap && Bitmap) {
-    FitPictureAndMask();
+    FitPictureAndMask(points);
     TPNGWriter writer(*Bitmap);
     writer.SetAlpha(*MaskBitmap, InvertsMask());
     if (!writer.SaveToStream(*stream)) return;
@@ -1303,20 +1531,17 @@ void TPDFImageDecoder::BuildEncodedStream() {
 
 void TPDFImageDecoder::DrawColorKeyed(TPDFPintoro& canvas, const double points[6]) {
   const std::string_view data = EncodedStream->Data();
-  // Key numbers are raw samples: they scale by the largest sample of the image's depth.
+  // Key numbers are samples, decoded as the pixels are (DecodeColorKey): they scale by the
+  // largest sample of the image's depth.
   const int bits = BitsPerComponent >= 1 && BitsPerComponent <= 16 ? BitsPerComponent : 8;
   const double scale = static_cast<double>((1u << bits) - 1);
   const std::size_t count = ColorKey.size();
   double low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
   const auto key = [&](std::size_t i) { return std::clamp(ColorKey[i] / scale, 0.0, 1.0); };
   if (ColorSpaceName == "DeviceCMYK" && count == 8) {
-    const bool inverted = StartsWith(DecodeText, "[ 1 0");
     double c[2][4];
     for (int i = 0; i < 4; ++i)
-      for (int e = 0; e < 2; ++e) {
-        const double v = key(static_cast<std::size_t>(2 * i + e));
-        c[e][i] = inverted ? 1 - v : v;
-      }
+      for (int e = 0; e < 2; ++e) c[e][i] = key(static_cast<std::size_t>(2 * i + e));
     double rgb[2][3];
     for (int e = 0; e < 2; ++e) colorManager_->CMYKToRGB(c[e][0], c[e][1], c[e][2], c[e][3], rgb[e][0], rgb[e][1], rgb[e][2]);
     // More ink is darker, so the converted ends of the range may swap per channel.
@@ -1443,7 +1668,7 @@ void TPDFImageDecoder::DrawToCanvas(TPDFPintoro& canvas, const double matrix[6],
     if (!EncodedStream && Bitmap && MaskBitmap && (MaskKind == kMaskPicture || MaskKind == kSoftMask) &&
         DrawMaskedRows(canvas, points))
       return;
-    if (!EncodedStream) BuildEncodedStream();
+    if (!EncodedStream) BuildEncodedStream(points);
     if (!EncodedStream) return;
     EncodedStream->SetPosition(0);
     if (MaskKind == kColorKey) {

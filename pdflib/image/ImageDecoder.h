@@ -9,6 +9,7 @@
 // then draw it any number of times. Damaged images end undecoded (nothing is drawn) or with
 // the pixels converted so far; nothing here throws to the caller but a load called off
 // (TWorkCancellation), which throws rather than leave the image as if it were damaged.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,10 @@ class TPDFImageDecoder {
   static constexpr std::uint8_t kMaskPicture = 2;
   static constexpr std::uint8_t kSoftMask = 3;
   static constexpr std::uint8_t kColorKey = 4;
+
+  // A component's scaled samples (its share of the largest sample, 0 to 255) to the bytes
+  // they are drawn with.
+  using SampleMap = std::array<std::uint8_t, 256>;
 
   TPDFImageDecoder();
   ~TPDFImageDecoder();
@@ -155,16 +160,27 @@ class TPDFImageDecoder {
   // One-bit gray and Indexed pictures drawn as they are keep their samples as the rows they
   // are, read at each draw at the size drawn, instead of a picture of the whole image.
   bool KeepsOneBitRows() const;
-  void KeepOneBitRows(bool invert);
+  void KeepOneBitRows();
   // Gray, RGB and Indexed samples of more than one bit drawn as they are: kept as the rows they
   // are (compressed, when FlateDecode is their only filter) and read at each draw, reduced to
   // the size drawn as they come, instead of a picture of the whole image.
   bool KeepsSampleRows() const;
-  void KeepSampleRows(bool invert);
+  void KeepSampleRows();
   void SampleRowToBGRA(const std::uint8_t* samples, std::uint8_t* out) const;
   void DrawSampleRows(TPDFPintoro& canvas, const double points[6]);
-  void ConvertOneBitGray(bool invert);
-  void ConvertTrueColor(bool invert);
+  void ConvertOneBitGray();
+  void ConvertTrueColor();
+  // The /Decode array of the picture's n components as maps of their scaled samples, each to a
+  // byte of the range the component has without one (0 to 1; Lab's L 0 to 100, a and b its
+  // /Range); empty when it maps every sample to itself.
+  std::vector<SampleMap> SampleMaps(std::size_t n) const;
+  SampleMap GrayMap() const;
+  // The colours of the Indexed samples of bits bits: each sample's table entry through /Decode
+  // (Dmin + sample x (Dmax - Dmin) / (2^bits - 1), rounded, clipped to the table).
+  std::vector<std::uint32_t> IndexedPalette(int bits);
+  // A colour key names samples as stored: its ends are decoded as the pixels of the picture's
+  // n components are, so that it still picks the same pixels.
+  void DecodeColorKey(std::size_t n);
   void EncodeStencil(bool swap);
   void HandOffPNG();
   void ApplyICCProfile();
@@ -179,13 +195,19 @@ class TPDFImageDecoder {
   void DecodeJBIG2(const std::string& globals);
   void DecodeJPX();
   void SetTwoColorPalette(TBitmap& bitmap, bool exchange) const;
+  // The colours of the zero and one bits of a fax or JBIG2 picture (one black in the codecs'
+  // output), exchanged when exchange is set; a gray picture's through its /Decode array.
   void TwoColors(bool exchange, TPaletteEntry& zero, TPaletteEntry& one) const;
+  // Whether TwoColors maps a gray picture's colours through /Decode itself, so that callers
+  // exchange them for BlackIs1 alone.
+  bool TwoColorsDecodeGray() const;
   bool HasPicture() const { return Bitmap || EncodedStream || faxRows_.Kept || jpegKept_ || sampleRows_.Kept; }
   bool DrawsJpegAsItIs(const TPDFJPEGImage& jpeg) const;
   void DrawFaxRows(TPDFPintoro& canvas, const double points[6], std::uint32_t fillColor);
-  void BuildEncodedStream();
-  // Brings the picture and its mask to one size, the larger of each side, once.
-  void FitPictureAndMask();
+  void BuildEncodedStream(const double points[6]);
+  // Brings the picture and its mask to one size, drawn through points: the picture's, or,
+  // for a mask larger on a side, the larger of each side but no more than drawn.
+  void FitPictureAndMask(const double points[6]);
   bool InvertsMask() const;
   // Draws a picture with its mask picture or soft mask from the two, row by row, reduced to
   // the size drawn as the rows come; false when they need a PNG file.
@@ -217,13 +239,16 @@ class TPDFImageDecoder {
     TPDFFlateParms Parms;
     std::size_t RowBytes = 0;
     enum { kGray, kRGB, kIndexed } Family = kGray;
-    bool Invert = false;                  // gray samples
+    std::vector<SampleMap> Maps;          // gray and RGB samples through /Decode; empty for none
     std::vector<std::uint32_t> Palette;  // Indexed colours by sample value
   } sampleRows_;
   // A gray or RGB JPEG file drawn as it is: kept coded in SampleData and decoded at each draw
   // at the size it is drawn, so that a shrunk scan is never held whole.
   bool jpegKept_ = false;
   bool pictureAndMaskFitted_ = false;
+  // The picture and its mask as decoded, while Bitmap and MaskBitmap are copies brought to a
+  // size smaller than the larger of each side (FitPictureAndMask).
+  std::unique_ptr<TBitmap> unfittedPicture_, unfittedMask_;
   TPDFStructure* owner_ = nullptr;  // pool of the image's objects; not owned
   std::unique_ptr<TPDFSimpleColorManager> ownColorManager_;
   TPDFSimpleColorManager* colorManager_;

@@ -470,12 +470,37 @@ TEST(Extractor, GlyphsDrawnAgainOverThemselvesAreReadOnce) {
        "BT /F5 10 Tf 72 700 Td [(ab) -600 (cd)] TJ 6.3 0 Td [(b) -600 (cd) -600 (ef)] TJ ET", "ab cd ef"},
       {"drawn again after Q", "q BT /F5 10 Tf 72 700 Td (ab) Tj ET Q q BT /F5 10 Tf 72.3 700 Td (ab) Tj ET Q", "ab"},
       {"the same letter a kern along", "BT /F5 10 Tf 72 700 Td (l) Tj 4 0 Td (l) Tj ET", "ll"},
+      {"the same letter a fifth of its size along", "BT /F5 10 Tf 72 700 Td (l) Tj ET BT /F5 10 Tf 74 700 Td (l) Tj ET",
+       "ll"},
+      {"a title over its shadows in two greys, 1.4 pt and 0.7 pt away at 14 pt",
+       "0.75 g BT /F1 14 Tf 73.4 698.6 Td (Titolo con ombra) Tj ET 0.5 g BT /F1 14 Tf 72.7 699.3 Td (Titolo con ombra)"
+       " Tj ET 0 g BT /F1 14 Tf 72 700 Td (Titolo con ombra) Tj ET BT /F1 11 Tf 72 680 Td (Testo) Tj ET",
+       "Titolo con ombra\r\n\r\nTesto"},
       {"a new word over the start of one drawn before others",
        "BT /F5 10 Tf 72 700 Td (w0) Tj 0 -20 Td (x) Tj 0 20 Td (w8) Tj ET", "w0\r\n\r\nx\r\n\r\nw8"},
       {"the same text after a cm",
        "q BT /F5 10 Tf 72 700 Td (ab) Tj ET Q q 1 0 0 1 0 -20 cm BT /F5 10 Tf 72 700 Td (ab) Tj ET Q", "ab ab"},
       {"the same letter turned about the same point",
        "BT /F5 10 Tf 1 0 0 1 72 700 Tm (A) Tj 0 1 -1 0 72 700 Tm (A) Tj -1 0 0 -1 72 700 Tm (A) Tj ET", "AAA"},
+  };
+  ExpectPlainTexts(cases);
+}
+
+// A string in the size of a word before it, on its baseline, that starts half its size or more
+// back inside that word is a word of its own drawn over its end (table headings whose boxes
+// touch); a letter kerned back a little, a smaller one raised, or an accent joins the word.
+TEST(Extractor, AWordDrawnBackOverTheEndOfTheWordBeforeIsAWordOfItsOwn) {
+  // "dimensione" in Helvetica at 10 pt ends 51.13 along.
+  const Case cases[] = {
+      {"two headings, the second 8.8 pt back inside the first",
+       "BT /F5 10 Tf 180 700 Td (dimensione) Tj ET BT /F5 10 Tf 222.33 700 Td (descrizione) Tj ET",
+       "dimensione descrizione"},
+      {"the same in one text object", "BT /F5 10 Tf 180 700 Td (dimensione) Tj 42.33 0 Td (descrizione) Tj ET",
+       "dimensione descrizione"},
+      {"a shown array", "BT /F5 10 Tf 180 700 Td [(dimensione) 880 (descrizione)] TJ ET", "dimensione descrizione"},
+      {"a letter kerned back", "BT /F5 10 Tf 72 700 Td (W) Tj 8.3 0 Td (ord) Tj ET", "Word"},
+      {"a smaller letter raised, 0.36 of the size back",
+       "BT /F5 10 Tf 72 700 Td (L) Tj /F5 7 Tf 1 0 0 1 74 702 Tm (A) Tj ET", "LA"},
   };
   ExpectPlainTexts(cases);
 }
@@ -498,13 +523,19 @@ TEST(Extractor, MarksOpeningALineReadAsBullets) {
       {"marks run into one another", "BT /F8 12 Tf 60 700 Td <0101> Tj ET", u"\u25B8\u25B8"},
       {"a symbol font's Greek letter", "BT /F8 12 Tf 60 700 Td <052004> Tj ET", u"\uF061 x"},
       {"the top of a large brace", "BT /F8 12 Tf 60 700 Td <06> Tj ET", u"\uF8F1"},
+      {"the Symbol font's minus before a figure", "BT /F8 12 Tf 60 700 Td <07> Tj /F1 12 Tf 20 0 Td (5 gradi) Tj ET",
+       u"\uF02D 5 gradi"},
+      {"the Symbol font's plus", "BT /F8 12 Tf 60 700 Td <08> Tj /F1 12 Tf 20 0 Td (3 gradi) Tj ET", u"\uF02B 3 gradi"},
+      {"the Symbol font's less-or-equal", "BT /F8 12 Tf 60 700 Td <0A> Tj /F1 12 Tf 20 0 Td (10) Tj ET", u"\uF0A3 10"},
+      {"the Symbol font's bullet", "BT /F8 12 Tf 60 700 Td <09> Tj /F1 12 Tf 20 0 Td (voce) Tj ET", u"\u2022 voce"},
   };
   for (const auto& c : cases) {
     ExtractorPage page;
     page.Add(20, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbols /FirstChar 1 /LastChar 32 /ToUnicode 21 0 R >>");
     page.objects[21] = page.pool.NewStream(
-        "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 6 beginbfchar <01> <25B8> <02> <F095> <03> <2713>"
-        " <04> <0078> <05> <F061> <06> <F8F1> endbfchar endcmap",
+        "begincmap 1 begincodespacerange <00> <FF> endcodespacerange 10 beginbfchar <01> <25B8> <02> <F095> <03> <2713>"
+        " <04> <0078> <05> <F061> <06> <F8F1> <07> <F02D> <08> <F02B> <09> <F0B7> <0A> <F0A3> endbfchar"
+        " endcmap",
         false);
     PDFCast<TPDFDictionary>(page.objects[6])->SetValue("F8", page.pool.StrToObject("20 0 R"));
     EXPECT_EQ(page.ExtractWide(c.content), c.text) << c.name;

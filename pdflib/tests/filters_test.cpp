@@ -166,7 +166,7 @@ TEST(Predictors, PngRowsAreUndoneByTheirTypeByte) {
 
 // Inflated in pieces, the data come out as the whole inflation undoes them, and never whole:
 // PNG rows of every type and predictor rows cut short, data without a predictor and with the
-// TIFF one, a stream cut short and damaged data.
+// TIFF one at every depth, a stream cut short and damaged data.
 TEST(Predictors, PiecesJoinToWhatTheWholeDataUndoTo) {
   // 1000 RGB pixels a row: rows of 3000 bytes after a type byte 0 to 4, by turns.
   std::string png;
@@ -176,18 +176,30 @@ TEST(Predictors, PiecesJoinToWhatTheWholeDataUndoTo) {
   const std::string packedPng = DeflateString(png, true);
   std::string damaged = packedPng;
   for (std::size_t i = damaged.size() / 2; i < damaged.size() / 2 + 16; ++i) damaged[i] = static_cast<char>(~damaged[i]);
+  const std::string packedTiff = DeflateString(pixels, true);
+  std::string damagedTiff = packedTiff;
+  for (std::size_t i = damagedTiff.size() / 2; i < damagedTiff.size() / 2 + 16; ++i) damagedTiff[i] = static_cast<char>(~damagedTiff[i]);
   const struct {
     const char* name;
     std::string packed;
     TPDFFlateParms parms;
+    bool fails = false;
   } cases[] = {
       {"png rows", packedPng, rgb},
       {"png rows, the last one cut", DeflateString(png.substr(0, png.size() - 1000), true), rgb},
       {"png rows, the last one its type byte only", DeflateString(png.substr(0, 3001 * 399 + 1), true), rgb},
       {"png rows, the stream cut", packedPng.substr(0, packedPng.size() / 2), rgb},
       {"no predictor", DeflateString(pixels, true), Parms(1, 1, 8, 1)},
-      {"tiff predictor", DeflateString(pixels, true), Parms(2, 3, 8, 1000)},
-      {"damaged", damaged, rgb},
+      {"tiff predictor", packedTiff, Parms(2, 3, 8, 1000)},
+      {"tiff predictor, the last row cut", DeflateString(pixels.substr(0, pixels.size() - 1000), true), Parms(2, 3, 8, 1000)},
+      {"tiff predictor, 16 bits", packedTiff, Parms(2, 3, 16, 500)},
+      {"tiff predictor, 4 bits", packedTiff, Parms(2, 3, 4, 2000)},
+      {"tiff predictor, 1 bit", packedTiff, Parms(2, 1, 1, 24000)},
+      {"tiff predictor, the stream cut", packedTiff.substr(0, packedTiff.size() / 2), Parms(2, 3, 8, 1000)},
+      {"tiff predictor, one row longer than the data", DeflateString(pixels.substr(0, 100)), Parms(2, 1, 8, 1000), true},
+      {"tiff predictor, no data", DeflateString(""), Parms(2, 3, 8, 1000), true},
+      {"damaged", damaged, rgb, true},
+      {"tiff predictor, damaged", damagedTiff, Parms(2, 3, 8, 1000), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,9 +211,16 @@ TEST(Predictors, PiecesJoinToWhatTheWholeDataUndoTo) {
       largest = std::max(largest, n);
     });
     EXPECT_EQ(ok, !whole.empty());
-    EXPECT_EQ(ok, std::string(c.name) != "damaged");
-    if (ok) EXPECT_TRUE(joined == whole) << joined.size() << " bytes of " << whole.size();
-    if (ok && c.parms.Predictor != 2 && whole.size() > 1000000) EXPECT_LT(largest, std::size_t{1} << 19);
+    EXPECT_EQ(ok, !c.fails);
+    if (ok) {
+      EXPECT_TRUE(joined == whole) << joined.size() << " bytes of " << whole.size();
+    }
+    // No piece near the whole: a row and what zlib gave at once, at most.
+    if (ok && whole.size() > 1000000) {
+      EXPECT_LT(largest, std::size_t{1} << 19);
+    }
+    // The whole-data form answers the same.
+    EXPECT_TRUE(InflateWithPredictor(c.packed, c.parms) == whole);
   }
 }
 

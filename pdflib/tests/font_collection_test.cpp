@@ -297,13 +297,21 @@ TEST(FontCollection, ZapfDingbatsDrawsEveryCodeOfItsOwnEncoding) {
   }
   EXPECT_EQ(codes, 201);  // and the space
   EXPECT_EQ(paths.size(), 201u);
-  // Differences amend the font's own encoding, whatever base encoding the font names; the texts
-  // stay those of the Latin names.
+  // Without a base encoding the texts are the font's own characters: list marks read as marks,
+  // not as the letters of their codes ("l n u 4").
+  const struct {
+    int code;
+    char16_t character;
+  } texts[] = {{108, u'\u25CF'}, {110, u'\u25A0'}, {117, u'\u25C6'}, {52, u'\u2714'}, {'A', u'\u2721'},
+               {0x80, u'\u2768'}, {0xAC, u'\u2460'}, {0xD5, u'\u2192'}, {0xFE, u'\u27BE'}, {32, u' '}};
+  for (const auto& t : texts) EXPECT_EQ(f.UnicodeTexts[static_cast<std::size_t>(t.code)], std::u16string(1, t.character)) << t.code;
+  // Differences amend the font's own encoding, whatever base encoding the font names; a Latin
+  // base encoding keeps the texts of its Latin names.
   const TPDFFontCollectionData& differing = d.Select(2);
   EXPECT_EQ(differing.GlyphNames[33], "a2");
   EXPECT_EQ(differing.GlyphNames[34], "a2");
   EXPECT_EQ(differing.GlyphNames[0xC0], "a140");  // a Latin base encoding names no dingbat
-  EXPECT_EQ(f.UnicodeTexts['A'], u"A");
+  EXPECT_EQ(differing.UnicodeTexts['A'], u"A");
 }
 
 TEST(FontCollection, SymbolWithoutAnEncodingUsesItsOwnAndDrawsWithTheInstalledFont) {

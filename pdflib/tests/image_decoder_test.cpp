@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +42,31 @@ std::uint32_t CMYKBlack() {
   double r = 0, g = 0, b = 0;
   manager.CMYKToRGB(0, 0, 0, 1, r, g, b);
   return manager.RGBToColor(r, g, b);
+}
+
+// The colour of CMYK inks (each 0 to 1) as the colour manager shows it.
+std::uint32_t CMYKColorOf(double c, double m, double y, double k) {
+  TPDFSimpleColorManager manager;
+  double r = 0, g = 0, b = 0;
+  manager.CMYKToRGB(c, m, y, k, r, g, b);
+  return manager.RGBToColor(r, g, b);
+}
+
+// The colour table of the Indexed tests: entry i is (37 i, 91 i, 11 i) modulo 256, red first.
+std::uint32_t RampColor(int i) {
+  return static_cast<std::uint32_t>(37 * i % 256) | static_cast<std::uint32_t>(91 * i % 256) << 8 |
+         static_cast<std::uint32_t>(11 * i % 256) << 16;
+}
+std::string RampTable(int entries) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string table = "<";
+  for (int i = 0; i < entries; ++i)
+    for (int shift = 0; shift < 24; shift += 8) {
+      const std::uint32_t v = RampColor(i) >> shift & 0xFF;
+      table += kHex[v >> 4];
+      table += kHex[v & 15];
+    }
+  return table + ">";
 }
 
 // An image XObject of the test's own pool.
@@ -377,6 +403,11 @@ TEST(ImageDecoderTest, ColourKeysAreRangesInTheImagesOwnScale) {
        {kBlack, kWhite, kBlack}},
       {"rgb 4 bits", "/ColorSpace /DeviceRGB /BitsPerComponent 4 /Mask [15 15 0 0 0 0]",
        std::string("\xF0\x00\xF0\x00\x00", 5), {kWhite, 0x00FF00, kBlack}},
+      // The key names samples as stored, whatever /Decode makes of them.
+      {"rgb inverted by its Decode", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [1 0 1 0 1 0] /Mask [0 0 0 0 0 0]",
+       std::string("\x00\x00\x00\xFF\xFF\xFF\x00\xFF\x00", 9), {kWhite, kBlack, 0xFF00FF}},
+      {"gray inverted by its Decode", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [1 0] /Mask [0 10]",
+       std::string("\x00\x05\xFF", 3), {kWhite, kWhite, kBlack}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -469,6 +500,75 @@ TEST(ImageDecoderTest, SoftMaskedPicturesAreDrawnFromTheirRows) {
       EXPECT_TRUE(NearColor(got, over(p, (a + 2) / 4), 1)) << x << ": " << std::hex << got;
     }
     EXPECT_EQ(decoder.EncodedStream, nullptr);
+  }
+}
+
+// A mask larger than its picture on a side is brought, with the picture, to the larger of each
+// side but no more than the size drawn: a fine mask over a small picture, or a tall mask over a
+// wide picture, never costs the product of the larger sides. Drawn larger later, the two are
+// fitted again from the pictures as decoded; a mask no larger than its picture still takes the
+// picture's size.
+TEST(ImageDecoderTest, MasksLargerThanTheirPictureAreBroughtToTheSizeDrawn) {
+  constexpr std::uint32_t kBlue = 0xFF0000;
+  // side x side one-bit mask: the left half set (shown), the right half clear.
+  const auto halfSetMask = [](int side) {
+    std::string rows;
+    for (int y = 0; y < side; ++y) rows += std::string(side / 16, '\xFF') + std::string(side / 16, '\0');
+    return DeflateString(rows);
+  };
+  std::string wideRow;  // side x 1 picture: red on the left half, blue on the right
+  for (int x = 0; x < 2048; ++x) wideRow += x < 1024 ? std::string("\xFF\x00\x00", 3) : std::string("\x00\x00\xFF", 3);
+  std::string redPixels;
+  for (int i = 0; i < 16 * 12; ++i) redPixels += std::string("\xFF\x00\x00", 3);
+  std::string tallMask;  // 1 x side gray mask: shown in the top half
+  for (int y = 0; y < 2048; ++y) tallMask += static_cast<char>(y < 1024 ? 255 : 0);
+  const struct {
+    const char* name;
+    std::string picture, pictureData, mask, maskData;
+    // Drawn at these sizes in turn; the size the picture and the mask are brought to at each.
+    std::vector<std::array<int, 4>> draws;
+    std::function<std::uint32_t(double x, double y)> color;  // at a point of the unit square, y down
+  } cases[] = {
+      {"fine mask over a small picture",
+       "/Width 16 /Height 12 /ColorSpace /DeviceRGB /BitsPerComponent 8", redPixels,
+       "/Width 2048 /Height 2048 /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /FlateDecode", halfSetMask(2048),
+       {{16, 12, 16, 12}, {64, 48, 64, 48}, {32, 24, 64, 48}},
+       [](double x, double) { return x < 0.5 ? kRed : kWhite; }},
+      {"tall mask over a wide picture", "/Width 2048 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8", wideRow,
+       "/Width 1 /Height 2048 /ColorSpace /DeviceGray /BitsPerComponent 8", tallMask,
+       {{64, 32, 64, 32}, {128, 64, 128, 64}},
+       [=](double x, double y) { return y >= 0.5 ? kWhite : x < 0.5 ? kRed : kBlue; }},
+      {"mask no larger than the picture", "/Width 8 /Height 8 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+       std::string(8 * 8 * 3, '\0'), "/Width 4 /Height 4 /ColorSpace /DeviceGray /BitsPerComponent 8",
+       std::string("\xFF\xFF\0\0", 4) + std::string("\xFF\xFF\0\0", 4) + std::string("\xFF\xFF\0\0", 4) + std::string("\xFF\xFF\0\0", 4),
+       {{4, 4, 8, 8}, {16, 16, 8, 8}},
+       [](double x, double) { return x < 0.5 ? kBlack : kWhite; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Images images;
+    TPDFStream* mask = images.Stream("<< " + c.mask + " >>", c.maskData);
+    TPDFStream* image = images.Stream("<< " + c.picture + " >>", c.pictureData);
+    image->GetDictionary()->SetValue("SMask", mask);
+    TPDFImageDecoder decoder;
+    decoder.LoadImageStream(image);
+    ASSERT_EQ(decoder.MaskKind, TPDFImageDecoder::kSoftMask);
+    for (const auto& [width, height, fittedWidth, fittedHeight] : c.draws) {
+      SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+      const std::vector<std::uint32_t> pixels = Render(decoder, width, height);
+      ASSERT_NE(decoder.Bitmap, nullptr);
+      ASSERT_NE(decoder.MaskBitmap, nullptr);
+      EXPECT_EQ(decoder.Bitmap->Width(), fittedWidth);
+      EXPECT_EQ(decoder.Bitmap->Height(), fittedHeight);
+      EXPECT_EQ(decoder.MaskBitmap->Width(), fittedWidth);
+      EXPECT_EQ(decoder.MaskBitmap->Height(), fittedHeight);
+      // Pixels away from the edges between halves.
+      for (const double y : {0.2, 0.8})
+        for (const double x : {0.2, 0.8}) {
+          const std::uint32_t got = pixels[static_cast<std::size_t>(static_cast<int>(y * height) * width + static_cast<int>(x * width))];
+          EXPECT_TRUE(NearColor(got, c.color(x, y), 2)) << x << "," << y << ": " << std::hex << got;
+        }
+    }
   }
 }
 
@@ -634,6 +734,11 @@ TEST(ImageDecoderTest, FaxPicturesAreDecodedOnceAtTheirFirstDraw) {
   } cases[] = {
       {"gray", "/ColorSpace /DeviceGray", coded, kBlack, kWhite},
       {"gray, black is 1", "/ColorSpace /DeviceGray /DecodeParms << /K -1 /BlackIs1 true >>", coded, kWhite, kBlack},
+      // Black is the sample 0, white the sample 1 (0 when black is 1): through /Decode.
+      {"gray, half", "/ColorSpace /DeviceGray /Decode [0 0.5]", coded, kBlack, 0x808080},
+      {"gray, inverted", "/ColorSpace /DeviceGray /Decode [1 0]", coded, kWhite, kBlack},
+      {"gray, black is 1, partial", "/ColorSpace /DeviceGray /DecodeParms << /K -1 /BlackIs1 true >> /Decode [0.25 0.75]",
+       coded, 0xBFBFBF, 0x404040},
       {"stencil", "/ImageMask true", coded, kRed, kWhite},
       {"stencil, inverted", "/ImageMask true /Decode [1 0]", coded, kWhite, kRed},
       {"damaged: all white", "/ColorSpace /DeviceGray", damaged, kWhite, kWhite},
@@ -679,6 +784,7 @@ TEST(ImageDecoderTest, JBIG2PagesAreKeptAsOneBitRows) {
   } cases[] = {
       {"gray", "/ColorSpace /DeviceGray /BitsPerComponent 1", kBlack, kWhite},
       {"gray, inverted", "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [1 0]", kWhite, kBlack},
+      {"gray, half", "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [0 0.5]", kBlack, 0x808080},
       {"stencil", "/ImageMask true", kRed, kWhite},
       {"stencil, inverted", "/ImageMask true /Decode [1 0]", kWhite, kRed},
   };
@@ -728,6 +834,162 @@ TEST(ImageDecoderTest, PredictedDataEndingInsideARowKeepsTheLastRows) {
     EXPECT_FALSE(decoder.SamplesShort);
     EXPECT_EQ(Render(decoder, 5, 3), expected);
   }
+}
+
+// A /Decode array maps the samples of every family and depth, inverted or into part of the
+// range: Dmin + sample x (Dmax - Dmin) / (2^bits - 1), an Indexed picture's decoded value
+// being its table entry. The colours are those pdftoppm and mutool draw (CMYK ones as the
+// colour manager converts the decoded inks, as pdftoppm's within a few levels), the same for
+// a picture drawn from its rows and one converted whole (masked, here by an opaque mask).
+TEST(ImageDecoderTest, DecodeArraysMapTheSamplesOfEveryFamily) {
+  const auto gray = [](int v) { return static_cast<std::uint32_t>(v) * 0x010101u; };
+  const auto rgb = [](int r, int g, int b) {
+    return static_cast<std::uint32_t>(r) | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b) << 16;
+  };
+  const auto ink = [](int v) { return v / 255.0; };
+  // A spot colour whose tint t shows as gray 1 - t.
+  const std::string spot = "/DeviceGray << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>";
+  const struct {
+    const char* name;
+    std::string entries, data;
+    std::uint32_t first, second;
+  } cases[] = {
+      {"rgb 8, inverted", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [1 0 1 0 1 0]",
+       std::string("\x81\xC3\xDC\x0A\x64\xC8", 6), rgb(126, 60, 35), rgb(245, 155, 55)},
+      {"rgb 8, partial", "/ColorSpace /DeviceRGB /BitsPerComponent 8 /Decode [0 0.5 0.5 1 1 0.5]",
+       std::string("\x81\xC3\xDC\x0A\x64\xC8", 6), rgb(64, 225, 145), rgb(5, 177, 155)},
+      {"rgb 4, inverted", "/ColorSpace /DeviceRGB /BitsPerComponent 4 /Decode [1 0 1 0 1 0]",
+       std::string("\x12\x3A\xBC", 3), rgb(238, 221, 204), rgb(85, 68, 51)},
+      {"rgb 16, inverted", "/ColorSpace /DeviceRGB /BitsPerComponent 16 /Decode [1 0 1 0 1 0]",
+       std::string("\x81\x00\xC3\x00\xDC\x00\x0A\x00\x64\x00\xC8\x00", 12), rgb(126, 60, 35), rgb(245, 155, 55)},
+      {"gray 8, half", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [0 0.5]", std::string("\x11\xC8", 2),
+       gray(8), gray(100)},
+      {"gray 8, middle", "/ColorSpace /DeviceGray /BitsPerComponent 8 /Decode [0.25 0.75]", std::string("\x11\xC8", 2),
+       gray(72), gray(164)},
+      {"gray 4, inverted", "/ColorSpace /DeviceGray /BitsPerComponent 4 /Decode [1 0]", std::string("\x3C", 1),
+       gray(204), gray(51)},
+      {"gray 2, partial", "/ColorSpace /DeviceGray /BitsPerComponent 2 /Decode [0.2 0.8]", std::string("\x20", 1),
+       gray(51), gray(153)},
+      {"gray 1, half", "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [0 0.5]", std::string("\x40", 1), gray(0),
+       gray(128)},
+      {"gray 1, partial and inverted", "/ColorSpace /DeviceGray /BitsPerComponent 1 /Decode [0.75 0.25]",
+       std::string("\x40", 1), gray(191), gray(64)},
+      {"cmyk 8, inverted", "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [1 0 1 0 1 0 1 0]",
+       std::string("\x28\x78\xC8\x1E\xFF\x00\xFF\xC8", 8), CMYKColorOf(ink(215), ink(135), ink(55), ink(225)),
+       CMYKColorOf(0, 1, 0, ink(55))},
+      {"cmyk 8, partial", "/ColorSpace /DeviceCMYK /BitsPerComponent 8 /Decode [0 0.5 0 1 0.5 1 0 0.3]",
+       std::string("\x28\x78\xC8\x1E\xFF\x00\xFF\xC8", 8),
+       CMYKColorOf(ink(40) / 2, ink(120), 0.5 + ink(200) / 2, ink(30) * 0.3), CMYKColorOf(0.5, 0, 1, ink(200) * 0.3)},
+      {"cmyk 4, inverted", "/ColorSpace /DeviceCMYK /BitsPerComponent 4 /Decode [1 0 1 0 1 0 1 0]",
+       std::string("\x0F\x00\xF0\xFF", 4), CMYKColorOf(1, 0, 1, 1), CMYKColorOf(0, 1, 0, 0)},
+      {"indexed 8, inverted", "/ColorSpace [/Indexed /DeviceRGB 255 " + RampTable(256) + "] /BitsPerComponent 8 /Decode [255 0]",
+       std::string("\x03\xC8", 2), RampColor(252), RampColor(55)},
+      {"indexed 8, partial", "/ColorSpace [/Indexed /DeviceRGB 255 " + RampTable(256) + "] /BitsPerComponent 8 /Decode [0 7]",
+       std::string("\x03\xC8", 2), RampColor(0), RampColor(5)},
+      {"indexed 4, inverted", "/ColorSpace [/Indexed /DeviceRGB 15 " + RampTable(16) + "] /BitsPerComponent 4 /Decode [15 0]",
+       std::string("\x3C", 1), RampColor(12), RampColor(3)},
+      {"indexed 2, inverted", "/ColorSpace [/Indexed /DeviceRGB 3 <FF000000FF000000FF808080>] /BitsPerComponent 2 /Decode [3 0]",
+       std::string("\x10", 1), rgb(128, 128, 128), rgb(0, 0, 255)},
+      {"indexed 1, inverted", "/ColorSpace [/Indexed /DeviceRGB 1 <FF000000FF00>] /BitsPerComponent 1 /Decode [1 0]",
+       std::string("\x40", 1), rgb(0, 255, 0), rgb(255, 0, 0)},
+      {"indexed over cmyk, inverted", "/ColorSpace [/Indexed /DeviceCMYK 1 <00000000FF00FF00>] /BitsPerComponent 8 /Decode [255 0]",
+       std::string("\xFE\xFF", 2), CMYKColorOf(1, 0, 1, 0), kWhite},
+      {"separation, inverted", "/ColorSpace [/Separation /Spot " + spot + "] /BitsPerComponent 8 /Decode [1 0]",
+       std::string("\x28\xC8", 2), gray(40), gray(200)},
+      {"devicen, half", "/ColorSpace [/DeviceN [/Spot] " + spot + "] /BitsPerComponent 8 /Decode [0 0.5]",
+       std::string("\x28\xC8", 2), gray(235), gray(155)},
+  };
+  for (const auto& c : cases) {
+    for (const bool masked : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (masked ? ", masked" : ""));
+      Images images;
+      TPDFStream* image = images.Stream("<< /Width 2 /Height 1 " + c.entries + " >>", c.data);
+      if (masked)
+        image->GetDictionary()->SetValue(
+            "SMask", images.Stream("<< /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 >>", "\xFF\xFF"));
+      TPDFImageDecoder decoder;
+      decoder.LoadImageStream(image);
+      ASSERT_TRUE(decoder.Decoded);
+      const std::vector<std::uint32_t> pixels = Render(decoder, 2, 1);
+      EXPECT_TRUE(NearColor(pixels[0], c.first, 1)) << std::hex << pixels[0] << " for " << c.first;
+      EXPECT_TRUE(NearColor(pixels[1], c.second, 1)) << std::hex << pixels[1] << " for " << c.second;
+    }
+  }
+}
+
+// A /Decode array that swaps each component's ends draws a picture as its complemented
+// samples draw without one, in every family, Lab's own ranges included; one that repeats the
+// ends a family has without it changes nothing.
+TEST(ImageDecoderTest, SwappedDecodeEndsDrawTheComplementedSamples) {
+  const std::string lab = "[/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>]";
+  const struct {
+    std::string entries, swapped, same;
+    int bytes;  // of the 2 x 1 picture
+  } cases[] = {
+      {"/ColorSpace /DeviceGray /BitsPerComponent 16", "[1 0]", "[0 1]", 4},
+      {"/ColorSpace /DeviceRGB /BitsPerComponent 2", "[1 0 1 0 1 0]", "[0 1 0 1 0 1]", 2},
+      {"/ColorSpace /DeviceCMYK /BitsPerComponent 8", "[1 0 1 0 1 0 1 0]", "[0 1 0 1 0 1 0 1]", 8},
+      {"/ColorSpace /DeviceCMYK /BitsPerComponent 2", "[1 0 1 0 1 0 1 0]", "[0 1 0 1 0 1 0 1]", 2},
+      {"/ColorSpace " + lab + " /BitsPerComponent 8", "[100 0 100 -100 100 -100]", "[0 100 -100 100 -100 100]", 6},
+      {"/ColorSpace [/Indexed /DeviceGray 15 <00112233445566778899AABBCCDDEEFF>] /BitsPerComponent 4", "[15 0]", "[0 15]", 1},
+  };
+  const std::string samples("\x1F\x6A\xC4\x33\x9E\x08\xF1\x57", 8);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entries);
+    const std::string data = samples.substr(0, static_cast<std::size_t>(c.bytes));
+    std::string complemented = data;
+    for (char& b : complemented) b = static_cast<char>(~b);
+    Images images;
+    const auto draw = [&](const std::string& decode, const std::string& bytes) {
+      const auto decoder = images.Decoder("<< /Width 2 /Height 1 " + c.entries + decode + " >>", bytes);
+      EXPECT_TRUE(decoder->Decoded);
+      return Render(*decoder, 2, 1);
+    };
+    EXPECT_EQ(draw(" /Decode " + c.swapped, data), draw("", complemented));
+    EXPECT_EQ(draw(" /Decode " + c.same, data), draw("", data));
+  }
+}
+
+// CMYK JPEG pictures are read as stored and mapped by /Decode, as pdftoppm and mutool read
+// them: an Adobe file's inverted samples show their colours through [1 0 1 0 1 0 1 0] and
+// none without it. A Lab picture's /Decode is read in Lab's ranges.
+TEST(ImageDecoderTest, CmykAndLabJpegPicturesFollowTheirDecodeArray) {
+  // 16 x 8 pixels: inks (40, 120, 200, 30) on the left half, (0, 0, 0, 200) on the right;
+  // PIL stores them inverted.
+  const std::string cmyk = orvane::pdf::codec_test::PilJpeg(
+      "im = Image.new('CMYK', (16, 8), (40, 120, 200, 30)); im.paste((0, 0, 0, 200), (8, 0, 16, 8)); "
+      "im.save(out, quality=100)");
+  ASSERT_EQ(cmyk.substr(0, 2), "\xFF\xD8");
+  const auto ink = [](int v) { return v / 255.0; };
+  const struct {
+    const char* name;
+    std::string decode;
+    std::uint32_t left, right;
+  } cases[] = {
+      {"as stored", "", CMYKColorOf(ink(215), ink(135), ink(55), ink(225)), CMYKColorOf(1, 1, 1, ink(55))},
+      {"inverted", "/Decode [1 0 1 0 1 0 1 0]", CMYKColorOf(ink(40), ink(120), ink(200), ink(30)), CMYKColorOf(0, 0, 0, ink(200))},
+      {"cyan halved", "/Decode [0 0.5 0 1 0 1 0 1]", CMYKColorOf(ink(215) / 2, ink(135), ink(55), ink(225)),
+       CMYKColorOf(0.5, 1, 1, ink(55))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Images images;
+    const auto decoder = images.Decoder(
+        "<< /Width 16 /Height 8 /Filter /DCTDecode /BitsPerComponent 8 /ColorSpace /DeviceCMYK " + c.decode + " >>", cmyk);
+    ASSERT_TRUE(decoder->Decoded);
+    const std::vector<std::uint32_t> pixels = Render(*decoder, 16, 8);
+    EXPECT_TRUE(NearColor(pixels[4 * 16 + 3], c.left, 4)) << std::hex << pixels[4 * 16 + 3] << " for " << c.left;
+    EXPECT_TRUE(NearColor(pixels[4 * 16 + 12], c.right, 4)) << std::hex << pixels[4 * 16 + 12] << " for " << c.right;
+  }
+  const std::string labJpeg =
+      orvane::pdf::codec_test::PilJpeg("Image.new('RGB', (16, 8), (150, 100, 200)).save(out, quality=100)");
+  ASSERT_EQ(labJpeg.substr(0, 2), "\xFF\xD8");
+  const std::string lab = "/ColorSpace [/Lab << /WhitePoint [0.9505 1 1.089] /Range [-100 100 -100 100] >>] ";
+  Images images;
+  const auto plain = images.Decoder("<< /Width 16 /Height 8 /Filter /DCTDecode /BitsPerComponent 8 " + lab + ">>", labJpeg);
+  const auto spelled = images.Decoder(
+      "<< /Width 16 /Height 8 /Filter /DCTDecode /BitsPerComponent 8 " + lab + "/Decode [0 100 -100 100 -100 100] >>", labJpeg);
+  EXPECT_EQ(Render(*spelled, 16, 8), Render(*plain, 16, 8));
 }
 
 // A gray or colour JPEG picture with a /Decode array is drawn through it, shrunk or not.

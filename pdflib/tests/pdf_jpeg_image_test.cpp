@@ -42,15 +42,10 @@ std::string Saved(const TBitmap& picture, int quality) {
   return stream.Data();
 }
 
-// A JPEG made by a Python PIL one-liner body that writes the file named out.
 std::string PilJpeg(const std::string& body) {
-  t::ScratchFolder folder;
-  const std::string out = folder.Path("pil.jpg").string();
-  int status = 0;
-  const std::string report = t::RunCommand(
-      "/usr/bin/python3 -c \"from PIL import Image; out='" + out + "'; " + body + "\" 2>&1", &status);
-  EXPECT_EQ(status, 0) << report;
-  return folder.Read("pil.jpg");
+  const std::string jpeg = t::PilJpeg(body);
+  EXPECT_EQ(jpeg.substr(0, 2), "\xFF\xD8") << body;
+  return jpeg;
 }
 
 }  // namespace

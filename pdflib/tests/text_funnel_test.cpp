@@ -375,6 +375,13 @@ void AddGlyphs(TPDFTextFunnel& f, double x, const std::u16string& text, double y
             size, "Times-Bold", "#000000");
 }
 
+// A run of glyphs: where it starts, its text and its size.
+struct GlyphRun {
+  double x, y;
+  std::u16string text;
+  double size = 10;
+};
+
 // The block texts of the collector joined by '|'.
 std::u16string BlockTexts(const TPDFTextFunnel& f) {
   std::u16string texts;
@@ -398,6 +405,9 @@ TEST(TextFunnel, GlyphsDrawnAgainOverThemselvesAreLeftOut) {
       {"each glyph drawn again with the next, as groff's mom does",
        {{72, u"S"}, {72.045, u"SA"}, {77.09, u"AM"}, {82.135, u"MP"}}, u"SAMP", u"SAMP"},
       {"the same letter kerned back, a third of the size along", {{72, u"l"}, {75.5, u"l"}}, u"ll", u"ll"},
+      {"a title over its shadow, 0.14 of its size along", {{73.4, u"Titolo"}, {72, u"Titolo"}}, u"Titolo",
+       u"Titolo"},
+      {"a letter a quarter of its size along", {{72, u"l"}, {74.5, u"l"}}, u"ll", u"ll"},
       {"a run that opens with new glyphs", {{72, u"ab"}, {72, u"xab"}}, u"ab|xab", u"ab|xab"},
       {"glyphs each drawn before, not one after another", {{72, u"ab"}, {72, u"cd"}, {72, u"ad"}}, u"ab|cd|ad",
        u"ab|cd|ad"},
@@ -433,18 +443,37 @@ TEST(TextFunnel, GlyphsDrawnAgainOverThemselvesAreLeftOut) {
   EXPECT_EQ(BlockTexts(turned), u"A|A");
 }
 
+// A run in the size of the word before, on its line, that starts half its size or more back
+// inside that word is a word of its own drawn over its end (table headings whose boxes
+// touch); a letter kerned back a little, or a smaller one raised, joins the word.
+TEST(TextFunnel, AWordDrawnBackOverTheEndOfTheWordBeforeIsAWordOfItsOwn) {
+  const struct {
+    const char* name;
+    std::vector<GlyphRun> runs;
+    std::u16string text, words;  // block texts in text and in word mode
+  } cases[] = {
+      {"a heading 0.88 of its size back", {{180, 100, u"dimensione"}, {221.2, 100, u"descrizione"}},
+       u"dimensione descrizione", u"dimensione|descrizione"},
+      {"a letter kerned back a tenth", {{72, 100, u"W"}, {76, 100, u"ord"}}, u"Word", u"Word"},
+      {"a smaller letter raised 0.6 back", {{72, 100, u"L"}, {74, 102, u"A", 7}}, u"LA", u"LA"},
+  };
+  for (const auto& c : cases) {
+    for (const bool wordMode : {false, true}) {
+      TPDFTextFunnel f;
+      f.WordMode = wordMode;
+      for (const GlyphRun& r : c.runs) AddGlyphs(f, r.x, r.text, r.y, r.size);
+      EXPECT_EQ(BlockTexts(f), wordMode ? c.words : c.text) << c.name << (wordMode ? ", word mode" : "");
+    }
+  }
+}
+
 // A list's mark that code page 1252 lacks (a symbol font's private-use bullet, a triangle, a
 // check mark) opening a line and standing alone reads as the bullet; in mid-line, or run into
 // letters, it stays.
 TEST(TextFunnel, MarksOpeningALineReadAsBullets) {
-  struct Run {
-    double x, y;
-    std::u16string text;
-    double size = 10;
-  };
   const struct {
     const char* name;
-    std::vector<Run> runs;
+    std::vector<GlyphRun> runs;
     std::vector<std::u16string> words;
   } cases[] = {
       {"a triangle before an entry", {{60, 100, u"\u25B8"}, {80, 100, u"uno"}}, {u"\u2022", u"uno"}},
@@ -459,7 +488,7 @@ TEST(TextFunnel, MarksOpeningALineReadAsBullets) {
   for (const auto& c : cases) {
     TPDFTextFunnel f;
     f.WordMode = true;
-    for (const Run& r : c.runs) {
+    for (const GlyphRun& r : c.runs) {
       f.SetJoinNext(false);
       AddGlyphs(f, r.x, r.text, r.y, r.size);
     }

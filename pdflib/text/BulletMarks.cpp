@@ -38,15 +38,33 @@ constexpr MarkRange kMarks[] = {
     {0x2B25, 0x2B2A},  // diamonds and lozenges
 };
 
+// A symbol font's code in private use (U+F000 and the code, as Word gives the Symbol font and
+// Wingdings) that is a sign of its own in the Symbol font, not a mark: its figures, letters,
+// operators and relations ("−5" set in Symbol opens a line with its minus), all below 0x80,
+// and from 0x80 up these ranges (each first and last included). Its bullet, card suits,
+// arrows, lozenge and the codes where Wingdings has its check marks, squares and arrowheads
+// stay marks.
+constexpr MarkRange kSymbolSigns[] = {
+    {0xA1, 0xA6},  // upsilon with hook, prime, less-or-equal, fraction slash, infinity, florin
+    {0xB0, 0xB6},  // degree, plus-minus, double prime, greater-or-equal, times, proportional, partial
+    {0xB8, 0xBC},  // divide, not equal, identical, almost equal, ellipsis
+    {0xC0, 0xD6},  // aleph, Im, Re, Weierstrass p, set operators and relations, angle, nabla, (R) (C) TM,
+                   // product, radical
+    {0xD9, 0xDA},  // logical and, or
+    {0xE1, 0xE5},  // left angle bracket, (R) (C) TM, summation
+    {0xF1, 0xF2},  // right angle bracket, integral
+};
+
 // Private use: symbol fonts' glyphs (OpenSymbol's, and Word's Symbol and Wingdings ones as
-// U+F000 and their code), but for the letters and figures of such a font (the Symbol font's
-// Greek), Adobe's small capitals and old-style figures, and the pieces of large brackets,
-// braces and radicals that a line may open with.
+// U+F000 and their code), but for the signs of the Symbol font (kSymbolSigns), Adobe's small
+// capitals and old-style figures, and the pieces of large brackets, braces and radicals that
+// a line may open with.
 bool PrivateUseMark(char16_t c) {
   if (c < 0xE000 || c > 0xF8FF) return false;
   if (c >= 0xF000 && c <= 0xF0FF) {
     const char16_t code = c & 0xFF;
-    return !((code >= u'0' && code <= u'9') || (code >= u'A' && code <= u'Z') || (code >= u'a' && code <= u'z'));
+    return code >= 0x80 && std::none_of(std::begin(kSymbolSigns), std::end(kSymbolSigns),
+                                        [code](const MarkRange& r) { return code >= r.first && code <= r.last; });
   }
   return !(c >= 0xF6BE && c <= 0xF7FF) && c < 0xF8E5;
 }

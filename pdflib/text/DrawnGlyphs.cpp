@@ -28,11 +28,11 @@ bool Neutral(char16_t unit) { return unit == u'\0' || unit == u' '; }
 
 }  // namespace
 
-void TDrawnGlyphs::Under(std::uint32_t space, const TPlacedGlyph& g, double em,
+void TDrawnGlyphs::Under(std::uint32_t space, const TPlacedGlyph& g, double em, double reach,
                          std::vector<std::uint64_t>& orders) const {
   orders.clear();
   if (!PlaceUsable(g.x, g.y, em)) return;
-  const double near = kOverdrawn * em;
+  const double near = reach * em;
   if (2 * near / kGlyphBand > kMaxGlyphBands) return;
   for (std::int64_t band = GlyphBand(g.y - near); band <= GlyphBand(g.y + near); ++band) {
     const auto found = places_.find(PlaceKey(space, g.unit, band));
@@ -52,8 +52,8 @@ void TDrawnGlyphs::Add(std::uint32_t space, const TPlacedGlyph& g, double em) {
   places_[PlaceKey(space, g.unit, GlyphBand(g.y))].push_back({space, g.unit, g.x, g.y, em, added_++});
 }
 
-std::size_t TDrawnGlyphs::DrawnAgain(std::uint32_t space, const std::vector<TPlacedGlyph>& glyphs, double em) {
-  em = std::fabs(em);
+std::size_t TDrawnGlyphs::Matched(std::uint32_t space, const std::vector<TPlacedGlyph>& glyphs, double em,
+                                  double reach) {
   // chain_: the orders of the glyphs drawn before that the glyphs so far draw again, one
   // after another, each the last of such a run.
   chain_.clear();
@@ -61,7 +61,7 @@ std::size_t TDrawnGlyphs::DrawnAgain(std::uint32_t space, const std::vector<TPla
   bool started = false, whole = true;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     if (Neutral(glyphs[i].unit)) continue;
-    Under(space, glyphs[i], em, under_);
+    Under(space, glyphs[i], em, reach, under_);
     if (started) {
       std::erase_if(under_, [this](std::uint64_t order) {
         return order == 0 || !std::binary_search(chain_.begin(), chain_.end(), order - 1);
@@ -76,13 +76,16 @@ std::size_t TDrawnGlyphs::DrawnAgain(std::uint32_t space, const std::vector<TPla
     started = true;
     again = i + 1;
   }
-  if (!started) {
-    again = 0;
-  } else if (whole) {
-    again = glyphs.size();
-  } else if (chain_.back() + 1 != added_) {
-    again = 0;  // a new string over the start of an old one
-  }
+  if (!started) return 0;
+  if (whole) return glyphs.size();
+  return chain_.back() + 1 != added_ ? 0 : again;  // else a new string over the start of an old one
+}
+
+std::size_t TDrawnGlyphs::DrawnAgain(std::uint32_t space, const std::vector<TPlacedGlyph>& glyphs, double em) {
+  em = std::fabs(em);
+  std::size_t again = Matched(space, glyphs, em, kOverdrawn);
+  const auto letters = std::count_if(glyphs.begin(), glyphs.end(), [](const TPlacedGlyph& g) { return !Neutral(g.unit); });
+  if (again < glyphs.size() && letters >= 2 && Matched(space, glyphs, em, kShadow) == glyphs.size()) again = glyphs.size();
   for (std::size_t i = again; i < glyphs.size(); ++i)
     if (!Neutral(glyphs[i].unit)) Add(space, glyphs[i], em);
   return again;

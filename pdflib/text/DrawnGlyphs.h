@@ -23,13 +23,18 @@ class TDrawnGlyphs {
   // across the line: glyphs of a word stand a whole advance apart, at least a fifth of the
   // size even for an i or a full stop.
   static constexpr double kOverdrawn = 0.1;
+  // How near a string of two glyphs or more drawn again whole stands to the first, as a share
+  // of its size, in any colour: a title's shadow or outline, drawn a point or two beside it in
+  // another grey. No text sets a string of letters over itself so near.
+  static constexpr double kShadow = 0.25;
 
   // Of glyphs shown one after another in a string, in size em (their height on the page, or
   // the size across their line), how many from the first draw again, within kOverdrawn × em
   // and in a size within a fifth of em, glyphs drawn before in the same order: all of them (the
   // string drawn again whole), or those that end with the glyph drawn last (the string going
   // on from there, as mom draws each glyph again with the next); none otherwise, so that a new
-  // word starting over an old one stays whole. Blanks and glyphs without text go with the
+  // word starting over an old one stays whole; a string of two glyphs or more drawn again whole
+  // within kShadow × em counts whole too. Blanks and glyphs without text go with the
   // glyphs around them. The glyphs after those are added as drawn. Positions are taken in
   // space, a number the caller gives each coordinate space it cannot relate to the others
   // (every glyph drawn in one space, for a page's word boxes).
@@ -46,8 +51,12 @@ class TDrawnGlyphs {
     double x, y, em;
     std::uint64_t order;  // how many glyphs were added before it
   };
-  // The orders of the glyphs drawn before that g stands over, into orders.
-  void Under(std::uint32_t space, const TPlacedGlyph& g, double em, std::vector<std::uint64_t>& orders) const;
+  // The orders of the glyphs drawn before that g stands over, within reach × em, into orders.
+  void Under(std::uint32_t space, const TPlacedGlyph& g, double em, double reach,
+             std::vector<std::uint64_t>& orders) const;
+  // How many glyphs from the first draw again glyphs drawn before within reach × em, by the
+  // rule of DrawnAgain; nothing is added.
+  std::size_t Matched(std::uint32_t space, const std::vector<TPlacedGlyph>& glyphs, double em, double reach);
   void Add(std::uint32_t space, const TPlacedGlyph& g, double em);
   // Glyphs by space, text and band of y; a key may hold glyphs of several (their fields tell).
   std::unordered_map<std::uint64_t, std::vector<Glyph>> places_;

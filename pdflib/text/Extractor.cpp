@@ -114,6 +114,8 @@ struct TPDFExtractor::State : GraphicsState {
   // on; shownOpensWord: the string it ends began a word of its own.
   double shownEndX = 0, shownY = 0;
   bool shownOpensWord = false;
+  // Where the last string shown starts.
+  double shownStartX = 0;
   // The letter-spaced run (a heading set wide) that the last string shown belongs to.
   TLetterSpacedRun run;
   // The last glyph shown was set apart from the next by a wide character spacing.
@@ -164,6 +166,16 @@ struct TPDFExtractor::State : GraphicsState {
     const double gap = x - shownEndX;
     if (shownOpensWord) return std::fabs(y - shownY) >= 0.1 * lineHeight && gap >= -1e-6 * lineHeight;
     return gap >= kScriptSpace * lineHeight;
+  }
+  // Whether a string shown now is a word of its own drawn back over the end of the last one
+  // (kWordDrawnBack): that one began a word, this one stands on its baseline in its size and
+  // starts inside it, kWordDrawnBack of the size or more back from its end.
+  bool DrawnOverWordEnd() const {
+    const double lineHeight = LineHeight();
+    if (!shownOpensWord || !(lineHeight > 0) || std::fabs(shownLineHeight - lineHeight) > 0.05 * lineHeight)
+      return false;
+    return std::fabs(y - shownY) < 0.1 * lineHeight && x <= shownEndX - kWordDrawnBack * lineHeight &&
+           x > shownStartX;
   }
 };
 
@@ -481,8 +493,18 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
   // Appends a shown string's text to before: joined to an accent or letter it is drawn over,
   // or a word apart from the last string when that one's spacing set it so, or from a mark
   // that opened a word.
+  // Whether the string being shown begins with glyphs drawn again (a bold look drawing each
+  // glyph again with the next): its new glyphs go on from those, wherever it starts.
+  bool goesOnFromAgain = false;
+  // Whether a shown string is a word apart from the text before it: set so by the last
+  // string's spacing, after a mark that opened a word, or drawn over the end of a word.
+  auto wordApart = [&](const WideString& before, const WideString& shown) {
+    return spacedFromLast(before, shown) || afterMark(before, shown) ||
+           (!goesOnFromAgain && !atWordStart(before) && !shown.empty() && shown.front() != u' ' &&
+            s.DrawnOverWordEnd());
+  };
   auto append = [&](WideString& before, WideString shown, std::string_view bytes) {
-    if (!joinAccent(before, shown, bytes) && (spacedFromLast(before, shown) || afterMark(before, shown))) before += u' ';
+    if (!joinAccent(before, shown, bytes) && wordApart(before, shown)) before += u' ';
     opening = atWordStart(before) || (!shown.empty() && shown.front() == u' ');
     before += shown;
   };
@@ -517,6 +539,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
     s.lastSpacedOut = s.SpacedOut();
     s.overprint = false;
     s.lastGlyphWidth = EdgeGlyphWidth(s, bytes, true);
+    s.shownStartX = s.x;
     s.x += TextWidth(s, bytes);
     s.trailing = TrailingSpacing(s, bytes);
     s.shownSpaceAdvance = s.SpaceAdvance();
@@ -546,6 +569,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
     const bool letterSpaced = LetterSpaced(s, s.pending);
     // The glyphs a bold look draws again over themselves are left out.
     const std::size_t again = plain ? DrawnAgain(s, s.pending) : 0;
+    goesOnFromAgain = again > 0;
     if (again > 0 && again == s.pending.size()) {
       withdrawMove(pendingMove);
     } else {
@@ -638,6 +662,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
             const std::string bytes = StringBytes(item);
             const bool letterSpaced = LetterSpaced(s, bytes);
             const std::size_t again = plain ? DrawnAgain(s, bytes) : 0;
+            goesOnFromAgain = again > 0;
             const std::string_view fresh = std::string_view(bytes).substr(again);
             if (again > 0 && fresh.empty()) {
               // Drawn again: the blank a number put before it goes too, and so does the move
@@ -649,7 +674,7 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
               openRun(letterSpaced);
               // The array's first string continues the text so far.
               WideString rest = shown;
-              if (!joinAccent(text, rest, fresh) && (spacedFromLast(text, rest) || afterMark(text, rest))) tjText += u' ';
+              if (!joinAccent(text, rest, fresh) && wordApart(text, rest)) tjText += u' ';
               opening = !tjText.empty() || atWordStart(text) || (!rest.empty() && rest.front() == u' ');
               tjText += rest;
             } else {

@@ -20,6 +20,13 @@ inline constexpr double kDefaultBlankWidth = 280;
 // page text and the word boxes both part there.
 inline constexpr double kScriptSpace = 0.03;
 
+// How far back from the end of a string that began a word a string in the same size and on the
+// same baseline starts, as a share of the size, to be a word of its own drawn over that end
+// (table headings whose boxes touch: "dimensione", then "descrizione" 0.9 em back), not a
+// letter kerned back into the word (TeX kerns by a sixth of an em at most; the LaTeX logo's A,
+// smaller and raised, 0.36 em back). The page text and the word boxes both part there.
+inline constexpr double kWordDrawnBack = 0.5;
+
 // The code a simple font shows a blank with, and that blank's width in thousandths of the text
 // size: the first code whose text is a blank (code 255 stands for one in a font whose code 32
 // is no blank and whose codes stop short of 255); 32 and a default width when there is none.

@@ -329,6 +329,10 @@ bool TPDFTextFunnel::JoinRaisedLetter(const std::array<double, 6>& m, const Wide
   bool mark = false;  // the run is a mark in a smaller size, set on from the word's end
   if (back >= em / 20) {
     if (!(back < length && back < em && std::fabs(off) < height / 2)) return false;
+    // A run in the word's size on its baseline that starts far back inside it is a word of its
+    // own drawn over the word's end (kWordDrawnBack).
+    const double runEm = std::fabs(fontSize);
+    if (back >= kWordDrawnBack * em && std::fabs(runEm - em) <= 0.05 * em && std::fabs(off) < 0.1 * em) return false;
   } else {
     // Or a mark in a size of its own, or raised or lowered, set on from the word's end within
     // the gap that joins runs, its middle within the word's height (the 2 of H2O, a

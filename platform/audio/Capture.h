@@ -46,7 +46,8 @@ class CaptureStream {
   // Resets, then closes the device; CaptureClosed follows the last returned buffer.
   // The stream object may be destroyed right after.
   virtual void Close() = 0;
-  // Bytes the device recorded while no buffer was queued, so they were lost.
+  // Bytes the device recorded that no buffer took before a reset, so they were lost.
+  // Sound that finds no free buffer waits for the next one.
   virtual std::int64_t LostBytes() const = 0;
 };
 
@@ -61,6 +62,18 @@ class CaptureSystem {
   virtual std::unique_ptr<CaptureStream> Open(int device, const PcmFormat& format,
                                               std::shared_ptr<CaptureListener> listener,
                                               std::string& error) = 0;
+
+  // Keeps device recording in format while no stream of it is open, and hands that
+  // recording to the next Open of the same device, source and format, so that what it
+  // records begins at its Start. A sound server mixes ahead of what is heard (a null
+  // output by up to two seconds) and a recording that connects only when it starts gets
+  // none of what was mixed before it came: the first moments of its sound are lost.
+  // False when the device cannot record; nothing is kept then. Main thread.
+  virtual bool KeepReady(int /*device*/, const PcmFormat& /*format*/) { return false; }
+  // Ends what KeepReady keeps.
+  virtual void EndReady() {}
+  // What KeepReady keeps has brought sound since it began.
+  virtual bool ReadyHasSound() { return false; }
 };
 
 // The capture system in use: PulseAudio unless a test installed another.

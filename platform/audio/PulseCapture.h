@@ -12,6 +12,19 @@ class PulseCaptureSystem : public CaptureSystem {
   std::unique_ptr<CaptureStream> Open(int device, const PcmFormat& format,
                                       std::shared_ptr<CaptureListener> listener,
                                       std::string& error) override;
+  bool KeepReady(int device, const PcmFormat& format) override;
+  void EndReady() override;
+  bool ReadyHasSound() override;
+  ~PulseCaptureSystem() override;
+
+  class Stream;
+  // A recording's stream that still runs as it closes: kept ready for the next.
+  void Keep(std::unique_ptr<Stream> stream);
+
+ private:
+  bool ReadyFor(const std::string& source, const PcmFormat& format) const;
+
+  std::unique_ptr<Stream> ready_;
 };
 
 }  // namespace orvane::platform

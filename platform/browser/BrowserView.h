@@ -62,7 +62,9 @@ class BrowserView {
   virtual bool Print(QPrinter& printer) = 0;
 
   // The title, body text and frame texts of what the page shows now, loaded or not:
-  // pumps events until the page answers or a bound passes (then read is false).
+  // pumps events until the page answers, a bound passes or the view is freed meanwhile
+  // (then read is false). The caller may be freed with it: nothing of this object is used
+  // once the events ran.
   virtual PageContent Content() = 0;
 };
 

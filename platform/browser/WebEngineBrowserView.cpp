@@ -181,7 +181,10 @@ bool WebEngineBrowserView::Print(QPrinter& printer) {
 
 PageContent WebEngineBrowserView::Content() {
   if (!view_) return {};
-  return ReadWebEnginePage(*page_, kContentLimitMs);
+  // A view closed with its window while the page is busy answers no more: the wait ends
+  // with it rather than at its limit.
+  const QPointer<QWebEngineView> view = view_;
+  return ReadWebEnginePage(*page_, kContentLimitMs, [view] { return view.isNull(); });
 }
 
 }  // namespace orvane::platform

@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -77,8 +79,56 @@ FontChoice FontChoiceOf(const QFont& font) {
 
 namespace {
 
+// Whether a style of family is drawn bold and italic as a FontChoice says it.
+bool StyleMatches(const QString& family, const QString& style, const FontChoice& f) {
+  return (QFontDatabase::weight(family, style) > QFont::Medium) == f.bold && QFontDatabase::italic(family, style) == f.italic;
+}
+
+// The font the font dialog opens on, with the name of the style the font is drawn in. A
+// font that names no style leaves the dialog to look for "Normal" or "Regular" in the
+// family's list, and a family whose regular style is called otherwise (DejaVu's "Book")
+// would open on the list's first style, "Condensed Italic", which OK would then apply.
+// The style drawn is the one the font matcher picks for the family, weight and slant;
+// should it not be bold and italic as asked (a family without a bold face, drawn bold by
+// thickening its regular one), the shortest-named style that is ("Bold" rather than
+// "Condensed Bold"); none, when the family has no such style.
+QFont DialogFont(const FontChoice& f) {
+  QFont font = ToQFont(f);
+  const QString family = font.family();
+  const QStringList styles = QFontDatabase::styles(family);
+  QString chosen = QFontInfo(font).styleName();
+  if (!styles.contains(chosen) || !StyleMatches(family, chosen, f)) {
+    chosen.clear();
+    for (const QString& style : styles)
+      if (StyleMatches(family, style, f) && (chosen.isEmpty() || style.size() < chosen.size())) chosen = style;
+  }
+  if (!chosen.isEmpty()) font.setStyleName(chosen);
+  return font;
+}
+
 std::string ToCp1252(const QString& s) { return Utf16ToCp1252(s.toStdU16String()); }
 QString FromUtf8(const std::string& s) { return QString::fromUtf8(s.c_str(), static_cast<qsizetype>(s.size())); }
+
+// A modal dialog made for one run. Its owner may be freed while it runs (a quit closes the
+// owner's window, a page closes its own, and the deletion is taken in the dialog's loop),
+// and takes the dialog with it: the dialog is never on the stack, and is freed here only
+// when it is still there. Once it is gone, exec() has answered Rejected.
+template <typename Dialog>
+class OneRunDialog {
+ public:
+  template <typename... Args>
+  explicit OneRunDialog(Args&&... args) : dialog_(new Dialog(std::forward<Args>(args)...)) {}
+  ~OneRunDialog() { delete dialog_.data(); }
+  OneRunDialog(const OneRunDialog&) = delete;
+  OneRunDialog& operator=(const OneRunDialog&) = delete;
+
+  Dialog* operator->() const { return dialog_.data(); }
+  Dialog& operator*() const { return *dialog_; }
+  bool Gone() const { return dialog_.isNull(); }
+
+ private:
+  QPointer<Dialog> dialog_;
+};
 
 QMessageBox::Icon IconOf(MessageKind kind) {
   switch (kind) {
@@ -196,30 +246,30 @@ class FileDialog : public QFileDialog {
 };
 
 FileDialogResult RunFileDialog(QWidget* owner, const FileDialogSetup& setup, bool save) {
-  FileDialog dialog(owner, DialogText(setup.title));
-  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(!save && setup.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  dialog.setOption(QFileDialog::DontConfirmOverwrite, !(save && setup.overwritePrompt));
+  OneRunDialog<FileDialog> dialog(owner, DialogText(setup.title));
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(!save && setup.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog->setOption(QFileDialog::DontConfirmOverwrite, !(save && setup.overwritePrompt));
 
   QStringList filters;
   for (const std::string& f : QtNameFilters(ParseDialogFilter(setup.filter))) filters << FromUtf8(f);
   if (!filters.isEmpty()) {
-    dialog.setNameFilters(filters);
+    dialog->setNameFilters(filters);
     const int index = std::clamp(setup.filterIndex, 1, static_cast<int>(filters.size()));
-    dialog.selectNameFilter(filters[index - 1]);
+    dialog->selectNameFilter(filters[index - 1]);
   }
   const QString suffix = DefaultSuffix(setup.defaultExt);
-  if (!suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
-  if (!setup.initialDir.empty()) dialog.setDirectory(QFile::decodeName(setup.initialDir.c_str()));
-  if (!setup.fileName.empty()) dialog.selectFile(QFile::decodeName(setup.fileName.c_str()));
-  ListSkippedNames(dialog);
+  if (!suffix.isEmpty()) dialog->setDefaultSuffix(suffix);
+  if (!setup.initialDir.empty()) dialog->setDirectory(QFile::decodeName(setup.initialDir.c_str()));
+  if (!setup.fileName.empty()) dialog->selectFile(QFile::decodeName(setup.fileName.c_str()));
+  ListSkippedNames(*dialog);
 
   FileDialogResult result;
   result.filterIndex = setup.filterIndex;
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return result;
+  if (dialog->exec() != QDialog::Accepted || dialog.Gone() || dialog->selectedFiles().isEmpty()) return result;
   result.accepted = true;
-  result.fileName = dialog.Chosen().empty() ? NameBytes(dialog.selectedFiles().first()) : dialog.Chosen();
-  const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+  result.fileName = dialog->Chosen().empty() ? NameBytes(dialog->selectedFiles().first()) : dialog->Chosen();
+  const qsizetype chosen = filters.indexOf(dialog->selectedNameFilter());
   if (chosen >= 0) result.filterIndex = static_cast<int>(chosen) + 1;
   return result;
 }
@@ -341,17 +391,18 @@ class QtFindSession : public FindSession {
 
 DialogAnswer QtDialogs::ShowMessage(QWidget* owner, MessageKind kind, const std::string& text,
                                     const std::string& caption, MessageButtons buttons) {
-  QMessageBox box(IconOf(kind), DialogText(caption), DialogText(text), QMessageBox::NoButton, owner);
+  OneRunDialog<QMessageBox> box(IconOf(kind), DialogText(caption), DialogText(text), QMessageBox::NoButton, owner);
   // The text may carry names and search text from outside; it is never markup.
-  box.setTextFormat(Qt::PlainText);
+  box->setTextFormat(Qt::PlainText);
   const std::vector<DialogAnswer> answers = AnswersOf(buttons);
-  for (DialogAnswer a : answers) box.addButton(ButtonOf(a));
-  box.setDefaultButton(ButtonOf(answers.front()));
-  box.setEscapeButton(box.button(ButtonOf(EscapeAnswer(buttons))));
-  box.exec();
-  const QAbstractButton* clicked = box.clickedButton();
+  for (DialogAnswer a : answers) box->addButton(ButtonOf(a));
+  box->setDefaultButton(ButtonOf(answers.front()));
+  box->setEscapeButton(box->button(ButtonOf(EscapeAnswer(buttons))));
+  box->exec();
+  if (box.Gone()) return EscapeAnswer(buttons);
+  const QAbstractButton* clicked = box->clickedButton();
   for (DialogAnswer a : answers)
-    if (clicked && clicked == box.button(ButtonOf(a))) return a;
+    if (clicked && clicked == box->button(ButtonOf(a))) return a;
   return EscapeAnswer(buttons);
 }
 
@@ -365,23 +416,23 @@ FileDialogResult QtDialogs::SaveFile(QWidget* owner, const FileDialogSetup& setu
 
 std::optional<std::string> QtDialogs::ChooseFolder(QWidget* owner, const std::string& title,
                                                    const std::string& initialDir) {
-  FileDialog dialog(owner, DialogText(title));
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly, true);
-  if (!initialDir.empty()) dialog.setDirectory(QFile::decodeName(initialDir.c_str()));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  std::string folder = dialog.Chosen().empty() ? NameBytes(dialog.selectedFiles().first()) : dialog.Chosen();
+  OneRunDialog<FileDialog> dialog(owner, DialogText(title));
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly, true);
+  if (!initialDir.empty()) dialog->setDirectory(QFile::decodeName(initialDir.c_str()));
+  if (dialog->exec() != QDialog::Accepted || dialog.Gone() || dialog->selectedFiles().isEmpty()) return std::nullopt;
+  std::string folder = dialog->Chosen().empty() ? NameBytes(dialog->selectedFiles().first()) : dialog->Chosen();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
 }
 
 FontDialogResult QtDialogs::ChooseFont(QWidget* owner, const FontChoice& initial) {
-  QFontDialog dialog(ToQFont(initial), owner);
+  OneRunDialog<QFontDialog> dialog(DialogFont(initial), owner);
   FontDialogResult result;
   result.font = initial;
-  if (dialog.exec() == QDialog::Accepted) {
+  if (dialog->exec() == QDialog::Accepted && !dialog.Gone()) {
     result.accepted = true;
-    result.font = FontChoiceOf(dialog.selectedFont());
+    result.font = FontChoiceOf(dialog->selectedFont());
   }
   return result;
 }
@@ -393,8 +444,8 @@ std::shared_ptr<FindSession> QtDialogs::ShowFind(QWidget* owner, FindDialogSetup
 bool QtDialogs::PrinterSetup(QWidget* owner, QPrinter* printer) {
 #ifdef QT_PRINTSUPPORT_LIB
   if (!printer) return false;
-  QPrintDialog dialog(printer, owner);
-  return dialog.exec() == QDialog::Accepted;
+  OneRunDialog<QPrintDialog> dialog(printer, owner);
+  return dialog->exec() == QDialog::Accepted && !dialog.Gone();
 #else
   // Built without Qt Print Support: there is no printer to set up.
   (void)owner;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/bestfit/Cp1252BestFit.h"
 #include "platform/files/Files.h"
 #include "platform/office/SlidePages.h"
 #include "platform/shell/Shell.h"
@@ -25,12 +26,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kOfficeProgram = "soffice";
 
-// Writer's text filter: code page 1252 (its name for it), CR LF line ends.
-constexpr const char* kWriterTextFilter = "txt:Text (encoded):MS_1252,CRLF,,";
-// Calc's text filter: TAB between cells, no quotes around text, code page 1252 (by its
-// number: Calc does not know the name), starting at line 1. It always ends lines with
-// LF, which the conversion turns into CR LF afterwards.
-constexpr const char* kCalcTextFilter = "txt:Text - txt - csv (StarCalc):9,,1,1";
+// Writer's text filter: UTF-8, CR LF line ends. The text is turned into code page 1252
+// afterwards with the best fit for what it lacks (LibreOffice's own conversion writes "?").
+constexpr const char* kWriterTextFilter = "txt:Text (encoded):UTF8,CRLF,,";
+// Calc's text filter: TAB between cells, no quotes around text, UTF-8 (by its number: Calc
+// does not know the name), starting at line 1. It always ends lines with LF, which the
+// conversion turns into CR LF afterwards.
+constexpr const char* kCalcTextFilter = "txt:Text - txt - csv (StarCalc):9,,76,1";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr const char* kPresentationFilter = "html:impress_html_Export";
 
 constexpr const char* kWorkFolderPrefix = "orvane-office-";
@@ -240,10 +243,11 @@ OfficeResult SaveDocumentAsText(const std::string& source, const std::string& de
       source, work, spreadsheet ? kCalcTextFilter : kWriterTextFilter, "txt", timeoutMs, stop, output);
   if (result == OfficeResult::Refused && FileExists(source)) return Failed(destination);
   if (result != OfficeResult::Done) return result;
-  if (spreadsheet) {
-    std::string text;
-    if (!ReadWholeFile(output, text) || !WriteWholeFile(output, WithCrLf(text))) return Failed(destination);
-  }
+  std::string text;
+  if (!ReadWholeFile(output, text)) return Failed(destination);
+  if (text.starts_with(kByteOrderMark)) text.erase(0, kByteOrderMark.size());
+  text = Utf8ToCp1252BestFit(text);
+  if (!WriteWholeFile(output, spreadsheet ? WithCrLf(text) : text)) return Failed(destination);
   return MoveOver(output, destination) ? OfficeResult::Done : Failed(destination);
 }
 

@@ -39,7 +39,7 @@ constexpr int kOfficeTimeoutMs = 180000;
 bool OfficeInstalled();
 
 // Opens the document and saves it as plain text in code page 1252 with CR LF line ends
-// (characters the code page lacks become '?'). Spreadsheets ("xls", "xlw", "wk1", "wk3",
+// (characters the code page lacks take their nearest form, Cp1252BestFit.h, else '?'). Spreadsheets ("xls", "xlw", "wk1", "wk3",
 // "wk4") give one line per row with the cells separated by TAB. The destination is
 // replaced only on Done; otherwise it is left as it was.
 OfficeResult SaveDocumentAsText(const std::string& source, const std::string& destination,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/bestfit/Cp1252BestFit.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/Strings.h"
 
@@ -60,7 +61,7 @@ std::string SlidePageHtml(std::string_view slideUtf8) {
   std::string page =
       "<html>\r\n<head>\r\n<meta http-equiv=\"content-type\" content=\"text/html; "
       "charset=windows-1252\">\r\n</head>\r\n<body>\r\n";
-  page += Utf8ToCp1252(slideUtf8);
+  page += Utf8ToCp1252BestFit(slideUtf8);
   page += "\r\n</body>\r\n</html>\r\n";
   return page;
 }

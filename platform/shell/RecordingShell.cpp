@@ -24,24 +24,28 @@ void RecordingShell::Record(ShellCall call) {
   if (onCall) onCall(calls_.back());
 }
 
-bool RecordingShell::OpenDocument(const std::string& fileOrUrl) {
-  Record({ShellCallKind::OpenDocument, fileOrUrl, {}, startsSucceed});
-  return startsSucceed;
+int RecordingShell::AddChild(const std::string& program) {
+  children_.push_back({program, pollsUntilEnd, false});
+  return static_cast<int>(children_.size());
+}
+
+int RecordingShell::StartOpening(const std::string& fileOrUrl) {
+  Record({ShellCallKind::OpenDocument, fileOrUrl, {}, {}, startsSucceed});
+  return startsSucceed ? AddChild("xdg-open") : -1;
 }
 
 bool RecordingShell::StartDetached(const std::string& program, const std::vector<std::string>& args) {
-  Record({ShellCallKind::StartDetached, program, args, startsSucceed});
+  Record({ShellCallKind::StartDetached, program, args, {}, startsSucceed});
   return startsSucceed;
 }
 
-int RecordingShell::StartChild(const std::string& program, const std::vector<std::string>& args) {
+int RecordingShell::StartChild(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& outputFile) {
   struct stat st {};
   const bool runnable =
       stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(program.c_str(), X_OK) == 0;
-  Record({ShellCallKind::StartChild, program, args, runnable});
-  if (!runnable) return -1;
-  children_.push_back({program, pollsUntilEnd, false});
-  return static_cast<int>(children_.size());
+  Record({ShellCallKind::StartChild, program, args, outputFile, runnable});
+  return runnable ? AddChild(program) : -1;
 }
 
 ChildState RecordingShell::PollChild(int pid, int* exitCode) {

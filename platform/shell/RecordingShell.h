@@ -23,7 +23,8 @@ struct ShellCall {
   ShellCallKind kind = ShellCallKind::OpenDocument;
   std::string target;  // the document or address, or the program
   std::vector<std::string> args;
-  bool started = false;  // what the call answered
+  std::string outputFile;  // StartChild: where the child's output would go
+  bool started = false;    // what the call answered
 };
 
 class RecordingShell : public ShellBackend {
@@ -38,7 +39,8 @@ class RecordingShell : public ShellBackend {
   int pollsUntilEnd = 1;
   // The exit code of a child by program; 0 for a program not listed.
   std::map<std::string, int> exitCodes;
-  // OpenDocument and StartDetached answer this.
+  // Whether StartOpening and StartDetached start. The handler StartOpening starts is the
+  // child "xdg-open": exitCodes["xdg-open"] is its exit code.
   bool startsSucceed = true;
   // Called with each call as it is made, so a test can look at the world at that moment.
   std::function<void(const ShellCall&)> onCall;
@@ -48,9 +50,11 @@ class RecordingShell : public ShellBackend {
   // How many times PollChild was asked about children of this shell.
   int Polls() const { return polls_; }
 
-  bool OpenDocument(const std::string& fileOrUrl) override;
+  int StartOpening(const std::string& fileOrUrl) override;
   bool StartDetached(const std::string& program, const std::vector<std::string>& args) override;
-  int StartChild(const std::string& program, const std::vector<std::string>& args) override;
+  // Writes nothing to outputFile: a test that wants output there writes it from onCall.
+  int StartChild(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& outputFile) override;
   ChildState PollChild(int pid, int* exitCode) override;
 
  private:
@@ -60,6 +64,7 @@ class RecordingShell : public ShellBackend {
     bool reaped = false;
   };
   void Record(ShellCall call);
+  int AddChild(const std::string& program);
 
   ShellBackend* previous_;
   std::vector<ShellCall> calls_;

@@ -47,7 +47,7 @@ std::vector<char*> EnvironmentWith(const std::vector<std::string>& environment) 
 }
 
 pid_t Spawn(const std::string& program, const std::vector<std::string>& args, Placement placement,
-            const std::vector<std::string>& environment = {}) {
+            const std::vector<std::string>& environment = {}, const std::string& outputFile = {}) {
   if (program.empty()) return -1;
   std::vector<char*> argv;
   argv.reserve(args.size() + 2);
@@ -73,12 +73,31 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, Pl
   posix_spawnattr_setsigdefault(&attr, &all);
   posix_spawnattr_setflags(&attr, flags);
 
+  // The output file is opened here rather than by the spawn's own file actions, so that
+  // one that cannot be made is known before anything starts.
+  int output = -1;
+  if (!outputFile.empty()) {
+    output = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (output < 0) {
+      posix_spawnattr_destroy(&attr);
+      return -1;
+    }
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (output >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
+  }
+
   pid_t pid = -1;
   // posix_spawnp reports a program that cannot be executed as an error, not as a child
   // that exits with 127.
   std::vector<char*> envp = EnvironmentWith(environment);
-  const int rc = posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), envp.data());
+  const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
+  if (output >= 0) close(output);
   return rc == 0 ? pid : -1;
 }
 
@@ -165,10 +184,11 @@ std::string ProgramFile(const std::string& program) {
   }
 }
 
-bool OpenDocument(const std::string& fileOrUrl) {
-  if (backend) return backend->OpenDocument(fileOrUrl);
-  if (fileOrUrl.empty() || !ProgramInPath("xdg-open")) return false;
-  return StartDetached("xdg-open", {fileOrUrl});
+int StartOpening(const std::string& fileOrUrl) {
+  if (backend) return backend->StartOpening(fileOrUrl);
+  if (fileOrUrl.empty()) return -1;
+  const pid_t pid = Spawn("xdg-open", {fileOrUrl}, Placement::Detached);
+  return pid > 0 ? static_cast<int>(pid) : -1;
 }
 
 bool StartDetached(const std::string& program, const std::vector<std::string>& args) {
@@ -260,9 +280,9 @@ int KillProgramsNaming(const std::string& programFolder, const std::string& text
   return signalled;
 }
 
-int StartChild(const std::string& program, const std::vector<std::string>& args) {
-  if (backend) return backend->StartChild(program, args);
-  const pid_t pid = Spawn(program, args, Placement::Waited);
+int StartChild(const std::string& program, const std::vector<std::string>& args, const std::string& outputFile) {
+  if (backend) return backend->StartChild(program, args, outputFile);
+  const pid_t pid = Spawn(program, args, Placement::Waited, {}, outputFile);
   return pid > 0 ? static_cast<int>(pid) : -1;
 }
 

@@ -16,9 +16,14 @@ bool ProgramInPath(const std::string& program);
 // with every link resolved; empty when there is none.
 std::string ProgramFile(const std::string& program);
 
-// Opens a file or URL with the desktop's handler (xdg-open), without waiting.
-// False when the handler is not installed or could not be started.
-bool OpenDocument(const std::string& fileOrUrl);
+// Opens a file or URL with the desktop's handler (xdg-open), without waiting. Answers the
+// handler's process, to be asked about with PollChild until it has ended: its exit code
+// says whether a program could open the file (0), or not (xdg-open answers 3 when no
+// program is known for it, 4 when the one it started failed, 2 for a file that is not
+// there). The handler may run as long as the program it started (a browser that xdg-open
+// runs without a desktop). Like StartDetached's children it runs in a session of its own.
+// -1 when the handler is not installed or could not be started.
+int StartOpening(const std::string& fileOrUrl);
 
 // Starts program with args (not counting the program itself), detached: the caller does
 // not wait, the child runs in a session of its own and is reaped without a zombie.
@@ -54,21 +59,25 @@ enum class ChildState {
 // in its own way (asking PollChild between events). Answers the child's process id, or
 // -1 when it could not be started. Ask about the child until it has ended: an ended
 // child no one asked about stays behind as a zombie until this process ends.
-int StartChild(const std::string& program, const std::vector<std::string>& args);
+// outputFile, when given, receives what the child writes on its output and error streams
+// (made anew, readable by this user only); otherwise they are this process's own. A file
+// that cannot be made leaves the child unstarted.
+int StartChild(const std::string& program, const std::vector<std::string>& args, const std::string& outputFile = {});
 // Asks, without waiting, whether the child has ended. Once Ended, *exitCode (when
 // given) receives its exit code as StartAndWait reports it, and the child is reaped, so
 // a later query answers Unknown.
 ChildState PollChild(int pid, int* exitCode = nullptr);
 
-// What OpenDocument, StartDetached, StartChild and PollChild do can be put in other
+// What StartOpening, StartDetached, StartChild and PollChild do can be put in other
 // hands, so that a test observes which programs and addresses the program would start
 // without starting anything (RecordingShell.h). StartAndWait always starts for real.
 class ShellBackend {
  public:
   virtual ~ShellBackend() = default;
-  virtual bool OpenDocument(const std::string& fileOrUrl) = 0;
+  virtual int StartOpening(const std::string& fileOrUrl) = 0;
   virtual bool StartDetached(const std::string& program, const std::vector<std::string>& args) = 0;
-  virtual int StartChild(const std::string& program, const std::vector<std::string>& args) = 0;
+  virtual int StartChild(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& outputFile) = 0;
   virtual ChildState PollChild(int pid, int* exitCode) = 0;
 };
 // Puts backend in place (nullptr: the real starts again); the caller keeps it alive

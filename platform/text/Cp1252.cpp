@@ -38,6 +38,17 @@ void AppendUtf8(std::string& out, char16_t c) {
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+void QuestionMark(std::string& out, char32_t) { out += '?'; }
+
+void Append(std::string& out, char32_t code_point, Cp1252Lacking lacking) {
+  const char byte = UnicodeToCp1252(code_point);
+  if (byte == '?' && code_point != U'?') {
+    lacking(out, code_point);
+  } else {
+    out += byte;
+  }
+}
+
 }  // namespace
 
 char16_t Cp1252ToUnicode(unsigned char byte) { return kToUnicode[byte]; }
@@ -75,7 +86,9 @@ std::u16string Cp1252ToUtf16(std::string_view text) {
   return out;
 }
 
-std::string Utf8ToCp1252(std::string_view utf8) {
+std::string Utf8ToCp1252(std::string_view utf8) { return Utf8ToCp1252(utf8, QuestionMark); }
+
+std::string Utf8ToCp1252(std::string_view utf8, Cp1252Lacking lacking) {
   std::string out;
   out.reserve(utf8.size());
   const std::size_t n = utf8.size();
@@ -124,23 +137,32 @@ std::string Utf8ToCp1252(std::string_view utf8) {
       }
       code_point = (code_point << 6) | (b & 0x3F);
     }
-    out += complete ? UnicodeToCp1252(code_point) : '?';
+    if (complete) {
+      Append(out, code_point, lacking);
+    } else {
+      out += '?';
+    }
     i = k;  // an incomplete sequence resumes at the byte that broke it
   }
   return out;
 }
 
-std::string Utf16ToCp1252(std::u16string_view utf16) {
+std::string Utf16ToCp1252(std::u16string_view utf16) { return Utf16ToCp1252(utf16, QuestionMark); }
+
+std::string Utf16ToCp1252(std::u16string_view utf16, Cp1252Lacking lacking) {
   std::string out;
   out.reserve(utf16.size());
   for (std::size_t i = 0; i < utf16.size(); ++i) {
     const char16_t c = utf16[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
         utf16[i + 1] <= 0xDFFF) {
-      ++i;  // a pair: outside the Basic Multilingual Plane, so never in the code page
-      out += '?';
+      // a pair: outside the Basic Multilingual Plane, so never in the code page
+      lacking(out, 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      out += '?';  // a lone surrogate is no character
     } else {
-      out += UnicodeToCp1252(c);  // a lone surrogate finds no byte and becomes '?'
+      Append(out, c, lacking);
     }
   }
   return out;

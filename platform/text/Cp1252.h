@@ -32,4 +32,10 @@ std::u16string Cp1252ToUtf16(std::string_view text);
 std::string Utf8ToCp1252(std::string_view utf8);
 std::string Utf16ToCp1252(std::u16string_view utf16);
 
+// The same, but each well-formed character the code page lacks is handed to lacking, which
+// appends what stands for it (Cp1252BestFit.h reads text that way).
+using Cp1252Lacking = void (*)(std::string& out, char32_t code_point);
+std::string Utf8ToCp1252(std::string_view utf8, Cp1252Lacking lacking);
+std::string Utf16ToCp1252(std::u16string_view utf16, Cp1252Lacking lacking);
+
 }  // namespace orvane

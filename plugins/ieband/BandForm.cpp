@@ -13,6 +13,7 @@
 #include "common/TextRoutines.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/bestfit/Cp1252BestFit.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/LineEnds.h"
 #include "plugins/common/HandOver.h"
@@ -54,7 +55,7 @@ std::string BodyOuterText(const ComPtr<IUnknown>& document) {
   if (!body) throw std::runtime_error("no body");
   std::string utf8;
   Check(body->GetOuterText(&utf8), "no text");
-  return WithCrLf(Utf8ToCp1252(utf8));
+  return WithCrLf(Utf8ToCp1252BestFit(utf8));
 }
 
 // The embedded objects (frames) of a document; throws when it holds none.

@@ -1,4 +1,5 @@
 // The other-products dialog: its shape, and every part of an entry opening that entry's page.
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -7,6 +8,7 @@
 
 #include "app/dialogs/AltriSoftware.h"
 #include "app/dialogs/tests/support/DialogTestRoom.h"
+#include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 
 namespace orvane {
@@ -68,6 +70,44 @@ TEST_F(AltriSoftwareTest, EveryPartOfAnEntryOpensItsPage) {
   }
   EXPECT_EQ(pages.size(), 11u);
   EXPECT_TRUE(dialog.isVisible());
+}
+
+// Tab goes from entry to entry in the order they are listed, then to OK and round again;
+// Space and Enter on an entry open its page, and a page that no program can open is told
+// of, naming it, with the dialog still open.
+TEST_F(AltriSoftwareTest, TabReachesEveryEntryAndTheKeysOpenIt) {
+  shell_.exitCodes["xdg-open"] = 3;
+  TAltriSoftware dialog;
+  dialog.show();
+  dialog.activateWindow();
+  QApplication::setActiveWindow(&dialog);
+  ASSERT_EQ(dialog.focusWidget(), dialog.OK) << "the dialog opens with the keyboard on OK";
+  const auto press = [&](int key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+    QApplication::sendEvent(dialog.focusWidget(), &event);
+  };
+  for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(key);
+    for (std::size_t i = 0; i < dialog.Entries.size(); ++i) {
+      SCOPED_TRACE(i);
+      press(Qt::Key_Tab);
+      ASSERT_EQ(dialog.focusWidget(), dialog.Entries[i].frame);
+      dialogs_.ClearCalls();
+      const std::size_t before = shell_.Calls().size();
+      press(key);
+      ASSERT_EQ(shell_.Calls().size(), before + 1);
+      EXPECT_EQ(shell_.Calls().back().kind, ShellCallKind::OpenDocument);
+      EXPECT_EQ(shell_.Calls().back().target, OtherProducts()[i].address);
+      const std::string said = FormatMessage(GetMessageText(271), {OtherProducts()[i].address});
+      QElapsedTimer waited;
+      waited.start();
+      while (dialogs_.MessagesContaining(said) == 0 && waited.elapsed() < 20000) QApplication::processEvents();
+      EXPECT_EQ(dialogs_.MessagesContaining(said), 1);
+      EXPECT_TRUE(dialog.isVisible());
+    }
+    press(Qt::Key_Tab);
+    EXPECT_EQ(dialog.focusWidget(), dialog.OK);
+  }
 }
 
 TEST_F(AltriSoftwareTest, EnterAndEscClose) {

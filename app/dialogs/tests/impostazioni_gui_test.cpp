@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,16 +20,19 @@
 #include <fstream>
 #include <memory>
 
+#include "app/controls/tests/support/PageKeysCheck.h"
 #include "app/main/Lifetime.h"
 #include "app/services/PluginRegistration.h"
 #include "app/main/Pri.h"
 #include "app/settings/Settings.h"
 #include "app/services/tests/support/PluginTestFolder.h"
 #include "common/FileRoutines.h"
+#include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/dialogs/ScriptedDialogs.h"
 #include "platform/dialogs/tests/support/GuiTestApp.h"
 #include "platform/registry/RegistryStore.h"
+#include "platform/shell/RecordingShell.h"
 
 namespace orvane {
 namespace {
@@ -269,6 +273,13 @@ TEST_F(ImpostazioniGuiTest, EveryTabFitsAndTabLeavesTheTabBarForThePage) {
   EXPECT_TRUE(dialog.TabSheet1->isAncestorOf(next)) << "Tab went to " << next->objectName().toStdString();
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab turn the pages wherever the keyboard is, Applica, Annulla
+// and the help button included.
+TEST_F(ImpostazioniGuiTest, CtrlTabTurnsThePagesFromEveryControl) {
+  TImpostazioni dialog(*pri_);
+  testing::ExpectCtrlTabTurnsPagesFromEveryControl(dialog, dialog.PageControl1);
+}
+
 TEST_F(ImpostazioniGuiTest, CacheFieldsTakeOnlyDigitsAndTheirEditingKeys) {
   TImpostazioni dialog(*pri_);
   dialog.show();
@@ -419,6 +430,26 @@ TEST_F(ImpostazioniGuiTest, VoiceButtonAsksTheMainWindowsDownloadQuestion) {
 }
 
 // The hooks the program's start and its main window use.
+// "Apri" hands the temporary folder to the desktop; a folder that no program can open is
+// told of, naming it (in the message's code page), once the handler has given up.
+TEST_F(ImpostazioniGuiTest, OpenFolderThatNoProgramCanOpenSaysSo) {
+  platform::RecordingShell shell;
+  shell.exitCodes["xdg-open"] = 3;
+  TImpostazioni dialog(*pri_);
+  dialog.show();
+  const std::string folder = "/tmp/cartella perch\xC3\xA9";
+  dialog.Edit3->setText(QString::fromUtf8(folder));
+  dialog.BitBtn5->click();
+  ASSERT_EQ(shell.CallsOf(platform::ShellCallKind::OpenDocument).size(), 1u);
+  EXPECT_EQ(shell.Calls().back().target, folder);
+  const std::string said = FormatMessage(GetMessageText(271), {std::string("/tmp/cartella perch\xE9")});
+  QElapsedTimer waited;
+  waited.start();
+  while (dialogs_.MessagesContaining(said) == 0 && waited.elapsed() < 20000) QApplication::processEvents();
+  EXPECT_EQ(dialogs_.MessagesContaining(said), 1);
+  EXPECT_TRUE(dialog.isVisible());
+}
+
 TEST_F(ImpostazioniGuiTest, SettingsServicesRegisterAtStartAndOpenTheDialog) {
   folder_.Install("shell", "libOrvane3.so");
   ASSERT_TRUE(folder_.Store().WriteString(Hive::CurrentUser, kSettingsKey, "AttivaShell", "1"));

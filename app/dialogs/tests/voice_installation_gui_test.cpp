@@ -2,16 +2,20 @@
 // offscreen platform with scripted boxes and a recording shell.
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <fstream>
+#include <map>
 
 #include "app/controls/TJusLab.h"
 #include "app/dialogs/IncompatibleSoftware.h"
 #include "app/dialogs/VoiceInstallation.h"
 #include "app/dialogs/tests/support/DialogTestRoom.h"
 #include "app/main/Pri.h"
+#include "app/services/QuitRequest.h"
 #include "app/speech/testing/FakeSpeechBridge.h"
 #include "common/MessageFormat.h"
 #include "common/MessageTable.h"
@@ -125,6 +129,64 @@ TEST_F(VoiceInstallationTest, ClosingMessageFollowsWhatTheInstallersDid) {
   }
 }
 
+// Each step's question and caption name what its installer puts on this system, and
+// nothing of another system's speech components.
+TEST_F(VoiceInstallationTest, StepsNameWhatTheirInstallersInstall) {
+  struct Case {
+    const char* program;
+    const char* named;
+  } cases[] = {{"install-speech-runtime", "espeak-ng"}, {"install-sound-control", "pavucontrol"},
+               {"install-italian-voices", "espeak-ng"}};
+  const auto& steps = InstallerSteps();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(steps[i].program);
+    EXPECT_EQ(std::string(steps[i].program), cases[i].program);
+    const std::string question = GetMessageText(steps[i].text);
+    EXPECT_NE(question.find(cases[i].named), std::string::npos) << question;
+    for (const std::string& text : {question, GetMessageText(steps[i].caption)})
+      for (const char* foreign : {"SAPI", "Pannello di controllo", "pannello di controllo", "RunTime"})
+        EXPECT_EQ(text.find(foreign), std::string::npos) << text;
+  }
+}
+
+// What each installer says it did (its last line, written in UTF-8) is shown in the
+// closing message, and so is an installer that could not be started; its output goes to
+// a private file that is gone afterwards, not to a terminal the user does not see.
+TEST_F(VoiceInstallationTest, ClosingMessageTellsWhatEachInstallerDid) {
+  const auto& steps = InstallerSteps();
+  PutProgram(steps[0].program);
+  PutProgram(steps[1].program);
+  shell_.exitCodes[ExeFolder + steps[1].program] = 1;
+  const std::map<std::string, std::string> output = {
+      {ExeFolder + steps[0].program, "Motore di sintesi vocale espeak-ng: gi\xC3\xA0 installato.\n"},
+      {ExeFolder + steps[1].program,
+       "Lettura elenco dei pacchetti...\nE: Impossibile trovare il pacchetto\n"
+       "Controllo del volume del desktop: installazione non riuscita (pavucontrol).\n\n  \n"}};
+  std::vector<std::string> outputFiles;
+  shell_.onCall = [&](const platform::ShellCall& call) {
+    if (call.kind != ShellCallKind::StartChild) return;
+    outputFiles.push_back(call.outputFile);
+    const auto said = output.find(call.target);
+    if (said != output.end() && !call.outputFile.empty()) std::ofstream(call.outputFile) << said->second;
+  };
+  dialogs_.SetDefaultAnswer(DialogAnswer::Ok);
+
+  InstallVoices(*pri_);
+  shell_.onCall = nullptr;
+
+  ASSERT_EQ(outputFiles.size(), 3u);
+  for (const std::string& file : outputFiles) {
+    EXPECT_FALSE(file.empty());
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(file).parent_path())) << file;
+  }
+  const std::string expected = GetMessageText(96) +
+                               "\r\rMotore di sintesi vocale espeak-ng: gi\xE0 installato.\r"
+                               "Controllo del volume del desktop: installazione non riuscita (pavucontrol).\r" +
+                               FormatMessage(GetMessageText(272), {GetMessageText(93)});
+  ASSERT_FALSE(dialogs_.Calls().empty());
+  EXPECT_EQ(dialogs_.Calls().back().text, expected);
+}
+
 // While an installer runs the window shows and the event loop keeps running; the child
 // is asked about until it has ended.
 TEST_F(VoiceInstallationTest, WaitsForTheInstallerWithTheWindowShownAndEventsRunning) {
@@ -149,6 +211,38 @@ TEST_F(VoiceInstallationTest, WaitsForTheInstallerWithTheWindowShownAndEventsRun
   EXPECT_GE(ticks, 10);  // 5 polls of 100 ms and a 250 ms pause, while the timer ran
   for (QWidget* w : QApplication::topLevelWidgets()) EXPECT_EQ(qobject_cast<TInstInCorso*>(w), nullptr);
   EXPECT_EQ(Shown(94), 1);
+}
+
+// A quit (a signal, the session's end) while an installer runs: the installer is let end
+// with its window up and the main window there, then the program ends, without the next
+// steps, the closing message or a new start.
+TEST_F(VoiceInstallationTest, AQuitDuringAnInstallerWaitsForItThenEndsWithoutARestart) {
+  for (const InstallerStep& step : InstallerSteps()) PutProgram(step.program);
+  dialogs_.SetDefaultAnswer(DialogAnswer::Ok);
+  shell_.pollsUntilEnd = 4;
+  bool ended = false;
+  bool endedUnderTheInstaller = false;
+  SetQuitTarget(pri_.get(), [&] {
+    ended = true;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (qobject_cast<TInstInCorso*>(w) && w->isVisible()) endedUnderTheInstaller = true;
+  });
+  QTimer::singleShot(20, qApp, [] { RequestQuit(); });
+
+  InstallVoices(*pri_);
+
+  EXPECT_FALSE(ended) << "the program ended while the installation ran";
+  EXPECT_FALSE(endedUnderTheInstaller);
+  EXPECT_EQ(shell_.CallsOf(ShellCallKind::StartChild).size(), 1u);
+  EXPECT_EQ(shell_.Polls(), 5) << "the installer was not waited for to its end";
+  for (int later : {90, 92, 94, 96}) EXPECT_EQ(Shown(later), 0) << later;
+  EXPECT_TRUE(Restarts().empty());
+  const auto quitDone = [&] { return ended && MainWindowClosed(); };
+  QElapsedTimer waited;
+  waited.start();
+  while (!quitDone() && waited.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_TRUE(quitDone()) << "the quit was lost once the installation was over";
+  SetQuitTarget(nullptr);
 }
 
 TEST_F(VoiceInstallationTest, ConflictingProgramIsNamedBeforeTheSteps) {

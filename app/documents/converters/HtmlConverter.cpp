@@ -15,6 +15,7 @@
 #include "common/TextRoutines.h"
 #include "platform/browser/HiddenPage.h"
 #include "platform/pump/Pump.h"
+#include "platform/bestfit/Cp1252BestFit.h"
 #include "platform/text/Cp1252.h"
 #include "platform/text/LineEnds.h"
 #include "platform/text/Strings.h"
@@ -197,7 +198,7 @@ bool StripTags(const std::string& source, bool titleLine, std::string& text) {
 }
 
 // Rendered text (UTF-8, "\n" line ends) as the program's text: code page 1252, CR LF.
-std::string ProgramText(std::string_view utf8) { return WithCrLf(Utf8ToCp1252(utf8)); }
+std::string ProgramText(std::string_view utf8) { return WithCrLf(Utf8ToCp1252BestFit(utf8)); }
 
 void WriteDestination(const std::string& destination, bool titleLine, const std::string& text) {
   std::string heading;
@@ -259,7 +260,7 @@ void ConvertThroughBrowser(platform::HiddenPage& page, const std::string& source
     ConvertByStripping(source, destination, titleLine);
     return;
   }
-  HiddenBrowserTitle = Utf8ToCp1252(content.title);
+  HiddenBrowserTitle = Utf8ToCp1252BestFit(content.title);
   std::string text;
   if (content.frames.size() < 2) {
     text = ProgramText(content.body);

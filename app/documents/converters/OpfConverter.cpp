@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -97,24 +96,39 @@ bool Listed(const std::string& mediaType) {
          mediaType == "text/plain";
 }
 
-// The file that href names inside the package's folder, or nothing when there is no
-// such file or href leads out of the folder: an absolute path, a ".." that climbs above
-// it, or a symbolic link on the way that points outside. The answer has every link
-// resolved, so the file read is the file checked.
-std::optional<std::string> DocumentInsidePackage(const std::string& folder, const std::string& href) {
+// Where href leads from the package's folder.
+struct SpineFile {
+  enum Kind {
+    Inside,      // a file inside the folder that can be read: path, every link resolved
+    Elsewhere,   // no file inside the folder: none by that name, or a way out of it
+    Unreadable,  // the folder or the file is there but cannot be read
+  } kind;
+  std::string path;
+};
+
+// The file that href names inside the package's folder. It leads out of the folder with
+// an absolute path, a ".." that climbs above it, or a symbolic link on the way that points
+// outside; such a file is never read. The answer has every link resolved, so the file read
+// is the file checked.
+SpineFile DocumentInsidePackage(const std::string& folder, const std::string& href) {
   namespace fs = std::filesystem;
   const fs::path relative(href);
-  if (relative.has_root_path()) return std::nullopt;
+  if (relative.has_root_path()) return {SpineFile::Elsewhere, {}};
   const fs::path normal = relative.lexically_normal();
-  if (normal.empty() || *normal.begin() == "..") return std::nullopt;
+  if (normal.empty() || *normal.begin() == "..") return {SpineFile::Elsewhere, {}};
   std::error_code error;
   const fs::path base = fs::canonical(folder.empty() ? fs::path(".") : fs::path(folder), error);
-  if (error) return std::nullopt;
+  if (error) return {SpineFile::Unreadable, {}};
   const fs::path target = fs::canonical(base / relative, error);
-  if (error || !fs::is_regular_file(target, error)) return std::nullopt;
+  if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory ||
+      error == std::errc::filename_too_long)
+    return {SpineFile::Elsewhere, {}};
+  if (error) return {SpineFile::Unreadable, {}};
+  if (!fs::is_regular_file(target, error)) return {SpineFile::Elsewhere, {}};
   const fs::path inside = target.lexically_relative(base);
-  if (inside.empty() || *inside.begin() == "..") return std::nullopt;
-  return target.string();
+  if (inside.empty() || *inside.begin() == "..") return {SpineFile::Elsewhere, {}};
+  if (!std::ifstream(target, std::ios::binary)) return {SpineFile::Unreadable, {}};
+  return {SpineFile::Inside, target.string()};
 }
 
 void Remove(const std::string& path) {
@@ -123,10 +137,11 @@ void Remove(const std::string& path) {
 }
 
 // The full paths of the spine's documents that qualify, in spine order; a document
-// listed twice is there twice, one outside the package's folder not at all. Answers
-// false when cancelled.
+// listed twice is there twice, one missing or outside the package's folder not at all.
+// Answers false when cancelled, and with the error text (text 7) when a document is
+// there but cannot be read: the package is not read without it.
 bool SpineDocuments(std::string_view spine, std::string_view manifest, const std::string& folder,
-                    std::vector<std::string>& documents) {
+                    std::vector<std::string>& documents, std::string& error) {
   std::size_t pos = 0;  // the spine before pos has been consumed
   for (std::size_t item = FindNoCase(spine, "<itemref", pos); item != npos; item = FindNoCase(spine, "<itemref", pos)) {
     platform::Pump();
@@ -142,7 +157,12 @@ bool SpineDocuments(std::string_view spine, std::string_view manifest, const std
     const std::string href = Trim(TextBetweenTags(entry, "href=\"", "\""));
     const std::string mediaType = LowerCase(Trim(TextBetweenTags(entry, "media-type=\"", "\"")));
     if (href.empty() || !Listed(mediaType)) continue;
-    if (const auto path = DocumentInsidePackage(folder, href)) documents.push_back(*path);
+    const SpineFile file = DocumentInsidePackage(folder, href);
+    if (file.kind == SpineFile::Unreadable) {
+      error = GetMessageText(7);
+      return false;
+    }
+    if (file.kind == SpineFile::Inside) documents.push_back(file.path);
   }
   return true;
 }
@@ -207,7 +227,11 @@ void Convert(const std::string& package, const std::string& destination, std::st
   const std::string spine = TextBetweenTags(text, "<spine>", "</spine>");
   const std::string manifest = TextBetweenTags(text, "<manifest>", "</manifest>");
   std::vector<std::string> documents;
-  if (!SpineDocuments(spine, manifest, FolderOf(package), documents)) return;
+  if (!SpineDocuments(spine, manifest, FolderOf(package), documents, error)) {
+    // Nothing but the header: no text that says less than the package holds.
+    if (!error.empty()) Remove(destination);
+    return;
+  }
 
   const bool useBrowser = OpfUsaWebBrowser ? *OpfUsaWebBrowser : true;
   TextFiles textFiles;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <algorithm>
 
+#include "platform/bestfit/Cp1252BestFit.h"
 #include "platform/text/Cp1252.h"
 
 namespace orvane {
@@ -15,18 +16,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr char kEndOfInput = '\n';
 
 QByteArrayView View(std::string_view bytes) { return QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())); }
-
-// Letters with no decomposition of their own, and signs, that have a near neighbour in
-// the code page.
-struct Fold {
-  char32_t from;
-  std::string_view to;
-};
-constexpr Fold kFolds[] = {
-    {0x0110, "D"}, {0x0111, "d"}, {0x0126, "H"}, {0x0127, "h"}, {0x0131, "i"}, {0x0141, "L"},
-    {0x0142, "l"}, {0x0166, "T"}, {0x0167, "t"}, {0x2010, "-"}, {0x2012, "-"}, {0x2015, "\x97"},
-    {0x2032, "'"}, {0x2033, "\""}, {0x2212, "-"},
-};
 
 // Characters that take no room and say nothing when read: the byte-order mark inside a
 // text, zero-width spaces and joiners.
@@ -42,11 +31,9 @@ void AppendFolded(std::string& out, char32_t c, int depth) {
     return;
   }
   if (QChar::isMark(c) || Invisible(c)) return;  // an accent its letter could not take
-  for (const Fold& fold : kFolds) {
-    if (fold.from == c) {
-      out += fold.to;
-      return;
-    }
+  if (const std::string form = Cp1252BestFit(c); !form.empty()) {
+    out += form;
+    return;
   }
   const QString parts = QChar::decomposition(c);
   if (!parts.isEmpty() && depth < kMaxFoldDepth) {

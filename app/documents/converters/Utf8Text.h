@@ -31,8 +31,9 @@ bool IsUtf8Text(std::string_view bytes);
 
 // Converts UTF-8, block by block, to code page 1252: the byte-order mark is dropped,
 // accents written as combining marks are joined to their letter first, a character the
-// code page lacks becomes its closest letters (the letter without its accent, "fi" for
-// the ligature) or "?" when it has none, as does each ill-formed sequence. Line ends and
+// code page lacks becomes its best fit (Cp1252BestFit.h: "-" for the minus sign, the letter
+// without its accent), else its decomposition ("fi" for the ligature), or "?" when it has
+// none, as does each ill-formed sequence. Line ends and
 // everything else in the code page are kept as they are.
 class Utf8ToCp1252Converter {
  public:

@@ -40,7 +40,7 @@ std::string Reflow(const std::vector<std::string>& lines, bool emailRules = fals
   std::string out;
   LineWidths widths;
   for (const std::string& line : lines)
-    if (TrimmedLength(line) > 0) widths.Add(TrimmedLength(line));
+    if (TrimmedLength(line) > 0) widths.Add(ShapeOf(line));
   ReflowOptions options = Options(emailRules);
   if (measured) options.lineWidths = &widths;
   TextReflow reflow(options, [&](std::string_view s) { out += s; });
@@ -189,7 +189,7 @@ std::string Reference(const std::string& text, bool emailRules, bool measured) {
   if (!line.empty()) lines.push_back(line);
   LineWidths widths;
   for (const std::string& l : lines)
-    if (TrimmedLength(l) > 0) widths.Add(TrimmedLength(l));
+    if (TrimmedLength(l) > 0) widths.Add(ShapeOf(l));
 
   const auto trim = [](std::string s) {
     std::size_t a = 0, b = s.size();
@@ -407,6 +407,27 @@ TEST(ReflowFile, StopsWhenAskedAndReportsFileErrors) {
             ReflowOutcome::ReadFailed);
   EXPECT_EQ(ReflowFile(folder / "in.txt", folder / "no-such-folder/out.txt", Options(false), nullptr),
             ReflowOutcome::WriteFailed);
+}
+
+// A mail wrapped at 35 columns, as the formatting dialog reflows it: the wrapped lines
+// go on into a lower-case line and into a capital that did not fit (Bologna, Marco),
+// while the list after the colon and the closing stay apart. Before, a text this narrow
+// was read a line at a time.
+TEST(ReflowFile, NarrowWrappedProseIsReadInWholeSentences) {
+  TempFolder folder;
+  WriteFile(folder / "in.txt",
+            "Ciao Marco,\r\n\r\nti scrivo da Forl\xEC dove sono\r\narrivato ieri sera con il treno\r\n"
+            "che parte da Milano alle sei, e\r\ndomani vado a trovare Giulia e\r\nMarco che abitano vicino a\r\n"
+            "Bologna. Per la gita porto:\r\nil pane di Forl\xEC\r\ndue bottiglie di Sangiovese\r\n"
+            "la torta di Giulia\r\n\r\nSe vuoi aggiungere qualcosa\r\nscrivimi entro gioved\xEC, cos\xEC\r\n"
+            "passo dal mercato di Cesena prima\r\ndi partire.\r\n\r\nUn caro saluto,\r\nMario\r\n");
+  ASSERT_EQ(ReflowFile(folder / "in.txt", folder / "out.txt", Options(false), nullptr), ReflowOutcome::Done);
+  EXPECT_EQ(ReadFile(folder / "out.txt"),
+            "Ciao Marco, ti scrivo da Forl\xEC dove sono arrivato ieri sera con il treno che parte da Milano alle "
+            "sei, e domani vado a trovare Giulia e Marco che abitano vicino a Bologna. Per la gita porto:\r\n"
+            "il pane di Forl\xEC\r\ndue bottiglie di Sangiovese\r\nla torta di Giulia\r\n"
+            "Se vuoi aggiungere qualcosa scrivimi entro gioved\xEC, cos\xEC passo dal mercato di Cesena prima di "
+            "partire.\r\n\r\nUn caro saluto,\r\nMario\r\n");
 }
 
 long PeakRssKb() {

@@ -52,6 +52,7 @@
 #include "common/CommandLine.h"
 #include "common/FileRoutines.h"
 #include "common/Globals.h"
+#include "common/MessageFormat.h"
 #include "common/MessageTable.h"
 #include "platform/audio/tests/support/TestSoundServer.h"
 #include "platform/dialogs/ScriptedDialogs.h"
@@ -135,10 +136,14 @@ class MainWindowTest : public ::testing::Test {
     ::setenv(name.c_str(), value.c_str(), 1);
   }
 
-  // A program in the test's own PATH folder that writes its arguments to <name>.args.
-  void StandIn(const std::string& name) {
+  // A program in the test's own PATH folder that writes its arguments to <name>.args and
+  // ends with exitCode, after saying why on its error stream when that is not 0.
+  void StandIn(const std::string& name, int exitCode = 0) {
     const std::string path = root_ + "bin/" + name;
-    std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << path << ".args'\n";
+    std::ofstream out(path);
+    out << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << path << ".args'\n";
+    if (exitCode != 0) out << "echo \"" << name << ": no method available for opening '$1'\" >&2\nexit " << exitCode << "\n";
+    out.close();
     ::chmod(path.c_str(), 0755);
   }
   std::string StandInArgs(const std::string& name) {
@@ -843,6 +848,71 @@ TEST_F(MainWindowTest, LinksAndTheNewVoicesQuestionGoThroughTheDesktop) {
     else
       EXPECT_FALSE(PumpUntil([&] { return fs::exists(root_ + "bin/xdg-open.args"); }, 300));
   }
+}
+
+// With no program to open an address (xdg-open ends with 3, "no method available") each
+// link says so, naming the address; so it does at once without xdg-open at all.
+TEST_F(MainWindowTest, ALinkNoProgramCanOpenSaysSo) {
+  PathOfStandIns();
+  TPri& pri = Window();
+  const auto notOpened = [](const std::string& address) { return FormatMessage(GetMessageText(271), {address}); };
+  const auto waitForMessage = [&](const std::string& text) {
+    PumpUntil([&] { return dialogs_.MessagesContaining(text) > 0; }, 20000);
+    return dialogs_.MessagesContaining(text);
+  };
+  struct Link {
+    QAction* item;
+    std::string address;
+  };
+  for (const bool handlerThere : {true, false}) {
+    SCOPED_TRACE(handlerThere ? "xdg-open fails" : "no xdg-open");
+    fs::remove(root_ + "bin/xdg-open");
+    if (handlerThere) StandIn("xdg-open", 3);
+    for (const Link& l : {Link{pri.OrvaneHomepage1, "https://www.orvane.it/"},
+                          Link{pri.BrenwickHomepage1, "https://www.brenwick.it/"},
+                          Link{pri.OrvaneEMail1, "mailto:info@orvane.it"}}) {
+      dialogs_.ClearCalls();
+      l.item->trigger();
+      ASSERT_EQ(waitForMessage(notOpened(l.address)), 1) << l.item->objectName().toStdString();
+      const auto messages = dialogs_.CallsOf(DialogKind::Message);
+      ASSERT_EQ(messages.size(), 1u);
+      EXPECT_EQ(messages[0].text, "Impossibile aprire:\r" + l.address + "\rNessun programma del sistema \xE8 riuscito ad aprirlo.");
+      EXPECT_EQ(messages[0].caption, GetMessageText(13));
+      EXPECT_EQ(messages[0].icon, platform::MessageKind::Warning);
+    }
+    // The new voices' page, after Yes.
+    dialogs_.ClearCalls();
+    dialogs_.AnswerWhenTextContains("nuove voci", platform::DialogAnswer::Yes);
+    pri.BitBtn8->click();
+    EXPECT_EQ(waitForMessage(notOpened("https://www.orvane.it/nuove_voci/")), 1);
+  }
+  // A handler that opens: no word.
+  StandIn("xdg-open");
+  fs::remove(root_ + "bin/xdg-open.args");
+  dialogs_.ClearCalls();
+  pri.OrvaneHomepage1->trigger();
+  EXPECT_EQ(StandInArgs("xdg-open"), "https://www.orvane.it/\n");
+  EXPECT_FALSE(PumpUntil([&] { return !dialogs_.Calls().empty(); }, 500));
+}
+
+// The speed panel's advanced button: espeak-ng has no settings of its own, and the text
+// says where on this system speed, volume and voices are set, not a Windows control panel.
+TEST_F(MainWindowTest, AdvancedSpeechButtonNamesWhatThisSystemHas) {
+  TPri& pri = Window();
+  pri.BitBtn3->click();
+  pri.BitBtn7->click();
+  const auto messages = dialogs_.CallsOf(DialogKind::Message);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].text, GetMessageText(101));
+  EXPECT_EQ(messages[0].icon, platform::MessageKind::Information);
+  for (const char* named : {"espeak-ng", "impostazioni audio del desktop", "Velocit\xE0", "Regolazione volumi",
+                            "Reinstalla le voci in italiano"})
+    EXPECT_NE(messages[0].text.find(named), std::string::npos) << named;
+  EXPECT_EQ(messages[0].text.find("Pannello di controllo"), std::string::npos);
+  // Each name in quotes is the caption, hint or menu item the user finds.
+  EXPECT_EQ(pri.Label4->text(), WidgetMessage(114));
+  EXPECT_EQ(pri.BitBtn4->toolTip().trimmed(), WidgetMessage(105).trimmed());
+  EXPECT_EQ(pri.Reinstallalevociinitaliano1->text().remove(QLatin1Char('&')), QStringLiteral("Reinstalla le voci in italiano"));
 }
 
 TEST_F(MainWindowTest, AdvancedVolumeButtonStartsTheVolumeControlOrSaysNoneIsInstalled) {

@@ -60,3 +60,9 @@ set_tests_properties(app_pdf_words_peer_e2e PROPERTIES LABELS e2e TIMEOUT 300)
 add_test(NAME app_pdf_paragraphs_peer_e2e
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pdf/tests/e2e/pdf_paragraphs_peer_e2e.py $<TARGET_FILE:orvane-pdf-pages>)
 set_tests_properties(app_pdf_paragraphs_peer_e2e PROPERTIES LABELS e2e TIMEOUT 300)
+
+# Signs the code page lacks, symbol and dingbat fonts' marks, shadowed titles and touching
+# words, as a listener hears them.
+add_test(NAME app_pdf_signs_peer_e2e
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/pdf/tests/e2e/pdf_signs_peer_e2e.py $<TARGET_FILE:orvane-pdf-pages>)
+set_tests_properties(app_pdf_signs_peer_e2e PROPERTIES LABELS e2e TIMEOUT 300)

@@ -547,6 +547,41 @@ TEST_F(TestoLiberoEditorTest, TabMovesToTheNextControlAndAPastedTabStays) {
   EXPECT_EQ(Adapter().Text(), "unoa\tb");
 }
 
+// A pasted minus sign and "ő" come in as the code page holds them ("-", "o"), so the window
+// shows what a save writes; "✓", which it cannot hold, stays shown, and a save asks first.
+TEST_F(TestoLiberoEditorTest, APasteShowsWhatASaveWritesAndASaveThatLosesCharactersAsksFirst) {
+  TTestoLibero& w = Window();
+  w.txt->setFocus();
+  QGuiApplication::clipboard()->setText(QStringLiteral("\u22125 \u00B0C, Erd\u0151s \u2713"));
+  Press(w.txt, Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(w.txt->toPlainText(), QStringLiteral("-5 \u00B0C, Erdos \u2713"));
+  const std::string shown = "-5 \xB0" "C, Erdos ?";
+  EXPECT_EQ(Adapter().Text(), shown);
+
+  const std::string lossText = "non possono essere salvati";
+  const std::string file = Path("meteo.txt");
+  dialogs_.AnswerWhenTextContains(lossText, DialogAnswer::No);
+  w.SpeedButton2Click();
+  EXPECT_EQ(dialogs_.MessagesContaining(lossText), 1);
+  EXPECT_TRUE(dialogs_.CallsOf(DialogKind::SaveFile).empty()) << "saved without a word";
+  EXPECT_FALSE(w.Saved);
+
+  dialogs_.AnswerWhenTextContains(lossText, DialogAnswer::Yes);
+  dialogs_.QueueFileName(file);
+  w.SpeedButton2Click();
+  EXPECT_EQ(Bytes(file), shown + "\r\n");
+  EXPECT_TRUE(w.Saved);
+
+  // A text that the code page holds whole once pasted is saved without a question.
+  w.txt->selectAll();
+  QGuiApplication::clipboard()->setText(QStringLiteral("Erd\u0151s \u2192 \u0131"));
+  Press(w.txt, Qt::Key_V, Qt::ControlModifier);
+  dialogs_.QueueFileName(file);
+  w.SpeedButton2Click();
+  EXPECT_EQ(dialogs_.MessagesContaining(lossText), 2);
+  EXPECT_EQ(Bytes(file), "Erdos -> i\r\n");
+}
+
 TEST_F(TestoLiberoEditorTest, TheFontDialogSetsTheMemosFontAndTheStoredFont) {
   TTestoLibero& w = Window("testo");
   w.txt->setFont(QFont(QStringLiteral("DejaVu Sans"), 11));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QPointer>
 #include <QScrollBar>
@@ -348,6 +349,67 @@ TEST_F(TxtReaderTest, TheSpokenWordIsSelectedOnItsPageWhichIsScrolledIntoTheBook
   s = SelectionOf(*reader);
   EXPECT_EQ(s.page, page);
   EXPECT_EQ(s.text, "gamma");
+}
+
+// At a large reading font a sheet is wider than the book, which shows its middle: every
+// word read, at a line's end as at its start, is brought into view across as well as down,
+// and the horizontal bar is reached by Tab and moved by the arrows.
+TEST_F(TxtReaderTest, TheSpokenWordIsInViewAcrossAtALargeFont) {
+  pri_->setGeometry(0, 0, 1700, 900);
+  pri_->ReadingFont = QFont(QStringLiteral("DejaVu Serif"), 26);
+  std::string line = "Paragrafo 1.";
+  for (int i = 0; line.size() < 900; ++i) line += " parola" + std::to_string(i);
+  TTxtReader* reader = Open(line + "\r\n" + Lines(5));
+  reader->setGeometry(0, 0, 1600, 700);
+  DeliverToReader();
+  const int sheetWidth = reader->Sheets[0].memo->width();
+  ASSERT_GT(sheetWidth, reader->LibroPanel->width()) << "the font did not make the sheet wider than the book";
+  ASSERT_TRUE(reader->sbor->isVisible());
+  EXPECT_EQ(reader->sbor->value(), reader->sbor->maximum() / 2) << "the sheets start centred";
+
+  reader->TalButton1Click();
+  const std::string paragraph = bridge_.spoken.back();
+  ASSERT_EQ(paragraph.substr(0, 12), "Paragrafo 1.");
+  int words = 0, moved = 0;
+  for (std::size_t at = 0; at < paragraph.size(); ++at) {
+    if (paragraph[at] == ' ' || (at > 0 && paragraph[at - 1] != ' ')) continue;
+    const int before = reader->sbor->value();
+    Word(static_cast<std::int32_t>(at));
+    moved += reader->sbor->value() != before;
+    ++words;
+    const Selection s = SelectionOf(*reader);
+    ASSERT_EQ(s.selections, 1);
+    for (auto& sheet : reader->Sheets) {
+      const QTextCursor cursor = sheet.memo->textCursor();
+      if (!cursor.hasSelection()) continue;
+      QTextCursor start(sheet.memo->document()), end(sheet.memo->document());
+      start.setPosition(cursor.selectionStart());
+      end.setPosition(cursor.selectionEnd());
+      const int left = sheet.memo->viewport()->mapTo(reader->LibroPanel, sheet.memo->cursorRect(start).topLeft()).x();
+      const int right = sheet.memo->viewport()->mapTo(reader->LibroPanel, sheet.memo->cursorRect(end).topLeft()).x();
+      EXPECT_GE(left, 0) << "\"" << s.text << "\" begins left of the book";
+      EXPECT_LE(right, reader->LibroPanel->width()) << "\"" << s.text << "\" ends right of the book";
+    }
+  }
+  EXPECT_GT(words, 60);
+  EXPECT_GT(moved, 1) << "the bar moved to follow the words";
+  reader->TalButton3Click();
+
+  // The keyboard: Tab from the vertical bar reaches the horizontal one, and the arrows move it.
+  reader->sbver->setFocus(Qt::TabFocusReason);
+  QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+  QApplication::sendEvent(reader->sbver, &tab);
+  ASSERT_TRUE(reader->sbor->hasFocus());
+  reader->sbor->setValue(100);
+  QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+  QApplication::sendEvent(reader->sbor, &right);
+  const int afterRight = reader->sbor->value();
+  QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+  QApplication::sendEvent(reader->sbor, &left);
+  QApplication::sendEvent(reader->sbor, &left);
+  EXPECT_GT(afterRight, 100);
+  EXPECT_LT(reader->sbor->value(), 100) << afterRight;
+  EXPECT_EQ(reader->Sheets[0].memo->x(), 10 - reader->sbor->value());
 }
 
 TEST_F(TxtReaderTest, AWordSplitBetweenTwoPagesIsFoundOnItsFirstPage) {

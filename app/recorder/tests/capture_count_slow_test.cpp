@@ -1,5 +1,5 @@
-// A long recording loses no buffer: the bytes TAudioIn hands on match the time
-// recorded at 44.1 kHz stereo 16-bit, and the device never ran out of buffers.
+// A long recording loses no buffer: the bytes TAudioIn hands on match the time from its
+// start to its stop at 44.1 kHz stereo 16-bit, and the device never ran out of buffers.
 // ORVANE_CAPTURE_SECONDS sets the length (60 s by default, well inside the test
 // time-out; run it by hand with 600 for ten minutes).
 #include <gtest/gtest.h>
@@ -57,12 +57,12 @@ TEST(CaptureCount, LongRecordingLosesNothing) {
   const auto stop = std::chrono::steady_clock::now();
   while (!stopped) platform::WaitAndRunPostedTasks(100);
 
-  // The null output renders its first block of sound only after its start-up latency
-  // (about two seconds), so the count runs from the first buffer: that buffer was
-  // recorded just before it arrived, everything after it up to the stop.
+  // The null output brings its first sound only after what it had mixed before the
+  // stream came (up to two seconds); that time is kept as silence, so the recording
+  // runs from the start to the stop.
   const double elapsed = std::chrono::duration<double>(stop - start).count();
   const double flowing = std::chrono::duration<double>(stop - first).count();
-  const double expected = flowing * 176400 + 22048;
+  const double expected = elapsed * 176400;
   std::printf("recorded %lld bytes in %.2f s (first buffer after %.2f s); expected about %.0f (%.3f%%); lost %lld\n",
               static_cast<long long>(bytes), elapsed, elapsed - flowing, expected,
               100.0 * static_cast<double>(bytes) / expected, static_cast<long long>(lost));

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 
 #include "app/controls/TJusLab.h"
+#include "app/controls/tests/support/PageKeysCheck.h"
 #include "app/recorder/ImpoRegistratore.h"
 #include "app/recorder/GestioneMixer.h"
 #include "app/recorder/LameCoder.h"
@@ -35,6 +36,13 @@ class ImpoRegistratoreTest : public testing::RecorderTest {
   }
   bool Stored(const std::string& name) { return store->ValueExists(Hive::CurrentUser, kSettingsKey, name); }
 };
+
+// Ctrl+Tab and Ctrl+Shift+Tab turn the pages wherever the keyboard is: on a drop-down
+// list, the volume bar, a check box, the size field or Applica and Annulla.
+TEST_F(ImpoRegistratoreTest, CtrlTabTurnsThePagesFromEveryControl) {
+  TImpoRegistratore d;
+  testing::ExpectCtrlTabTurnsPagesFromEveryControl(d, d.PageControl1);
+}
 
 TEST_F(ImpoRegistratoreTest, OpensOnTheSettingsInForce) {
   platform::SetCaptureSource(0, "out.monitor");
@@ -266,6 +274,43 @@ TEST_F(ImpoRegistratoreTest, TheRecordingFileIsChosenWithTheSaveDialog) {
   EXPECT_EQ(dialogs.MessagesContaining(GetMessageText(169)), 2);
   EXPECT_EQ(d.PageControl1->currentIndex(), 1);
   EXPECT_EQ(d.Edit1->text().toStdString(), dir / "rec/nuova.wav");
+}
+
+// MP3 has fewer bit rates at the lower sample rates (8 to 64 kbit/s below 16,000 Hz, 8
+// to 160 up to 24,000 Hz, 32 to 320 from 32,000 Hz): Applica with MP3 chosen says which
+// bit rate the recordings will have when the one chosen cannot be had, and keeps the
+// choice; nothing is said for a rate MP3 has, or when the format is Wave.
+TEST_F(ImpoRegistratoreTest, ApplySaysWhichMP3BitRateTheCoderWillUse) {
+  ASSERT_TRUE(TLameCoder::LoadEncoderLibrary(std::string(FAKE_LAME_DIR) + "lame_enc.dll"));
+  LameLoaded = true;
+  struct Case {
+    const char* rate;
+    const char* chosen;
+    int format;      // 0 Wave, 1 MP3
+    const char* used;  // nullptr: nothing said
+  };
+  const Case cases[] = {
+      {"11025", "128", 1, "64"}, {"11025", "256", 1, "64"}, {"8000", "128", 1, "64"},
+      {"22050", "256", 1, "160"}, {"44100", "16", 1, "32"}, {"11025", "64", 1, nullptr},
+      {"22050", "128", 1, nullptr}, {"44100", "256", 1, nullptr}, {"11025", "128", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.rate) + " Hz, " + c.chosen + " kbit/s, format " + std::to_string(c.format));
+    dialogs.ClearCalls();
+    WaveFormatoFile = "mp3";
+    TImpoRegistratore d;
+    d.ComboBox1->setCurrentIndex(c.format);
+    d.ComboBox6->setCurrentText(c.rate);
+    d.ComboBox2->setCurrentText(c.chosen);
+    d.Button8->click();
+    EXPECT_EQ(d.Tag, 1);
+    EXPECT_EQ(MP3BitRate, std::stoi(c.chosen)) << "the choice is kept";
+    const std::string said = "Alla frequenza di " + std::string(c.rate) + " Hz il formato MP3 non consente un bit rate di " +
+                             c.chosen + " kbit/s.\rLe registrazioni in MP3 useranno un bit rate di " +
+                             (c.used ? c.used : "") + " kbit/s.";
+    EXPECT_EQ(dialogs.MessagesContaining(said), c.used ? 1 : 0);
+    EXPECT_EQ(dialogs.MessagesContaining("bit rate"), c.used ? 1 : 0);
+  }
 }
 
 }  // namespace

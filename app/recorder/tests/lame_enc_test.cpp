@@ -18,6 +18,7 @@ using testing::Bytes;
 struct Decoded {
   int rate = 0;
   int channels = 0;
+  int bitrate = 0;  // kbit/s of the first frame (later ones report averages)
   std::int64_t frames = 0;
   double rms = 0;
   std::int64_t crossings = 0;  // swings of the left channel through +-2000, both ways
@@ -36,6 +37,7 @@ Decoded Decode(const Bytes& mp3) {
     if (info.header_parsed) {
       d.rate = info.samplerate;
       d.channels = info.stereo;
+      if (d.bitrate == 0) d.bitrate = info.bitrate;
     }
     for (int i = 0; i < got; ++i) {
       energy += static_cast<double>(left[i]) * left[i];
@@ -82,6 +84,8 @@ TEST_F(LameEncTest, EveryOfferedSettingEncodesOneSecondOfTone) {
         Decoded d = Decode(testing::ReadBytes(dir / "tone.mp3"));
         EXPECT_EQ(d.rate, rate);
         EXPECT_EQ(d.channels, channels);
+        // What the recorder settings tell the user the recordings will have.
+        EXPECT_EQ(d.bitrate, Mp3BitrateAt(rate, bitrate));
         // The encoder adds its delay and pads the last frame: at most a few frames more.
         EXPECT_GE(d.frames, rate);
         EXPECT_LE(d.frames, rate + 4 * 1152);

@@ -1,6 +1,7 @@
 // The recorder's whole capture path on a private PulseAudio daemon: the mixer lists
 // the null output's monitor, the recorder's rule for the playback mix ("ix wave")
-// picks it, and TAudioIn records the 440 Hz tone played into that output.
+// picks it, and TAudioIn records the 440 Hz tone played into that output; a recording in
+// WAV and in MP3 holds the sound from the moment Record is pressed to the moment Stop is.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,12 @@
 
 #include "app/recorder/AudioIO.h"
 #include "app/recorder/GestioneMixer.h"
+#include "app/recorder/LameCoder.h"
+#include "app/recorder/LameDll.h"
+#include "app/recorder/Recorder.h"
+#include "app/recorder/tests/support/Mp3Decode.h"
+#include "app/recorder/tests/support/RecorderTestFiles.h"
+#include "common/Globals.h"
 #include "platform/pump/MainThread.h"
 #include "platform/audio/tests/support/TestSoundServer.h"
 #include "platform/text/Strings.h"
@@ -18,6 +25,7 @@ namespace {
 
 using testing::TestSoundServer;
 using testing::TonePlayer;
+using Clock = std::chrono::steady_clock;
 
 template <typename F>
 bool RunUntil(F done, int timeout_ms = 15000) {
@@ -44,6 +52,7 @@ class RecorderTest : public ::testing::Test {
     if (!server.Start(why)) GTEST_SKIP() << "no private PulseAudio daemon: " << why;
   }
   void TearDown() override {
+    platform::Capture().EndReady();
     CloseRecordingMixer();
     platform::SetCaptureSource(0, "");
     platform::RunPostedTasks();
@@ -95,6 +104,10 @@ TEST_F(RecorderTest, RecordsTheToneFromTheMonitorChosenThroughTheMixer) {
     for (int i = 0; i + 3 < size; i += 4) left.push_back(static_cast<std::int16_t>(data[i] | data[i + 1] << 8));
     return true;
   };
+  // Kept ready until the output's sound reaches the monitor: an output that was idle
+  // has mixed up to two seconds of silence ahead, which the tone follows.
+  ASSERT_TRUE(in.KeepReady());
+  ASSERT_TRUE(RunUntil([] { return platform::Capture().ReadyHasSound(); }));
   ASSERT_TRUE(in.Start()) << in.ErrorText();
   ASSERT_TRUE(RunUntil([&] { return sizes.size() >= 16; }));  // two seconds
   in.StopNow();
@@ -122,6 +135,122 @@ TEST_F(RecorderTest, RecordsTheToneFromTheMonitorChosenThroughTheMixer) {
   for (std::size_t k = 1; k < crossings.size(); ++k) halfPeriods.push_back(crossings[k] - crossings[k - 1]);
   std::nth_element(halfPeriods.begin(), halfPeriods.begin() + halfPeriods.size() / 2, halfPeriods.end());
   EXPECT_NEAR(static_cast<double>(halfPeriods[halfPeriods.size() / 2]), 44100.0 / 880, 2.0);
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Runs posted events until the moment comes.
+void RunTo(Clock::time_point when) {
+  while (Clock::now() < when) platform::WaitAndRunPostedTasks(10);
+}
+
+struct Heard {
+  double seconds = 0;
+  double onset = -1;  // where the tone begins, in seconds; -1 when it never does
+  double endRms = 0;  // level of the last 50 ms
+};
+
+// Length, where the tone first sounds (the first 10 ms stretch well above silence) and
+// how loud the end is, of mono samples.
+Heard Listen(const std::vector<std::int16_t>& samples, int rate) {
+  Heard h;
+  h.seconds = static_cast<double>(samples.size()) / rate;
+  auto rms = [&](std::size_t from, std::size_t n) {
+    double e = 0;
+    for (std::size_t i = from; i < from + n; ++i) e += static_cast<double>(samples[i]) * samples[i];
+    return n ? std::sqrt(e / static_cast<double>(n)) : 0.0;
+  };
+  const std::size_t window = static_cast<std::size_t>(rate / 100);
+  for (std::size_t at = 0; at + window <= samples.size(); at += window / 4) {
+    if (rms(at, window) > 2000) {
+      h.onset = static_cast<double>(at) / rate;
+      break;
+    }
+  }
+  const std::size_t tail = static_cast<std::size_t>(rate / 20);
+  if (samples.size() >= tail) h.endRms = rms(samples.size() - tail, tail);
+  return h;
+}
+
+// The mono recording in a WAV file of 8 or 16 bits, or in an MP3 file, as 16-bit samples.
+std::vector<std::int16_t> SamplesOf(const std::string& path, const std::string& format, int& rate) {
+  const testing::Bytes file = testing::ReadBytes(path);
+  std::vector<std::int16_t> samples;
+  if (format == "mp3") {
+    testing::DecodedMp3 d = testing::DecodeMp3(file);
+    rate = d.rate;
+    return d.samples;
+  }
+  if (file.size() < 44) return samples;
+  rate = file[24] | file[25] << 8 | file[26] << 16;
+  const int bits = file[34];
+  for (std::size_t i = 44; i + (bits == 8 ? 0 : 1) < file.size(); i += bits == 8 ? 1 : 2)
+    samples.push_back(bits == 8 ? static_cast<std::int16_t>((file[i] - 128) * 256)
+                                : static_cast<std::int16_t>(file[i] | file[i + 1] << 8));
+  return samples;
+}
+
+// A tone starts a second after Record, with something already playing through the
+// server's default two-second buffer: an output then mixes that far ahead, and a
+// recording that connected only at Record got the first sound up to two seconds late,
+// with all before it lost (the file short by that much, the tone at its very start).
+// The recording must run from Record to Stop, with the tone where it was played and to
+// the end. The bounds are wide against a busy machine; the fault was seconds.
+TEST_F(RecorderTest, ARecordingHoldsTheSoundFromRecordToStop) {
+  const std::string lameLibrary = std::string(REAL_LAME_DIR) + "liblame_enc.so";
+  ASSERT_TRUE(OpenRecordingMixer(0));
+  ASSERT_TRUE(SelectRecordingSource(PlaybackMixSource()));
+  for (const char* format : {"wav", "mp3"}) {
+    SCOPED_TRACE(format);
+    testing::ScratchFolder dir;
+    WaveNomeDir = dir / "";
+    WaveFormatoFile = format;
+    RecordingFileName = std::string("Orvane1.") + format;
+    LameLoaded = WaveFormatoFile == "mp3" && TLameCoder::LoadEncoderLibrary(lameLibrary);
+    ASSERT_EQ(LameLoaded, WaveFormatoFile == "mp3");
+    RecordingSetup setup;  // the settings' defaults
+    setup.device = 0;
+    setup.waveRate = setup.mp3Rate = 11025;
+    setup.waveBits = 8;
+    setup.waveStereo = setup.mp3Stereo = false;
+    setup.mp3BitRate = 64;
+    setup.sizeLimit = 640 * 1048576;
+
+    Recorder recorder;
+    // As at start-up: the recorder is ready once the monitor brings sound.
+    recorder.KeepReady(setup);
+    ASSERT_TRUE(RunUntil([] { return platform::Capture().ReadyHasSound(); }));
+    TonePlayer background(TestSoundServer::kSink, 0, 44100, 0);
+    ASSERT_TRUE(background.Playing());
+
+    const Clock::time_point record = Clock::now();
+    ASSERT_TRUE(recorder.StartOrResume(setup)) << recorder.Device().ErrorText();
+    RunTo(record + std::chrono::seconds(1));
+    const Clock::time_point toneAsked = Clock::now();
+    TonePlayer tone(TestSoundServer::kSink, 440, 44100, 0);
+    ASSERT_TRUE(tone.Playing());
+    const Clock::time_point tonePlaying = Clock::now();
+    RunTo(toneAsked + std::chrono::seconds(2));
+    const Clock::time_point stop = Clock::now();
+    recorder.Stop();
+    ASSERT_TRUE(RunUntil([&] { return recorder.Idle(); }, 60000));
+
+    int rate = 0;
+    const std::vector<std::int16_t> samples = SamplesOf(recorder.Path(), format, rate);
+    ASSERT_EQ(rate, 11025);
+    const Heard heard = Listen(samples, rate);
+    const double between = Seconds(stop - record);
+    std::printf("%s: Record to Stop %.3f s, recording %.3f s; tone asked at %.3f s, playing at %.3f s, heard at %.3f s\n",
+                format, between, heard.seconds, Seconds(toneAsked - record), Seconds(tonePlaying - record),
+                heard.onset);
+    // An MP3 adds the coder's delay and its last frame's padding: a tenth of a second.
+    EXPECT_NEAR(heard.seconds, between, 0.35);
+    EXPECT_GE(heard.onset, Seconds(toneAsked - record) - 0.1);
+    EXPECT_LE(heard.onset, Seconds(tonePlaying - record) + 0.3);
+    if (WaveFormatoFile == "wav") EXPECT_GT(heard.endRms, 2000) << "the end of the recording is not the tone";
+  }
+  FreeLameLibrary();
+  LameLoaded = false;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 // hold the speech, about as long as the reading; in MP3 the result is one MP3 file that
 // decodes, with no temporary file left.
 #include <gtest/gtest.h>
-#include <lame/lame.h>
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -30,6 +29,7 @@
 #include "app/recorder/GestioneMixer.h"
 #include "app/recorder/LameDll.h"
 #include "app/recorder/tests/recorder_panel_fixture.h"
+#include "app/recorder/tests/support/Mp3Decode.h"
 #include "common/FileRoutines.h"
 #include "platform/audio/tests/support/TestSoundServer.h"
 #include "platform/files/Files.h"
@@ -65,37 +65,6 @@ Sound Measure(const std::vector<std::int16_t>& samples, int channels, int rate) 
   }
   s.loudShare = windows ? static_cast<double>(loud) / windows : 0;
   return s;
-}
-
-struct Decoded {
-  int rate = 0;
-  int channels = 0;
-  std::vector<std::int16_t> samples;  // the left channel
-};
-
-Decoded DecodeMp3(const Bytes& mp3) {
-  Decoded d;
-  hip_t hip = hip_decode_init();
-  std::vector<short> left(16384), right(16384);
-  auto take = [&](unsigned char* in, std::size_t n) {
-    mp3data_struct info{};
-    const int got = hip_decode1_headers(hip, in, n, left.data(), right.data(), &info);
-    if (info.header_parsed) {
-      d.rate = info.samplerate;
-      d.channels = info.stereo;
-    }
-    for (int i = 0; i < got; ++i) d.samples.push_back(left[static_cast<std::size_t>(i)]);
-    return got;
-  };
-  Bytes copy = mp3;
-  for (std::size_t pos = 0; pos < copy.size(); pos += 256) {
-    const std::size_t n = std::min<std::size_t>(copy.size() - pos, 256);
-    if (take(copy.data() + pos, n) < 0) break;
-    while (take(copy.data(), 0) > 0) {
-    }
-  }
-  hip_decode_exit(hip);
-  return d;
 }
 
 class RecordingE2ETest : public testing::RecorderTest {
@@ -219,7 +188,7 @@ TEST_F(RecordingE2ETest, TheRecordingFollowsTheReadingInWaveAndInMP3) {
   const Bytes mp3 = testing::ReadFileBytes(WaveNomeDir + mp3Name);
   ASSERT_GT(mp3.size(), 1000u);
   EXPECT_NE(std::string(mp3.begin(), mp3.begin() + 4), "RIFF") << "the recording is still WAV";
-  const Decoded decoded = DecodeMp3(mp3);
+  const testing::DecodedMp3 decoded = testing::DecodeMp3(mp3);
   EXPECT_EQ(decoded.rate, 22050);
   EXPECT_EQ(decoded.channels, 1);
   const Sound spoken = Measure(decoded.samples, 1, 22050);

@@ -114,6 +114,34 @@ TEST_F(QuitRequestGuiTest, AQuitHeldUpIsCarriedOutOnceNothingHoldsItUp) {
   }
 }
 
+// A window that refuses to close (the voice installation's while its installer runs) holds
+// the quit up as a busy dialog does: the main window stays and the program does not end;
+// once the window may close, both close and the program ends. Alone or owned by the main
+// window.
+TEST_F(QuitRequestGuiTest, AWindowThatRefusesToCloseHoldsTheQuitUpUntilItMayClose) {
+  for (const bool owned : {false, true}) {
+    SCOPED_TRACE(owned ? "owned by the main window" : "a window of its own");
+    window.show();
+    int ended = 0;
+    SetQuitTarget(&window, [&ended] { ++ended; });
+    MainWindow installation;  // refuses to close while busy, as while installing
+    if (owned) installation.setParent(&window, Qt::Dialog);
+    installation.busy = true;
+    installation.show();
+    RequestQuit();
+    EXPECT_FALSE(PumpUntil([&] { return ended > 0 || !window.isVisible(); }, 300))
+        << "the quit went past a window that refused to close";
+    EXPECT_TRUE(installation.isVisible());
+    EXPECT_TRUE(QuitRequested());
+    installation.busy = false;
+    EXPECT_TRUE(PumpUntil([&] { return ended > 0; }, 5000)) << "the quit was lost";
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(installation.isVisible());
+    installation.setParent(nullptr);
+  }
+}
+
 // A SIGTERM that comes while the program starts, before its window is there, is kept and
 // ends the program once the window is (CatchQuitSignals is called first thing at start).
 TEST_F(QuitRequestGuiTest, ASignalDuringTheStartIsKeptUntilTheWindowIsThere) {

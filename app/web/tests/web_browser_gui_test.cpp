@@ -33,6 +33,7 @@
 #include "app/speech/testing/FakeSpeechBridge.h"
 #include "app/web/WebBrw.h"
 #include "common/MessageTable.h"
+#include "platform/pump/Pump.h"
 
 namespace orvane {
 namespace {
@@ -331,6 +332,32 @@ TEST_F(WebBrowserTest, PageWithoutTextShowsMessage52AndStaysIdle) {
     EXPECT_TRUE(window->TalButton1->isEnabled());
     delete window;
   }
+}
+
+// Read takes the page's text and formats it with events running; a window closed and freed
+// meanwhile (its close, a quit) is left alone afterwards: nothing is written into it and
+// nothing is read.
+TEST_F(WebBrowserTest, AWindowFreedWhileItsPageIsFormattedIsLeftAlone) {
+  WritePage("righe.html", "<title>Righe</title><p>Prima riga del testo</p><p>seconda riga</p><p>Terza riga</p>");
+  FormattazioneAutomatica = true;
+  QPointer<TWebBrw> window = NewWindow();
+  Load(*window, Address("righe.html"), "Righe");
+  bool freed = false;
+  platform::SetPumpHandler([&] {
+    if (window && !freed) {
+      freed = true;
+      window->close();
+      delete window.data();
+    }
+    QCoreApplication::processEvents();
+  });
+  QKeyEvent f9(QEvent::KeyPress, Qt::Key_F9, Qt::NoModifier);
+  QCoreApplication::sendEvent(window->txt, &f9);
+  platform::SetPumpHandler([] { QCoreApplication::processEvents(); });
+  EXPECT_TRUE(freed) << "no events ran while the page's text was taken";
+  EXPECT_TRUE(window.isNull());
+  EXPECT_EQ(ReadingState, kReadingIdle);
+  EXPECT_TRUE(bridge_.spoken.empty());
 }
 
 // A page with a menu, a list, a heading over a table, prices and a footer of links, read

@@ -379,8 +379,9 @@ void TPDFJPEGImage::Decode() {
     throw EJPEGError(message);
   }
   if (bitmap->PixelFormat() == TPixelFormat::pf32bit) {
-    // C, M, Y, K bytes to blue, green, red through the colour manager; stored CMYK is read as
-    // inverted (as Adobe writes it) unless CMYKAsStored.
+    // C, M, Y, K bytes, through CMYKSampleMaps when there are four, to blue, green, red through
+    // the colour manager; stored CMYK is read as inverted (as Adobe writes it) unless
+    // CMYKAsStored.
     // Neighbouring pixels mostly repeat a few colours: a small direct-mapped cache of
     // conversions saves most calls into the colour manager.
     struct CachedColor {
@@ -398,7 +399,10 @@ void TPDFJPEGImage::Decode() {
         CachedColor& slot = cache[(key * 2654435761u) >> 20];
         if (!slot.used || slot.cmyk != key) {
           double v[4];
-          for (int k = 0; k < 4; ++k) v[k] = CMYKAsStored ? in[k] / 255.0 : 1.0 - in[k] / 255.0;
+          for (int k = 0; k < 4; ++k) {
+            const std::uint8_t b = CMYKSampleMaps.size() == 4 ? CMYKSampleMaps[static_cast<std::size_t>(k)][in[k]] : in[k];
+            v[k] = CMYKAsStored ? b / 255.0 : 1.0 - b / 255.0;
+          }
           double r = 0, g = 0, b = 0;
           ColorManager->CMYKToRGB(v[0], v[1], v[2], v[3], r, g, b);
           slot = {key, {ComponentByte(b), ComponentByte(g), ComponentByte(r)}, true};

@@ -2,6 +2,7 @@
 // The PDF library's JPEG picture: encoded JPEG data decoded to a bitmap on demand, or a bitmap
 // encoded to JPEG data with a quality. Coding is done by libjpeg (API 62) with pixels in the
 // bitmap's blue-green-red order; CMYK pictures are turned into RGB by a colour manager.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,6 +83,9 @@ class TPDFJPEGImage {
   // Output size divided by 2 to this power (0..3).
   std::uint8_t Scale = 0;
   bool CMYKAsStored = false;
+  // Four maps, one a component, that the stored CMYK bytes go through before they are read
+  // (as a picture's /Decode array maps them); none when empty. Set before decoding.
+  std::vector<std::array<std::uint8_t, 256>> CMYKSampleMaps;
   // Colours an 8-bit decode maps into (at most 256 entries); empty lets libjpeg choose 236.
   std::vector<TPaletteEntry> Palette;
   // Progress of decoding and encoding: stage, percent, and the rows done so far.

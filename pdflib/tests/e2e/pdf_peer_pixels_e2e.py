@@ -6,7 +6,9 @@ whose data ends inside a row and a large one-bit Indexed picture drawn small
 (tools/make_peer_fixtures.py writes them). Drawn at 100 dpi by
 orvane-pdf-render, pdftoppm and mutool, the pixels where both peers agree and ours differs stay
 below a small share of the page and of every tile, and the rules come out as dark as the peers
-draw them.
+draw them. Pictures of every colour family drawn through /Decode arrays show, in the middle of
+each of their two pixels, mutool's colour within 4 levels (pdftoppm's for CMYK, whose inks
+mutool without colour management converts otherwise).
 
 usage: pdf_peer_pixels_e2e.py <orvane-pdf-render>
 """
@@ -81,6 +83,24 @@ class PagesThePeersDrawAlike(unittest.TestCase):
 
     def test_large_one_bit_indexed_picture_drawn_small(self):
         self.check(make_peer_fixtures.one_bit_indexed_picture, "one-bit-indexed", shift=False)
+
+    def test_pictures_drawn_through_decode_arrays(self):
+        pdf = os.path.join(self.folder.name, "decode-arrays.pdf")
+        make_peer_fixtures.decode_arrays(pdf)
+        compare_with_peers.draw(RENDER, pdf, 1, DPI, self.folder.name)
+        pictures = {name: Image.open(os.path.join(self.folder.name, name)).convert("RGB")
+                    for name in ("ours-1.png", "pdftoppm-1.png", "mutool-1.png")}
+        scale = DPI / 72
+        cell = make_peer_fixtures.DECODE_CELL
+        for index, (name, entries, _) in enumerate(make_peer_fixtures.DECODE_PICTURES):
+            left, bottom = make_peer_fixtures.decode_picture_box(index)
+            peer = "pdftoppm-1.png" if b"CMYK" in entries else "mutool-1.png"
+            for half in (0.25, 0.75):
+                at = (round((left + half * cell) * scale), round((792 - bottom - cell / 4) * scale))
+                ours, theirs = pictures["ours-1.png"].getpixel(at), pictures[peer].getpixel(at)
+                with self.subTest(name, half=half):
+                    self.assertLessEqual(max(abs(a - b) for a, b in zip(ours, theirs)), 4,
+                                         "%s: ours %s, %s %s" % (name, ours, peer, theirs))
 
 
 if __name__ == "__main__":

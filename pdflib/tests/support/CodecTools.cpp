@@ -51,6 +51,14 @@ std::string RunCommand(const std::string& command, int* exitCode) {
   return output;
 }
 
+std::string PilJpeg(const std::string& body) {
+  ScratchFolder folder;
+  const std::string out = folder.Path("pil.jpg").string();
+  int status = 0;
+  RunCommand("/usr/bin/python3 -c \"from PIL import Image; out='" + out + "'; " + body + "\" 2>&1", &status);
+  return status == 0 ? folder.Read("pil.jpg") : std::string();
+}
+
 std::uint32_t BigEndian32(const std::string& bytes, std::size_t offset) {
   if (offset + 4 > bytes.size()) return 0;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + offset;

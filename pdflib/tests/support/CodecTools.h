@@ -25,6 +25,10 @@ class ScratchFolder {
 // Runs command through the shell; answers its standard output and sets exitCode.
 std::string RunCommand(const std::string& command, int* exitCode = nullptr);
 
+// The JPEG file a Python PIL one-liner body writes to the file named out (PIL writes CMYK
+// pictures inverted, with Adobe's marker, as Photoshop does); empty when it fails.
+std::string PilJpeg(const std::string& body);
+
 // The bytes of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::filesystem::path& path);
 

@@ -56,6 +56,7 @@ class PulseCaptureTest : public ::testing::Test {
     SetCaptureSource(0, std::string(TestSoundServer::kSink) + ".monitor");
   }
   void TearDown() override {
+    Capture().EndReady();
     RunPostedTasks();
     SetCaptureSource(0, "");
   }
@@ -67,6 +68,10 @@ class PulseCaptureTest : public ::testing::Test {
 TEST_F(PulseCaptureTest, FullBuffersOfTheToneComeBackInOrder) {
   TonePlayer tone(TestSoundServer::kSink, 440);
   ASSERT_TRUE(tone.Playing());
+  // Kept ready until the output's sound reaches the monitor: an output that was idle
+  // has mixed up to two seconds of silence ahead, which the tone follows.
+  ASSERT_TRUE(Capture().KeepReady(0, PcmFormat{44100, 16, 2}));
+  ASSERT_TRUE(RunUntil([] { return Capture().ReadyHasSound(); }));
   std::string error;
   auto stream = Capture().Open(0, PcmFormat{44100, 16, 2}, recorder, error);
   ASSERT_TRUE(stream) << error;
@@ -84,7 +89,6 @@ TEST_F(PulseCaptureTest, FullBuffersOfTheToneComeBackInOrder) {
     }
     return handled >= 12;
   }));
-  // The first buffers may catch the moment before the tone reached the monitor.
   auto [data, bytes] = recorder->returned[11];
   EXPECT_GT(Rms16(data, bytes), 3000);
   stream->Close();
@@ -92,6 +96,31 @@ TEST_F(PulseCaptureTest, FullBuffersOfTheToneComeBackInOrder) {
   ASSERT_TRUE(RunUntil([&] { return recorder->log.back() == "close"; }));
   EXPECT_EQ(recorder->log.front(), "open");
   EXPECT_EQ(std::count(recorder->log.begin(), recorder->log.end(), "close"), 1);
+}
+
+// The stream kept ready becomes the recording's, and goes back to being kept ready when
+// the recording closes, so the next recording needs no new stream (which would miss what
+// the output had mixed ahead). A recording in another format makes a stream of its own.
+TEST_F(PulseCaptureTest, ARecordingsStreamIsKeptReadyForTheNext) {
+  const PcmFormat format{11025, 8, 1};
+  ASSERT_TRUE(Capture().KeepReady(0, format));
+  ASSERT_TRUE(RunUntil([] { return Capture().ReadyHasSound(); }));
+  std::string error;
+  auto stream = Capture().Open(0, format, recorder, error);
+  ASSERT_TRUE(stream) << error;
+  EXPECT_FALSE(Capture().ReadyHasSound()) << "the recording took the stream kept ready";
+  buffers.assign(2, std::vector<unsigned char>(1103));  // 100 ms each
+  for (auto& b : buffers) ASSERT_TRUE(stream->AddBuffer(b.data(), static_cast<int>(b.size()), error)) << error;
+  ASSERT_TRUE(stream->Start(error)) << error;
+  ASSERT_TRUE(RunUntil([&] { return !recorder->returned.empty(); }));
+  stream->Close();
+  stream.reset();
+  EXPECT_TRUE(Capture().ReadyHasSound()) << "the closed recording's stream was not kept ready";
+
+  auto other = Capture().Open(0, PcmFormat{22050, 16, 2}, recorder, error);
+  ASSERT_TRUE(other) << error;
+  EXPECT_FALSE(Capture().ReadyHasSound()) << "a stream of another format was kept";
+  other->Close();
 }
 
 TEST_F(PulseCaptureTest, ResetHandsBackWhatTheBuffersHold) {

@@ -8,7 +8,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -519,6 +522,95 @@ TEST_F(QtDialogsTest, FontDialogAnswersTheChosenFontOrKeepsTheInitialOne) {
             [&](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
   EXPECT_FALSE(result.accepted);
   EXPECT_EQ(result.font, initial);
+}
+
+// The font dialog's read-only style field and its size field (the one that takes only
+// numbers), found by what they are rather than by the dialog's inner names.
+QLineEdit* FontDialogField(QFontDialog* dialog, bool sizeField) {
+  for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+    const bool takesNumbers = qobject_cast<const QIntValidator*>(edit->validator()) != nullptr;
+    if (sizeField ? takesNumbers
+                  : edit->isReadOnly() && QFontDatabase::styles(dialog->currentFont().family()).contains(edit->text()))
+      return edit;
+  }
+  return nullptr;
+}
+
+// A family whose regular style has a name of its own ("Book") beside condensed faces that
+// the style list puts first: the dialog opens on the style the font is drawn in, a change
+// of size alone keeps that style, and OK without a change gives the font back as it was.
+TEST_F(QtDialogsTest, FontDialogOpensOnTheFontsOwnStyle) {
+  const QString family = QStringLiteral("DejaVu Serif");
+  if (!QFontDatabase::styles(family).contains(QStringLiteral("Condensed Italic")))
+    GTEST_SKIP() << "DejaVu Serif with its condensed faces (fonts-dejavu-core, fonts-dejavu-extra) is not installed";
+  struct Case {
+    bool bold;
+    bool italic;
+    const char* style;
+  } cases[] = {{false, false, "Book"}, {true, false, "Bold"}, {false, true, "Italic"}, {true, true, "Bold Italic"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    FontChoice initial;
+    initial.family = "DejaVu Serif";
+    initial.pointSize = 12;
+    initial.bold = c.bold;
+    initial.italic = c.italic;
+    for (const bool changeSize : {false, true}) {
+      QString shownStyle, chosenDrawn;
+      FontDialogResult result;
+      WithModal([&] { result = dialogs.ChooseFont(nullptr, initial); },
+                [&](QWidget* w) {
+                  auto* dialog = qobject_cast<QFontDialog*>(w);
+                  ASSERT_NE(dialog, nullptr);
+                  QLineEdit* style = FontDialogField(dialog, false);
+                  ASSERT_NE(style, nullptr);
+                  shownStyle = style->text();
+                  if (changeSize) {
+                    QLineEdit* size = FontDialogField(dialog, true);
+                    ASSERT_NE(size, nullptr);
+                    size->setText(QStringLiteral("26"));
+                  }
+                  chosenDrawn = QFontInfo(dialog->currentFont()).styleName();
+                  static_cast<QDialog*>(dialog)->accept();
+                });
+      EXPECT_EQ(shownStyle.toStdString(), c.style);
+      EXPECT_EQ(chosenDrawn.toStdString(), c.style) << "the font OK gives is drawn in another face";
+      FontChoice expected = initial;
+      if (changeSize) expected.pointSize = 26;
+      ASSERT_TRUE(result.accepted);
+      EXPECT_EQ(result.font, expected) << "size changed: " << changeSize << ", bold " << result.font.bold
+                                       << ", italic " << result.font.italic;
+    }
+  }
+}
+
+// The window a dialog belongs to may be freed while the dialog runs (a quit closes it, a page
+// closes its own window): the dialog goes with it, and the call answers as cancelled,
+// without a second free of the dialog.
+TEST_F(QtDialogsTest, ADialogWhoseOwnerIsFreedWhileItRunsAnswersCancelled) {
+  struct Case {
+    const char* what;
+    std::function<bool(QWidget*)> run;  // whether the answer is the cancelled one
+  };
+  const Case cases[] = {
+      {"message",
+       [&](QWidget* owner) {
+         return dialogs.ShowMessage(owner, MessageKind::Question, "Domanda?", "Attenzione",
+                                    MessageButtons::YesNoCancel) == DialogAnswer::Cancel;
+       }},
+      {"open", [&](QWidget* owner) { return !dialogs.OpenFile(owner, FileDialogSetup{}).accepted; }},
+      {"save", [&](QWidget* owner) { return !dialogs.SaveFile(owner, FileDialogSetup{}).accepted; }},
+      {"folder", [&](QWidget* owner) { return !dialogs.ChooseFolder(owner, "Cartella", dir).has_value(); }},
+      {"font", [&](QWidget* owner) { return !dialogs.ChooseFont(owner, FontChoice{}).accepted; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* owner = new QWidget;
+    owner->show();
+    bool cancelled = false;
+    WithModal([&] { cancelled = c.run(owner); }, [&](QWidget*) { delete owner; });
+    EXPECT_TRUE(cancelled);
+  }
 }
 
 TEST_F(QtDialogsTest, FontChoiceRoundTripsThroughQFont) {

@@ -71,7 +71,7 @@ TEST_F(OfficeLayerTest, ConvertsThroughAPlainLinkAndMovesTheResultToTheCallersNa
   const std::vector<std::string> args = office.Args();
   ASSERT_FALSE(args.empty());
   EXPECT_EQ(args[0], "--headless");
-  EXPECT_EQ(ValueAfter(args, "--convert-to"), "txt:Text (encoded):MS_1252,CRLF,,");
+  EXPECT_EQ(ValueAfter(args, "--convert-to"), "txt:Text (encoded):UTF8,CRLF,,");
   // LibreOffice sees only names of our making: its input is a link named "document"
   // with the extension in lower case, inside the private folder with its profile.
   const std::string input = args.back();
@@ -111,8 +111,17 @@ TEST_F(OfficeLayerTest, SpreadsheetsGoThroughCalcAndGetCrLf) {
   FakeOffice office("printf 'a\\tb\\nc\\r\\nd\\n' > \"$out.txt\"");
   WriteWholeFile(dir.File("conti.XLS"), "x");
   ASSERT_EQ(SaveDocumentAsText(dir.File("conti.XLS"), dir.File("conti.txt"), 20000), OfficeResult::Done);
-  EXPECT_EQ(ValueAfter(office.Args(), "--convert-to"), "txt:Text - txt - csv (StarCalc):9,,1,1");
+  EXPECT_EQ(ValueAfter(office.Args(), "--convert-to"), "txt:Text - txt - csv (StarCalc):9,,76,1");
   EXPECT_EQ(ReadWholeFile(dir.File("conti.txt")), "a\tb\r\nc\r\nd\r\n");
+}
+
+// LibreOffice writes UTF-8; the text becomes code page 1252 with the nearest form of what the
+// code page lacks: a document's minus sign and arrow are read "-5 °C" and "->", not "?5 °C".
+TEST_F(OfficeLayerTest, SignsTheCodePageLacksTakeTheirNearestForm) {
+  FakeOffice office("printf '\\357\\273\\277\\342\\210\\222" "5 \\302\\260C \\342\\206\\222 caff\\303\\250 \\342\\234\\223\\r\\n' > \"$out.txt\"");
+  WriteWholeFile(dir.File("meteo.doc"), "x");
+  ASSERT_EQ(SaveDocumentAsText(dir.File("meteo.doc"), dir.File("meteo.txt"), 20000), OfficeResult::Done);
+  EXPECT_EQ(ReadWholeFile(dir.File("meteo.txt")), "-5 \xB0" "C -> caff\xE8 ?\r\n");
 }
 
 struct FailureCase {

@@ -184,30 +184,43 @@ TEST_F(ShellTest, DetachedChildGetsItsArgumentsAndLeavesNoZombie) {
   EXPECT_TRUE(Eventually([&] { return ProcessState(pid).empty(); }));
 }
 
-// xdg-open is looked up in PATH; a stand-in records what it was given.
-TEST_F(ShellTest, OpenDocumentHandsTheNameToXdgOpen) {
+// xdg-open is looked up in PATH; a stand-in records what it was given, and the caller
+// learns from its exit code whether it could open the file.
+TEST_F(ShellTest, StartOpeningHandsTheNameToXdgOpenAndTellsItsEnd) {
   const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
   const std::string out = dir.File("opened");
   const std::string tool = dir.File("xdg-open");
+  // Exits with the status named by the file's first letter: "/tmp/..." opens, "3..." does not.
   WriteWholeFile(tool, "#!/bin/sh\nprintf %s \"$1\" > \"" + out + ".tmp\" && /bin/mv \"" + out + ".tmp\" \"" +
-                           out + "\"\n");
+                           out + "\"\ncase \"$1\" in 3*) echo 'xdg-open: no method available' >&2; exit 3 ;; esac\n");
   chmod(tool.c_str(), 0755);
+  const auto endOf = [](int child) {
+    int exitCode = -1;
+    ChildState state = ChildState::Running;
+    Eventually([&] { return (state = PollChild(child, &exitCode)) != ChildState::Running; });
+    return state == ChildState::Ended ? exitCode : -100;
+  };
 
   setenv("PATH", dir.Path().c_str(), 1);
   const std::string doc = "/tmp/my file; $(rm -rf x) 'n'.txt";
-  const bool started = OpenDocument(doc);
-  const bool emptyStarted = OpenDocument("");
+  const int opened = StartOpening(doc);
+  const int openedEnd = endOf(opened);
+  const std::string given = ReadWholeFile(out);
+  const int failing = StartOpening("3 no program for this");
+  const int emptyStarted = StartOpening("");
   const std::string empty = dir.File("empty");
   std::filesystem::create_directory(empty);
   setenv("PATH", empty.c_str(), 1);
-  const bool withoutTool = OpenDocument("/tmp/x.txt");
+  const int withoutTool = StartOpening("/tmp/x.txt");
   setenv("PATH", saved.c_str(), 1);
 
-  EXPECT_TRUE(started);
-  EXPECT_FALSE(emptyStarted);
-  EXPECT_FALSE(withoutTool);
-  ASSERT_TRUE(Eventually([&] { return std::filesystem::exists(out); }));
-  EXPECT_EQ(ReadWholeFile(out), doc);
+  EXPECT_EQ(emptyStarted, -1);
+  EXPECT_EQ(withoutTool, -1);
+  ASSERT_GT(opened, 0);
+  EXPECT_EQ(openedEnd, 0);
+  EXPECT_EQ(given, doc);
+  ASSERT_GT(failing, 0);
+  EXPECT_EQ(endOf(failing), 3);
 }
 
 // A child the caller polls: running while it runs, then its exit code once, then
@@ -239,6 +252,28 @@ TEST_F(ShellTest, PolledChildReportsItsEndOnce) {
   EXPECT_EQ(StartChild(dir.File("no-such-program"), {}), -1);
   EXPECT_EQ(PollChild(-1), ChildState::Unknown);
   EXPECT_EQ(PollChild(1), ChildState::Unknown);  // init is no child of ours
+}
+
+// A child's output and error streams go to the file asked for, made anew and readable by
+// this user only; a file that cannot be made starts nothing.
+TEST_F(ShellTest, ChildOutputGoesToTheFileAskedFor) {
+  const std::string output = dir.File("output");
+  WriteWholeFile(output, "old text that must go\n");
+  const int pid = StartChild("/bin/sh", {"-c", "echo out; echo err >&2; exit 2"}, output);
+  ASSERT_GT(pid, 0);
+  int code = -100;
+  ASSERT_TRUE(Eventually([&] { return PollChild(pid, &code) == ChildState::Ended; }));
+  EXPECT_EQ(code, 2);
+  EXPECT_EQ(ReadWholeFile(output), "out\nerr\n");
+  struct stat st {};
+  ASSERT_EQ(stat(output.c_str(), &st), 0);
+  std::filesystem::remove(output);
+  const int fresh = StartChild("/bin/sh", {"-c", "echo made"}, output);
+  ASSERT_GT(fresh, 0);
+  ASSERT_TRUE(Eventually([&] { return PollChild(fresh) == ChildState::Ended; }));
+  ASSERT_EQ(stat(output.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(StartChild("/bin/sh", {"-c", "exit 0"}, dir.File("no-such-folder/output")), -1);
 }
 
 }  // namespace

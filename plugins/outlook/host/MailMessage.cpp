@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/bestfit/Cp1252BestFit.h"
 #include "platform/text/Cp1252.h"
 
 namespace orvane::plugins {
@@ -127,7 +128,7 @@ std::string MailPlainText(const MailMessage& mail) {
   if (!mail.cc.empty()) text += "Cc:\t" + mail.cc + "\n";
   text += "Oggetto:\t" + mail.subject + "\n\n" + mail.body;
   if (!mail.body.empty() && mail.body.back() != '\n') text += "\n";
-  return orvane::Utf8ToCp1252(WithCrLf(text));
+  return orvane::Utf8ToCp1252BestFit(WithCrLf(text));
 }
 
 }  // namespace orvane::plugins

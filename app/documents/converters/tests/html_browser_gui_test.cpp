@@ -90,6 +90,18 @@ TEST_F(HtmlBrowserTest, TheTitleIsTheDocumentsAndAPageWithoutOneHasNoTitleLine) 
   EXPECT_EQ(HiddenBrowserTitle, "");
 }
 
+// A weather page's minus sign and arrow, which code page 1252 lacks, are read with their
+// meaning ("-5 °C", "->"), in the text and in the title alike, written as signs or as entities.
+TEST_F(HtmlBrowserTest, SignsTheCodePageLacksAreReadWithTheirMeaning) {
+  const std::string page = Write("meteo.html",
+                                 "<meta charset=\"utf-8\"><title>Meteo \xE2\x86\x92 domani</title>"
+                                 "<p>Stanotte \xE2\x88\x92" "5 \xC2\xB0" "C, domani &minus;2 &deg;C.</p>"
+                                 "<p>Vento da nord &rarr; sud, x &le; 3.</p>");
+  EXPECT_EQ(Convert(page), "Titolo: Meteo -> domani.\r\n\r\nStanotte -5 \xB0" "C, domani -2 \xB0" "C.\r\n\r\n"
+                           "Vento da nord -> sud, x <= 3.");
+  EXPECT_EQ(error, "");
+}
+
 TEST_F(HtmlBrowserTest, ScriptsThatOpenWindowsLeaveThePageAsItIs) {
   Write("other.html", "<title>Altra</title><p>Altra pagina</p>");
   const std::string page = Write("popup.html",

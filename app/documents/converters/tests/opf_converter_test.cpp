@@ -2,8 +2,10 @@
 // documents go through the tag stripper, without title line: a document's title stays
 // in its text ("Primo" in uno.html).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -118,6 +120,45 @@ TEST_F(OpfTest, PicturesMissingFilesAndUnknownItemsAreSkipped) {
                                 "<itemref idref=\"c2\"/>")),
             "Capitolo due");
   EXPECT_EQ(error, "");
+}
+
+// A chapter that is there but cannot be read fails the package with the message for a
+// file that cannot be read: a text without it would say less than the book.
+TEST_F(OpfTest, AChapterThatCannotBeReadIsReportedAndNothingIsWritten) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    std::function<void()> make;  // makes chiuso.html unreadable
+  };
+  std::vector<Case> cases = {
+      {"a link that leads round in a loop", [&] { fs::create_symlink("chiuso.html", dir / "chiuso.html"); }},
+  };
+  if (::geteuid() != 0) {  // the superuser reads whatever the permissions say
+    cases.push_back({"a file without the right to read it", [&] {
+                       Write("chiuso.html", "<p>Capitolo chiuso</p>");
+                       fs::permissions(dir / "chiuso.html", fs::perms::none);
+                     }});
+    cases.push_back({"a folder that may not be entered", [&] {
+                       fs::create_directory(dir / "chiusa");
+                       std::ofstream(dir / "chiusa" / "chiuso.html") << "<p>Capitolo chiuso</p>";
+                       fs::permissions(dir / "chiusa", fs::perms::none);
+                       fs::create_symlink("chiusa/chiuso.html", dir / "chiuso.html");
+                     }});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    EXPECT_EQ(Convert("<package><metadata><dc:Title>T</dc:Title></metadata><manifest>"
+                      "<item id=\"c1\" href=\"uno.html\" media-type=\"text/html\"/>"
+                      "<item id=\"x\" href=\"chiuso.html\" media-type=\"text/html\"/></manifest>"
+                      "<spine><itemref idref=\"c1\"/><itemref idref=\"x\"/></spine></package>"),
+              std::nullopt);
+    EXPECT_EQ(error, GetMessageText(7));
+    EXPECT_TRUE(Leftovers().empty());
+    if (fs::exists(dir / "chiusa")) fs::permissions(dir / "chiusa", fs::perms::owner_all);
+    fs::remove(dir / "chiuso.html");
+    fs::remove_all(dir / "chiusa");
+  }
 }
 
 TEST_F(OpfTest, CommentedOutEntriesAreNotConverted) {

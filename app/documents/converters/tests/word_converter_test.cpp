@@ -48,7 +48,7 @@ class WordConverterTest : public ::testing::Test {
 };
 
 TEST_F(WordConverterTest, WritesWhatTheOfficeSaved) {
-  FakeOffice office("printf 'Citt\\340\\r\\n' > \"$out.txt\"");
+  FakeOffice office("printf 'Citt\\303\\240\\r\\n' > \"$out.txt\"");
   WriteWholeFile(destination, "vecchio");
   std::string error = "not cleared";
   DocumentToText(source, destination, error);

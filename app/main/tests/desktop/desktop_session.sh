@@ -45,9 +45,11 @@ wait_for() {
   return 1
 }
 
-# Starts Xvfb on a display it picks itself, and openbox on it.
+# Starts Xvfb on a display it picks itself, and openbox on it. The server's key autorepeat
+# is off (-r): xdotool presses and lets go of each key it types, and on a busy machine it may
+# wait between the two longer than the repeat delay, which typed the letter twice.
 desktop_start() {
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.out" &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -r 3>"$work/display" 2>"$work/xvfb.out" &
   pids+=($!)
   wait_for 20 test -s "$work/display" || fail "Xvfb did not start"
   export DISPLAY=":$(head -n1 "$work/display")"
@@ -86,6 +88,18 @@ focus_now() { sed -n 's/^focus //p' "$work/widgets.txt" 2>/dev/null; }
 focus_is() { [ "$(focus_now)" == "$1 $2" ]; }
 focus_moved_from() { [ "$(focus_now)" != "$1" ]; }
 wait_focus() { wait_for 30 focus_is "$1" "$2" || fail "$3 (the keyboard is on \"$(focus_now)\")"; }
+# Presses Tab, one control a press, until the keyboard is on the control of that class and
+# name ($1 $2; $3 names it for the failure): at most 20 presses.
+tab_to() {
+  local i before
+  for ((i = 0; i < 20; i++)); do
+    focus_is "$1" "$2" && return 0
+    before="$(focus_now)"
+    xdotool key Tab
+    wait_for 10 focus_moved_from "$before" || fail "Tab left the keyboard on \"$before\""
+  done
+  focus_is "$1" "$2" || fail "Tab never reached $3 (the keyboard is on \"$(focus_now)\")"
+}
 # The active window, which takes the keys, as "<class> <name>".
 active_window_now() { sed -n 's/^activewindow //p' "$work/widgets.txt" 2>/dev/null; }
 # Waits until the window of that class and name ($1 $2) takes the keys: a new dialog or

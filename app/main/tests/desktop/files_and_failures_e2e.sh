@@ -63,13 +63,7 @@ echo "save as: the text's own file saved again without a question"
 wait_for 30 enabled QPushButton BitBtn11 || fail "the recorder's Record button was never shown enabled"
 xdotool key ctrl+F6
 wait_focus QToolButton BitBtn17 "Ctrl+F6 did not move the keyboard to the tool bar"
-for ((i = 0; i < 20; i++)); do
-  focus_is QPushButton BitBtn11 && break
-  before="$(focus_now)"
-  xdotool key Tab
-  wait_for 10 eval '[ "$(focus_now)" != "$before" ]' || fail "Tab left the keyboard on \"$before\""
-done
-focus_is QPushButton BitBtn11 || fail "Tab never reached the Record button"
+tab_to QPushButton BitBtn11 "the Record button"
 xdotool key space
 wait_for 30 message_says "Impossibile avviare la registrazione" ||
   fail "Record with no sound server told nothing"

@@ -7,7 +7,10 @@
 #   SIGTERM and SIGHUP.
 # - On a slow processor: the program pinned to one core beside four busy loops, so that its
 #   window shows seconds after the start; a text and a Word document, SIGTERM, SIGHUP and
-#   SIGINT at a random moment 0.3-2.5 s after the start, each ending within 10 s.
+#   SIGINT at a random moment 0.3-2.5 s after the start (every other time after the program
+#   has its handlers in place), each ending within 10 s. A signal that comes before the
+#   program has its handlers (the loader alone may take a second there) ends it by the
+#   signal's own action, which is right as nothing is made yet: then too nothing is left.
 # - While a web page whose script never ends is read: within twice an ordinary end and 2 s.
 # - Started by nohup as a background job: SIGHUP and SIGINT leave it running, SIGTERM ends it.
 #   quit_at_start_e2e.sh <path/to/orvane>
@@ -30,15 +33,26 @@ started() { compgen -G "$work/tmp/orvanedr*" >/dev/null; }
 left() { find "$work/tmp" \( -name '*.vtm*' -o -name '*.owner*' -o -name 'orvane-office-*' \) -printf '%f ' 2>/dev/null; }
 office_left() { pgrep -f "$work/tmp/" | tr '\n' ' '; }
 
+# Whether the process $1 has its handler for signal $2 (TERM, HUP, INT) in place: the kernel
+# lists the signals a process catches as a mask (SigCgt), the program's own word on it.
+catches() {
+  local mask
+  mask="$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null)"
+  [ -n "$mask" ] && (( (16#$mask >> ($(kill -l "$2") - 1)) & 1 ))
+}
+
 # Waits for the program to end by itself within $1 s of a signal ($2 says which), checks that
-# it ended its normal way with nothing left, and sets ms to the time it took.
+# it ended its normal way with nothing left, and sets ms to the time it took. With $4, the
+# signal's number, a signal sent before the program had its handlers may also have ended it
+# by its own action (status 128 + the number).
 normal_end() {
-  local bound="$1" what="$2" start="$3" status=0
+  local bound="$1" what="$2" start="$3" default="${4:-}" status=0
   wait_for "$bound" ended || fail "$what: the program still runs $bound s later"
   ms=$(( ($(date +%s%N) - start) / 1000000 ))
   wait "${pids[-1]}" 2>/dev/null || status=$?
   unset 'pids[-1]'
-  ((status == 0)) || fail "$what ended the program with status $status, not its normal end"
+  ((status == 0)) || [[ -n "$default" && $status -eq $((128 + default)) ]] ||
+    fail "$what ended the program with status $status, not its normal end"
   [ -z "$(left)" ] || fail "$what left $(left)"
   [ -z "$(office_left)" ] || fail "$what left LibreOffice running: $(office_left)"
   return 0
@@ -76,11 +90,24 @@ for ((n = 0; n < 6; n++)); do
   delay_ms=$((300 + RANDOM % 2201))
   rm -rf "$work/tmp" "$work/widgets.txt"
   program_start "${foreground[@]}" taskset -c "$core" "$orvane" "$work/$name"
+  after="the start"
+  if ((n % 2 == 1)); then
+    wait_for 60 catches "${pids[-1]}" "$signal" || fail "$name: the program never caught SIG$signal"
+    after="its handlers were in place"
+  fi
   sleep "$((delay_ms / 1000)).$(printf '%03d' $((delay_ms % 1000)))"
   start=$(date +%s%N)
-  kill -"$signal" "${pids[-1]}"
-  normal_end 10 "$name on a slow processor: SIG$signal ${delay_ms} ms after the start" "$start"
-  echo "$name on a slow processor: SIG$signal ${delay_ms} ms after the start, normal end $ms ms later"
+  # Looked at before the signal: a program that catches it now still does when it comes.
+  if catches "${pids[-1]}" "$signal"; then
+    kill -"$signal" "${pids[-1]}"
+    normal_end 10 "$name on a slow processor: SIG$signal ${delay_ms} ms after $after" "$start"
+    echo "$name on a slow processor: SIG$signal ${delay_ms} ms after $after, normal end $ms ms later"
+  else
+    kill -"$signal" "${pids[-1]}"
+    normal_end 10 "$name on a slow processor: SIG$signal ${delay_ms} ms after the start, before the handlers" \
+      "$start" "$(kill -l "$signal")"
+    echo "$name on a slow processor: SIG$signal ${delay_ms} ms after the start, before the handlers: nothing left"
+  fi
 done
 for pid in "${busy[@]}"; do stop_process "$pid"; done
 pids=("${pids[@]:0:session}")

@@ -121,7 +121,7 @@ void WriteTone(pa_stream* s, std::size_t bytes, void* data) {
 void StreamState(pa_stream*, void* data) { static_cast<TonePlayer::State*>(data)->connection->Signal(); }
 }  // namespace
 
-TonePlayer::TonePlayer(const std::string& sink, double frequency, int rate) : state_(new State) {
+TonePlayer::TonePlayer(const std::string& sink, double frequency, int rate, int latency_ms) : state_(new State) {
   state_->frequency = frequency;
   state_->rate = rate;
   std::string error;
@@ -137,8 +137,10 @@ TonePlayer::TonePlayer(const std::string& sink, double frequency, int rate) : st
   // default two seconds its monitor would deliver the tone in bursts that long.
   pa_buffer_attr attr;
   attr.maxlength = attr.prebuf = attr.minreq = attr.fragsize = static_cast<std::uint32_t>(-1);
-  attr.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(40 * PA_USEC_PER_MSEC, &spec));
-  pa_stream_connect_playback(state_->stream, sink.c_str(), &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr);
+  attr.tlength = latency_ms > 0 ? static_cast<std::uint32_t>(pa_usec_to_bytes(latency_ms * PA_USEC_PER_MSEC, &spec))
+                               : static_cast<std::uint32_t>(-1);
+  pa_stream_connect_playback(state_->stream, sink.c_str(), &attr,
+                             latency_ms > 0 ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_NOFLAGS, nullptr, nullptr);
   state_->connection->WaitUntil([&] {
     pa_stream_state_t s = pa_stream_get_state(state_->stream);
     return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);

@@ -32,10 +32,12 @@ class TestSoundServer {
   std::string dir_;
 };
 
-// Plays a sine tone into a sink until destroyed, from the capture layer's connection.
+// Plays a sine tone (frequency 0: silence) into a sink until destroyed, from the capture
+// layer's connection, with a playback buffer of latency_ms (0: the server's default, two
+// seconds, as paplay has it).
 class TonePlayer {
  public:
-  TonePlayer(const std::string& sink, double frequency, int rate = 44100);
+  TonePlayer(const std::string& sink, double frequency, int rate = 44100, int latency_ms = 40);
   ~TonePlayer();
   bool Playing() const;
 
