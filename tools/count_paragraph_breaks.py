@@ -19,6 +19,13 @@ common abbreviation's point ("abbreviation"); and list marks inside a paragraph 
 when a list's entry runs on from its lead-in or from the entry before it.
 Only paragraphs of one page are paired: a page's last paragraph is told from the next page's
 first by the page's own flags, not by its paragraphs.
+Run-togethers ("run together"): two words that pdftotext sets in blocks of their own (a blank
+line between them: a heading and its text, a slide's entries, a list's or a reference list's
+entries) and that follow each other inside one of the page's paragraphs. Words are paired with
+pdftotext's page by page in order; a table read row by row, where pdftotext reads it column by
+column, pairs few words and is not counted this way: rows run together ("rows together") are
+paragraphs that hold words of two lines or more of pdftotext's layout (-layout, a table's row a
+line) which each part the paragraph's words by a gap of three blanks or more.
 
 usage: count_paragraph_breaks.py <orvane-pdf-pages> <file.pdf> [--show N] [--headings] [--from F]
 (--from reads the tool's output for the file, saved in F, instead of running it)
@@ -137,6 +144,88 @@ def abbreviation_breaks(paragraphs):
             if next_page == page and ABBREVIATION.search(para)]
 
 
+def peer_pages(path):
+    """pdftotext's words of each page, each with whether it opens a block (follows a blank line)."""
+    out = subprocess.run(["pdftotext", "-enc", "UTF-8", path, "-"], stdout=subprocess.PIPE, check=False).stdout
+    pages = []
+    for page in out.decode("utf-8", "replace").split("\f"):
+        words, opens = [], True
+        for line in page.splitlines():
+            if not line.strip():
+                opens = True
+                continue
+            for w in line.split():
+                words.append((norm(w), opens))
+                opens = False
+        pages.append(words)
+    return pages
+
+
+def paired_pages(paragraphs, peer):
+    """Page by page: the page's paragraphs, their words (normalised) with the paragraph each is
+    in and whether it opens it, the peer's words of the page (tuples, the word first), and the
+    peer's word each of ours is paired with, in order."""
+    import difflib
+    by_page = {}
+    for page, para in paragraphs:
+        by_page.setdefault(page, []).append(para)
+    for page, words in enumerate(peer, start=1):
+        ours, owner, starts = [], [], []
+        for k, para in enumerate(by_page.get(page, [])):
+            for j, w in enumerate(para.split()):
+                ours.append(norm(w))
+                owner.append(k)
+                starts.append(j == 0)
+        pairs = {}
+        theirs = [w[0] for w in words]
+        for block in difflib.SequenceMatcher(None, ours, theirs, autojunk=False).get_matching_blocks():
+            for k in range(block.size):
+                pairs[block.a + k] = block.b + k
+        yield page, by_page.get(page, []), ours, owner, starts, words, pairs
+
+
+def run_togethers(paragraphs, path):
+    """Places inside a paragraph where pdftotext opens a block between the same two words."""
+    found = []
+    for page, _, ours, _, starts, words, pairs in paired_pages(paragraphs, peer_pages(path)):
+        for k in range(1, len(ours)):
+            if k in pairs and k - 1 in pairs and pairs[k] == pairs[k - 1] + 1 and words[pairs[k]][1] and not starts[k]:
+                found.append((page, " ".join(ours[max(0, k - 8):k]), " ".join(ours[k:k + 6])))
+    return found
+
+
+def layout_pages(path):
+    """pdftotext's layout words of each page: (word, line number, whether a gap of three blanks
+    or more comes before it on its line)."""
+    out = subprocess.run(["pdftotext", "-layout", "-enc", "UTF-8", path, "-"], stdout=subprocess.PIPE,
+                         check=False).stdout
+    pages = []
+    for page in out.decode("utf-8", "replace").split("\f"):
+        words = []
+        for n, line in enumerate(page.splitlines()):
+            for m in re.finditer(r"(\s*)(\S+)", line):
+                words.append((norm(m.group(2)), n, m.start(2) > 0 and len(m.group(1)) >= 3 and m.start(1) > 0))
+        pages.append(words)
+    return pages
+
+
+def rows_together(paragraphs, path):
+    """Paragraphs that hold two layout lines or more, each with a wide gap between their words."""
+    found = []
+    for page, paras, _, owner, _, words, pairs in paired_pages(paragraphs, layout_pages(path)):
+        lines = {}
+        for k, j in sorted(pairs.items()):
+            _, line, gap = words[j]
+            # A gap counts inside the paragraph only after a word of the same paragraph.
+            inside = gap and k - 1 in pairs and pairs[k - 1] == j - 1 and owner[k - 1] == owner[k]
+            spans = lines.setdefault(owner[k], {})
+            spans[line] = spans.get(line, False) or inside
+        for k, spans in lines.items():
+            if len(spans) >= 2 and sum(spans.values()) >= 2:
+                found.append((page, paras[k][:60], ""))
+    return found
+
+
 def headings_found(paragraphs, heads):
     by_page = {}
     for page, para in paragraphs:
@@ -175,12 +264,17 @@ def main():
     figures, abbreviations = figure_breaks(paragraphs), abbreviation_breaks(paragraphs)
     print("breaks before a figure or bracket line: %d (%.2f per 1,000 words)" % (len(figures), len(figures) * per))
     print("breaks after an abbreviation: %d (%.2f per 1,000 words)" % (len(abbreviations), len(abbreviations) * per))
+    runs = run_togethers(paragraphs, path)
+    print("run together beside pdftotext's blocks: %d (%.2f per 1,000 words)" % (len(runs), len(runs) * per))
+    rows = rows_together(paragraphs, path)
+    print("rows together beside pdftotext's layout: %d (%.2f per 1,000 words)" % (len(rows), len(rows) * per))
     print("outline headings as paragraphs of their own: %d of %d" % (found, len(heads)))
     if "--headings" in args:
         for page, title in missing:
             print("  missing p.%d: %s" % (page, title))
     for kind, found_breaks in (("lower", lower), ("capital", capital), ("prose", in_prose), ("bracket", brackets),
-                               ("list mark", marks), ("figure", figures), ("abbreviation", abbreviations)):
+                               ("list mark", marks), ("figure", figures), ("abbreviation", abbreviations),
+                               ("run together", runs), ("rows together", rows)):
         step = max(1, len(found_breaks) // show) if show else 0
         for page, para, nxt in found_breaks[::step][:show] if show else []:
             print("[%s p.%d] ...%s || %s..." % (kind, page, para[-60:], nxt[:50]))

@@ -3,8 +3,11 @@
 (app/pdf/tests/e2e/pdf_paragraphs_peer_e2e.py): sentences that run on into a line that begins
 with a figure or a bracket and past an abbreviation's point, a numbered list after its lead-in,
 a table whose rows begin in lower case, a list whose bullets are drawn, not typed, an index
-without dot leaders in two columns, and a two-column article under a title and an abstract set
-across both columns.
+without dot leaders in two columns, a two-column article under a title and an abstract set
+across both columns, a LaTeX table at its default column gap beside a justified paragraph's
+loose line, a reference card with headings between its rows, paragraphs that end in
+abbreviation-like words before an indented paragraph, numbered references that end in DOIs,
+and slides as LibreOffice Impress and beamer set them.
 
 usage: make_paragraph_fixtures.py <folder>
 """
@@ -152,8 +155,156 @@ def index_without_leaders(path):
     write_pdf(path, FONTS, content, FONT_OBJECTS)
 
 
+def justified(lines, font, size, left, top, leading, widths, measure):
+    """Lines spread to the measure with Tw, the first set in by indent where it is a pair
+    (indent, text); answers the content."""
+    content = b""
+    for line in lines:
+        indent, text = line if isinstance(line, tuple) else (0, line)
+        tw = (measure - indent - advance(widths, text, size)) / max(1, text.count(" "))
+        escaped = text.encode("cp1252").replace(b"(", b"\\(").replace(b")", b"\\)")
+        content += b"BT /%s %g Tf %.4f Tw 1 0 0 1 %g %g Tm (%s) Tj ET\n" % (font, size, tw, left + indent, top, escaped)
+        top -= leading
+    return content
+
+
+def latex_tabular(path):
+    """A LaTeX tabular at its default column gap (two column separations, 12 points, in 12
+    point type) whose rows begin in lower case: a name left-aligned, two years' sums flush right
+    in their columns; the widest name's row and the row after it have no gap wider than 14
+    points. Then a justified paragraph with a loose line, its blanks as wide."""
+    roman = roman_advances()
+    content = set_lines(["Le spese dell’associazione negli ultimi due anni, in euro, sono riassunte qui."], b"F1", 12, 90, 700,
+                        0, roman, [False])
+    rows = [("voce", "2023", "2024"), ("affitto della sede", "6.000", "6.200"),
+            ("riscaldamento e acqua", "4.300", "4.150"), ("pulizie e giardinaggio", "1.450", "1.380"),
+            ("assicurazione", "820", "845")]
+    names = max(advance(roman, r[0], 12) for r in rows)
+    first = 96 + names + 12 + max(advance(roman, r[1], 12) for r in rows)
+    second = first + 12 + max(advance(roman, r[2], 12) for r in rows)
+    for r, (name, one, two) in enumerate(rows):
+        y = 680 - r * 14.5
+        content += set_lines([name], b"F1", 12, 96, y, 0, roman, [False])
+        for cell, right in ((one, first), (two, second)):
+            content += set_lines([cell], b"F1", 12, right - advance(roman, cell, 12), y, 0, roman, [False])
+    content += justified(["La tabella non comprende le spese per le attività dei soci, che sono",
+                          "sostenute direttamente dai partecipanti",
+                          "e non passano per il bilancio dell’associazione, come stabilito dallo statuto."],
+                         b"F1", 12, 90, 590, 14.5, roman, 432)
+    write_pdf(path, FONTS, content, FONT_OBJECTS)
+
+
+def reference_card(path):
+    """A reference card: bold headings, then rows of a command (left column) and what it does
+    (a column set at one left edge), beginning in lower case; a heading between rows."""
+    roman, bold = roman_advances(), roman_advances("NimbusRoman-Bold")
+    sections = [("Moving Around", [("C-f", "move forward one character"), ("C-b", "move back one character"),
+                                   ("M-f", "move forward one word")]),
+                ("Node Selection in Info", [("n", "select the next node"), ("p", "select the previous node"),
+                                            ("u", "select the up node")]),
+                ("Moving within a node", [("SPC", "scroll forward"), ("DEL", "scroll reverse")])]
+    content, y = b"", 720
+    for heading, rows in sections:
+        content += set_lines([heading], b"F2", 9, 72, y, 0, bold, [False])
+        y -= 11
+        for key, what in rows:
+            content += set_lines([key], b"F1", 8, 72, y, 0, roman, [False])
+            content += set_lines([what], b"F1", 8, 108, y, 0, roman, [False])
+            y -= 9.5
+        y -= 6
+    write_pdf(path, FONTS, content, FONT_OBJECTS)
+
+
+def abbreviation_endings(path):
+    """Justified paragraphs, each but the first set in by a first-line indent, that end on a full
+    line with "Carlo V.", "et al." and "size n."; in the second, "et al." ends a line inside
+    its sentence and the next line goes on."""
+    roman = roman_advances()
+    lines = ["La biblioteca conserva una raccolta di lettere e di documenti che vanno dal regno",
+             "di Ferdinando il Cattolico, re di Spagna, fino alla morte dell’imperatore Carlo V.",
+             (11, "Le lettere furono studiate per la prima volta nel secolo scorso da Rossi et al."),
+             "as reported in the catalogue, and later by the staff of the library, confirmed",
+             "by the second edition of the catalogue that was written by Bianchi and Verdi et al.",
+             (11, "The algorithm reads every record once and keeps only a small table in memory, so"),
+             "its running time and the room it takes are at most linear in the input size n.",
+             (11, "In the next section we show that no algorithm can do better than this.")]
+    content = justified(lines[:-1], b"F1", 11, 90, 700, 13.5, roman, 376)
+    content += set_lines([lines[-1][1]], b"F1", 11, 101, 700 - 7 * 13.5, 0, roman, [False])
+    write_pdf(path, FONTS, content, FONT_OBJECTS)
+
+
+def numbered_references(path):
+    """A heading, then references as LaTeX's bibliography sets them: a label "[n]" at the left,
+    the entry's lines at one left edge after it, each entry ending in a DOI or pages."""
+    roman, bold = roman_advances(), roman_advances("NimbusRoman-Bold")
+    content = set_lines(["References"], b"F2", 14, 90, 720, 0, bold, [False])
+    entries = [["A. Rossi and B. Bianchi. Reading aloud in the primary school: a study of two",
+                "classes. Journal of Italian Reading, 12(3):45–67, 2019. doi:10.1000/jir.2019.12345678"],
+               ["C. Verdi. A second look at listening while reading. Reading Research Quarterly,",
+                "41:101–133, 2021. doi:10.1000/rrq.2021.87654321"],
+               ["D. Neri, E. Gialli and F. Blu. Text to speech for readers with dyslexia. In Proceedings",
+                "of the Conference on Reading, pages 12–19, 2022"]]
+    y = 695
+    for n, entry in enumerate(entries, start=1):
+        content += set_lines(["[%d]" % n], b"F1", 10, 90, y, 0, roman, [False])
+        content += justified(entry[:-1], b"F1", 10, 112, y, 12, roman, 410)
+        content += set_lines(entry[-1:], b"F1", 10, 112, y - 12 * (len(entry) - 1), 0, roman, [False])
+        y -= 12 * len(entry) + 4
+    write_pdf(path, FONTS, content, FONT_OBJECTS)
+
+
+IMPRESS_SLIDE = (793.7, 446.46)
+
+
+def impress_slide(path):
+    """A slide as LibreOffice Impress saves it: each line in its own q ... Q text object, moved
+    to before its font is set; bullets in smaller type before wrapped entries, a sub-entry with
+    an en dash."""
+    roman = roman_advances()
+    roman["–"] = 500
+    content = b"q 0 0 0 rg BT 208.29 376.157 Td /F2 44 Tf (Il progetto di lettura) Tj ET Q\n"
+    entries = [(39.7, 60.1, 11.5, "•", 25.6, ["Leggere ad alta voce ogni giorno un capitolo del libro",
+                                              "scelto insieme alla classe"]),
+               (39.7, 60.1, 11.5, "•", 25.6, ["Discutere in gruppo i personaggi"]),
+               (73.7, 94.1, 10.1, "–", 22.4, ["come cambiano dall’inizio alla fine del libro,",
+                                              "capitolo dopo capitolo"]),
+               (39.7, 60.1, 11.5, "•", 25.6, ["ogni studente tiene un quaderno di lettura"])]
+    y = 318.755
+    for mark_x, text_x, mark_size, mark, size, lines in entries:
+        content += b"q 0 0 0 rg BT %g %.3f Td /F1 %g Tf (%s) Tj ET Q\n" % (mark_x, y + 6.1, mark_size,
+                                                                          mark.encode("cp1252"))
+        for line in lines:
+            content += b"q 0 0 0 rg BT %g %.3f Td /F1 %g Tf (%s) Tj ET Q\n" % (text_x, y, size, line.encode("cp1252"))
+            y -= 1.12 * size
+        y -= 5.7
+    write_pdf(path, FONTS, content, FONT_OBJECTS, IMPRESS_SLIDE)
+
+
+def beamer_slide(path):
+    """A beamer frame whose list's bullets are drawn squares: entries 16.5 points apart, an
+    entry's wrapped lines 12 apart; the longest entry the slide's widest line, then an entry
+    that begins with a capital; a sub-entry set in, in smaller type."""
+    roman, bold = roman_advances(), roman_advances("NimbusRoman-Bold")
+    content = set_lines(["Un elenco"], b"F2", 14.35, 8.5, 250.9, 0, bold, [False])
+    entries = [(50.2, 10.9, ["Prima voce breve"]),
+               (50.2, 10.9, ["Questa voce lunga occupa la riga dell’elenco della pagina"]),
+               (50.2, 10.9, ["Dopo la voce lunga"]),
+               (50.2, 10.9, ["una voce che va a capo perché è davvero molto lunga e non",
+                             "sta in una sola riga della pagina"]),
+               (72.0, 9.96, ["sotto-voce della quarta"])]
+    y = 172.6
+    for left, size, lines in entries:
+        content += b"0 0 0.7 rg %g %g %g %g re f 0 g\n" % (left - 10, y + 1.5, size * 0.45, size * 0.45)
+        content += set_lines(lines, b"F1", size, left, y, 11.955, roman, [False] * len(lines))
+        y -= 11.955 * (len(lines) - 1) + 16.5
+    write_pdf(path, FONTS, content, FONT_OBJECTS, (363, 272))
+
+
 FIXTURES = {"running-on": running_on, "two-columns": two_columns, "lower-case-table": lower_case_table,
-            "drawn-bullets": drawn_bullets, "index-without-leaders": index_without_leaders}
+            "drawn-bullets": drawn_bullets, "index-without-leaders": index_without_leaders,
+            "latex-tabular": latex_tabular, "reference-card": reference_card,
+            "abbreviation-endings": abbreviation_endings, "numbered-references": numbered_references,
+            "impress-slide": impress_slide, "beamer-slide": beamer_slide}
 
 
 def main_into(folder):

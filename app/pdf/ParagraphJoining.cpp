@@ -39,6 +39,18 @@ std::size_t TextWidth(const std::vector<std::string>& lines) {
 constexpr double kRunOnShare = 0.8;
 // Fewer placed lines than this make a sparse page, such as a slide.
 constexpr std::size_t kFewLines = 12;
+// A gap between two words of a line, in heights of its type, that may part a table's cells:
+// LaTeX's tables leave two column separations, 12 points, between cells in 10 to 12 point type.
+// A justified line's loose blank may be as wide; what makes a table is that such gaps line up.
+constexpr double kCellGap = 0.75;
+// A gap between two words of a line, in heights of its type, that only a table's columns
+// leave, or a line set as a loose justified line throughout.
+constexpr double kColumnGap = 1.3;
+// The least cell gap in a typewriter face, whose blank alone is half a height wide.
+constexpr double kMonospacedCellGap = kColumnGap;
+// Two cells' edges within this share of their type's height line up: a table's columns set
+// their cells flush to one edge or centred on one middle.
+constexpr double kEdgeMatch = 0.15;
 
 // A bracket or quote that closes after a sentence's last sign: ) ] ' and the code page's right
 // single quote and right guillemet.
@@ -201,6 +213,14 @@ bool EndsParagraph(const std::vector<std::string>& lines, std::size_t i, std::si
   return last != '.' || EndingAbbreviation(lines[i]) == Abbreviation::None || !ReachesWidth(lines, i, textWidth);
 }
 
+// A cell of a line read as a table's row: where it starts, ends and has its middle. The last
+// cell's end is the line's, which running text shares with every full line: it counts only
+// for a figure, set flush right in its column.
+struct Cell {
+  double start = 0, end = 0, middle = 0;
+  bool endCounts = true;
+};
+
 // Where a line of the page text lies on the page, from the word boxes of its words: points
 // from the page's top left. Known only for lines set upright along the page.
 struct LinePlace {
@@ -211,6 +231,10 @@ struct LinePlace {
   double afterGap = 0;    // where the word after that gap starts
   bool whole = false;     // every word of the line was found among the word boxes
   bool monospaced = false;  // its words are as wide as their characters are many: code, examples
+  double secondLeft = 0;  // where its second word starts: the text after a list's mark or label
+  // The cells after the first that a table's row would part the line into at its wide gaps.
+  std::vector<Cell> cells;
+  bool loose = false;  // its blanks are all as wide as a cell's gap and alike: justified text
 };
 
 // A word box read as set upright along the page, and which of its line's words it is.
@@ -218,6 +242,8 @@ struct UprightBox {
   double left = 0, right = 0, baseline = 0, height = 0;
   std::size_t word = 0;
   std::size_t letters = 0;  // the characters of its word when the box holds the word alone
+  bool figure = false;      // its word begins with a figure
+  bool punctuated = false;  // it ends a word that ends with a comma, a semicolon, a colon or a point
 };
 
 // Corner 1 is the start of the word at its bottom, 2 its end at the bottom, 4 its start at the
@@ -254,6 +280,12 @@ LinePlace Measure(std::vector<UprightBox>& boxes) {
   place.baseline = Middle(baselines);
   std::sort(boxes.begin(), boxes.end(), [](const UprightBox& a, const UprightBox& b) { return a.left < b.left; });
   const UprightBox* before = nullptr;
+  struct Gap {
+    double from, to;
+    bool punctuated;  // after a comma, a semicolon, a colon or a point
+  };
+  std::vector<Gap> gaps;  // the gaps between words next to each other in the line
+  bool lastIsFigure = false;
   for (const auto& b : boxes) {
     if (std::abs(b.baseline - place.baseline) > 0.5 * place.height) continue;
     if (before == nullptr) {
@@ -262,15 +294,24 @@ LinePlace Measure(std::vector<UprightBox>& boxes) {
     } else {
       // A mark before the line's text (a bullet, a note's letter) keeps a gap of its own.
       const bool mark = before->word == 1 && before->right - before->left < 0.75 * place.height;
-      if (b.word == before->word + 1 && !mark && b.left - before->right > place.widestGap) {
-        place.widestGap = b.left - before->right;
+      const bool opensLine = before->left == place.left;
+      const double gap = b.left - before->right;
+      if (b.word == before->word + 1 && !mark && gap > place.widestGap) {
+        place.widestGap = gap;
         place.afterGap = b.left;
       }
+      // A narrow first word far from the next is no mark but a column of its own: a
+      // reference card's one-letter key.
+      if (b.word == before->word + 1 && (!mark || (opensLine && gap >= kColumnGap * place.height)))
+        gaps.push_back({before->right, b.left, before->punctuated});
       place.right = std::max(place.right, b.right);
     }
+    if (b.word == 2 && place.secondLeft == 0) place.secondLeft = b.left;
+    lastIsFigure = b.figure;
     before = &b;
   }
   place.known = before != nullptr;
+  if (place.secondLeft == 0) place.secondLeft = place.left;
   // Three words or more of two characters or more, of one width a character within 3 %.
   double narrowest = 0, widest = 0;
   int measured = 0;
@@ -282,6 +323,29 @@ LinePlace Measure(std::vector<UprightBox>& boxes) {
     ++measured;
   }
   place.monospaced = measured >= 3 && narrowest > 0 && widest <= 1.03 * narrowest;
+  // A typewriter face's blanks are wide, and every one of its lines' letters lines up with the
+  // letters of the next: there only a gap of a few blanks may part cells.
+  const double cellGap = (place.monospaced ? kMonospacedCellGap : kCellGap) * place.height;
+  // Loose: two blanks or more, not after a comma or a point, all wide and of one width within
+  // a tenth, as justified text sets a line's blanks; a table's cells leave gaps of any width.
+  double narrowestBlank = 0, widestBlank = 0;
+  int blanks = 0;
+  for (const Gap& g : gaps) {
+    if (g.punctuated) continue;
+    const double width = g.to - g.from;
+    narrowestBlank = blanks == 0 ? width : std::min(narrowestBlank, width);
+    widestBlank = blanks == 0 ? width : std::max(widestBlank, width);
+    ++blanks;
+  }
+  place.loose = blanks >= 2 && narrowestBlank >= cellGap && widestBlank <= 1.1 * narrowestBlank;
+  for (const Gap& g : gaps) {
+    // Justified text widens the blank after a comma or a point more than the others.
+    if (g.to - g.from < (g.punctuated ? std::max(cellGap, kColumnGap * place.height) : cellGap)) continue;
+    if (!place.cells.empty()) place.cells.back().end = g.from;
+    place.cells.push_back({g.to, place.right, 0, true});
+  }
+  if (!place.cells.empty()) place.cells.back().endCounts = lastIsFigure;
+  for (Cell& c : place.cells) c.middle = (c.start + c.end) / 2;
   return place;
 }
 
@@ -342,6 +406,9 @@ std::vector<LinePlace> PlaceLines(const std::vector<std::string>& lines, const P
         UprightBox box;
         box.word = word;
         box.letters = end - first == 1 ? token.size() : 0;
+        box.figure = IsDigit(token.front());
+        box.punctuated = j + 1 == end && (token.back() == ',' || token.back() == ';' || token.back() == ':' ||
+                                          token.back() == '.');
         if (ReadUpright(boxes[j], box)) found.push_back(box);
       }
       cursor = end;
@@ -364,9 +431,6 @@ double LineStep(const std::vector<LinePlace>& places) {
   return steps.empty() ? 0 : Middle(std::move(steps));
 }
 
-// A gap between two words of a line, in heights of its type, that only a table's columns
-// leave: a justified line's widest blank stays well under it.
-constexpr double kColumnGap = 1.3;
 // One line's type that much larger than the other's is another kind of text: a heading, a
 // footer, a table's notes.
 constexpr double kSizeChange = 1.2;
@@ -377,21 +441,118 @@ constexpr double kStepShare = 1.4;
 // set in a column of its own.
 constexpr double kIndentHeights = 3;
 
+// True when lines a and b are rows of one table: both have wide gaps, and each cell of the line
+// with fewer cells starts, ends or stands centred where a cell of the other does. Every word of
+// each was found among the word boxes (a word taken from a line beside it, where the same words
+// come again, would make a gap of its own). A justified line's loose blanks do not line up with
+// the gaps of the line beside it, one by one.
+bool LinedUp(const LinePlace& a, const LinePlace& b) {
+  if (!a.known || !b.known || !a.whole || !b.whole || a.cells.empty() || b.cells.empty()) return false;
+  const double tolerance = kEdgeMatch * std::max(a.height, b.height);
+  const auto near = [&](double x, double y) { return std::abs(x - y) <= tolerance; };
+  const LinePlace& fewer = a.cells.size() <= b.cells.size() ? a : b;
+  const LinePlace& more = &fewer == &a ? b : a;
+  // Two last cells that end where both lines do (full lines of running text) stand centred
+  // alike only as far as they start alike.
+  const bool sameRight = near(a.right, b.right);
+  // A loose line's many cells line up with one cell of another line by chance.
+  if ((a.loose || b.loose) && fewer.cells.size() < 2) return false;
+  return std::all_of(fewer.cells.begin(), fewer.cells.end(), [&](const Cell& c) {
+    return std::any_of(more.cells.begin(), more.cells.end(), [&](const Cell& d) {
+      const bool lastBoth = &c == &fewer.cells.back() && &d == &more.cells.back();
+      return near(c.start, d.start) || (near(c.middle, d.middle) && !(lastBoth && sameRight)) ||
+             (c.endCounts && d.endCounts && near(c.end, d.end));
+    });
+  });
+}
+
+// A line with a gap between two of its words far wider than a loose line's blanks, every word
+// of it found among the word boxes, and blanks of the usual width beside that gap.
+bool FarApart(const LinePlace& line) {
+  return line.known && line.whole && !line.loose && line.widestGap > kColumnGap * line.height;
+}
+
+// The lines that are a table's rows: lined up with the line before or the line after, or far
+// apart as that line is too (a reference card's keys, set after descriptions of any width).
+std::vector<bool> TableRows(const std::vector<LinePlace>& places) {
+  std::vector<bool> rows(places.size(), false);
+  for (std::size_t i = 1; i < places.size(); ++i)
+    if (LinedUp(places[i - 1], places[i]) || (FarApart(places[i - 1]) && FarApart(places[i])))
+      rows[i - 1] = rows[i] = true;
+  return rows;
+}
+
+// True when line b goes on in the last column of line a, as a definition's next line does: it
+// starts where the text after a's widest gap does.
+bool GoesOnInLastColumn(const LinePlace& a, const LinePlace& b) {
+  return a.widestGap >= kCellGap * a.height && std::abs(b.left - a.afterGap) <= 0.5 * std::max(a.height, b.height);
+}
+
 // True when the page shows line b set apart from line a, the line before it: b is a table's
-// row (a gap between its words as wide as a column's), or a is one and b does not go on in its
-// last column (as a definition's next line does), its type is of another size, it lies farther
-// down than the page's lines lie apart or above it (unless it begins the next column, to the
-// right), or it starts well right of line a.
-bool SetApart(const LinePlace& a, const LinePlace& b, double lineStep) {
+// row or has its words far apart, or a is or has and b does not go on in its last column, its
+// type is of another size, it lies farther down than the page's lines lie apart or above it
+// (unless it begins the next column, to the right), or it starts well right of line a (but for
+// a definition's next line).
+bool SetApart(const LinePlace& a, const LinePlace& b, bool rowA, bool rowB, double lineStep) {
   if (!a.known || !b.known) return false;
   const double h = std::max(a.height, b.height);
-  if (b.widestGap > kColumnGap * b.height) return true;
-  if (a.widestGap > kColumnGap * a.height) return std::abs(b.left - a.afterGap) > 0.5 * h;
+  if (rowB || FarApart(b)) return true;
+  if (rowA || FarApart(a)) return !GoesOnInLastColumn(a, b);
   if (h > kSizeChange * std::min(a.height, b.height)) return true;
   const double down = b.baseline - a.baseline;
   if (down <= 0) return b.left < a.right;
   if (down > kStepShare * (lineStep > 0 ? lineStep : 1.2 * h)) return true;
-  return b.left > a.left + kIndentHeights * h;
+  return b.left > a.left + kIndentHeights * h && !GoesOnInLastColumn(a, b);
+}
+
+// The bracket of a numbered entry's label opening a line, "[12] " or "(3) ", as references and
+// numbered conditions are set; 0 when the line opens with none.
+char NumberLabel(std::string_view line) {
+  if (line.size() < 4 || (line[0] != '[' && line[0] != '(')) return 0;
+  std::size_t k = 1;
+  while (k < line.size() && IsDigit(line[k])) ++k;
+  const char close = line[0] == '[' ? ']' : ')';
+  return k > 1 && k + 1 < line.size() && line[k] == close && line[k + 1] == ' ' ? line[0] : 0;
+}
+
+// A list's mark or label opening a line: a bullet or dash, or a number in brackets or before a
+// point or a closing bracket ("[12] ", "(3) ", "4. ", "5) ").
+bool OpensWithMark(std::string_view line) {
+  if (line.size() < 2) return false;
+  const auto u = static_cast<unsigned char>(line[0]);
+  if ((u == 0x95 || u == 0x96 || u == 0x97 || line[0] == '-' || line[0] == '*') && line[1] == ' ') return true;
+  std::size_t k = line[0] == '[' || line[0] == '(' ? 1 : 0;
+  const std::size_t digits = k;
+  while (k < line.size() && IsDigit(line[k])) ++k;
+  if (k == digits || k + 1 >= line.size() || line[k + 1] != ' ') return false;
+  return line[0] == '[' ? line[k] == ']' : line[0] == '(' ? line[k] == ')' : line[k] == '.' || line[k] == ')';
+}
+
+// True when line b is set in by a paragraph's first-line indent from line a: its type is of
+// a's size, it lies a line below, and it starts right of a's text (after a's list mark or
+// label) by an indent; the line after it, when there is one, is back at a's left, and the line
+// before a is at a's left or set in as b is when b has no line after it. A hanging entry's next
+// lines stay set in.
+bool FirstLineIndent(const std::vector<LinePlace>& places, std::size_t i, bool aOpensWithMark, double lineStep) {
+  const LinePlace &a = places[i - 1], &b = places[i];
+  if (!a.known || !b.known) return false;
+  const double h = std::max(a.height, b.height);
+  const double down = b.baseline - a.baseline;
+  if (h > kSizeChange * std::min(a.height, b.height) || down <= 0 ||
+      down > kStepShare * (lineStep > 0 ? lineStep : 1.2 * h))
+    return false;
+  const double textLeft = aOpensWithMark ? a.secondLeft : a.left;
+  if (b.left < textLeft + 0.5 * h || b.left > textLeft + kIndentHeights * h) return false;
+  const auto backAtLeft = [&](const LinePlace& c) { return c.known && std::abs(c.left - a.left) <= 0.3 * h; };
+  if (i + 1 < places.size() && places[i + 1].known) {
+    const LinePlace& c = places[i + 1];
+    const double next = c.baseline - b.baseline;
+    if (next > 0 && next <= kStepShare * (lineStep > 0 ? lineStep : 1.2 * h)) return backAtLeft(c);
+  }
+  // The last line: the line before a is at a's left, or set in as b is, the first line of a's
+  // paragraph.
+  return i >= 2 && (backAtLeft(places[i - 2]) ||
+                    (places[i - 2].known && std::abs(places[i - 2].left - b.left) <= 0.3 * h));
 }
 
 // An index line's end: page numbers after a comma ("abs, 45", "axes, 33, 48, 56–58").
@@ -461,33 +622,63 @@ std::vector<bool> DrawnListEntries(const std::vector<std::string>& lines, const 
   return entries;
 }
 
+// An entry's step: a line of a slide this much farther below the line before it than the
+// slide's lines of one entry lie apart begins an entry, as beamer sets its lists' entries apart.
+constexpr double kEntryStep = 1.15;
+
+// The lines of a sparse page (a slide) that begin an entry of a list: where the page's lines of
+// one size lie closer together (an entry's wrapped lines), a line of about that size farther
+// below the line before it, or set in from it in smaller type (a sub-entry). An entry whose
+// bullet is drawn, not set as text, is known by that alone when it begins with a capital after
+// an entry as wide as the slide's widest line.
+std::vector<bool> SlideEntries(const std::vector<LinePlace>& places) {
+  std::vector<bool> entries(places.size(), false);
+  std::size_t placed = 0;
+  for (const auto& p : places)
+    if (p.known) ++placed;
+  if (placed >= kFewLines) return entries;
+  // The step down from the line before, between lines whose sizes differ by less than sizes.
+  const auto step = [&](std::size_t i, double sizes) {
+    const LinePlace &a = places[i - 1], &b = places[i];
+    const double h = std::max(a.height, b.height);
+    if (!a.known || !b.known || h > sizes * std::min(a.height, b.height)) return 0.0;
+    const double down = b.baseline - a.baseline;
+    return down > 0 && down < 3 * h ? down : 0.0;
+  };
+  double closest = 0;
+  for (std::size_t i = 1; i < places.size(); ++i)
+    if (const double down = step(i, 1.05); down > 0 && (closest == 0 || down < closest)) closest = down;
+  if (closest == 0) return entries;
+  for (std::size_t i = 1; i < places.size(); ++i) {
+    const LinePlace &a = places[i - 1], &b = places[i];
+    // A sub-entry: set in from the line before, in smaller type.
+    const bool subEntry = step(i, kSizeChange) > 0 && b.height < 0.95 * a.height && b.left > a.left + 0.5 * a.height;
+    if (subEntry || step(i, kSizeChange) >= kEntryStep * closest) entries[i] = true;
+  }
+  return entries;
+}
+
 // What the paragraph rule knows of a page: its lines, the width of its running text, where
 // each line lies (when the word boxes tell), the step from line to line, whether it is an index
-// page, and which lines begin a drawn list's entries.
+// page, which lines are a table's rows and which begin a drawn list's or a slide's entries.
 struct PageLines {
   std::vector<std::string> lines;
   std::size_t textWidth = 0;
   std::vector<LinePlace> places;
   double lineStep = 0;
   bool indexPage = false;
+  std::vector<bool> rows;
   std::vector<bool> listEntries;
+  std::vector<bool> slideEntries;
 };
 
-// A line with a gap between two of its words as wide as a table's columns leave, every word of
-// it found among the word boxes (a word of the line taken from a line beside it, where the
-// same words come again, would make a gap of its own).
-bool IsRow(const LinePlace& line) { return line.known && line.whole && line.widestGap > kColumnGap * line.height; }
-
 // True when the page shows a line that begins in lower case set apart from the line before it:
-// it is a table's row (a gap as wide as a column's, in it and in a line beside it: a loose line
-// of justified text may have one such gap, not two lines running), an index entry after the page
-// numbers of the entry before, or a drawn list's entry. A word broken at the line before's end
-// goes on whatever the page shows.
+// it is a table's row, an index entry after the page numbers of the entry before, or a drawn
+// list's entry. A word broken at the line before's end goes on whatever the page shows.
 bool LowerCaseSetApart(const PageLines& page, std::size_t i) {
   const std::string& before = page.lines[i - 1];
   if (before.empty() || before.back() == '-') return false;
-  if (IsRow(page.places[i]) && (IsRow(page.places[i - 1]) || (i + 1 < page.places.size() && IsRow(page.places[i + 1]))))
-    return true;
+  if (page.rows[i]) return true;
   if (page.indexPage && EndsInPageReferences(before)) return true;
   return page.listEntries[i];
 }
@@ -501,13 +692,17 @@ bool LowerCaseSetApart(const PageLines& page, std::size_t i) {
 // whatever its first letter.
 bool ContinuesParagraph(const PageLines& page, std::size_t i) {
   const std::vector<std::string>& lines = page.lines;
-  if (i == 0 || EndsInLeaderAndPages(lines[i - 1])) return false;
+  if (i == 0 || EndsInLeaderAndPages(lines[i - 1]) || page.slideEntries[i]) return false;
+  const std::string& previous = lines[i - 1];
+  // A paragraph that ends with an abbreviation-like word ("Carlo V.", "et al.", "size n.")
+  // ends before the next one's first-line indent.
+  if (!previous.empty() && previous.back() == '.' && FirstLineIndent(page.places, i, OpensWithMark(previous), page.lineStep))
+    return false;
   const std::string& line = lines[i];
   const char first = line.front();
   if (IsCp1252Lower(first)) return !LowerCaseSetApart(page, i);
   const RunOn before = RunsOn(lines, i - 1, page.textWidth);
   // Lines that each begin with a number, or each with a bracket, are a list's or a table's.
-  const std::string& previous = lines[i - 1];
   bool runsOn = false;
   if (IsBracket(first)) {
     runsOn = before != RunOn::No && !(!previous.empty() && IsBracket(previous.front()));
@@ -523,7 +718,7 @@ bool ContinuesParagraph(const PageLines& page, std::size_t i) {
   } else if (IsCp1252Upper(first) || OpensQuote(first)) {
     runsOn = before == RunOn::Yes;
   }
-  return runsOn && !SetApart(page.places[i - 1], page.places[i], page.lineStep);
+  return runsOn && !SetApart(page.places[i - 1], page.places[i], page.rows[i - 1], page.rows[i], page.lineStep);
 }
 
 }  // namespace
@@ -557,7 +752,9 @@ std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParole
   page.places = PlaceLines(lines, boxes, words);
   page.lineStep = LineStep(page.places);
   page.indexPage = IsIndexPage(lines);
+  page.rows = TableRows(page.places);
   page.listEntries = DrawnListEntries(lines, page.places);
+  page.slideEntries = SlideEntries(page.places);
   std::string result;
   std::string para;
   const auto flush = [&] {
@@ -580,6 +777,7 @@ std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParole
       para += line;
     }
   };
+  char paraLabel = 0;  // the numbered label the paragraph in progress opens with
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (line.empty()) {
@@ -587,8 +785,12 @@ std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParole
       continue;
     }
     // Where a line starts is judged before where it ends: a list entry or a one-line
-    // paragraph that ends a sentence still stands apart from the line before it.
-    if (!ContinuesParagraph(page, i)) flush();
+    // paragraph that ends a sentence still stands apart from the line before it. A numbered
+    // entry ("[2] ") after an entry of its kind ("[1] ") starts its own, however the entry
+    // before ends (a reference's DOI or pages).
+    const char label = NumberLabel(line);
+    if (!ContinuesParagraph(page, i) || (label != 0 && label == paraLabel)) flush();
+    if (Trim(para).empty()) paraLabel = label;
     append(line);
     if (EndsParagraph(lines, i, page.textWidth)) flush();
   }

@@ -426,6 +426,14 @@ TEST(Extractor, LinesSetAsTextObjectsOfTheirOwn) {
       {"a paragraph's gap is still a blank line",
        "BT /F1 12 Tf 1 0 0 -1 0 0 Tm 72 -92 Td (One) Tj ET BT /F1 12 Tf 1 0 0 -1 0 0 Tm 72 -120 Td (two) Tj ET",
        "One\r\n\r\ntwo"},
+      // LibreOffice Impress moves to each line before it sets the line's font, in its own q ... Q
+      // that brings the size of before back: the lines of an entry in 25.6 point type, 28.7
+      // apart, are one line from the next, the entries a small bullet's blank line apart.
+      {"the move to a line judged in the size set after it",
+       "q BT 40 325 Td /F1 11.5 Tf (a) Tj ET Q q BT 60 319 Td /F1 25.6 Tf (Leggere ogni) Tj ET Q"
+       " q BT 60 290 Td /F1 25.6 Tf (giorno) Tj ET Q q BT 40 256 Td /F1 11.5 Tf (a) Tj ET Q"
+       " q BT 60 250 Td /F1 25.6 Tf (Discutere) Tj ET Q",
+       "a Leggere ogni\r\ngiorno\r\n\r\na Discutere"},
       {"glyphs placed one by one, a tab for the blank glyph",
        "BT /F8 12 Tf 1 0 0 -1 0 0 Tm 72 -700 Td <0001> Tj 6 0 Td <0002> Tj 6 0 Td <0003> Tj 6 0 Td <0004> Tj"
        " 6 0 Td <0002> Tj ET",

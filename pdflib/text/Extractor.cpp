@@ -721,9 +721,15 @@ void TPDFExtractor::ExtractFrom(TContentReader& reader, Run& run, int nesting) {
         std::string_view name = s.Operand(2);
         if (!name.empty() && name[0] == '/') name.remove_prefix(1);
         const std::string resourceName(name);
+        const double sizeBefore = s.size;
         s.size = NumberOr(s.Operand(1), 12);
         if (lines) s.baseFont = GetBaseFontName(resourceName);
         SelectFont(s, resourceName);
+        // A move no text has followed yet is judged again in the larger size of the text it
+        // leads to: LibreOffice moves to each line before it sets the line's font, in the size
+        // that Q brought back from before the slide's first line.
+        if (pendingMove.open && text.size() == pendingMove.after && std::fabs(s.size) > std::fabs(sizeBefore))
+          moveTo(s.x, s.y);
       } else if (token == "rg") {
         s.colourText = "#";
         for (int i = 3; i >= 1; --i) AppendComponent(s.colourText, s.Operand(i));

@@ -349,3 +349,124 @@ TEST(JoinLinesIntoParagraphs, IndexEntriesWithoutLeadersStandApart) {
   EXPECT_EQ(JoinLinesIntoParagraphs(kFirst + "\r\nsizes 10, 11\r\nand more of them"),
             kFirst + " sizes 10, 11 and more of them\r\n");
 }
+
+// A table's rows stand apart where their cells line up, at any gap a table leaves between its
+// columns; a justified paragraph's loose lines, whose wide blanks line up with nothing, and code
+// whose blanks after commas are wide run on.
+TEST(JoinLinesIntoParagraphs, TableRowsStandApartWhereTheirCellsLineUp) {
+  // 10-point type: the rows' gaps between cells 7.75 to 13 points, no wider than a loose
+  // line's blanks.
+  const std::string r1 = "riscaldamento e acqua", r2 = "pulizie e manutenzione", r3 = "luce e gas nella sede";
+  const struct {
+    const char* name;
+    std::vector<LaidOutLine> lines;
+    std::string paragraphs;
+  } cases[] = {
+      {"left edges",
+       {{kFirst + ".", 100}, {r1 + " caldaia", 114, 10, {72, 0, 0, 180}}, {r2 + " scale", 128, 10, {72, 0, 0, 180}},
+        {r3 + " uffici", 142, 10, {72, 0, 0, 0, 0, 180}}},
+       kFirst + ".\r\n" + r1 + " caldaia\r\n" + r2 + " scale\r\n" + r3 + " uffici\r\n"},
+      {"figures flush right",
+       {{kFirst + ".", 100}, {r1 + " 4.300 4.150", 114, 10, {72, 0, 0, 180, 217}},
+        {r2 + " 1.450 1.380", 128, 10, {72, 0, 0, 180, 217}}, {r3 + " 820 845", 142, 10, {72, 0, 0, 0, 0, 190, 227}}},
+       kFirst + ".\r\n" + r1 + " 4.300 4.150\r\n" + r2 + " 1.450 1.380\r\n" + r3 + " 820 845\r\n"},
+      {"centred cells",
+       {{kFirst + ".", 100}, {"spese di cucina lettura", 114, 10, {72, 0, 0, 150.75}},
+        {"spese di pulizia scrittura", 128, 10, {72, 0, 0, 146.75}}},
+       kFirst + ".\r\nspese di cucina lettura\r\nspese di pulizia scrittura\r\n"},
+      {"a reference card's one-letter keys and a heading between rows",
+       {{"Moving Around", 100}, {"f move forward", 112, 8, {72, 108}}, {"b move back", 122, 8, {72, 108}},
+        {"Node Selection in Info", 134, 9}, {"n select the next node", 146, 8, {72, 108}},
+        {"p select the previous node", 156, 8, {72, 108}}},
+       "Moving Around\r\nf move forward\r\nb move back\r\nNode Selection in Info\r\nn select the next node\r\n"
+       "p select the previous node\r\n"},
+      // Two loose lines of justified text, every blank of each 12 points wide.
+      {"loose lines",
+       {{kFirst, 100}, {"sono spese sostenute dai soci", 114, 10, {72, 104, 141, 194, 219}},
+        {"e non passano per il bilancio", 128, 10, {72, 89.5, 117, 164.5, 190, 208.5}}, {"dell'associazione.", 142}},
+       kFirst + " sono spese sostenute dai soci e non passano per il bilancio dell'associazione.\r\n"},
+      // A loose line's last word starts where the next line's last word does, after that line's
+      // one wider blank; justified text widens a blank after a comma more than the others.
+      {"a loose line's blank lining up by chance",
+       {{kFirst, 100}, {"for classes, for example code would be a way", 114, 10, {72, 91.6, 138.2, 157.8, 202.4, 231, 265.6, 284.2, 297.8}},
+        {"to refer to the documentation of an S4 class in all and", 128, 10, {72, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 297.8}},
+        {"for classes, for example code would be a way", 142, 10,
+         {72, 90.975, 136.95, 155.925, 199.9, 227.875, 261.85, 279.825, 292.8}},
+        {"to refer to the documentation of an S4 class in all, and", 156, 10, {72, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 292.8}}},
+       kFirst + " for classes, for example code would be a way to refer to the documentation of an S4 class in all and for "
+                "classes, for example code would be a way to refer to the documentation of an S4 class in all, and\r\n"},
+      {"wide blanks after commas",
+       {{"state <- c(tas, sa, qld,", 100, 10, {72, 0, 0, 130, 160}}, {"nsw, vic, nt)", 114, 10, {110, 140, 160}}},
+       "state <- c(tas, sa, qld, nsw, vic, nt)\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Join(c.lines), c.paragraphs) << c.name;
+}
+
+// On a slide an entry reads whole however many lines it wraps to, and each entry and sub-entry
+// starts its own paragraph: the entries lie farther apart than an entry's lines, a sub-entry is
+// set in and smaller, whether the bullets are drawn or not.
+TEST(JoinLinesIntoParagraphs, ASlidesEntriesReadWholeAndApart) {
+  const std::string longEntry = "Questa voce lunga occupa la riga dell'elenco della pagina";
+  const std::vector<LaidOutLine> lines = {
+      {"Un elenco", 20, 14},
+      {"Prima voce breve", 100, 11, {50}},
+      {longEntry, 116.5, 11, {50}},
+      {"Dopo la voce lunga", 133, 11, {50}},
+      {"una voce che va a capo perch\xE9 \xE8 molto lunga e non", 149.5, 11, {50}},
+      {"sta in una sola riga", 161.5, 11, {50}},
+      {"sotto-voce della quarta", 175.5, 10, {72}},
+  };
+  EXPECT_EQ(Join(lines), "Un elenco\r\nPrima voce breve\r\n" + longEntry +
+                             "\r\nDopo la voce lunga\r\nuna voce che va a capo perch\xE9 \xE8 molto lunga e non sta in una "
+                             "sola riga\r\nsotto-voce della quarta\r\n");
+}
+
+// A paragraph that ends with an abbreviation-like word at a full line's end ends before the
+// next paragraph's first-line indent; inside a sentence, or before a hanging entry's next line,
+// the line goes on.
+TEST(JoinLinesIntoParagraphs, AFirstLineIndentAfterAPointBeginsAParagraph) {
+  const std::string a = "La biblioteca conserva una raccolta di lettere e di documenti che vanno dal regno";
+  const std::string b = "di Ferdinando il Cattolico, re di Spagna, fino alla morte dell'imperatore Carlo V.";
+  const std::string c = "Le lettere furono studiate per la prima volta nel secolo scorso da Rossi et al.";
+  const std::string d = "as reported in the catalogue, and later by the staff of the library, confirmed";
+  const std::string e = "its running time and the room it takes are at most linear in the input size n.";
+  const struct {
+    const char* name;
+    std::vector<LaidOutLine> lines;
+    std::string paragraphs;
+  } cases[] = {
+      {"indent after Carlo V.",
+       {{a, 100}, {b, 114}, {c, 128, 10, {82}}, {d, 142}},
+       a + " " + b + "\r\n" + c + " " + d + "\r\n"},
+      {"a one-line paragraph after size n.",
+       {{c, 100, 10, {82}}, {e, 114}, {"In the next section we show more.", 128, 10, {82}}},
+       c + " " + e + "\r\nIn the next section we show more.\r\n"},
+      {"et al. inside a sentence",
+       {{a, 100}, {c, 114}, {d, 128}, {e, 142}},
+       a + " " + c + " " + d + " " + e + "\r\n"},
+      {"a reference's next line after its label",
+       {{"[2] Verdi, Neri, Gialli, Blu, Rossi, Bianchi, Bruni, Mori, Conti et al.", 100, 10, {72, 90}},
+        {"Reading aloud in the primary school. Journal of Reading, 2019.", 114, 10, {90}},
+        {"[3] Bianchi, B. A second look.", 128, 10, {72, 90}}},
+       "[2] Verdi, Neri, Gialli, Blu, Rossi, Bianchi, Bruni, Mori, Conti et al. Reading aloud in the primary school. "
+       "Journal of Reading, 2019.\r\n[3] Bianchi, B. A second look.\r\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Join(c.lines), c.paragraphs) << c.name;
+}
+
+// A numbered entry "[n] " or "(n) " after an entry of its kind starts its own paragraph, however
+// the entry before ends; inside a sentence a bracket still goes on.
+TEST(JoinLinesIntoParagraphs, NumberedEntriesAfterOneOfTheirKindStandApart) {
+  const std::string first = "[1] A. Rossi and B. Bianchi. Reading aloud in the primary school: a study of two";
+  const std::string doi = "classes. Journal of Italian Reading, 12(3):45-67, 2019. doi:10.1000/jir.2019.12345678";
+  const std::string second = "[2] C. Verdi. A second look at listening while reading. Reading Research Quarterly,";
+  const std::string pages = "41:101-133, 2021";
+  const std::string cond = "(1) the value read from the file is kept only when it lies between the bounds 10 and";
+  const std::string cond2 = "12, that the program reads from its settings at start-up, 0 and 100 unless set to 12";
+  EXPECT_EQ(JoinLinesIntoParagraphs("References\r\n" + first + "\r\n" + doi + "\r\n" + second + "\r\n" + pages + "\r\n\r\n" +
+                                    cond + "\r\n" + cond2 + "\r\n(2) the second"),
+            "References\r\n" + first + " " + doi + "\r\n" + second + " " + pages + "\r\n" + cond + " " + cond2 +
+                "\r\n(2) the second\r\n");
+  // A paragraph that opens with no label goes on into a bracket after a figure.
+  EXPECT_EQ(JoinLinesIntoParagraphs(doi + "\r\n[2] and so on"), doi + " [2] and so on\r\n");
+}

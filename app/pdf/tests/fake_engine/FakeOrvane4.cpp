@@ -121,10 +121,12 @@ void AddWordLine(std::string& out, double x, double top, const std::string& word
 
 std::string WordBoxes(int page) {
   std::string out;
+  // The last line's words a blank apart, as running text sets them: it goes on with the
+  // sentence of the line above, whose words stand 10 points apart.
   for (int line = 0; line < 3; ++line)
     for (int k = 0; k < 4 && kLines[line][k]; ++k) {
       const std::string word = std::string(kLines[line][k]) == "#" ? std::to_string(page) : kLines[line][k];
-      AddWordLine(out, 72 + 70 * k, 100 + 30 * line, word);
+      AddWordLine(out, 72 + (line == 2 ? 64 : 70) * k, 100 + 30 * line, word);
     }
   AddWordLine(out, 300, 760, std::to_string(page));
   return out;
