@@ -769,7 +769,8 @@ std::string JoinLinesIntoParagraphs(std::string_view text, const PosizioniParole
     if (!para.empty() && para.back() == '-' && IsDigit(line.front())) {
       // A hyphen before a figure is the text's own ("AGPL-3", "2018-12-19"), not a word's break.
       para += line;
-    } else if (!para.empty() && (para.back() == '-' || para.back() == '_')) {
+    } else if (para.size() >= 2 && (para.back() == '-' || para.back() == '_') && para[para.size() - 2] != ' ') {
+      // A word broken at the line's end; a sign standing alone ("x -" before "y") stays.
       para.pop_back();
       para += line;
     } else {

@@ -22,6 +22,8 @@ TEST(JoinLinesIntoParagraphs, Table) {
       {"uno\ndue\rtre", "uno due tre\r\n"},
       {"Dice \x93" "ciao\x94 e \"basta\" ora.", "Dice ciao e basta ora.\r\n"},
       {"nome_\r\ncognome", "nomecognome\r\n"},
+      // A minus or dash standing alone at a line's end is a sign of the text, not a word's break.
+      {"la temperatura scende a x -\r\ny gradi", "la temperatura scende a x - y gradi\r\n"},
       {"  \r\n\t \r\n", ""},
       {"", ""},
   };
