@@ -30,9 +30,7 @@ void TPDFType3Rasterizer::LoadFont(TPDFDictionary* font) {
   FontMatrix = kIdentityMatrix;
   CharNames.Clear();
   CharProcs.Clear();
-  InlineImages.Clear();
-  imageDecoders_.clear();
-  cachedImageBytes_ = 0;
+  ClearImages();
   if (!font) return;
   auto resolve = [&](TPDFObject* o) -> TPDFObject* {
     if (!PDFCast<TPDFIndRef>(o)) return o;
@@ -94,6 +92,22 @@ TPDFImageDecoder& TPDFType3Rasterizer::KeepStencil(std::string_view glyph, std::
   return CacheImage(InlineImageKey(glyph, dataStart), std::move(decoder));
 }
 
+const TPDFType3Rasterizer::TStencilGlyph* TPDFType3Rasterizer::KeptStencilGlyph(const std::string& glyph) const {
+  const auto found = stencilGlyphs_.find(glyph);
+  return found != stencilGlyphs_.end() ? &found->second : nullptr;
+}
+
+void TPDFType3Rasterizer::KeepStencilGlyph(const std::string& glyph, const TStencilGlyph& stencilGlyph) {
+  stencilGlyphs_[glyph] = stencilGlyph;
+}
+
+void TPDFType3Rasterizer::ClearImages() {
+  stencilGlyphs_.clear();
+  InlineImages.Clear();
+  imageDecoders_.clear();
+  cachedImageBytes_ = 0;
+}
+
 TPDFImageDecoder& TPDFType3Rasterizer::InlineImageDecoder(std::string_view glyph, const TPDFInlineImage& image) {
   std::string key = InlineImageKey(glyph, image.DataStart);
   const int index = InlineImages.IndexOf(key);
@@ -106,11 +120,7 @@ TPDFImageDecoder& TPDFType3Rasterizer::InlineImageDecoder(std::string_view glyph
 
 TPDFImageDecoder& TPDFType3Rasterizer::CacheImage(std::string key, std::unique_ptr<TPDFImageDecoder> decoder) {
   const std::size_t size = decoder->DataSize();
-  if (cachedImageBytes_ + size > kMaxCachedImageBytes) {
-    InlineImages.Clear();
-    imageDecoders_.clear();
-    cachedImageBytes_ = 0;
-  }
+  if (cachedImageBytes_ + size > kMaxCachedImageBytes) ClearImages();
   cachedImageBytes_ += size;
   InlineImages.AddObject(key, decoder.get());
   imageDecoders_.push_back(std::move(decoder));

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pdflib/base/OndaraStringList.h"
@@ -57,6 +58,20 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
   // Keeps decoder, the stencil of that image, for every later use of the glyph; answers it.
   TPDFImageDecoder& KeepStencil(std::string_view glyph, std::size_t dataStart, std::unique_ptr<TPDFImageDecoder> decoder);
 
+  // A glyph whose procedure does nothing but draw one kept stencil (d0 or d1, q, cm, the inline
+  // image, Q): the procedure's cm matrix and the stencil. Later uses of the glyph draw it
+  // without running the procedure.
+  struct TStencilGlyph {
+    TPDFMatrix Matrix = kIdentityMatrix;
+    TPDFImageDecoder* Stencil = nullptr;  // one of the kept stencils
+  };
+  // The stencil glyph kept for glyph; nullptr when its procedure has to be run.
+  const TStencilGlyph* KeptStencilGlyph(const std::string& glyph) const;
+  // Keeps stencilGlyph for every later use of glyph, as long as its stencil stays kept.
+  void KeepStencilGlyph(const std::string& glyph, const TStencilGlyph& stencilGlyph);
+  // The glyph procedures the content interpreter ran in full with this font.
+  std::uint32_t ProceduresRun = 0;
+
   // The decoded inline images of the procedures, each under its glyph name and the offset of its
   // data in the procedure, as "name\0offset"; the objects are decoders that imageDecoders_ owns.
   TOndaraCaseSensitiveStringList InlineImages;
@@ -68,8 +83,12 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
   // Adds decoder to the cache under key, within kMaxCachedImageBytes.
   TPDFImageDecoder& CacheImage(std::string key, std::unique_ptr<TPDFImageDecoder> decoder);
 
+  // Empties the inline image cache and the stencil glyphs that draw from it.
+  void ClearImages();
+
   std::vector<std::unique_ptr<TPDFImageDecoder>> imageDecoders_;
   std::size_t cachedImageBytes_ = 0;
+  std::unordered_map<std::string, TStencilGlyph> stencilGlyphs_;
 };
 
 }  // namespace orvane::pdf
