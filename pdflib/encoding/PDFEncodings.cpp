@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 #include "pdflib/data/EmbeddedResources.h"
@@ -226,24 +227,41 @@ char16_t ZapfDingbatsCharacter(int code) {
   return 0;
 }
 
+namespace {
+
+// The glyph list's records by name, as a walk of each first letter's records from the index
+// finds them (the first record of a name wins): a page of a bitmap font looks up every glyph
+// name of each of its fonts, and walking the list's thousands of records for each took longer
+// than the rest of the font's loading.
+std::unordered_map<std::string_view, std::uint16_t> GlyphListByName() {
+  std::unordered_map<std::string_view, std::uint16_t> byName;
+  const std::string& data = GlyphList();
+  if (data.size() < kGlyphListIndexSize) return byName;
+  const auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(data[i]); };
+  for (char first = 'A'; first <= 'z'; ++first) {
+    const std::size_t entry = static_cast<std::size_t>(first - 'A') * 3;
+    const std::size_t offset = byteAt(entry) | (byteAt(entry + 1) << 8) | (std::size_t{byteAt(entry + 2)} << 16);
+    if (offset <= kGlyphListIndexSize) continue;
+    std::size_t pos = offset - 1;
+    while (pos < data.size()) {
+      const std::size_t length = byteAt(pos);
+      if (length == 0 || pos + 1 + length + 2 > data.size()) break;
+      const std::string_view recordName(data.data() + pos + 1, length);
+      if (recordName[0] != first) break;
+      byName.emplace(recordName, static_cast<std::uint16_t>(byteAt(pos + 1 + length) | (byteAt(pos + 2 + length) << 8)));
+      pos += 1 + length + 2;
+    }
+  }
+  return byName;
+}
+
+}  // namespace
+
 std::uint16_t GlyphNameToUnicode(std::string_view name) {
   if (name.empty() || name[0] < 'A' || name[0] > 'z') return 0;
-  const std::string& data = GlyphList();
-  if (data.size() < kGlyphListIndexSize) return 0;
-  const auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(data[i]); };
-  const std::size_t entry = static_cast<std::size_t>(name[0] - 'A') * 3;
-  std::size_t offset = byteAt(entry) | (byteAt(entry + 1) << 8) | (std::size_t{byteAt(entry + 2)} << 16);
-  if (offset <= kGlyphListIndexSize) return 0;
-  std::size_t pos = offset - 1;
-  while (pos < data.size()) {
-    const std::size_t length = byteAt(pos);
-    if (length == 0 || pos + 1 + length + 2 > data.size()) break;
-    std::string_view recordName(data.data() + pos + 1, length);
-    if (recordName[0] != name[0]) break;
-    if (recordName == name) return static_cast<std::uint16_t>(byteAt(pos + 1 + length) | (byteAt(pos + 2 + length) << 8));
-    pos += 1 + length + 2;
-  }
-  return 0;
+  static const std::unordered_map<std::string_view, std::uint16_t> byName = GlyphListByName();
+  const auto found = byName.find(name);
+  return found == byName.end() ? 0 : found->second;
 }
 
 std::string DingbatsFontData() { return InflateResource(kResourceDingbatsFont); }
