@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "pdflib/data/EmbeddedResources.h"
 #include "pdflib/objects/PDFObject.h"
@@ -229,39 +229,39 @@ char16_t ZapfDingbatsCharacter(int code) {
 
 namespace {
 
-// The glyph list's records by name, as a walk of each first letter's records from the index
-// finds them (the first record of a name wins): a page of a bitmap font looks up every glyph
-// name of each of its fonts, and walking the list's thousands of records for each took longer
-// than the rest of the font's loading.
-std::unordered_map<std::string_view, std::uint16_t> GlyphListByName() {
-  std::unordered_map<std::string_view, std::uint16_t> byName;
+// Where each record of the glyph list starts, in the list's order, which is that of the names:
+// a page of a bitmap font looks up every glyph name of each of its fonts, and walking a first
+// letter's records for each name took longer than the rest of the font's loading.
+std::vector<std::uint32_t> GlyphListRecords() {
+  std::vector<std::uint32_t> records;
   const std::string& data = GlyphList();
-  if (data.size() < kGlyphListIndexSize) return byName;
-  const auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(data[i]); };
-  for (char first = 'A'; first <= 'z'; ++first) {
-    const std::size_t entry = static_cast<std::size_t>(first - 'A') * 3;
-    const std::size_t offset = byteAt(entry) | (byteAt(entry + 1) << 8) | (std::size_t{byteAt(entry + 2)} << 16);
-    if (offset <= kGlyphListIndexSize) continue;
-    std::size_t pos = offset - 1;
-    while (pos < data.size()) {
-      const std::size_t length = byteAt(pos);
-      if (length == 0 || pos + 1 + length + 2 > data.size()) break;
-      const std::string_view recordName(data.data() + pos + 1, length);
-      if (recordName[0] != first) break;
-      byName.emplace(recordName, static_cast<std::uint16_t>(byteAt(pos + 1 + length) | (byteAt(pos + 2 + length) << 8)));
-      pos += 1 + length + 2;
-    }
+  if (data.size() < kGlyphListIndexSize) return records;
+  records.reserve(4600);
+  std::size_t pos = kGlyphListIndexSize;
+  while (pos < data.size()) {
+    const std::size_t length = static_cast<std::uint8_t>(data[pos]);
+    if (length == 0 || pos + 1 + length + 2 > data.size()) break;
+    records.push_back(static_cast<std::uint32_t>(pos));
+    pos += 1 + length + 2;
   }
-  return byName;
+  return records;
 }
 
 }  // namespace
 
 std::uint16_t GlyphNameToUnicode(std::string_view name) {
   if (name.empty() || name[0] < 'A' || name[0] > 'z') return 0;
-  static const std::unordered_map<std::string_view, std::uint16_t> byName = GlyphListByName();
-  const auto found = byName.find(name);
-  return found == byName.end() ? 0 : found->second;
+  static const std::vector<std::uint32_t> records = GlyphListRecords();
+  const std::string& data = GlyphList();
+  const auto nameAt = [&](std::uint32_t pos) {
+    return std::string_view(data.data() + pos + 1, static_cast<std::uint8_t>(data[pos]));
+  };
+  const auto found = std::lower_bound(records.begin(), records.end(), name,
+                                      [&](std::uint32_t pos, std::string_view key) { return nameAt(pos) < key; });
+  if (found == records.end() || nameAt(*found) != name) return 0;
+  const std::size_t value = *found + 1 + name.size();
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(data[value]) |
+                                    (static_cast<std::uint8_t>(data[value + 1]) << 8));
 }
 
 std::string DingbatsFontData() { return InflateResource(kResourceDingbatsFont); }
