@@ -1,6 +1,7 @@
 #include "pdflib/fonts/Type3Rasterizer.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "pdflib/base/NumberText.h"
@@ -30,6 +31,8 @@ void TPDFType3Rasterizer::LoadFont(TPDFDictionary* font) {
   FontMatrix = kIdentityMatrix;
   CharNames.Clear();
   CharProcs.Clear();
+  undecoded_.clear();
+  procedureBytes_ = 0;
   ClearImages();
   if (!font) return;
   auto resolve = [&](TPDFObject* o) -> TPDFObject* {
@@ -43,31 +46,41 @@ void TPDFType3Rasterizer::LoadFont(TPDFDictionary* font) {
   }
   auto* procedures = PDFCast<TPDFDictionary>(resolve(font->GetValue("CharProcs", false)));
   if (!procedures) return;
-  std::size_t kept = 0;
   for (int i = 0; i < procedures->GetCount(); ++i) {
     const auto [key, value] = procedures->GetPair(i);
     if (!key) continue;
-    std::string procedure;
-    auto* reference = PDFCast<TPDFIndRef>(value);
-    auto* stream = reference ? PDFCast<TPDFStream>(resolve(value)) : nullptr;
-    if (stream && kept < kMaxProcedureBytes) {
-      if (OnDecryptStream) OnDecryptStream(stream, reference);
-      try {
-        procedure = stream->Decode(kMaxProcedureBytes - kept);
-      } catch (...) {
-        procedure.clear();  // a damaged procedure draws nothing; the others still do
-      }
-      if (OnRestoreStream) OnRestoreStream(stream, reference);
-      kept += procedure.size();
-    }
     CharNames.Add(key->NameValue);
-    CharProcs.Add(procedure);
+    CharProcs.Add(std::string());
+    undecoded_.push_back(PDFCast<TPDFIndRef>(value) ? value : nullptr);
   }
 }
 
-std::string_view TPDFType3Rasterizer::GetCharProc(std::string_view glyph) const {
+std::string_view TPDFType3Rasterizer::GetCharProc(std::string_view glyph) {
   const int index = CharNames.IndexOf(glyph);
-  return index >= 0 && index < CharProcs.GetCount() ? std::string_view(CharProcs.Get(index)) : std::string_view();
+  if (index < 0 || index >= CharProcs.GetCount()) return {};
+  const auto at = static_cast<std::size_t>(index);
+  if (at < undecoded_.size() && undecoded_[at]) {
+    TPDFObject* value = std::exchange(undecoded_[at], nullptr);
+    auto* reference = PDFCast<TPDFIndRef>(value);
+    std::string procedure;
+    try {
+      auto* stream = PDFCast<TPDFStream>(OnResolveObject ? OnResolveObject(value) : nullptr);
+      if (stream && procedureBytes_ < kMaxProcedureBytes) {
+        if (OnDecryptStream) OnDecryptStream(stream, reference);
+        try {
+          procedure = stream->Decode(kMaxProcedureBytes - procedureBytes_);
+        } catch (...) {
+          procedure.clear();
+        }
+        if (OnRestoreStream) OnRestoreStream(stream, reference);
+      }
+    } catch (...) {
+      procedure.clear();  // a damaged procedure draws nothing; the others still do
+    }
+    procedureBytes_ += procedure.size();
+    CharProcs.Put(index, procedure);
+  }
+  return CharProcs.Get(index);
 }
 
 namespace {
@@ -131,6 +144,7 @@ bool TPDFType3Rasterizer::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix&
                                     double x, double y) {
   const int index = CharNames.IndexOf(glyph);
   if (index < 0 || index >= CharProcs.GetCount()) return false;
+  GetCharProc(glyph);  // decoded at the glyph's first use
   const std::string& text = CharProcs.Get(index);
   auto* pintoro = dynamic_cast<TPDFPintoro*>(&canvas);
   TPDFDictionary* resources = nullptr;

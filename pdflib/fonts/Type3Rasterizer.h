@@ -32,13 +32,15 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
   // empties the cache first.
   static constexpr std::size_t kMaxCachedImageBytes = 100'000'000;
 
-  // Keeps font (not owned) and decodes its /CharProcs in dictionary order through the
-  // rasterizer's events; a value that is not a reference to a stream gives an empty procedure.
-  // FontMatrix takes the numbers of a six-element /FontMatrix, identity elsewhere.
+  // Keeps font (not owned) and the names of its /CharProcs in dictionary order; a procedure is
+  // decoded through the rasterizer's events at its glyph's first use (a page's text needs none
+  // of them, its picture those of the glyphs it shows). A value that is not a reference to a
+  // stream gives an empty procedure, and so does one that cannot be read. FontMatrix takes the
+  // numbers of a six-element /FontMatrix, identity elsewhere.
   void LoadFont(TPDFDictionary* font);
   // The decoded procedure of a /CharProcs key (first exact, case-sensitive match); empty when
   // there is none.
-  std::string_view GetCharProc(std::string_view glyph) const;
+  std::string_view GetCharProc(std::string_view glyph);
   // Adds the procedure's paths (m, l, c, h, re, and cm with q and Q; painting operators are ignored) to the
   // canvas's current path through matrix, moved by (x, y) glyph units, and paints its inline
   // images (a stencil in FillColor) when the canvas is a TPDFPintoro. True when glyph is a
@@ -49,7 +51,7 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
 
   TPDFDictionary* FontDictionary = nullptr;
   TOndaraCaseSensitiveStringList CharNames;
-  TOndaraStringList CharProcs;  // the procedure of CharNames' item at the same index
+  TOndaraStringList CharProcs;  // the procedure of CharNames' item at the same index, once decoded
   TPDFMatrix FontMatrix = kIdentityMatrix;
   std::uint32_t FillColor = 0;  // the fill colour of the text being shown, red in the low byte
   // The stencil a procedure's inline image decoded to, kept from an earlier use of the glyph:
@@ -89,6 +91,10 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
   std::vector<std::unique_ptr<TPDFImageDecoder>> imageDecoders_;
   std::size_t cachedImageBytes_ = 0;
   std::unordered_map<std::string, TStencilGlyph> stencilGlyphs_;
+  // The /CharProcs value of CharNames' item at the same index while its procedure waits to be
+  // decoded; nullptr once decoded, or when there is nothing to decode.
+  std::vector<class TPDFObject*> undecoded_;
+  std::size_t procedureBytes_ = 0;  // the bytes of the procedures decoded so far
 };
 
 }  // namespace orvane::pdf

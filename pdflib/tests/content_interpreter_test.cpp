@@ -895,6 +895,34 @@ TEST(ContentInterpreter, Type3GlyphThatOnlyDrawsAStencilRunsItsProcedureOnce) {
   }
 }
 
+// A glyph's procedure is read at the glyph's first drawing: a page's text reads none of them,
+// its picture those of the glyphs it shows, each once.
+TEST(ContentInterpreter, Type3ProceduresAreReadWhenTheirGlyphsAreFirstDrawn) {
+  for (const bool drawn : {false, true}) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = true;
+    std::map<int, int> read;  // resolutions through the fonts, by object number
+    page.fonts.OnResolveObject = [&](TPDFObject* ref) {
+      ++read[PDFCast<TPDFIndRef>(ref)->RefObjNumber];
+      return page.renderer.OnResolveObject(ref);
+    };
+    page.Add(5, Type3Font(100));
+    page.AddStream(6, "", "100 0 0 0 100 100 d1 0 0 100 100 re f");
+    page.AddStream(7, "", "100 0 0 0 100 100 d1 0 0 50 50 re f");
+    const std::string content = "1 0 0 rg BT /T3 10 Tf 10 20 Td (aaa) Tj ET";
+    if (drawn) {
+      page.RenderContent(content, "<< /Font << /T3 5 0 R >> >>");
+      EXPECT_EQ(page.At(25, 25), kRed);
+    } else {
+      page.CollectWords(content, "<< /Font << /T3 5 0 R >> >>");
+      EXPECT_NEAR(page.WordX(u"aaa"), 10, 0.01);
+    }
+    EXPECT_EQ(page.renderer.ErrorText, "") << drawn;
+    EXPECT_EQ(read[6], drawn ? 1 : 0) << drawn;
+    EXPECT_EQ(read[7], 0) << drawn;
+  }
+}
+
 TEST(ContentInterpreter, Type3WordBoxesAdvanceInTextSpace) {
   const struct {
     const char* shown;
