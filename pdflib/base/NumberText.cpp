@@ -64,60 +64,72 @@ std::string FormatFixed(double x, int maxDecimals, int minDecimals, int minIntDi
   if (maxDecimals > 40) maxDecimals = 40;
   if (minDecimals > maxDecimals) minDecimals = maxDecimals;
   const bool negative = std::signbit(x);
-  char buf[64];
-  auto result = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(result.ptr - buf));
-  std::size_t e = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, e))
-    if (c != '.') digits += c;
+  // Built in place: page text writes every glyph's position through here, and strings made
+  // and joined for each part took most of its time.
+  char sci[64];
+  const auto result = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific);
+  const std::string_view text(sci, static_cast<std::size_t>(result.ptr - sci));
+  const std::size_t e = text.find('e');
+  char digits[32];
+  int digitCount = 0;
+  for (const char c : text.substr(0, e))
+    if (c != '.' && digitCount < static_cast<int>(sizeof digits)) digits[digitCount++] = c;
   int exponent = 0;
-  std::string_view expText = sci.substr(e + 1);
+  std::string_view expText = text.substr(e + 1);
   if (!expText.empty() && expText[0] == '+') expText.remove_prefix(1);
   std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
 
-  std::string intPart, fraction;
-  const int intLength = exponent + 1;
-  if (intLength > 0) {
-    if (static_cast<int>(digits.size()) >= intLength) {
-      intPart = digits.substr(0, static_cast<std::size_t>(intLength));
-      fraction = digits.substr(static_cast<std::size_t>(intLength));
-    } else {
-      intPart = digits + std::string(static_cast<std::size_t>(intLength) - digits.size(), '0');
-    }
+  // The integer part's digits then the fraction's, after a leading 0 that a carry out of the
+  // rounding turns into 1 (and that is dropped with the other leading zeros otherwise).
+  char all[720];
+  int intLength = 1, fractionLength = 0;
+  all[0] = '0';
+  const int wholeDigits = exponent + 1;
+  if (wholeDigits > 0) {
+    const int fromDigits = std::min(wholeDigits, digitCount);
+    std::memcpy(all + 1, digits, static_cast<std::size_t>(fromDigits));
+    std::memset(all + 1 + fromDigits, '0', static_cast<std::size_t>(wholeDigits - fromDigits));
+    intLength += wholeDigits;
+    fractionLength = digitCount - fromDigits;
+    std::memcpy(all + intLength, digits + fromDigits, static_cast<std::size_t>(fractionLength));
   } else {
-    intPart = "0";
-    fraction = std::string(static_cast<std::size_t>(-intLength), '0') + digits;
-  }
-  if (static_cast<int>(fraction.size()) > maxDecimals) {
-    bool roundUp = fraction[static_cast<std::size_t>(maxDecimals)] >= '5';
-    fraction.resize(static_cast<std::size_t>(maxDecimals));
-    if (roundUp) {
-      std::string all = intPart + fraction;
-      int i = static_cast<int>(all.size()) - 1;
-      while (i >= 0 && all[static_cast<std::size_t>(i)] == '9') all[static_cast<std::size_t>(i--)] = '0';
-      if (i >= 0)
-        ++all[static_cast<std::size_t>(i)];
-      else
-        all.insert(all.begin(), '1');
-      intPart = all.substr(0, all.size() - fraction.size());
-      fraction = all.substr(all.size() - fraction.size());
+    all[intLength++] = '0';
+    // Zeros past the decimals kept cannot round: at most maxDecimals + 1 of them matter.
+    const int zeros = std::min(-wholeDigits, maxDecimals + 1);
+    std::memset(all + intLength, '0', static_cast<std::size_t>(zeros));
+    fractionLength = zeros;
+    if (zeros == -wholeDigits) {
+      std::memcpy(all + intLength + zeros, digits, static_cast<std::size_t>(digitCount));
+      fractionLength += digitCount;
     }
   }
-  while (static_cast<int>(fraction.size()) > minDecimals && fraction.back() == '0') fraction.pop_back();
-  std::size_t lead = 0;
-  while (lead + 1 < intPart.size() && intPart[lead] == '0') ++lead;
-  intPart.erase(0, lead);
-  if (intPart == "0" && minIntDigits == 0 && !fraction.empty()) intPart.clear();
-  while (static_cast<int>(intPart.size()) < minIntDigits) intPart.insert(intPart.begin(), '0');
-  bool zero = intPart.find_first_not_of('0') == std::string::npos &&
-              fraction.find_first_not_of('0') == std::string::npos;
+  char* fraction = all + intLength;
+  if (fractionLength > maxDecimals) {
+    const bool roundUp = fraction[maxDecimals] >= '5';
+    fractionLength = maxDecimals;
+    if (roundUp) {
+      int i = intLength + fractionLength - 1;
+      while (all[i] == '9') all[i--] = '0';
+      ++all[i];
+    }
+  }
+  while (fractionLength > std::max(minDecimals, 0) && fraction[fractionLength - 1] == '0') --fractionLength;
+  int lead = 0;
+  while (lead + 1 < intLength && all[lead] == '0') ++lead;
+  std::string_view intPart(all + lead, static_cast<std::size_t>(intLength - lead));
+  if (intPart == "0" && minIntDigits == 0 && fractionLength > 0) intPart = {};
+  const std::string_view fractionPart(fraction, static_cast<std::size_t>(fractionLength));
+  const bool zero = intPart.find_first_not_of('0') == std::string_view::npos &&
+                    fractionPart.find_first_not_of('0') == std::string_view::npos;
   std::string out;
+  out.reserve(intPart.size() + fractionPart.size() + 4 + static_cast<std::size_t>(std::max(minIntDigits, 0)));
   if (negative && !zero) out += '-';
+  if (static_cast<int>(intPart.size()) < minIntDigits)
+    out.append(static_cast<std::size_t>(minIntDigits) - intPart.size(), '0');
   out += intPart;
-  if (!fraction.empty()) {
+  if (fractionLength > 0) {
     out += '.';
-    out += fraction;
+    out += fractionPart;
   }
   return out;
 }

@@ -325,6 +325,14 @@ namespace {
 
 // --- Reduction ------------------------------------------------------------------------------
 
+// The one bits of each byte value: the processors we build for count them in a library call,
+// and a page of a bitmap font counts the bits of every row of every glyph it reduces.
+constexpr std::array<std::uint8_t, 256> kOneBits = [] {
+  std::array<std::uint8_t, 256> counts{};
+  for (unsigned byte = 0; byte < 256; ++byte) counts[byte] = static_cast<std::uint8_t>(std::popcount(byte));
+  return counts;
+}();
+
 // Averages the rows of a sourceWidth × sourceHeight picture, given top to bottom as
 // premultiplied BGRA, into the pixels of a smaller target surface: each target pixel is the
 // mean of the source pixels that fall into it (a box filter).
@@ -376,7 +384,7 @@ class BoxReducer {
       const unsigned byte = bits[i];
       if (byte == 0) continue;
       for (std::uint32_t part = byteParts_[i]; part < byteParts_[i + 1]; ++part)
-        ones_[parts_[part].column] += static_cast<std::uint32_t>(std::popcount(byte & parts_[part].mask));
+        ones_[parts_[part].column] += kOneBits[byte & parts_[part].mask];
     }
     EndRow();
   }

@@ -50,6 +50,36 @@ inline bool IsOperator(std::string_view op, const char (&name)[N]) {
   return true;
 }
 
+}  // namespace
+
+// The operators of a glyph procedure's run, while they are those of a glyph that only draws one
+// stencil: d0 or d1, q, cm, an inline image the font keeps as a stencil, Q, and nothing else.
+struct TStencilGlyphRecord {
+  // Takes each token the run executes; operands (numbers, names, strings) pass.
+  void Saw(std::string_view op) {
+    static constexpr std::string_view kSteps[] = {"d1", "q", "cm", "BI", "Q"};
+    const char first = op.empty() ? '\0' : op[0];
+    if ((first >= '0' && first <= '9') || first == '-' || first == '+' || first == '.' || first == '/' ||
+        first == '(' || first == '<' || first == '[')
+      return;
+    if (step_ < std::size(kSteps) && (op == kSteps[step_] || (step_ == 0 && op == "d0"))) {
+      ++step_;
+    } else {
+      Broken();
+    }
+  }
+  void Broken() { step_ = kBroken; }
+  bool Complete() const { return step_ == 5 && Glyph.Stencil; }
+
+  TPDFType3Rasterizer::TStencilGlyph Glyph;
+
+ private:
+  static constexpr std::size_t kBroken = 100;
+  std::size_t step_ = 0;
+};
+
+namespace {
+
 // An inline image's data is looked for this far ahead of BI, and no further.
 constexpr std::size_t kInlineLookahead = std::size_t{1} << 20;
 constexpr std::size_t kMaxInlineImageBytes = std::size_t{16} << 20;
@@ -97,9 +127,14 @@ TPDFPintoro::TBlendMode BlendModeNamed(const std::string& name) {
 class TPDFContentRun {
  public:
   TPDFContentRun(TPDFRenderer& renderer, TPDFPintoro& canvas)
-      : r_(renderer), canvas_(canvas), glyphFont_(renderer.glyphFont_), glyphName_(renderer.glyphName_) {
+      : r_(renderer),
+        canvas_(canvas),
+        glyphFont_(renderer.glyphFont_),
+        glyphName_(renderer.glyphName_),
+        glyphRecord_(renderer.glyphRecord_) {
     renderer.glyphFont_ = nullptr;
     renderer.glyphName_ = nullptr;
+    renderer.glyphRecord_ = nullptr;
     reader_.KeepValid(&operands_);
   }
 
@@ -176,6 +211,9 @@ class TPDFContentRun {
   // Runs the procedure of a Type 3 glyph at (x, y) glyph units of matrix (glyph space).
   void DrawType3Glyph(TPDFType3Rasterizer& font, const TPDFMatrix& matrix, const std::string& glyph, double x,
                       double y);
+  // Draws a glyph kept as one stencil at (x, y) glyph units of matrix, as its procedure would.
+  void DrawStencilGlyph(const TPDFType3Rasterizer::TStencilGlyph& kept, const TPDFMatrix& matrix, double x,
+                        double y);
   // Intersects the clip with the rectangle of the space matrix maps onto the device.
   void ClipToRectangle(double x0, double y0, double x1, double y1, int rule, const TPDFMatrix& matrix);
   // count finite numbers from the array object resolves to; false when it holds other things.
@@ -223,6 +261,7 @@ class TPDFContentRun {
   // The Type 3 glyph whose procedure this run is, when it is one.
   TPDFType3Rasterizer* glyphFont_ = nullptr;
   const std::string* glyphName_ = nullptr;
+  TStencilGlyphRecord* glyphRecord_ = nullptr;
 };
 
 std::string TPDFContentRun::StreamText(TPDFStream* stream, TPDFIndRef* reference, std::size_t maxOutput) {
@@ -1061,6 +1100,7 @@ void TPDFContentRun::DrawInlineImage() {
     if (reader_.Whole() || ahead >= kMaxInlineImageBytes) break;
   }
   if (!found) {
+    if (glyphRecord_) glyphRecord_->Broken();
     SkipInlineImage();
     return;
   }
@@ -1083,6 +1123,7 @@ void TPDFContentRun::DrawInlineImage() {
       kept = &glyphFont_->KeepStencil(*glyphName_, image.DataStart, std::move(loaded));
     }
   }
+  if (glyphRecord_) glyphRecord_->Glyph.Stencil = kept;
   Effects();
   (kept ? *kept : *loaded).DrawToCanvas(canvas_, r_.CTM.data(), state_.FillColor);
 }
@@ -1108,6 +1149,10 @@ void TPDFContentRun::SetTextPosition(double tx, double ty) {
 
 void TPDFContentRun::DrawType3Glyph(TPDFType3Rasterizer& font, const TPDFMatrix& matrix,
                                     const std::string& glyph, double x, double y) {
+  if (const TPDFType3Rasterizer::TStencilGlyph* kept = font.KeptStencilGlyph(glyph)) {
+    DrawStencilGlyph(*kept, matrix, x, y);
+    return;
+  }
   const std::string_view procedure = font.GetCharProc(glyph);
   if (procedure.empty()) return;
   TPDFFontCollectionData* current = r_.FontCollection->CurrentFont;
@@ -1121,9 +1166,11 @@ void TPDFContentRun::DrawType3Glyph(TPDFType3Rasterizer& font, const TPDFMatrix&
   r_.HasInheritedState = true;
   TPDFDictionary* previousFallback = r_.FallbackResources;
   r_.FallbackResources = resources_;
+  TStencilGlyphRecord record;
   auto restore = [&] {
     r_.glyphFont_ = nullptr;  // when no run took it
     r_.glyphName_ = nullptr;
+    r_.glyphRecord_ = nullptr;
     r_.FallbackResources = previousFallback;
     r_.HasInheritedState = false;
     r_.CTM = textCTM;
@@ -1134,13 +1181,42 @@ void TPDFContentRun::DrawType3Glyph(TPDFType3Rasterizer& font, const TPDFMatrix&
   try {
     r_.glyphFont_ = &font;
     r_.glyphName_ = &glyph;
+    r_.glyphRecord_ = &record;
     r_.RenderContentStream(canvas_, font.FontDictionary, procedure, nullptr);
   } catch (...) {
     restore();
     throw;
   }
   restore();
+  ++font.ProceduresRun;
+  // A glyph that only drew its stencil draws it alike at every later use: a bitmap font's
+  // page shows each of its few glyphs hundreds of times.
+  if (record.Complete() && r_.ErrorText.empty()) font.KeepStencilGlyph(glyph, record.Glyph);
   // The procedure painted itself; the text's own path stays empty.
+  canvas_.NewPath();
+}
+
+void TPDFContentRun::DrawStencilGlyph(const TPDFType3Rasterizer::TStencilGlyph& kept, const TPDFMatrix& matrix,
+                                      double x, double y) {
+  // Counted and bounded as the procedure's own interpretation would be.
+  r_.ErrorText.clear();
+  if (r_.nesting_ >= TPDFRenderer::kMaxNesting) throw ENestingTooDeep();
+  if (++r_.interpretations_ > TPDFRenderer::kMaxInterpretations)
+    throw ENestingTooDeep("Too many nested interpretations");
+  TWorkCancellation::Check();
+  Save();
+  const TPDFMatrix textCTM = r_.CTM;
+  MultiplyMatrix(r_.CTM, TPDFMatrix{1, 0, 0, 1, x, y}, matrix);
+  MultiplyMatrix(r_.CTM, kept.Matrix, r_.CTM);
+  try {
+    Effects();
+    kept.Stencil->DrawToCanvas(canvas_, r_.CTM.data(), state_.FillColor);
+  } catch (const std::exception& e) {
+    // As the procedure's run: the glyph is left out, the page goes on.
+    r_.ErrorText = std::string("Rendering exception: ") + e.what();
+  }
+  r_.CTM = textCTM;
+  Restore(false);
   canvas_.NewPath();
 }
 
@@ -1385,6 +1461,7 @@ void TPDFContentRun::Execute(std::string_view op) {
     pop(6);
     MultiplyMatrix(r_.CTM, TPDFMatrix{p[0], p[1], p[2], p[3], p[4], p[5]}, r_.CTM);
     state_.Matrix = r_.CTM;
+    if (glyphRecord_) glyphRecord_->Glyph.Matrix = {p[0], p[1], p[2], p[3], p[4], p[5]};
   } else if (IsOperator(op, "w")) {
     state_.LineWidth = PopNumber();
     if (state_.LineWidth == 0) state_.LineWidth = 72 / r_.Resolution;
@@ -1641,6 +1718,7 @@ void TPDFContentRun::Run(TPDFObject* pageOrForm, std::string_view content, TPDFI
     }
     // Between two operators, so that a page slow to draw is called off at once.
     TWorkCancellation::Check();
+    if (glyphRecord_) glyphRecord_->Saw(token);
     Execute(token);
   }
 }

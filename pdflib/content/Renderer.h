@@ -144,6 +144,8 @@ class TPDFRenderer {
   // inline images are kept by the font, once for every use of the glyph.
   class TPDFType3Rasterizer* glyphFont_ = nullptr;
   const std::string* glyphName_ = nullptr;
+  // What that run does, noted to tell whether the glyph only draws one stencil.
+  struct TStencilGlyphRecord* glyphRecord_ = nullptr;
   std::unique_ptr<TPDFTextFunnel> ownedFunnel_;
   TPDFTextFunnel* textFunnel_;
   std::string* outputStream_ = nullptr;

@@ -5,6 +5,7 @@
 // into); nothing is written to the file.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 
 #include "pdflib/base/TextRoutines.h"
 #include "pdflib/canvas/GdiPlusBinding.h"
+#include "pdflib/fonts/FontCollection.h"
 #include "pdflib/forms/Annots.h"
 #include "pdflib/forms/Painter.h"
 #include "pdflib/objects/PDFStructure.h"
@@ -111,15 +113,21 @@ class TPDFPageTree {
   // The current page's text by option: 0 to 2 through the text extractor over the content
   // text (1 counts as 0); 3 to 6 through the renderer's text collector, funnel when given (not
   // owned; the caller set its units, corner, size and modes), else the renderer's own; any
-  // other option gives an empty text. A font collection is made for the call. Exceptions of
-  // the renderer reach the caller.
+  // other option gives an empty text. The fonts come from PageFonts. Exceptions of the
+  // renderer reach the caller.
   void ExtractText(int option, TPDFTextFunnel* funnel, WideString& text);
   // Draws page pageNumber (the current page does not change) into stream by the picture
   // options of RenderPagePicture, at resolution with jpegQuality and settings; errorText
   // receives the renderer's reason. A page that cannot be found, or whose content cannot be read
-  // at all, writes nothing. Answers 1.
+  // at all, writes nothing. The current page is drawn with PageFonts, any other with a font
+  // collection of its own. Answers 1.
   int RenderToStream(int pageNumber, std::int32_t option, std::string& errorText, ByteStream& stream,
                      const TGDIPlusSettings& settings, std::int32_t jpegQuality, double resolution);
+
+  // The fonts of the current page, loaded once for its picture, its text and its word boxes,
+  // which are asked for in turn; no font is selected. Made anew when another page becomes
+  // current or the page is drawn on.
+  TPDFFontCollection& PageFonts();
 
   PageChangedHandler OnPageChanged;
   LoadObjectsHandler OnLoadObjects;
@@ -152,6 +160,7 @@ class TPDFPageTree {
   TPDFPainter painter_;
   bool pageReady_ = false;
   std::vector<CachedPage> cache_;
+  std::unique_ptr<TPDFFontCollection> pageFonts_;  // PageFonts', while the current page is unchanged
   double mediaWidth_ = 0, mediaHeight_ = 0;
   bool mediaKnown_ = false;
   void ReadMediaBox();

@@ -11,13 +11,27 @@
 
 namespace orvane::pdf {
 
+namespace {
+
+// Drops the page's fonts unless the run that used them ended whole: a run that stopped part
+// way may have stopped within a font's loading, and the next run starts afresh.
+struct KeptWhenWhole {
+  std::unique_ptr<TPDFFontCollection>& fonts;
+  bool whole = false;
+  ~KeptWhenWhole() {
+    if (!whole) fonts.reset();
+  }
+};
+
+}  // namespace
+
 void TPDFPageTree::ExtractText(int option, TPDFTextFunnel* funnel, WideString& text) {
   text.clear();
   if (!currentPage_) return;
   if (option == 1) option = 0;
   // References resolve through the document's pool, which decrypts what it loads.
-  TPDFFontCollection fonts;
-  fonts.CreateRasterizers = true;
+  TPDFFontCollection& fonts = PageFonts();
+  KeptWhenWhole kept{pageFonts_};
   if (option >= 3 && option <= 6) {
     TPDFRenderer renderer(&fonts);
     renderer.OutputKind = TPDFRenderer::kText;
@@ -25,6 +39,7 @@ void TPDFPageTree::ExtractText(int option, TPDFTextFunnel* funnel, WideString& t
     if (funnel) renderer.SetTextFunnel(funnel);
     renderer.RenderPage();
     text = renderer.TextFunnel().GetText();
+    kept.whole = renderer.ErrorText.empty();
     return;
   }
   // The document's streams are decrypted already; their content is read a piece at a time.
@@ -34,6 +49,16 @@ void TPDFPageTree::ExtractText(int option, TPDFTextFunnel* funnel, WideString& t
   TContentReader content(std::move(streams));
   TPDFExtractor extractor(GetPageResources(), &fonts);
   extractor.ExtractText(content, option, text);
+  kept.whole = true;
+}
+
+TPDFFontCollection& TPDFPageTree::PageFonts() {
+  if (!pageFonts_) {
+    pageFonts_ = std::make_unique<TPDFFontCollection>();
+    pageFonts_->CreateRasterizers = true;
+  }
+  pageFonts_->CurrentFont = nullptr;
+  return *pageFonts_;
 }
 
 int TPDFPageTree::RenderToStream(int pageNumber, std::int32_t option, std::string& errorText, ByteStream& stream,
@@ -46,13 +71,21 @@ int TPDFPageTree::RenderToStream(int pageNumber, std::int32_t option, std::strin
     errorText = kUnreadablePageError;
     return 1;
   }
-  TPDFFontCollection fonts;
-  fonts.CreateRasterizers = true;
-  TPDFRenderer renderer(&fonts);
+  std::unique_ptr<TPDFFontCollection> own;
+  TPDFFontCollection* fonts = page == currentPage_ ? &PageFonts() : nullptr;
+  if (!fonts) {
+    own = std::make_unique<TPDFFontCollection>();
+    own->CreateRasterizers = true;
+    fonts = own.get();
+  }
+  std::unique_ptr<TPDFFontCollection> none;
+  KeptWhenWhole kept{own ? none : pageFonts_};
+  TPDFRenderer renderer(fonts);
   renderer.GDIPlusSettings = settings;
   renderer.Resolution = resolution;
   renderer.PageDictionary = page;
   RenderPagePicture(renderer, option, jpegQuality, stream, errorText);
+  kept.whole = errorText.empty();
   return 1;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "pdflib/data/EmbeddedResources.h"
 #include "pdflib/objects/PDFObject.h"
@@ -226,24 +227,41 @@ char16_t ZapfDingbatsCharacter(int code) {
   return 0;
 }
 
-std::uint16_t GlyphNameToUnicode(std::string_view name) {
-  if (name.empty() || name[0] < 'A' || name[0] > 'z') return 0;
+namespace {
+
+// Where each record of the glyph list starts, in the list's order, which is that of the names:
+// a page of a bitmap font looks up every glyph name of each of its fonts, and walking a first
+// letter's records for each name took longer than the rest of the font's loading.
+std::vector<std::uint32_t> GlyphListRecords() {
+  std::vector<std::uint32_t> records;
   const std::string& data = GlyphList();
-  if (data.size() < kGlyphListIndexSize) return 0;
-  const auto byteAt = [&](std::size_t i) { return static_cast<std::uint8_t>(data[i]); };
-  const std::size_t entry = static_cast<std::size_t>(name[0] - 'A') * 3;
-  std::size_t offset = byteAt(entry) | (byteAt(entry + 1) << 8) | (std::size_t{byteAt(entry + 2)} << 16);
-  if (offset <= kGlyphListIndexSize) return 0;
-  std::size_t pos = offset - 1;
+  if (data.size() < kGlyphListIndexSize) return records;
+  records.reserve(4600);
+  std::size_t pos = kGlyphListIndexSize;
   while (pos < data.size()) {
-    const std::size_t length = byteAt(pos);
+    const std::size_t length = static_cast<std::uint8_t>(data[pos]);
     if (length == 0 || pos + 1 + length + 2 > data.size()) break;
-    std::string_view recordName(data.data() + pos + 1, length);
-    if (recordName[0] != name[0]) break;
-    if (recordName == name) return static_cast<std::uint16_t>(byteAt(pos + 1 + length) | (byteAt(pos + 2 + length) << 8));
+    records.push_back(static_cast<std::uint32_t>(pos));
     pos += 1 + length + 2;
   }
-  return 0;
+  return records;
+}
+
+}  // namespace
+
+std::uint16_t GlyphNameToUnicode(std::string_view name) {
+  if (name.empty() || name[0] < 'A' || name[0] > 'z') return 0;
+  static const std::vector<std::uint32_t> records = GlyphListRecords();
+  const std::string& data = GlyphList();
+  const auto nameAt = [&](std::uint32_t pos) {
+    return std::string_view(data.data() + pos + 1, static_cast<std::uint8_t>(data[pos]));
+  };
+  const auto found = std::lower_bound(records.begin(), records.end(), name,
+                                      [&](std::uint32_t pos, std::string_view key) { return nameAt(pos) < key; });
+  if (found == records.end() || nameAt(*found) != name) return 0;
+  const std::size_t value = *found + 1 + name.size();
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(data[value]) |
+                                    (static_cast<std::uint8_t>(data[value + 1]) << 8));
 }
 
 std::string DingbatsFontData() { return InflateResource(kResourceDingbatsFont); }

@@ -1,6 +1,7 @@
 #include "pdflib/fonts/Type3Rasterizer.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "pdflib/base/NumberText.h"
@@ -30,9 +31,9 @@ void TPDFType3Rasterizer::LoadFont(TPDFDictionary* font) {
   FontMatrix = kIdentityMatrix;
   CharNames.Clear();
   CharProcs.Clear();
-  InlineImages.Clear();
-  imageDecoders_.clear();
-  cachedImageBytes_ = 0;
+  undecoded_.clear();
+  procedureBytes_ = 0;
+  ClearImages();
   if (!font) return;
   auto resolve = [&](TPDFObject* o) -> TPDFObject* {
     if (!PDFCast<TPDFIndRef>(o)) return o;
@@ -45,31 +46,41 @@ void TPDFType3Rasterizer::LoadFont(TPDFDictionary* font) {
   }
   auto* procedures = PDFCast<TPDFDictionary>(resolve(font->GetValue("CharProcs", false)));
   if (!procedures) return;
-  std::size_t kept = 0;
   for (int i = 0; i < procedures->GetCount(); ++i) {
     const auto [key, value] = procedures->GetPair(i);
     if (!key) continue;
-    std::string procedure;
-    auto* reference = PDFCast<TPDFIndRef>(value);
-    auto* stream = reference ? PDFCast<TPDFStream>(resolve(value)) : nullptr;
-    if (stream && kept < kMaxProcedureBytes) {
-      if (OnDecryptStream) OnDecryptStream(stream, reference);
-      try {
-        procedure = stream->Decode(kMaxProcedureBytes - kept);
-      } catch (...) {
-        procedure.clear();  // a damaged procedure draws nothing; the others still do
-      }
-      if (OnRestoreStream) OnRestoreStream(stream, reference);
-      kept += procedure.size();
-    }
     CharNames.Add(key->NameValue);
-    CharProcs.Add(procedure);
+    CharProcs.Add(std::string());
+    undecoded_.push_back(PDFCast<TPDFIndRef>(value) ? value : nullptr);
   }
 }
 
-std::string_view TPDFType3Rasterizer::GetCharProc(std::string_view glyph) const {
+std::string_view TPDFType3Rasterizer::GetCharProc(std::string_view glyph) {
   const int index = CharNames.IndexOf(glyph);
-  return index >= 0 && index < CharProcs.GetCount() ? std::string_view(CharProcs.Get(index)) : std::string_view();
+  if (index < 0 || index >= CharProcs.GetCount()) return {};
+  const auto at = static_cast<std::size_t>(index);
+  if (at < undecoded_.size() && undecoded_[at]) {
+    TPDFObject* value = std::exchange(undecoded_[at], nullptr);
+    auto* reference = PDFCast<TPDFIndRef>(value);
+    std::string procedure;
+    try {
+      auto* stream = PDFCast<TPDFStream>(OnResolveObject ? OnResolveObject(value) : nullptr);
+      if (stream && procedureBytes_ < kMaxProcedureBytes) {
+        if (OnDecryptStream) OnDecryptStream(stream, reference);
+        try {
+          procedure = stream->Decode(kMaxProcedureBytes - procedureBytes_);
+        } catch (...) {
+          procedure.clear();
+        }
+        if (OnRestoreStream) OnRestoreStream(stream, reference);
+      }
+    } catch (...) {
+      procedure.clear();  // a damaged procedure draws nothing; the others still do
+    }
+    procedureBytes_ += procedure.size();
+    CharProcs.Put(index, procedure);
+  }
+  return CharProcs.Get(index);
 }
 
 namespace {
@@ -94,6 +105,22 @@ TPDFImageDecoder& TPDFType3Rasterizer::KeepStencil(std::string_view glyph, std::
   return CacheImage(InlineImageKey(glyph, dataStart), std::move(decoder));
 }
 
+const TPDFType3Rasterizer::TStencilGlyph* TPDFType3Rasterizer::KeptStencilGlyph(const std::string& glyph) const {
+  const auto found = stencilGlyphs_.find(glyph);
+  return found != stencilGlyphs_.end() ? &found->second : nullptr;
+}
+
+void TPDFType3Rasterizer::KeepStencilGlyph(const std::string& glyph, const TStencilGlyph& stencilGlyph) {
+  stencilGlyphs_[glyph] = stencilGlyph;
+}
+
+void TPDFType3Rasterizer::ClearImages() {
+  stencilGlyphs_.clear();
+  InlineImages.Clear();
+  imageDecoders_.clear();
+  cachedImageBytes_ = 0;
+}
+
 TPDFImageDecoder& TPDFType3Rasterizer::InlineImageDecoder(std::string_view glyph, const TPDFInlineImage& image) {
   std::string key = InlineImageKey(glyph, image.DataStart);
   const int index = InlineImages.IndexOf(key);
@@ -106,11 +133,7 @@ TPDFImageDecoder& TPDFType3Rasterizer::InlineImageDecoder(std::string_view glyph
 
 TPDFImageDecoder& TPDFType3Rasterizer::CacheImage(std::string key, std::unique_ptr<TPDFImageDecoder> decoder) {
   const std::size_t size = decoder->DataSize();
-  if (cachedImageBytes_ + size > kMaxCachedImageBytes) {
-    InlineImages.Clear();
-    imageDecoders_.clear();
-    cachedImageBytes_ = 0;
-  }
+  if (cachedImageBytes_ + size > kMaxCachedImageBytes) ClearImages();
   cachedImageBytes_ += size;
   InlineImages.AddObject(key, decoder.get());
   imageDecoders_.push_back(std::move(decoder));
@@ -121,6 +144,7 @@ bool TPDFType3Rasterizer::DrawGlyph(TPDFGenericCanvas& canvas, const TPDFMatrix&
                                     double x, double y) {
   const int index = CharNames.IndexOf(glyph);
   if (index < 0 || index >= CharProcs.GetCount()) return false;
+  GetCharProc(glyph);  // decoded at the glyph's first use
   const std::string& text = CharProcs.Get(index);
   auto* pintoro = dynamic_cast<TPDFPintoro*>(&canvas);
   TPDFDictionary* resources = nullptr;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "pdflib/base/OndaraStringList.h"
@@ -31,13 +32,15 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
   // empties the cache first.
   static constexpr std::size_t kMaxCachedImageBytes = 100'000'000;
 
-  // Keeps font (not owned) and decodes its /CharProcs in dictionary order through the
-  // rasterizer's events; a value that is not a reference to a stream gives an empty procedure.
-  // FontMatrix takes the numbers of a six-element /FontMatrix, identity elsewhere.
+  // Keeps font (not owned) and the names of its /CharProcs in dictionary order; a procedure is
+  // decoded through the rasterizer's events at its glyph's first use (a page's text needs none
+  // of them, its picture those of the glyphs it shows). A value that is not a reference to a
+  // stream gives an empty procedure, and so does one that cannot be read. FontMatrix takes the
+  // numbers of a six-element /FontMatrix, identity elsewhere.
   void LoadFont(TPDFDictionary* font);
   // The decoded procedure of a /CharProcs key (first exact, case-sensitive match); empty when
   // there is none.
-  std::string_view GetCharProc(std::string_view glyph) const;
+  std::string_view GetCharProc(std::string_view glyph);
   // Adds the procedure's paths (m, l, c, h, re, and cm with q and Q; painting operators are ignored) to the
   // canvas's current path through matrix, moved by (x, y) glyph units, and paints its inline
   // images (a stencil in FillColor) when the canvas is a TPDFPintoro. True when glyph is a
@@ -48,7 +51,7 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
 
   TPDFDictionary* FontDictionary = nullptr;
   TOndaraCaseSensitiveStringList CharNames;
-  TOndaraStringList CharProcs;  // the procedure of CharNames' item at the same index
+  TOndaraStringList CharProcs;  // the procedure of CharNames' item at the same index, once decoded
   TPDFMatrix FontMatrix = kIdentityMatrix;
   std::uint32_t FillColor = 0;  // the fill colour of the text being shown, red in the low byte
   // The stencil a procedure's inline image decoded to, kept from an earlier use of the glyph:
@@ -56,6 +59,20 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
   TPDFImageDecoder* KeptStencil(std::string_view glyph, std::size_t dataStart) const;
   // Keeps decoder, the stencil of that image, for every later use of the glyph; answers it.
   TPDFImageDecoder& KeepStencil(std::string_view glyph, std::size_t dataStart, std::unique_ptr<TPDFImageDecoder> decoder);
+
+  // A glyph whose procedure does nothing but draw one kept stencil (d0 or d1, q, cm, the inline
+  // image, Q): the procedure's cm matrix and the stencil. Later uses of the glyph draw it
+  // without running the procedure.
+  struct TStencilGlyph {
+    TPDFMatrix Matrix = kIdentityMatrix;
+    TPDFImageDecoder* Stencil = nullptr;  // one of the kept stencils
+  };
+  // The stencil glyph kept for glyph; nullptr when its procedure has to be run.
+  const TStencilGlyph* KeptStencilGlyph(const std::string& glyph) const;
+  // Keeps stencilGlyph for every later use of glyph, as long as its stencil stays kept.
+  void KeepStencilGlyph(const std::string& glyph, const TStencilGlyph& stencilGlyph);
+  // The glyph procedures the content interpreter ran in full with this font.
+  std::uint32_t ProceduresRun = 0;
 
   // The decoded inline images of the procedures, each under its glyph name and the offset of its
   // data in the procedure, as "name\0offset"; the objects are decoders that imageDecoders_ owns.
@@ -68,8 +85,16 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
   // Adds decoder to the cache under key, within kMaxCachedImageBytes.
   TPDFImageDecoder& CacheImage(std::string key, std::unique_ptr<TPDFImageDecoder> decoder);
 
+  // Empties the inline image cache and the stencil glyphs that draw from it.
+  void ClearImages();
+
   std::vector<std::unique_ptr<TPDFImageDecoder>> imageDecoders_;
   std::size_t cachedImageBytes_ = 0;
+  std::unordered_map<std::string, TStencilGlyph> stencilGlyphs_;
+  // The /CharProcs value of CharNames' item at the same index while its procedure waits to be
+  // decoded; nullptr once decoded, or when there is nothing to decode.
+  std::vector<class TPDFObject*> undecoded_;
+  std::size_t procedureBytes_ = 0;  // the bytes of the procedures decoded so far
 };
 
 }  // namespace orvane::pdf

@@ -86,14 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   stream(24, "<< /Type /XObject /Subtype /Form /BBox [0 0 60 60] /Matrix [1 0 0 1 20 20]"
              " /Group << /S /Transparency /I true /K true >> /Resources 9 0 R >>",
          "1 0 0 rg 0 0 40 40 re f /Mu gs 0 1 0 rg 20 20 40 40 re f /Al gs /Im Do");
-  // A Type 3 font whose glyph s shows the font again, and a composite font with widths and a
-  // ToUnicode map; an image and a stencil mask.
+  // A Type 3 font whose glyph s shows the font again and whose glyph t only draws a stencil (as
+  // TeX's bitmap fonts do), and a composite font with widths and a ToUnicode map; an image and
+  // a stencil mask.
   stream(11, "<< >>", "100 0 0 0 100 100 d1 0 0 100 100 re f");
   stream(12, "<< >>", "100 0 d0 0 0 1 rg 0 0 50 50 re f BT /T3 1 Tf (as) Tj ET");
+  stream(25, "<< >>",
+         "100 0 0 0 100 100 d1 q 90 0 0 80 5 10 cm BI /W 8 /H 4 /IM true /BPC 1 ID \x0F\xF0\x3C\xC3 EI Q");
   objects[10] = pool.StrToObject(
       "<< /Type /Font /Subtype /Type3 /FontMatrix [0.01 0 0 0.01 0 0] /FontBBox [0 0 100 100]"
-      " /CharProcs << /a 11 0 R /s 12 0 R >> /Encoding << /Differences [97 /a 115 /s] >> /FirstChar 97"
-      " /LastChar 115 /Widths [100 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 100] /Resources 9 0 R >>");
+      " /CharProcs << /a 11 0 R /s 12 0 R /t 25 0 R >> /Encoding << /Differences [97 /a 115 /s /t] >> /FirstChar 97"
+      " /LastChar 116 /Widths [100 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 100 100] /Resources 9 0 R >>");
   stream(14, "<< >>",
          "1 begincodespacerange <0000> <FFFF> endcodespacerange 1 beginbfrange <0001> <0010> <0041> endbfrange");
   objects[13] = pool.StrToObject("<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H"

@@ -846,6 +846,83 @@ TEST(ContentInterpreter, Type3GlyphImagesAreDecodedOnceAndDrawnFromTheirRows) {
   EXPECT_EQ(image->DrawDecodes, 2);
 }
 
+// A glyph whose procedure only draws its stencil (as TeX's bitmap fonts are written) runs that
+// procedure at its first use alone; any other procedure runs at every use. Each case shows a
+// three times, the first two in red and the third in blue, each an em (10 points) wide.
+TEST(ContentInterpreter, Type3GlyphThatOnlyDrawsAStencilRunsItsProcedureOnce) {
+  constexpr std::uint32_t kBlue = 0xFF0000;
+  // An 8 x 8 stencil: its upper half of zero samples, which paint; its lower half left clear.
+  const std::string image = "BI /W 8 /H 8 /IM true /BPC 1 ID " + std::string(4, '\0') + std::string(4, '\xFF') + " EI";
+  struct Probe {
+    int x, y;
+    std::uint32_t want;
+  };
+  // The stencil over the whole em: each glyph's upper half painted, its lower half clear.
+  const std::vector<Probe> whole = {{15, 28, kRed}, {25, 28, kRed}, {35, 28, kBlue}, {25, 22, kWhite}};
+  const struct {
+    std::string glyph;  // the procedure of a
+    std::vector<Probe> probes;
+    std::uint32_t runs;  // procedures run for the three uses
+  } cases[] = {
+      {"100 0 0 0 100 100 d1 q 100 0 0 100 0 0 cm " + image + " Q", whole, 1},
+      {"100 0 d0\nq\n100 0 0 100 0 0 cm\n" + image + "\nQ\n", whole, 1},
+      // cm heeded at every use: the stencil over the em's left half
+      {"100 0 0 0 100 100 d1 q 50 0 0 100 0 0 cm " + image + " Q",
+       {{12, 28, kRed}, {17, 28, kWhite}, {22, 28, kRed}, {27, 28, kWhite}, {32, 28, kBlue}, {37, 28, kWhite}}, 1},
+      // a colour of its own
+      {"100 0 d0 q 0 1 0 rg 100 0 0 100 0 0 cm " + image + " Q",
+       {{15, 28, 0x00FF00}, {25, 28, 0x00FF00}, {35, 28, 0x00FF00}, {25, 22, kWhite}}, 3},
+      {"100 0 d0 q 100 0 0 100 0 0 cm " + image + " Q 0 0 0 0 re f", whole, 3},  // more after the stencil
+      {"100 0 d0 100 0 0 100 0 0 cm " + image, whole, 3},                        // no q and Q
+      {"100 0 d0 q 100 0 0 100 0 0 cm " + image + " " + image + " Q", whole, 3},  // two images
+      // an image, not a stencil
+      {"100 0 d0 q 100 0 0 100 0 0 cm BI /W 8 /H 8 /BPC 8 /CS /G ID " + std::string(64, '\0') + " EI Q",
+       {{15, 28, kBlack}, {25, 22, kBlack}, {35, 28, kBlack}, {45, 28, kWhite}}, 3},
+  };
+  for (const auto& c : cases) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = true;
+    page.Add(5, Type3Font(100));
+    page.AddStream(6, "", c.glyph);
+    page.AddStream(7, "", "");
+    page.RenderContent("1 0 0 rg BT /T3 10 Tf 10 20 Td (aa) Tj 0 0 1 rg (a) Tj ET", "<< /Font << /T3 5 0 R >> >>");
+    EXPECT_EQ(page.renderer.ErrorText, "") << c.glyph;
+    for (const Probe& p : c.probes) EXPECT_EQ(page.At(p.x, p.y), p.want) << c.glyph << " at " << p.x << "," << p.y;
+    ASSERT_EQ(page.fonts.Fonts.size(), 1u);
+    auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(page.fonts.Fonts[0]->Rasterizer.get());
+    ASSERT_NE(type3, nullptr);
+    EXPECT_EQ(type3->ProceduresRun, c.runs) << c.glyph;
+  }
+}
+
+// A glyph's procedure is read at the glyph's first drawing: a page's text reads none of them,
+// its picture those of the glyphs it shows, each once.
+TEST(ContentInterpreter, Type3ProceduresAreReadWhenTheirGlyphsAreFirstDrawn) {
+  for (const bool drawn : {false, true}) {
+    PageFixture page;
+    page.fonts.CreateRasterizers = true;
+    std::map<int, int> read;  // resolutions through the fonts, by object number
+    page.fonts.OnResolveObject = [&](TPDFObject* ref) {
+      ++read[PDFCast<TPDFIndRef>(ref)->RefObjNumber];
+      return page.renderer.OnResolveObject(ref);
+    };
+    page.Add(5, Type3Font(100));
+    page.AddStream(6, "", "100 0 0 0 100 100 d1 0 0 100 100 re f");
+    page.AddStream(7, "", "100 0 0 0 100 100 d1 0 0 50 50 re f");
+    const std::string content = "1 0 0 rg BT /T3 10 Tf 10 20 Td (aaa) Tj ET";
+    if (drawn) {
+      page.RenderContent(content, "<< /Font << /T3 5 0 R >> >>");
+      EXPECT_EQ(page.At(25, 25), kRed);
+    } else {
+      page.CollectWords(content, "<< /Font << /T3 5 0 R >> >>");
+      EXPECT_NEAR(page.WordX(u"aaa"), 10, 0.01);
+    }
+    EXPECT_EQ(page.renderer.ErrorText, "") << drawn;
+    EXPECT_EQ(read[6], drawn ? 1 : 0) << drawn;
+    EXPECT_EQ(read[7], 0) << drawn;
+  }
+}
+
 TEST(ContentInterpreter, Type3WordBoxesAdvanceInTextSpace) {
   const struct {
     const char* shown;

@@ -203,6 +203,35 @@ TEST(OndaraLoaded, RenderPageToClampsAndKeepsTheSelection) {
   EXPECT_EQ(jpeg.Data().substr(0, 2), "\xFF\xD8");
 }
 
+// A page's fonts are loaded once for its picture, its text and its word boxes, which the window
+// asks for in turn, and anew for another page.
+TEST(OndaraLoaded, PageFontsAreLoadedOnceForThePicturesTextAndWordBoxes) {
+  TOndara0726 api;
+  ASSERT_EQ(api.LoadDocumentFile(Files().plain.Path()), 1);
+  ASSERT_EQ(api.SetCurrentPage(2), 1);
+  TPDFPageTree& tree = api.CurrentDocument()->GetPageTree();
+  const std::string picture = Draw(api, 2);
+  ASSERT_EQ(tree.PageFonts().Fonts.size(), 1u);
+  const TPDFFontCollectionData* font = tree.PageFonts().Fonts[0].get();
+  std::string words, plain;
+  api.ExtractPageText(4, words);
+  api.ExtractPageText(0, plain);
+  Draw(api, 3);               // another page's picture has fonts of its own
+  api.SetCurrentPage(2);      // the same page selected again
+  EXPECT_TRUE(Draw(api, 2) == picture);
+  ASSERT_EQ(tree.PageFonts().Fonts.size(), 1u);
+  EXPECT_EQ(tree.PageFonts().Fonts[0].get(), font);
+  EXPECT_NE(words.find(",\"Page\""), std::string::npos) << words;
+  EXPECT_NE(plain.find("Page 2"), std::string::npos) << plain;
+
+  ASSERT_EQ(api.SetCurrentPage(3), 1);
+  EXPECT_TRUE(tree.PageFonts().Fonts.empty());
+  std::string third;
+  api.ExtractPageText(0, third);
+  EXPECT_NE(third.find("Page 3"), std::string::npos) << third;
+  EXPECT_EQ(tree.PageFonts().Fonts.size(), 1u);
+}
+
 // A document protected by an owner password only loads without one and decrypts a page's
 // objects when it is selected; drawing a page that was never selected must decrypt them too.
 TEST(OndaraLoaded, UnselectedPagesOfOwnerPasswordDocumentsDrawDecrypted) {
