@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/recorder/tests/support/Mp3Decode.h"
 #include "app/recorder/tests/support/RecorderTestFiles.h"
 #include "app/recorder/LameCoder.h"
 #include "app/recorder/LameDll.h"
@@ -110,6 +111,74 @@ TEST_F(LameEncTest, RatesOutsideMpegAreResampled) {
   EXPECT_GE(d.frames, 8000 - 200);
   EXPECT_LE(d.frames, 8000 + 4 * 1152);
   EXPECT_NEAR(static_cast<double>(d.crossings), 880.0, 80.0);
+}
+
+// With the tag frame written a player trims the coder's delay and the last frame's
+// padding, and hears exactly the samples encoded. (At the lowest bit rates a constant-rate
+// frame is too small to hold the tag, and the engine leaves it out.)
+TEST_F(LameEncTest, TheTagFrameGivesTheExactLength) {
+  struct Case {
+    int rate;
+    int bitrate;
+    TLameMode mode;
+    bool vbr;
+  };
+  for (Case c : {Case{11025, 64, TLameMode::MONO, false}, Case{8000, 32, TLameMode::MONO, false},
+                 Case{22050, 96, TLameMode::JSTEREO, false}, Case{44100, 128, TLameMode::STEREO, false},
+                 Case{44100, 128, TLameMode::STEREO, true}, Case{11025, 32, TLameMode::MONO, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.bitrate << " kbit/s, vbr " << c.vbr);
+    const int channels = c.mode == TLameMode::MONO ? 1 : 2;
+    testing::WriteBytes(dir / "tone.wav", testing::Wav(channels, c.rate, testing::ToneSamples(channels, c.rate, 440, 1.0)));
+    TLameCoder coder;
+    coder.SetSampleRate(c.rate);
+    coder.SetBitrate(c.bitrate);
+    coder.SetMode(c.mode);
+    coder.SetEnableVBR(c.vbr);
+    coder.SetInputFiles({dir / "tone.wav"});
+    ASSERT_NO_THROW(coder.Encode());
+    testing::DecodedMp3 d = testing::DecodeMp3(testing::ReadBytes(dir / "tone.mp3"));
+    EXPECT_EQ(d.rate, c.rate);
+    EXPECT_NEAR(static_cast<double>(d.samples.size()), c.rate, 2.0);
+  }
+}
+
+// The same stream closed without the tag frame: its blank first frame, the coder's delay
+// and the padding all play.
+TEST_F(LameEncTest, WithoutTheTagFrameTheLengthIsNotExact) {
+  const LameEntries& e = Lame();
+  ASSERT_NE(e.beWriteInfoTag, nullptr);
+  TLameCoder coder;
+  coder.SetSampleRate(11025);
+  coder.SetBitrate(64);
+  coder.SetMode(TLameMode::MONO);
+  LameConfigRecord config = coder.ConfigRecord();
+  std::uint32_t samples = 0, size = 0;
+  BE_STREAM stream = 0;
+  ASSERT_EQ(e.beInitStream(config.data(), &samples, &size, &stream), BE_ERR_SUCCESSFUL);
+  const Bytes tone = testing::ToneSamples(1, 11025, 440, 1.0);
+  Bytes mp3;
+  std::vector<std::uint8_t> out(size);
+  std::uint32_t written = 0;
+  for (std::size_t at = 0; at < tone.size(); at += 2 * samples) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(2 * samples, tone.size() - at) / 2);
+    ASSERT_EQ(e.beEncodeChunk(stream, n, reinterpret_cast<const std::int16_t*>(tone.data() + at), out.data(), &written),
+              BE_ERR_SUCCESSFUL);
+    mp3.insert(mp3.end(), out.begin(), out.begin() + written);
+  }
+  ASSERT_EQ(e.beDeinitStream(stream, out.data(), &written), BE_ERR_SUCCESSFUL);
+  mp3.insert(mp3.end(), out.begin(), out.begin() + written);
+  const std::string name = dir / "plain.mp3";
+  testing::WriteBytes(name, mp3);
+
+  // A file that does not begin with the stream's blank frame is left as it is.
+  testing::WriteBytes(dir / "other.mp3", Bytes(4096, 0));
+  EXPECT_EQ(e.beWriteInfoTag(stream, (dir / "other.mp3").c_str()), BE_ERR_INVALID_FORMAT_PARAMETERS);
+  EXPECT_EQ(testing::ReadBytes(dir / "other.mp3"), Bytes(4096, 0));
+  // The stream is closed all the same.
+  EXPECT_EQ(e.beCloseStream(stream), BE_ERR_INVALID_HANDLE);
+
+  testing::DecodedMp3 d = testing::DecodeMp3(testing::ReadBytes(name));
+  EXPECT_GT(d.samples.size(), 11025u + 500u);
 }
 
 TEST_F(LameEncTest, EntriesRefuseBadInput) {
