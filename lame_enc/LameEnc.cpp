@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <set>
 #include <vector>
@@ -134,8 +134,8 @@ long FirstFrameOffset(std::FILE* f) {
 }
 
 // Writes the finished tag frame over the blank frame the stream began with. A stream
-// without one succeeds with nothing written; a file that does not begin with a frame of
-// that size is left as it is.
+// without one succeeds with nothing written; a file that does not begin with that blank
+// frame is left as it is.
 BE_ERR WriteTagFrame(lame_global_flags* gf, const char* file_name) {
   if (!lame_get_bWriteVbrTag(gf)) return BE_ERR_SUCCESSFUL;
   if (!file_name) return BE_ERR_INVALID_FORMAT_PARAMETERS;
@@ -149,8 +149,11 @@ BE_ERR WriteTagFrame(lame_global_flags* gf, const char* file_name) {
   if (std::fseek(f.get(), at, SEEK_SET) != 0 || std::fread(blank.data(), 1, blank.size(), f.get()) != blank.size())
     return BE_ERR_INVALID_FORMAT_PARAMETERS;
   // The blank frame has the tag frame's version, layer, bit rate and sample rate (its
-  // channel mode bits may differ); anything else is not this stream's.
-  if (std::memcmp(blank.data(), frame.data(), 3) != 0) return BE_ERR_INVALID_FORMAT_PARAMETERS;
+  // channel mode bits may differ) and nothing but zeros after its header; anything else
+  // is not this stream's.
+  if (std::memcmp(blank.data(), frame.data(), 3) != 0 ||
+      std::any_of(blank.begin() + 4, blank.end(), [](unsigned char b) { return b != 0; }))
+    return BE_ERR_INVALID_FORMAT_PARAMETERS;
   if (std::fseek(f.get(), at, SEEK_SET) != 0 || std::fwrite(frame.data(), 1, frame.size(), f.get()) != frame.size())
     return BE_ERR_ENCODING_FAILED;
   return std::fclose(f.release()) == 0 ? BE_ERR_SUCCESSFUL : BE_ERR_ENCODING_FAILED;

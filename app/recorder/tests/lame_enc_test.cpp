@@ -142,43 +142,63 @@ TEST_F(LameEncTest, TheTagFrameGivesTheExactLength) {
   }
 }
 
-// The same stream closed without the tag frame: its blank first frame, the coder's delay
-// and the padding all play.
-TEST_F(LameEncTest, WithoutTheTagFrameTheLengthIsNotExact) {
+// One second of tone at 11,025 Hz, 64 kbit/s, mono, through the entries; the stream is
+// left open after the flush.
+Bytes EncodeOneSecond(BE_STREAM& stream) {
   const LameEntries& e = Lame();
-  ASSERT_NE(e.beWriteInfoTag, nullptr);
   TLameCoder coder;
   coder.SetSampleRate(11025);
   coder.SetBitrate(64);
   coder.SetMode(TLameMode::MONO);
   LameConfigRecord config = coder.ConfigRecord();
   std::uint32_t samples = 0, size = 0;
-  BE_STREAM stream = 0;
-  ASSERT_EQ(e.beInitStream(config.data(), &samples, &size, &stream), BE_ERR_SUCCESSFUL);
-  const Bytes tone = testing::ToneSamples(1, 11025, 440, 1.0);
   Bytes mp3;
+  if (e.beInitStream(config.data(), &samples, &size, &stream) != BE_ERR_SUCCESSFUL) return mp3;
+  const Bytes tone = testing::ToneSamples(1, 11025, 440, 1.0);
   std::vector<std::uint8_t> out(size);
   std::uint32_t written = 0;
   for (std::size_t at = 0; at < tone.size(); at += 2 * samples) {
     const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(2 * samples, tone.size() - at) / 2);
-    ASSERT_EQ(e.beEncodeChunk(stream, n, reinterpret_cast<const std::int16_t*>(tone.data() + at), out.data(), &written),
-              BE_ERR_SUCCESSFUL);
+    if (e.beEncodeChunk(stream, n, reinterpret_cast<const std::int16_t*>(tone.data() + at), out.data(), &written) !=
+        BE_ERR_SUCCESSFUL)
+      return Bytes();
     mp3.insert(mp3.end(), out.begin(), out.begin() + written);
   }
-  ASSERT_EQ(e.beDeinitStream(stream, out.data(), &written), BE_ERR_SUCCESSFUL);
+  if (e.beDeinitStream(stream, out.data(), &written) != BE_ERR_SUCCESSFUL) return Bytes();
   mp3.insert(mp3.end(), out.begin(), out.begin() + written);
-  const std::string name = dir / "plain.mp3";
-  testing::WriteBytes(name, mp3);
+  return mp3;
+}
 
-  // A file that does not begin with the stream's blank frame is left as it is.
-  testing::WriteBytes(dir / "other.mp3", Bytes(4096, 0));
-  EXPECT_EQ(e.beWriteInfoTag(stream, (dir / "other.mp3").c_str()), BE_ERR_INVALID_FORMAT_PARAMETERS);
-  EXPECT_EQ(testing::ReadBytes(dir / "other.mp3"), Bytes(4096, 0));
-  // The stream is closed all the same.
-  EXPECT_EQ(e.beCloseStream(stream), BE_ERR_INVALID_HANDLE);
+// The same stream closed without the tag frame: its blank first frame, the coder's delay
+// and the padding all play.
+TEST_F(LameEncTest, WithoutTheTagFrameTheLengthIsNotExact) {
+  const LameEntries& e = Lame();
+  ASSERT_NE(e.beWriteInfoTag, nullptr);
+  BE_STREAM stream = 0;
+  const Bytes mp3 = EncodeOneSecond(stream);
+  ASSERT_FALSE(mp3.empty());
+  EXPECT_EQ(e.beCloseStream(stream), BE_ERR_SUCCESSFUL);
+  EXPECT_GT(testing::DecodeMp3(mp3).samples.size(), 11025u + 500u);
+}
 
-  testing::DecodedMp3 d = testing::DecodeMp3(testing::ReadBytes(name));
-  EXPECT_GT(d.samples.size(), 11025u + 500u);
+// A file that does not begin with the stream's blank frame is left as it is: one of
+// zeros, and one whose first frame has the same header but holds sound. The stream is
+// closed all the same.
+TEST_F(LameEncTest, TheTagFrameGoesOnlyOverTheBlankFrame) {
+  const LameEntries& e = Lame();
+  ASSERT_NE(e.beWriteInfoTag, nullptr);
+  BE_STREAM stream = 0;
+  Bytes sounding = EncodeOneSecond(stream);
+  ASSERT_GT(sounding.size(), 100u);
+  sounding[100] = 0x55;
+  ASSERT_EQ(e.beCloseStream(stream), BE_ERR_SUCCESSFUL);
+  for (const Bytes& other : {Bytes(4096, 0), sounding}) {
+    ASSERT_FALSE(EncodeOneSecond(stream).empty());
+    testing::WriteBytes(dir / "other.mp3", other);
+    EXPECT_EQ(e.beWriteInfoTag(stream, (dir / "other.mp3").c_str()), BE_ERR_INVALID_FORMAT_PARAMETERS);
+    EXPECT_TRUE(testing::ReadBytes(dir / "other.mp3") == other);
+    EXPECT_EQ(e.beCloseStream(stream), BE_ERR_INVALID_HANDLE);
+  }
 }
 
 TEST_F(LameEncTest, EntriesRefuseBadInput) {
