@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -98,12 +101,15 @@ BE_ERR Configure(lame_global_flags* gf, const unsigned char* cfg, int& channels)
   lame_set_original(gf, Field(cfg, BE_CFG_ORIGINAL) != 0);
   lame_set_extension(gf, Field(cfg, BE_CFG_PRIVATE) != 0);
   lame_set_emphasis(gf, 0);
-  // The interface has no entry that could fill in a VBR header at the end, so none is
-  // written: an empty one would make players misjudge the length.
-  lame_set_bWriteVbrTag(gf, 0);
+  // The tag frame (encoder delay, padding and, for VBR, the seek table) is a blank frame
+  // until beWriteInfoTag fills it in. A constant-rate stream always has it: the caller that
+  // fills it in gives players the exact length. A variable-rate stream has it only when
+  // the record asks for the VBR header, as such a caller will fill it in.
+  const bool vbr = Field(cfg, BE_CFG_ENABLE_VBR) != 0;
+  lame_set_bWriteVbrTag(gf, !vbr || Field(cfg, BE_CFG_WRITE_VBR_HEADER) != 0);
 
   const int kbps = bitrate(Field(cfg, BE_CFG_BITRATE));
-  if (Field(cfg, BE_CFG_ENABLE_VBR) != 0) {
+  if (vbr) {
     lame_set_VBR(gf, vbr_default);
     lame_set_VBR_q(gf, std::clamp<std::int32_t>(Field(cfg, BE_CFG_VBR_QUALITY), 0, 9));
     lame_set_VBR_min_bitrate_kbps(gf, kbps);
@@ -113,6 +119,44 @@ BE_ERR Configure(lame_global_flags* gf, const unsigned char* cfg, int& channels)
     lame_set_brate(gf, kbps);
   }
   return lame_init_params(gf) < 0 ? BE_ERR_INVALID_FORMAT_PARAMETERS : BE_ERR_SUCCESSFUL;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// Where the stream's first frame lies: after an ID3v2 tag, when the file starts with one.
+long FirstFrameOffset(std::FILE* f) {
+  unsigned char id3[10];
+  if (std::fread(id3, 1, sizeof id3, f) != sizeof id3 || std::memcmp(id3, "ID3", 3) != 0) return 0;
+  const long size = (id3[6] & 0x7F) << 21 | (id3[7] & 0x7F) << 14 | (id3[8] & 0x7F) << 7 | (id3[9] & 0x7F);
+  return 10 + size + ((id3[5] & 0x10) ? 10 : 0);
+}
+
+// Writes the finished tag frame over the blank frame the stream began with. A stream
+// without one succeeds with nothing written; a file that does not begin with that blank
+// frame is left as it is.
+BE_ERR WriteTagFrame(lame_global_flags* gf, const char* file_name) {
+  if (!lame_get_bWriteVbrTag(gf)) return BE_ERR_SUCCESSFUL;
+  if (!file_name) return BE_ERR_INVALID_FORMAT_PARAMETERS;
+  std::vector<unsigned char> frame(lame_get_lametag_frame(gf, nullptr, 0));
+  if (frame.empty() || lame_get_lametag_frame(gf, frame.data(), frame.size()) != frame.size())
+    return BE_ERR_SUCCESSFUL;
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file_name, "r+b"));
+  if (!f) return BE_ERR_INVALID_FORMAT_PARAMETERS;
+  const long at = FirstFrameOffset(f.get());
+  std::vector<unsigned char> blank(frame.size());
+  if (std::fseek(f.get(), at, SEEK_SET) != 0 || std::fread(blank.data(), 1, blank.size(), f.get()) != blank.size())
+    return BE_ERR_INVALID_FORMAT_PARAMETERS;
+  // The blank frame has the tag frame's version, layer, bit rate and sample rate (its
+  // channel mode bits may differ) and nothing but zeros after its header; anything else
+  // is not this stream's.
+  if (std::memcmp(blank.data(), frame.data(), 3) != 0 ||
+      std::any_of(blank.begin() + 4, blank.end(), [](unsigned char b) { return b != 0; }))
+    return BE_ERR_INVALID_FORMAT_PARAMETERS;
+  if (std::fseek(f.get(), at, SEEK_SET) != 0 || std::fwrite(frame.data(), 1, frame.size(), f.get()) != frame.size())
+    return BE_ERR_ENCODING_FAILED;
+  return std::fclose(f.release()) == 0 ? BE_ERR_SUCCESSFUL : BE_ERR_ENCODING_FAILED;
 }
 
 }  // namespace
@@ -211,6 +255,19 @@ __attribute__((visibility("default"))) BE_ERR beCloseStream(BE_STREAM stream) {
     return BE_ERR_SUCCESSFUL;
   } catch (...) {
     return BE_ERR_INVALID_HANDLE;
+  }
+}
+
+__attribute__((visibility("default"))) BE_ERR beWriteInfoTag(BE_STREAM stream, const char* file_name) {
+  try {
+    Stream* s = Find(stream);
+    if (!s) return BE_ERR_INVALID_HANDLE;
+    BE_ERR result = WriteTagFrame(s->flags, file_name);
+    beCloseStream(stream);
+    return result;
+  } catch (...) {
+    beCloseStream(stream);
+    return BE_ERR_ENCODING_FAILED;
   }
 }
 

@@ -59,6 +59,12 @@ BE_ERR beEncodeChunk(BE_STREAM stream, uint32_t sample_count, const int16_t* sam
                      uint32_t* bytes_written);
 BE_ERR beDeinitStream(BE_STREAM stream, uint8_t* output, uint32_t* bytes_written);
 BE_ERR beCloseStream(BE_STREAM stream);
+/* After beDeinitStream, once the named output file is closed: writes the stream's tag
+ * frame (encoder delay and padding, so players play exactly the samples encoded; for VBR
+ * the length and seek table) over the blank first frame of the file, then closes the
+ * stream as beCloseStream does. A constant-rate stream always begins with that blank
+ * frame; a variable-rate one only when the record's WriteVBRHeader field is set. */
+BE_ERR beWriteInfoTag(BE_STREAM stream, const char* file_name);
 /* Fills BE_VERSION_SIZE bytes: this library's major and minor version, then the MP3
  * engine's major and minor version, one byte each; the rest zero. */
 void beVersion(void* version);
@@ -68,6 +74,7 @@ typedef BE_ERR (*BE_ENCODE_CHUNK)(BE_STREAM, uint32_t, const int16_t*, uint8_t*,
 typedef BE_ERR (*BE_DEINIT_STREAM)(BE_STREAM, uint8_t*, uint32_t*);
 typedef BE_ERR (*BE_CLOSE_STREAM)(BE_STREAM);
 typedef void (*BE_VERSION)(void*);
+typedef BE_ERR (*BE_WRITE_INFO_TAG)(BE_STREAM, const char*);
 
 #ifdef __cplusplus
 }

@@ -221,7 +221,13 @@ bool TLameCoder::EncodeFile(std::size_t index) {
   // A write error may show only when the file is closed.
   if (std::fflush(job.out.get()) != 0) job.Fail("Errore fatale in scrittura (cod. 03)!");
 
-  // 6. Release.
+  // 6. Release. A library that can, writes its tag frame (the exact length, without the
+  // coder's delay and last frame's padding) into the closed file and closes the stream.
+  job.out.reset();
+  if (lame.beWriteInfoTag) {
+    job.stream_open = false;
+    lame.beWriteInfoTag(job.stream, output_name.c_str());
+  }
   job.Release();
   if (OnEndFile) OnEndFile(*this, static_cast<std::int16_t>(index), output_name);
   return true;

@@ -37,6 +37,7 @@ bool LoadLameLibrary(const std::string& path) {
                   Resolve(candidate, "beCloseStream", e.beCloseStream) &
                   Resolve(candidate, "beVersion", e.beVersion);
   if (!complete) return false;  // candidate freed; the library loaded before stays
+  Resolve(candidate, "beWriteInfoTag", e.beWriteInfoTag);
   LameBinding& b = Binding();
   b.entries = e;
   b.library = std::move(candidate);

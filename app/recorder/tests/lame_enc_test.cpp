@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "app/recorder/tests/support/Mp3Decode.h"
 #include "app/recorder/tests/support/RecorderTestFiles.h"
 #include "app/recorder/LameCoder.h"
 #include "app/recorder/LameDll.h"
@@ -110,6 +111,94 @@ TEST_F(LameEncTest, RatesOutsideMpegAreResampled) {
   EXPECT_GE(d.frames, 8000 - 200);
   EXPECT_LE(d.frames, 8000 + 4 * 1152);
   EXPECT_NEAR(static_cast<double>(d.crossings), 880.0, 80.0);
+}
+
+// With the tag frame written a player trims the coder's delay and the last frame's
+// padding, and hears exactly the samples encoded. (At the lowest bit rates a constant-rate
+// frame is too small to hold the tag, and the engine leaves it out.)
+TEST_F(LameEncTest, TheTagFrameGivesTheExactLength) {
+  struct Case {
+    int rate;
+    int bitrate;
+    TLameMode mode;
+    bool vbr;
+  };
+  for (Case c : {Case{11025, 64, TLameMode::MONO, false}, Case{8000, 32, TLameMode::MONO, false},
+                 Case{22050, 96, TLameMode::JSTEREO, false}, Case{44100, 128, TLameMode::STEREO, false},
+                 Case{44100, 128, TLameMode::STEREO, true}, Case{11025, 32, TLameMode::MONO, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.rate << " Hz, " << c.bitrate << " kbit/s, vbr " << c.vbr);
+    const int channels = c.mode == TLameMode::MONO ? 1 : 2;
+    testing::WriteBytes(dir / "tone.wav", testing::Wav(channels, c.rate, testing::ToneSamples(channels, c.rate, 440, 1.0)));
+    TLameCoder coder;
+    coder.SetSampleRate(c.rate);
+    coder.SetBitrate(c.bitrate);
+    coder.SetMode(c.mode);
+    coder.SetEnableVBR(c.vbr);
+    coder.SetInputFiles({dir / "tone.wav"});
+    ASSERT_NO_THROW(coder.Encode());
+    testing::DecodedMp3 d = testing::DecodeMp3(testing::ReadBytes(dir / "tone.mp3"));
+    EXPECT_EQ(d.rate, c.rate);
+    EXPECT_NEAR(static_cast<double>(d.samples.size()), c.rate, 2.0);
+  }
+}
+
+// One second of tone at 11,025 Hz, 64 kbit/s, mono, through the entries; the stream is
+// left open after the flush.
+Bytes EncodeOneSecond(BE_STREAM& stream) {
+  const LameEntries& e = Lame();
+  TLameCoder coder;
+  coder.SetSampleRate(11025);
+  coder.SetBitrate(64);
+  coder.SetMode(TLameMode::MONO);
+  LameConfigRecord config = coder.ConfigRecord();
+  std::uint32_t samples = 0, size = 0;
+  Bytes mp3;
+  if (e.beInitStream(config.data(), &samples, &size, &stream) != BE_ERR_SUCCESSFUL) return mp3;
+  const Bytes tone = testing::ToneSamples(1, 11025, 440, 1.0);
+  std::vector<std::uint8_t> out(size);
+  std::uint32_t written = 0;
+  for (std::size_t at = 0; at < tone.size(); at += 2 * samples) {
+    const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(2 * samples, tone.size() - at) / 2);
+    if (e.beEncodeChunk(stream, n, reinterpret_cast<const std::int16_t*>(tone.data() + at), out.data(), &written) !=
+        BE_ERR_SUCCESSFUL)
+      return Bytes();
+    mp3.insert(mp3.end(), out.begin(), out.begin() + written);
+  }
+  if (e.beDeinitStream(stream, out.data(), &written) != BE_ERR_SUCCESSFUL) return Bytes();
+  mp3.insert(mp3.end(), out.begin(), out.begin() + written);
+  return mp3;
+}
+
+// The same stream closed without the tag frame: its blank first frame, the coder's delay
+// and the padding all play.
+TEST_F(LameEncTest, WithoutTheTagFrameTheLengthIsNotExact) {
+  const LameEntries& e = Lame();
+  ASSERT_NE(e.beWriteInfoTag, nullptr);
+  BE_STREAM stream = 0;
+  const Bytes mp3 = EncodeOneSecond(stream);
+  ASSERT_FALSE(mp3.empty());
+  EXPECT_EQ(e.beCloseStream(stream), BE_ERR_SUCCESSFUL);
+  EXPECT_GT(testing::DecodeMp3(mp3).samples.size(), 11025u + 500u);
+}
+
+// A file that does not begin with the stream's blank frame is left as it is: one of
+// zeros, and one whose first frame has the same header but holds sound. The stream is
+// closed all the same.
+TEST_F(LameEncTest, TheTagFrameGoesOnlyOverTheBlankFrame) {
+  const LameEntries& e = Lame();
+  ASSERT_NE(e.beWriteInfoTag, nullptr);
+  BE_STREAM stream = 0;
+  Bytes sounding = EncodeOneSecond(stream);
+  ASSERT_GT(sounding.size(), 100u);
+  sounding[100] = 0x55;
+  ASSERT_EQ(e.beCloseStream(stream), BE_ERR_SUCCESSFUL);
+  for (const Bytes& other : {Bytes(4096, 0), sounding}) {
+    ASSERT_FALSE(EncodeOneSecond(stream).empty());
+    testing::WriteBytes(dir / "other.mp3", other);
+    EXPECT_EQ(e.beWriteInfoTag(stream, (dir / "other.mp3").c_str()), BE_ERR_INVALID_FORMAT_PARAMETERS);
+    EXPECT_TRUE(testing::ReadBytes(dir / "other.mp3") == other);
+    EXPECT_EQ(e.beCloseStream(stream), BE_ERR_INVALID_HANDLE);
+  }
 }
 
 TEST_F(LameEncTest, EntriesRefuseBadInput) {

@@ -243,7 +243,7 @@ TEST_F(RecorderTest, ARecordingHoldsTheSoundFromRecordToStop) {
     std::printf("%s: Record to Stop %.3f s, recording %.3f s; tone asked at %.3f s, playing at %.3f s, heard at %.3f s\n",
                 format, between, heard.seconds, Seconds(toneAsked - record), Seconds(tonePlaying - record),
                 heard.onset);
-    // An MP3 adds the coder's delay and its last frame's padding: a tenth of a second.
+    // An MP3's tag frame has the coder's delay and its last frame's padding trimmed.
     EXPECT_NEAR(heard.seconds, between, 0.35);
     EXPECT_GE(heard.onset, Seconds(toneAsked - record) - 0.1);
     EXPECT_LE(heard.onset, Seconds(tonePlaying - record) + 0.3);

@@ -1,5 +1,6 @@
 #pragma once
-// MP3 files made by the recorder's tests, decoded with LAME's decoder.
+// MP3 files made by the recorder's tests, decoded with LAME's decoder; a file with a tag
+// frame is trimmed of the coder's delay and padding, as players do.
 #include <cstdint>
 #include <vector>
 
