@@ -77,6 +77,26 @@ TEST_P(NumberTextUnderLocale, PDFFloatToStr) {
   for (const auto& c : cases) EXPECT_EQ(PDFFloatToStr(c.decimals, c.value), c.text) << c.value;
 }
 
+TEST_P(NumberTextUnderLocale, PDFFloatToCharsWritesWhatPDFFloatToStrGives) {
+  // Halves are rounded on the shortest decimal form of the value, which a value scaled by its
+  // decimals may hide: 1.005 is a hair below 1.005 in binary and still rounds up.
+  const struct {
+    int decimals;
+    double value;
+    const char* text;
+  } cases[] = {{2, 1.005, "1.01"},          {2, 2.675, "2.68"},       {4, 1.00005, "1.0001"},
+               {4, 0.00005, "0.0001"},      {4, -0.00005, "-0.0001"}, {0, 0.5, "1"},
+               {0, 1.5, "2"},               {4, 0.49999, "0.5"},      {4, 595.2756, "595.2756"},
+               {4, 841.88976, "841.8898"},  {4, -12.34565, "-12.3457"}, {9, 1.0000000005, "1.000000001"},
+               {4, 1099511627775.9, "1099511627775.9"}, {4, 1e15 + 0.25, "1000000000000000.2"},
+               {4, 5e-324, "0"},            {4, -1e-9, "0"},          {4, INFINITY, "0"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(PDFFloatToStr(c.decimals, c.value), c.text) << c.value;
+    char text[kPDFFloatChars];
+    EXPECT_EQ(std::string(text, PDFFloatToChars(text, c.decimals, c.value)), c.text) << c.value;
+  }
+}
+
 TEST_P(NumberTextUnderLocale, IntegerConversions) {
   EXPECT_EQ(ODRStrToIntDef("123", -1), 123);
   EXPECT_EQ(ODRStrToIntDef("-2147483648", 0), -2147483647 - 1);

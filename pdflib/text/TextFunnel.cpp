@@ -16,6 +16,12 @@ void AppendAscii(WideString& out, std::string_view text) {
   for (unsigned char c : text) out += static_cast<char16_t>(c);
 }
 
+// A number of a text line, at most decimals decimals; a non-finite value is written 0.
+void AppendNumber(std::string& out, int decimals, double v) {
+  char text[kPDFFloatChars];
+  out.append(text, PDFFloatToChars(text, decimals, std::isfinite(v) ? v : 0));
+}
+
 // Bands of the block index are this many units high.
 constexpr double kBandHeight = 2;
 // Beyond this many bands a search takes every block of the kind instead.
@@ -38,9 +44,8 @@ bool BandOf(double y, std::int64_t& band) {
 
 }  // namespace
 
-std::string EscapeFontName(std::string_view name) {
+void AppendEscapedFontName(std::string& out, std::string_view name) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
   for (unsigned char c : name) {
     if (c == ',' || c == '"' || c == '#' || c < 0x20 || c == 0x7F) {
       out += '#';
@@ -50,6 +55,11 @@ std::string EscapeFontName(std::string_view name) {
       out += static_cast<char>(c);
     }
   }
+}
+
+std::string EscapeFontName(std::string_view name) {
+  std::string out;
+  AppendEscapedFontName(out, name);
   return out;
 }
 
@@ -367,16 +377,26 @@ bool TPDFTextFunnel::JoinRaisedLetter(const std::array<double, 6>& m, const Wide
   return true;
 }
 
+double TPDFTextFunnel::OutputX(double x) const {
+  const double v = x * UnitsFactor;
+  return OriginCorner == 2 || OriginCorner == 3 ? PageWidth - v : v;
+}
+
+double TPDFTextFunnel::OutputY(double y) const {
+  const double v = y * UnitsFactor;
+  return OriginCorner == 1 || OriginCorner == 2 ? PageHeight - v : v;
+}
+
 std::string TPDFTextFunnel::FormatX(double x) const {
-  double v = x * UnitsFactor;
-  if (OriginCorner == 2 || OriginCorner == 3) v = PageWidth - v;
-  return PDFFloatToStr(4, std::isfinite(v) ? v : 0);
+  std::string out;
+  AppendNumber(out, 4, OutputX(x));
+  return out;
 }
 
 std::string TPDFTextFunnel::FormatY(double y) const {
-  double v = y * UnitsFactor;
-  if (OriginCorner == 1 || OriginCorner == 2) v = PageHeight - v;
-  return PDFFloatToStr(4, std::isfinite(v) ? v : 0);
+  std::string out;
+  AppendNumber(out, 4, OutputY(y));
+  return out;
 }
 
 bool TPDFTextFunnel::OpensLine(std::size_t i) const {
@@ -412,11 +432,23 @@ bool TPDFTextFunnel::OpensLine(std::size_t i) const {
 WideString TPDFTextFunnel::GetText() const {
   WideString out;
   WideString bulleted;
+  // The ASCII fields of a line, written in place: a page's word boxes are thousands of lines.
+  std::string head;
   for (std::size_t i = 0; i < Blocks.size(); ++i) {
     const TPDFTextFunnelBlock& b = Blocks[i];
-    std::string head = "\"" + EscapeFontName(b.FontName) + "\"," + b.ColourText + "," + PDFFloatToStr(2, b.FontSize);
-    for (const auto& [px, py] : {std::pair{b.X1, b.Y1}, {b.X2, b.Y2}, {b.X3, b.Y3}, {b.X4, b.Y4}})
-      head += "," + FormatX(px) + "," + FormatY(py);
+    head.clear();
+    head += '"';
+    AppendEscapedFontName(head, b.FontName);
+    head += "\",";
+    head += b.ColourText;
+    head += ',';
+    AppendNumber(head, 2, b.FontSize);
+    for (const auto& [px, py] : {std::pair{b.X1, b.Y1}, {b.X2, b.Y2}, {b.X3, b.Y3}, {b.X4, b.Y4}}) {
+      head += ',';
+      AppendNumber(head, 4, OutputX(px));
+      head += ',';
+      AppendNumber(head, 4, OutputY(py));
+    }
     head += ",\"";
     if (out.capacity() - out.size() < head.size() + b.Text.size() + 32)
       out.reserve(out.size() + head.size() + b.Text.size() + 1024);
@@ -432,13 +464,12 @@ WideString TPDFTextFunnel::GetText() const {
     if (GlyphOffsetsOn) {
       // Offsets are advances along the line, not positions: they are scaled to the output
       // units but never mirrored.
-      std::string line;
+      head.clear();
       for (std::size_t i = 0; i < b.GlyphOffsets.size(); ++i) {
-        const double v = b.GlyphOffsets[i] * UnitsFactor;
-        if (i) line += ',';
-        line += PDFFloatToStr(4, std::isfinite(v) ? v : 0);
+        if (i) head += ',';
+        AppendNumber(head, 4, b.GlyphOffsets[i] * UnitsFactor);
       }
-      AppendAscii(out, line);
+      AppendAscii(out, head);
       out += u"\r\n";
     }
   }

@@ -21,6 +21,7 @@ namespace orvane::pdf {
 // and strip quotes, so ',', '"', '#' and control characters are written as '#' and two hex
 // digits, as in PDF names.
 std::string EscapeFontName(std::string_view name);
+void AppendEscapedFontName(std::string& out, std::string_view name);
 // Appends text for the quoted text field of a text line: a double quote is written with a
 // backslash before it, CR and LF as blanks (the opening and closing quotes are the caller's).
 void AppendQuotedLineText(WideString& out, std::u16string_view text);
@@ -65,6 +66,9 @@ class TPDFTextFunnel {
   // a non-finite value is written 0.
   std::string FormatX(double x) const;
   std::string FormatY(double y) const;
+  // The same coordinates as numbers, before they are written.
+  double OutputX(double x) const;
+  double OutputY(double y) const;
 
   // Read them freely; blocks are added only through AddText.
   std::vector<TPDFTextFunnelBlock> Blocks;

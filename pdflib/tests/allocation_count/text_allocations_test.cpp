@@ -1,0 +1,80 @@
+// A page's text is thousands of glyphs and words: collecting them and writing their word boxes
+// must not take something from the heap for each one. This program replaces operator new to
+// count what is taken, so it holds no other tests.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "pdflib/base/NumberText.h"
+#include "pdflib/text/TextFunnel.h"
+
+namespace {
+
+std::atomic<std::size_t> allocations{0};
+
+void* Allocate(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* p = Allocate(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+namespace {
+
+using namespace orvane::pdf;
+
+// How many allocations work makes.
+template <class Work>
+std::size_t AllocationsOf(Work&& work) {
+  const std::size_t before = allocations.load();
+  work();
+  return allocations.load() - before;
+}
+
+constexpr std::array<double, 6> kIdentity{1, 0, 0, 1, 0, 0};
+
+TEST(TextAllocations, WordBoxLinesAreWrittenWithoutAnAllocationPerBlock) {
+  constexpr int kWords = 3000;
+  TPDFTextFunnel funnel;
+  funnel.WordMode = true;
+  funnel.OriginCorner = 1;
+  funnel.PageHeight = 792;
+  for (int i = 0; i < kWords; ++i)
+    funnel.AddText(kIdentity, u"parola", {}, 10.5, 31.25, 700 - 12.0 * (i / 10), 72 + 50.0 * (i % 10), 10.5,
+                   "Times-Roman", "#000000");
+  ASSERT_EQ(funnel.Blocks.size(), static_cast<std::size_t>(kWords));
+  WideString text;
+  const std::size_t count = AllocationsOf([&] { text = funnel.GetText(); });
+  EXPECT_NE(text.find(u"\"Times-Roman\",#000000,10.5,72,92,103.25,92,103.25,81.5,72,81.5,\"parola\"\r\n"),
+            WideString::npos);
+  // The text and one buffer for a line's fields grow as they fill; nothing is made per line.
+  EXPECT_LT(count, 100u);
+}
+
+TEST(TextAllocations, NumbersAreWrittenInPlace) {
+  char text[kPDFFloatChars];
+  std::size_t length = 0;
+  const std::size_t count = AllocationsOf([&] {
+    for (int i = 0; i < 1000; ++i) length += PDFFloatToChars(text, 4, 1234.56789 + i);
+  });
+  EXPECT_EQ(std::string(text, PDFFloatToChars(text, 4, 1234.56789)), "1234.5679");
+  EXPECT_GT(length, 0u);
+  EXPECT_EQ(count, 0u);
+}
+
+}  // namespace
