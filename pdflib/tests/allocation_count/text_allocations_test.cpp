@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdflib/base/NumberText.h"
+#include "pdflib/text/DrawnGlyphs.h"
 #include "pdflib/text/TextFunnel.h"
 
 namespace {
@@ -47,6 +48,28 @@ std::size_t AllocationsOf(Work&& work) {
 }
 
 constexpr std::array<double, 6> kIdentity{1, 0, 0, 1, 0, 0};
+
+TEST(TextAllocations, GlyphsDrawnAgainAreFoundWithoutAnAllocationPerGlyph) {
+  // 2,000 lines of ten letters each, then the first 500 lines drawn again a hair along (a
+  // bold look made by drawing twice): every glyph is kept and looked up.
+  constexpr int kLines = 2000, kLetters = 10;
+  TDrawnGlyphs drawn;
+  std::vector<TPlacedGlyph> glyphs;
+  std::size_t again = 0;
+  const std::size_t count = AllocationsOf([&] {
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int line = 0; line < (pass == 0 ? kLines : 500); ++line) {
+        glyphs.clear();
+        for (int i = 0; i < kLetters; ++i)
+          glyphs.push_back({static_cast<char16_t>(u'a' + (line + i) % 26), 72 + 6.0 * i + 0.05 * pass, 20000 - 12.0 * line});
+        again += drawn.DrawnAgain(0, glyphs, 10);
+      }
+    }
+  });
+  EXPECT_EQ(again, 500u * kLetters) << "the lines drawn again must be found whole";
+  // The store grows by doubling: a few dozen allocations for 20,000 glyphs, never one each.
+  EXPECT_LT(count, 100u);
+}
 
 TEST(TextAllocations, WordBoxLinesAreWrittenWithoutAnAllocationPerBlock) {
   constexpr int kWords = 3000;
