@@ -79,6 +79,7 @@ void TPDFTextFunnel::Clear() {
   Blocks.clear();
   Images.clear();
   index_.clear();
+  lastKind_ = nullptr;
   blockKinds_.clear();
   indexed_ = 0;
   lastBlock_ = kNoBlock;
@@ -93,6 +94,23 @@ std::string TPDFTextFunnel::KindKey(const std::string& font, const std::string& 
   key += '\0';
   key += colour;
   return key;
+}
+
+TPDFTextFunnel::KindIndex* TPDFTextFunnel::Kind(const std::string& font, const std::string& matrixKey,
+                                                 const std::string& colour, bool make) {
+  kindKey_ = font;
+  kindKey_ += '\0';
+  kindKey_ += matrixKey;
+  kindKey_ += '\0';
+  kindKey_ += colour;
+  if (lastKind_ && kindKey_ == lastKindKey_) return lastKind_;
+  const auto found = index_.find(kindKey_);
+  KindIndex* kind = found != index_.end() ? &found->second : make ? &index_[kindKey_] : nullptr;
+  if (kind) {
+    lastKindKey_ = kindKey_;
+    lastKind_ = kind;
+  }
+  return kind;
 }
 
 void TPDFTextFunnel::IndexBlock(std::uint32_t i, KindIndex* fresh) {
@@ -120,6 +138,7 @@ void TPDFTextFunnel::UnindexEnd(std::uint32_t i) {
 
 void TPDFTextFunnel::RebuildIndex() {
   index_.clear();
+  lastKind_ = nullptr;
   blockKinds_.clear();
   for (std::uint32_t i = 0; i < Blocks.size(); ++i) {
     const auto& b = Blocks[i];
@@ -205,18 +224,17 @@ void TPDFTextFunnel::AddFreshText(const std::array<double, 6>& m, const WideStri
   };
 
   if (indexed_ != Blocks.size()) RebuildIndex();
-  const std::string kindKey = KindKey(fontName, key, colourText);
   if (JoinNext) {
-    const auto kind = index_.find(kindKey);
+    const KindIndex* kind = Kind(fontName, key, colourText, false);
     TPDFTextFunnelBlock* match = nullptr;
     std::uint32_t matchIndex = 0;
     bool firstPass = false, smallGap = false;
     double d = 0;
-    if (kind != index_.end()) {
+    if (kind) {
       const auto distance = [&](const TPDFTextFunnelBlock& b) { return std::hypot(sx - b.X2, sy - b.Y2); };
       std::vector<std::uint32_t>& candidates = candidates_;
       // A first-pass match lies within FontSize / 5 of the start, so its y does too.
-      Candidates(kind->second, sy, std::fabs(em) / 5, candidates);
+      Candidates(*kind, sy, std::fabs(em) / 5, candidates);
       for (std::uint32_t i : candidates) {
         if ((d = distance(Blocks[i])) < em / 5 && !ApartFromMark(i, d, fontSize)) {
           match = &Blocks[i];
@@ -229,7 +247,7 @@ void TPDFTextFunnel::AddFreshText(const std::array<double, 6>& m, const WideStri
         // A block the run starts back over comes first: an accent set over the run's letter
         // (TeX's è after a blank) lies nearer the letter than the word before it ends only in
         // its middle.
-        Candidates(kind->second, sy, 2, candidates);
+        Candidates(*kind, sy, 2, candidates);
         bool over = false;
         for (std::uint32_t i : candidates) {
           const auto& b = Blocks[i];
@@ -254,9 +272,13 @@ void TPDFTextFunnel::AddFreshText(const std::array<double, 6>& m, const WideStri
       // joins it into the accented letter, whose advance is both glyphs', in word mode too
       // (the page's plain text joins them the same way).
       const double along = (sx - match->X2) * m[0] + (sy - match->Y2) * m[1];
-      WideString rest = text;
-      const bool accent = along < 0 && JoinAccentAcross(match->Text, rest, -along / pageUnit, match->LastGlyphWidth,
-                                                       glyphOffsets.empty() ? 0 : glyphOffsets.front() * pageUnit);
+      WideString rest;
+      bool accent = false;
+      if (along < 0) {
+        rest = text;
+        accent = JoinAccentAcross(match->Text, rest, -along / pageUnit, match->LastGlyphWidth,
+                                  glyphOffsets.empty() ? 0 : glyphOffsets.front() * pageUnit);
+      }
       if (accent) {
         if (!glyphOffsets.empty() && !match->GlyphOffsets.empty()) match->GlyphOffsets.back() += glyphOffsets.front() * m[0];
         match->Text += rest;
@@ -301,7 +323,7 @@ void TPDFTextFunnel::AddFreshText(const std::array<double, 6>& m, const WideStri
   block.LastGlyphWidth = glyphOffsets.empty() ? 0 : glyphOffsets.back() * pageUnit;
   appendOffsets(block);
   Blocks.push_back(std::move(block));
-  IndexBlock(static_cast<std::uint32_t>(Blocks.size() - 1), &index_[kindKey]);
+  IndexBlock(static_cast<std::uint32_t>(Blocks.size() - 1), Kind(fontName, key, colourText, true));
   indexed_ = Blocks.size();
   lastBlock_ = static_cast<std::uint32_t>(Blocks.size() - 1);
   markBlock_ = kNoBlock;

@@ -109,6 +109,9 @@ class TPDFTextFunnel {
   // that block ends in: set a script's space after a mark smaller than it.
   bool ApartFromMark(std::uint32_t block, double gap, double fontSize) const;
   static std::string KindKey(const std::string& font, const std::string& matrixKey, const std::string& colour);
+  // The index of the blocks of a kind; nullptr when it has none yet, unless make is set. The
+  // kind looked up last is kept: a page's words come in runs of one font, matrix and colour.
+  KindIndex* Kind(const std::string& font, const std::string& matrixKey, const std::string& colour, bool make);
   void IndexBlock(std::uint32_t index, KindIndex* kind);
   void UnindexEnd(std::uint32_t index);
   void RebuildIndex();
@@ -116,6 +119,8 @@ class TPDFTextFunnel {
   void Candidates(const KindIndex& kind, double y, double radius, std::vector<std::uint32_t>& out) const;
   std::unordered_map<std::string, KindIndex> index_;
   std::vector<KindIndex*> blockKinds_;  // the kind of each block; map nodes do not move
+  std::string kindKey_, lastKindKey_;
+  KindIndex* lastKind_ = nullptr;  // of lastKindKey_
   std::vector<std::uint32_t> candidates_;
   // The matrix key of the last run, reused while its a, b, c, d stay the same.
   double lastMatrix_[4] = {NAN, NAN, NAN, NAN};

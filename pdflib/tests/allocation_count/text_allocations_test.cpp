@@ -89,6 +89,22 @@ TEST(TextAllocations, WordBoxLinesAreWrittenWithoutAnAllocationPerBlock) {
   EXPECT_LT(count, 100u);
 }
 
+TEST(TextAllocations, RunsThatContinueABlockAreJoinedWithoutAnAllocationEach) {
+  // 5,000 runs of one font, matrix and colour, each starting where the one before ended: all
+  // go into one block, which grows as it fills.
+  constexpr int kRuns = 5000;
+  TPDFTextFunnel funnel;
+  const WideString text = u"ab";
+  const std::vector<double> offsets;
+  const std::string font = "Helvetica-Oblique", colour = "#1A2B3C";
+  const std::size_t count = AllocationsOf([&] {
+    for (int i = 0; i < kRuns; ++i) funnel.AddText(kIdentity, text, offsets, 10, 10, 100, 72 + 10.0 * i, 10, font, colour);
+  });
+  ASSERT_EQ(funnel.Blocks.size(), 1u);
+  EXPECT_EQ(funnel.Blocks[0].Text.size(), 2u * kRuns);
+  EXPECT_LT(count, 100u);
+}
+
 TEST(TextAllocations, NumbersAreWrittenInPlace) {
   char text[kPDFFloatChars];
   std::size_t length = 0;
