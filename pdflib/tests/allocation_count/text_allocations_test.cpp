@@ -7,11 +7,16 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
+#include <map>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "pdflib/base/NumberText.h"
+#include "pdflib/fonts/FontCollection.h"
+#include "pdflib/objects/PDFObject.h"
+#include "pdflib/objects/PDFStructure.h"
+#include "pdflib/text/Extractor.h"
 #include "pdflib/text/DrawnGlyphs.h"
 #include "pdflib/text/TextFunnel.h"
 
@@ -103,6 +108,37 @@ TEST(TextAllocations, RunsThatContinueABlockAreJoinedWithoutAnAllocationEach) {
   ASSERT_EQ(funnel.Blocks.size(), 1u);
   EXPECT_EQ(funnel.Blocks[0].Text.size(), 2u * kRuns);
   EXPECT_LT(count, 100u);
+}
+
+TEST(TextAllocations, PlainTextTakesNoAllocationPerFontChangeOrString) {
+  // A page that changes between two fonts 2,000 times, showing a short string in each, the
+  // whole read once before it is counted so that both fonts are loaded.
+  TPDFStructure pool;
+  std::map<int, TPDFObject*> objects;
+  objects[1] = pool.StrToObject("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+  objects[2] = pool.StrToObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  auto* resources = PDFCast<TPDFDictionary>(pool.StrToObject("<< /Font << /F1 1 0 R /F2 2 0 R >> >>"));
+  const TPDFObjectResolver resolve = [&](TPDFObject* r) -> TPDFObject* {
+    auto* ref = PDFCast<TPDFIndRef>(r);
+    auto found = ref ? objects.find(ref->RefObjNumber) : objects.end();
+    return found == objects.end() ? nullptr : found->second;
+  };
+  TPDFFontCollection fonts;
+  fonts.OnResolveObject = resolve;
+  std::string content = "BT 72 700 Td\n";
+  for (int i = 0; i < 2000; ++i) content += "/F1 10 Tf (ab) Tj /F2 10 Tf (cd) Tj\n";
+  content += "ET\n";
+  WideString text;
+  const auto extract = [&] {
+    TPDFExtractor extractor(resources, &fonts);
+    extractor.OnResolveObject = resolve;
+    extractor.ExtractText(content, TPDFExtractor::kPlainText, text);
+  };
+  extract();
+  const std::size_t count = AllocationsOf(extract);
+  EXPECT_EQ(text.substr(0, 8), u"abcdabcd");
+  // The content, the text and the tables of two fonts; nothing for each Tf or each string.
+  EXPECT_LT(count, 200u);
 }
 
 TEST(TextAllocations, NumbersAreWrittenInPlace) {
