@@ -222,11 +222,9 @@ std::string TPDFExtractor::GetBaseFontName(const std::string& resourceName) {
 namespace {
 
 // A code's width in thousandths of the text size from a composite font's widths (none: 1000).
-double CIDCodeWidth(const TOndaraStringList* cidWidths, std::uint16_t code) {
-  if (!cidWidths) return 1000;
-  int index = cidWidths->IndexOf("CID:" + std::to_string(code));
-  if (index < 0) index = cidWidths->IndexOf("Default");
-  return index >= 0 ? CIDWidthOf(*cidWidths, index) : 1000;
+double CIDCodeWidth(const TPDFFontCollectionData& font, std::uint16_t code) {
+  std::int32_t width;
+  return font.CIDWidths && font.CIDWidthIndex.Find(code, width) ? width : 1000;
 }
 
 }  // namespace
@@ -236,10 +234,10 @@ double TPDFExtractor::TextWidth(const State& s, std::string_view bytes) const {
   const double charSpace = s.CharSpace();
   double width = 0;
   if (s.cidFont && fonts_ && fonts_->CurrentFont) {
-    const TOndaraStringList* cidWidths = fonts_->CurrentFont->CIDWidths.get();
-    TOndaraCodeList codes;
+    const TPDFFontCollectionData& font = *fonts_->CurrentFont;
+    TOndaraCodeList& codes = codes_;
     fonts_->StringToCodes(bytes, codes);
-    for (const std::uint16_t code : codes) width += CIDCodeWidth(cidWidths, code) * perUnit + charSpace;
+    for (const std::uint16_t code : codes) width += CIDCodeWidth(font, code) * perUnit + charSpace;
     return width;
   }
   for (const char c : bytes) {
@@ -254,10 +252,10 @@ double TPDFExtractor::EdgeGlyphWidth(const State& s, std::string_view bytes, boo
   if (bytes.empty()) return 0;
   const double perUnit = std::fabs(s.Across() * s.size) / 1000;
   if (s.cidFont && fonts_ && fonts_->CurrentFont) {
-    TOndaraCodeList codes;
+    TOndaraCodeList& codes = codes_;
     fonts_->StringToCodes(bytes, codes);
     if (codes.empty()) return 0;
-    return CIDCodeWidth(fonts_->CurrentFont->CIDWidths.get(), last ? codes.back() : codes.front()) * perUnit;
+    return CIDCodeWidth(*fonts_->CurrentFont, last ? codes.back() : codes.front()) * perUnit;
   }
   return s.font->widths[static_cast<unsigned char>(last ? bytes.back() : bytes.front())] * perUnit;
 }
@@ -276,7 +274,7 @@ WideString TPDFExtractor::DecodeShownText(const State& s, std::string_view bytes
     text += glyph;
   };
   if (s.cidFont && fonts_ && fonts_->CurrentFont) {
-    TOndaraCodeList codes;
+    TOndaraCodeList& codes = codes_;
     fonts_->StringToCodes(bytes, codes);
     for (const std::uint16_t code : codes) append(fonts_->CodeToUnicode(code));
     return text;
@@ -325,14 +323,14 @@ std::size_t TPDFExtractor::DrawnAgain(const State& s, std::string_view bytes) {
   };
   if (s.cidFont) {
     if (!fonts_ || !fonts_->CurrentFont) return 0;
-    TOndaraCodeList codes;
+    TOndaraCodeList& codes = codes_;
     fonts_->StringToCodes(bytes, codes);
     if (codes.empty()) return 0;
     byBytes = bytes.size() % codes.size() == 0;
     const std::size_t length = bytes.size() / codes.size();
     for (std::size_t i = 0; i < codes.size(); ++i) {
       place(fonts_->CodeToUnicode(codes[i]), (i + 1) * length);
-      x += CIDCodeWidth(fonts_->CurrentFont->CIDWidths.get(), codes[i]) * perUnit + s.CharSpace();
+      x += CIDCodeWidth(*fonts_->CurrentFont, codes[i]) * perUnit + s.CharSpace();
     }
   } else {
     for (std::size_t i = 0; i < bytes.size(); ++i) {

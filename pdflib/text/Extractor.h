@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "pdflib/base/IntegerLists.h"
 #include "pdflib/base/TextRoutines.h"
 #include "pdflib/content/ContentReader.h"
 #include "pdflib/fonts/FontRasterizer.h"
@@ -112,6 +113,8 @@ class TPDFExtractor {
   std::uint32_t spaces_ = 0;
   std::vector<TPlacedGlyph> placed_;
   std::vector<std::size_t> placedEnds_;
+  // The codes of a composite font's string, while one string is measured or decoded.
+  mutable TOndaraCodeList codes_;
   // The tables of each font selected in this extraction (FontTables, in the unit), with its blank.
   struct SelectedFont {
     std::shared_ptr<const FontTables> tables;

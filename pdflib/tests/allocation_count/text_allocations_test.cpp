@@ -110,34 +110,73 @@ TEST(TextAllocations, RunsThatContinueABlockAreJoinedWithoutAnAllocationEach) {
   EXPECT_LT(count, 100u);
 }
 
+// A page's resources with F1 Times-Roman, F2 Helvetica and F3 a composite font of two-byte
+// codes with a ToUnicode map and widths for 2,000 CIDs; its plain text is read once before it
+// is counted, so that the fonts are loaded.
+class PlainTextPage {
+ public:
+  PlainTextPage() {
+    objects_[1] = pool_.StrToObject("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
+    objects_[2] = pool_.StrToObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    objects_[3] = pool_.StrToObject("<< /Type /Font /Subtype /Type0 /BaseFont /Wide /Encoding /Identity-H"
+                                    " /DescendantFonts [4 0 R] /ToUnicode 5 0 R >>");
+    std::string widths;
+    for (int cid = 0; cid < 2000; ++cid) widths += " " + std::to_string(400 + cid % 200);
+    objects_[4] = pool_.StrToObject("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Wide /DW 1000"
+                                    " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+                                    " /W [0 [" + widths + "]] >>");
+    objects_[5] = pool_.NewStream("begincmap 1 begincodespacerange <0000> <FFFF> endcodespacerange"
+                                  " 1 beginbfrange <0020> <007E> <0020> endbfrange endcmap",
+                                  false);
+    resources_ = PDFCast<TPDFDictionary>(pool_.StrToObject("<< /Font << /F1 1 0 R /F2 2 0 R /F3 3 0 R >> >>"));
+    resolve_ = [this](TPDFObject* r) -> TPDFObject* {
+      auto* ref = PDFCast<TPDFIndRef>(r);
+      auto found = ref ? objects_.find(ref->RefObjNumber) : objects_.end();
+      return found == objects_.end() ? nullptr : found->second;
+    };
+    fonts_.OnResolveObject = resolve_;
+  }
+  // The allocations of reading content's plain text into text, after a first reading.
+  std::size_t AllocationsOfText(const std::string& content, WideString& text) {
+    const auto extract = [&] {
+      TPDFExtractor extractor(resources_, &fonts_);
+      extractor.OnResolveObject = resolve_;
+      extractor.ExtractText(content, TPDFExtractor::kPlainText, text);
+    };
+    extract();
+    return AllocationsOf(extract);
+  }
+
+ private:
+  TPDFStructure pool_;
+  std::map<int, TPDFObject*> objects_;
+  TPDFDictionary* resources_ = nullptr;
+  TPDFObjectResolver resolve_;
+  TPDFFontCollection fonts_;
+};
+
 TEST(TextAllocations, PlainTextTakesNoAllocationPerFontChangeOrString) {
-  // A page that changes between two fonts 2,000 times, showing a short string in each, the
-  // whole read once before it is counted so that both fonts are loaded.
-  TPDFStructure pool;
-  std::map<int, TPDFObject*> objects;
-  objects[1] = pool.StrToObject("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>");
-  objects[2] = pool.StrToObject("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
-  auto* resources = PDFCast<TPDFDictionary>(pool.StrToObject("<< /Font << /F1 1 0 R /F2 2 0 R >> >>"));
-  const TPDFObjectResolver resolve = [&](TPDFObject* r) -> TPDFObject* {
-    auto* ref = PDFCast<TPDFIndRef>(r);
-    auto found = ref ? objects.find(ref->RefObjNumber) : objects.end();
-    return found == objects.end() ? nullptr : found->second;
-  };
-  TPDFFontCollection fonts;
-  fonts.OnResolveObject = resolve;
+  // A page that changes between two fonts 2,000 times, showing a short string in each.
+  PlainTextPage page;
   std::string content = "BT 72 700 Td\n";
   for (int i = 0; i < 2000; ++i) content += "/F1 10 Tf (ab) Tj /F2 10 Tf (cd) Tj\n";
   content += "ET\n";
   WideString text;
-  const auto extract = [&] {
-    TPDFExtractor extractor(resources, &fonts);
-    extractor.OnResolveObject = resolve;
-    extractor.ExtractText(content, TPDFExtractor::kPlainText, text);
-  };
-  extract();
-  const std::size_t count = AllocationsOf(extract);
+  const std::size_t count = page.AllocationsOfText(content, text);
   EXPECT_EQ(text.substr(0, 8), u"abcdabcd");
   // The content, the text and the tables of two fonts; nothing for each Tf or each string.
+  EXPECT_LT(count, 200u);
+}
+
+TEST(TextAllocations, PlainTextOfACompositeFontTakesNoAllocationPerString) {
+  // 2,000 strings of two-byte codes, each measured, placed and decoded.
+  PlainTextPage page;
+  std::string content = "BT /F3 10 Tf 72 700 Td\n";
+  for (int i = 0; i < 2000; ++i) content += "<00410042> Tj\n";
+  content += "ET\n";
+  WideString text;
+  const std::size_t count = page.AllocationsOfText(content, text);
+  EXPECT_EQ(text.substr(0, 4), u"ABAB");
   EXPECT_LT(count, 200u);
 }
 
