@@ -1,44 +1,22 @@
 // A page's text is thousands of glyphs and words: collecting them and writing their word boxes
-// must not take something from the heap for each one. This program replaces operator new to
-// count what is taken, so it holds no other tests.
+// must not take something from the heap for each one. The program's operator new counts what
+// is taken (HeapHooks).
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
 #include <cstddef>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "pdflib/tests/allocation/support/HeapHooks.h"
 #include "pdflib/base/NumberText.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/objects/PDFObject.h"
 #include "pdflib/objects/PDFStructure.h"
-#include "pdflib/text/Extractor.h"
 #include "pdflib/text/DrawnGlyphs.h"
+#include "pdflib/text/Extractor.h"
 #include "pdflib/text/TextFunnel.h"
-
-namespace {
-
-std::atomic<std::size_t> allocations{0};
-
-void* Allocate(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -47,9 +25,9 @@ using namespace orvane::pdf;
 // How many allocations work makes.
 template <class Work>
 std::size_t AllocationsOf(Work&& work) {
-  const std::size_t before = allocations.load();
+  const std::size_t before = heaphooks::allocations.load();
   work();
-  return allocations.load() - before;
+  return heaphooks::allocations.load() - before;
 }
 
 constexpr std::array<double, 6> kIdentity{1, 0, 0, 1, 0, 0};
@@ -156,28 +134,25 @@ class PlainTextPage {
 };
 
 TEST(TextAllocations, PlainTextTakesNoAllocationPerFontChangeOrString) {
-  // A page that changes between two fonts 2,000 times, showing a short string in each.
-  PlainTextPage page;
-  std::string content = "BT 72 700 Td\n";
-  for (int i = 0; i < 2000; ++i) content += "/F1 10 Tf (ab) Tj /F2 10 Tf (cd) Tj\n";
-  content += "ET\n";
-  WideString text;
-  const std::size_t count = page.AllocationsOfText(content, text);
-  EXPECT_EQ(text.substr(0, 8), u"abcdabcd");
-  // The content, the text and the tables of two fonts; nothing for each Tf or each string.
-  EXPECT_LT(count, 200u);
-}
-
-TEST(TextAllocations, PlainTextOfACompositeFontTakesNoAllocationPerString) {
-  // 2,000 strings of two-byte codes, each measured, placed and decoded.
-  PlainTextPage page;
-  std::string content = "BT /F3 10 Tf 72 700 Td\n";
-  for (int i = 0; i < 2000; ++i) content += "<00410042> Tj\n";
-  content += "ET\n";
-  WideString text;
-  const std::size_t count = page.AllocationsOfText(content, text);
-  EXPECT_EQ(text.substr(0, 4), u"ABAB");
-  EXPECT_LT(count, 200u);
+  // Text objects of 2,000 lines each: a change between two fonts with a short string in
+  // each; strings of two-byte codes, each measured, placed and decoded.
+  const struct {
+    const char* start;
+    const char* line;
+    const char16_t* text;  // how the text starts
+  } cases[] = {{"72 700 Td", "/F1 10 Tf (ab) Tj /F2 10 Tf (cd) Tj", u"abcdabcd"},
+               {"/F3 10 Tf 72 700 Td", "<00410042> Tj", u"ABAB"}};
+  for (const auto& c : cases) {
+    PlainTextPage page;
+    std::string content = std::string("BT ") + c.start + "\n";
+    for (int i = 0; i < 2000; ++i) content += std::string(c.line) + "\n";
+    content += "ET\n";
+    WideString text;
+    const std::size_t count = page.AllocationsOfText(content, text);
+    EXPECT_EQ(text.substr(0, std::char_traits<char16_t>::length(c.text)), c.text) << c.line;
+    // The content, the text and the tables of the fonts; nothing for each Tf or each string.
+    EXPECT_LT(count, 200u) << c.line;
+  }
 }
 
 TEST(TextAllocations, NumbersAreWrittenInPlace) {
