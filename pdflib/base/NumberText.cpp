@@ -201,6 +201,24 @@ bool IsPDFNumber(std::string_view s) {
 }
 
 double PDFStrToFloat(std::string_view s) {
+  // Most numbers with a point are plain, a minus at most, digits, the point and up to nine
+  // digits: they are read where they stand, as the rule below reads them (page text reads the
+  // adjustment of every TJ through here).
+  {
+    const std::size_t sign = !s.empty() && s[0] == '-' ? 1 : 0;
+    std::size_t i = sign;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    const std::size_t dot = i;
+    if (dot > sign && dot < s.size() && s[dot] == '.') {
+      i = dot + 1;
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+      if (i == s.size() && i - dot - 1 >= 1 && i - dot - 1 <= 9) {
+        double value = 0;
+        std::from_chars(s.data() + sign, s.data() + s.size(), value);
+        return sign ? -value : value;
+      }
+    }
+  }
   if (!IsPDFNumber(s)) return 0;
   s = TrimView(s);
   std::size_t dot = s.find('.');

@@ -61,8 +61,15 @@ TEST_P(NumberTextUnderLocale, PDFStrToFloat) {
                {"-", 0},
                {"42.", 42},
                {"9223372036854775807", 9223372036854775807.0},
-               {"123456789012345678901234", 123456789012345678901234.0}};
+               {"123456789012345678901234", 123456789012345678901234.0},
+               {"-12.75", -12.75},
+               {"0.000000001", 1e-9},
+               {"1.5-", 0},
+               {"-1.5.", 0}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(PDFStrToFloat(c.text), c.value) << '"' << c.text << '"';
+  // A zero keeps the sign it is written with after a point, and loses it without one.
+  EXPECT_TRUE(std::signbit(PDFStrToFloat("-0.0")));
+  EXPECT_FALSE(std::signbit(PDFStrToFloat("-0")));
 }
 
 TEST_P(NumberTextUnderLocale, PDFFloatToStr) {
