@@ -87,17 +87,9 @@ void TPDFTextFunnel::Clear() {
   drawn_.Clear();
 }
 
-std::string TPDFTextFunnel::KindKey(const std::string& font, const std::string& matrixKey, const std::string& colour) {
-  std::string key = font;
-  key += '\0';
-  key += matrixKey;
-  key += '\0';
-  key += colour;
-  return key;
-}
-
 TPDFTextFunnel::KindIndex* TPDFTextFunnel::Kind(const std::string& font, const std::string& matrixKey,
                                                  const std::string& colour, bool make) {
+  // Font, matrix key and colour, joined by NULs.
   kindKey_ = font;
   kindKey_ += '\0';
   kindKey_ += matrixKey;
@@ -142,7 +134,7 @@ void TPDFTextFunnel::RebuildIndex() {
   blockKinds_.clear();
   for (std::uint32_t i = 0; i < Blocks.size(); ++i) {
     const auto& b = Blocks[i];
-    IndexBlock(i, &index_[KindKey(b.FontName, b.MatrixKey, b.ColourText)]);
+    IndexBlock(i, Kind(b.FontName, b.MatrixKey, b.ColourText, true));
   }
   indexed_ = Blocks.size();
 }

@@ -108,7 +108,6 @@ class TPDFTextFunnel {
   // Whether a run gap after the end of block, in fontSize, is a word apart from the mark
   // that block ends in: set a script's space after a mark smaller than it.
   bool ApartFromMark(std::uint32_t block, double gap, double fontSize) const;
-  static std::string KindKey(const std::string& font, const std::string& matrixKey, const std::string& colour);
   // The index of the blocks of a kind; nullptr when it has none yet, unless make is set. The
   // kind looked up last is kept: a page's words come in runs of one font, matrix and colour.
   KindIndex* Kind(const std::string& font, const std::string& matrixKey, const std::string& colour, bool make);
