@@ -58,6 +58,7 @@ class FakeLibrary : public InProcessPdfLibrary {
   bool textRaises = false;
   bool drawsPictures = true;
   int blankPage = 0;  // a page that draws nothing
+  std::function<void()> onText;  // run at each text call, before it answers
 
   void SetLoadPassword(const std::string& p) override { calls_->loadPassword = p; }
   int LoadDocumentFile(const std::string&) override {
@@ -78,6 +79,7 @@ class FakeLibrary : public InProcessPdfLibrary {
   double PageHeightInUnits() override { return mediaHeight; }
   std::string ExtractPageText(int option) override {
     ++calls_->texts;
+    if (onText) onText();
     if (textRaises) throw std::runtime_error("no text");
     const std::string n = std::to_string(page_);
     if (option == 0) return "Testo interno " + n + ".\r\n";
@@ -370,6 +372,43 @@ TEST_F(DocumentoPdfTest, PageFromTheEngineWithItsTextWhenTheLibraryHasNone) {
   EXPECT_EQ(r.Top, 130);
   EXPECT_EQ(r.Right, 202);
   EXPECT_EQ(r.Bottom, 142);
+}
+
+// The page's text is read from the program's own library while the engine draws the
+// picture, on the window's thread and on the worker alike; the page comes whole.
+TEST_F(DocumentoPdfTest, TheTextIsReadWhileTheEngineDrawsThePicture) {
+  UseEngine();
+  const auto inside = reinterpret_cast<int (*)()>(platform::ResolveEntry(PdfEngineLibrary, "fake_engine_inside"));
+  const auto release = reinterpret_cast<void (*)()>(platform::ResolveEntry(PdfEngineLibrary, "fake_engine_release"));
+  ASSERT_NE(inside, nullptr);
+  ASSERT_NE(release, nullptr);
+  std::atomic<int> textsWhileDrawing{0};
+  TDocumentoPDF& doc = MakeDocument([&](FakeLibrary& l) {
+    // The engine holds its render until the text is read: read after the picture, the text
+    // would find the engine idle and the render would wait its 20 s out.
+    l.onText = [&] {
+      if (inside() == 1) ++textsWhileDrawing;
+      release();
+    };
+  });
+  ASSERT_EQ(doc.OpenDocument(Fixture("pages 3\nhold\n"), ""), 1);
+  doc.SetResolution(-72);
+  ASSERT_EQ(doc.LoadPageNow(1, 1), 1);
+  EXPECT_GT(textsWhileDrawing.load(), 0);
+
+  PdfEngineInit();  // holds the engine's renders again
+  textsWhileDrawing = 0;
+  doc.RequestPages({{2, 2}});
+  ASSERT_TRUE(WaitIdle(doc));
+  EXPECT_GT(textsWhileDrawing.load(), 0);
+  ASSERT_EQ(notices_.size(), 1u);
+  auto lock = doc.LockDocument();
+  for (const int page : {1, 2}) {
+    const PaginaPDF& slot = doc.Slot(doc.FindPageSlot(page));
+    EXPECT_NEAR(RedOf(slot.Picture), page * 40, 4) << page;
+    EXPECT_EQ(slot.Paragraphs, (std::vector<std::string>{"Testo interno " + std::to_string(page) + "."})) << page;
+    EXPECT_EQ(slot.Words.size(), 3u) << page;
+  }
 }
 
 TEST_F(DocumentoPdfTest, WithoutTheEngineTheLibraryDrawsAndReads) {
