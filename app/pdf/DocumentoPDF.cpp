@@ -1,6 +1,5 @@
 #include "app/pdf/DocumentoPDF.h"
 
-#include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -8,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/pdf/PagePicture.h"
 #include "app/pdf/ParagraphJoining.h"
 #include "app/pdf/PdfEngine.h"
 #include "pdflib/base/WorkCancellation.h"
@@ -24,10 +24,6 @@ int Nearest(double v) {
   if (!(r > -2e9)) return -2000000000;
   if (!(r < 2e9)) return 2000000000;
   return static_cast<int>(r);
-}
-
-QImage DecodeJpeg(const std::string& bytes) {
-  return QImage::fromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), "JPEG");
 }
 
 // The text cache entry's fixed part: the two sentence flags.
@@ -340,7 +336,7 @@ bool TDocumentoPDF::RenderPicture(int s, int page) {
     QImage picture;
     if (cached.Offset >= 0 && cached.Length > 0) {
       std::string bytes(static_cast<std::size_t>(cached.Length), '\0');
-      if (imageCache_.ReadAt(cached.Offset, bytes.data(), bytes.size()) == cached.Length) picture = DecodeJpeg(bytes);
+      if (imageCache_.ReadAt(cached.Offset, bytes.data(), bytes.size()) == cached.Length) picture = DecodePagePicture(bytes);
     }
     if (picture.isNull()) {
       std::string bytes = EngineRenderPage(DocumentPath, Password, Resolution, page);
@@ -354,7 +350,7 @@ bool TDocumentoPDF::RenderPicture(int s, int page) {
         }
       }
       if (bytes.empty()) return false;
-      picture = DecodeJpeg(bytes);
+      picture = DecodePagePicture(bytes);
       if (picture.isNull()) return false;
       const std::int64_t size = imageCache_.Size();
       if (size >= 0 && size < MaxImageCache && bytes.size() <= 0x7FFFFFFF) {
