@@ -13,7 +13,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <jpeglib.h>
@@ -169,6 +171,12 @@ const std::vector<Coding>& Codings() {
   return codings;
 }
 
+const Coding& Named(std::string_view name) {
+  for (const Coding& coding : Codings())
+    if (coding.name == name) return coding;
+  throw std::invalid_argument(std::string(name));
+}
+
 // Whole files of every coding, as Qt's reader gives them.
 TEST(PagePictureTest, EveryCodingDecodesAsQtsReaderDecodesIt) {
   PictureApp();
@@ -209,9 +217,9 @@ TEST(PagePictureTest, TheLibrarysPagePicturesDecodeAsQtsReaderDecodesThem) {
 // reader gives.
 TEST(PagePictureTest, DamagedFilesAndMetadataGiveWhatQtsReaderGives) {
   PictureApp();
-  const std::string colour = Encode(Codings()[0]);
-  const std::string progressive = Encode(Codings()[13]);
-  const std::string gray = Encode(Codings()[18]);
+  const std::string colour = Encode(Named("colour 4:2:0 q80"));
+  const std::string progressive = Encode(Named("colour progressive 4:2:0"));
+  const std::string gray = Encode(Named("gray q75"));
   const std::string body = colour.substr(0, colour.size() - 2);
   std::vector<std::pair<std::string, std::string>> cases = {
       {"empty", ""},
@@ -273,7 +281,7 @@ void DecodeWithoutImagePlugins() {
   QCoreApplication::setLibraryPaths({});
   PictureApp();
   int width = 0, height = 0;
-  for (const Coding& coding : {Codings()[0], Codings()[4], Codings()[13]}) {
+  for (const Coding& coding : {Named("colour 4:2:0 q80"), Named("colour 4:4:4 q75"), Named("colour progressive 4:2:0")}) {
     const std::string jpeg = Encode(coding);
     if (!QtReads(jpeg).isNull()) {
       std::fprintf(stderr, "Qt read the picture: its JPEG plug-in is there\n");
