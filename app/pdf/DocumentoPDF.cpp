@@ -1,6 +1,5 @@
 #include "app/pdf/DocumentoPDF.h"
 
-#include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -9,6 +8,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "app/pdf/PagePicture.h"
 #include "app/pdf/ParagraphJoining.h"
 #include "app/pdf/PdfEngine.h"
 #include "pdflib/base/WorkCancellation.h"
@@ -25,10 +25,6 @@ int Nearest(double v) {
   if (!(r > -2e9)) return -2000000000;
   if (!(r < 2e9)) return 2000000000;
   return static_cast<int>(r);
-}
-
-QImage DecodeJpeg(const std::string& bytes) {
-  return QImage::fromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), "JPEG");
 }
 
 // The text cache entry's fixed part: the two sentence flags.
@@ -386,7 +382,7 @@ bool TDocumentoPDF::RenderPicture(int s, int page, std::future<LibraryPageTexts>
     QImage picture;
     if (cached.Offset >= 0 && cached.Length > 0) {
       std::string bytes(static_cast<std::size_t>(cached.Length), '\0');
-      if (imageCache_.ReadAt(cached.Offset, bytes.data(), bytes.size()) == cached.Length) picture = DecodeJpeg(bytes);
+      if (imageCache_.ReadAt(cached.Offset, bytes.data(), bytes.size()) == cached.Length) picture = DecodePagePicture(bytes);
     }
     if (picture.isNull()) {
       std::string bytes = EngineRenderPage(DocumentPath, Password, Resolution, page);
@@ -401,7 +397,7 @@ bool TDocumentoPDF::RenderPicture(int s, int page, std::future<LibraryPageTexts>
         }
       }
       if (bytes.empty()) return false;
-      picture = DecodeJpeg(bytes);
+      picture = DecodePagePicture(bytes);
       if (picture.isNull()) return false;
       const std::int64_t size = imageCache_.Size();
       if (size >= 0 && size < MaxImageCache && bytes.size() <= 0x7FFFFFFF) {

@@ -5,8 +5,11 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImageReader>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -233,6 +236,42 @@ TEST_F(DocumentoPdfTest, TheInProcessLibraryOpensDrawsAndReadsARealFile) {
   }
   const std::string missing = (folder_ / "missing.pdf").string();
   EXPECT_EQ(doc.OpenDocument(missing, ""), 0);
+}
+
+// The worker's pages, drawn and read back from the picture cache, need no image plug-in of
+// Qt's: started without any plug-in folder (in a fresh process, since a plug-in once loaded
+// stays loaded), the document still shows them.
+TEST_F(DocumentoPdfTest, PagesShowWithoutQtsImagePlugins) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string file = (folder_ / "pages.pdf").string();
+  std::ofstream(file, std::ios::binary) << pagedocs::MakeNumberedPages(2);
+  const std::string base = (folder_ / "plain").string();
+  const auto showPages = [&] {
+    QCoreApplication::setLibraryPaths({});
+    if (QImageReader::supportedImageFormats().contains("jpeg")) {
+      std::fprintf(stderr, "Qt has its JPEG plug-in\n");
+      std::_Exit(1);
+    }
+    docs_.push_back(std::make_unique<TDocumentoPDF>(
+        base + ".vtm", base + "i.vtm", 1 << 20, 1 << 20, 80, 1, false, owner_.get(),
+        [this](QObject*, int slot, int target, int page) { notices_.push_back({slot, target, page}); },
+        MakeInProcessPdfLibrary()));
+    TDocumentoPDF& doc = *docs_.back();
+    if (doc.OpenDocument(file, "") != 1) std::_Exit(2);
+    doc.SetResolution(-72);
+    // Page 1 drawn, page 2 drawn in its place, page 1 again from the picture cache.
+    for (const int page : {1, 2, 1}) {
+      if (doc.LoadPageNow(page, 1) != 1) {
+        std::fprintf(stderr, "page %d not shown\n", page);
+        std::_Exit(3);
+      }
+      auto lock = doc.LockDocument();
+      if (doc.Slot(1).Picture.size() != QSize(300, 200)) std::_Exit(4);
+    }
+    std::fprintf(stderr, "pages shown without plug-ins\n");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(showPages(), testing::ExitedWithCode(0), "pages shown without plug-ins");
 }
 
 // One document asked again after a refusal, as the window does after its password prompt:
