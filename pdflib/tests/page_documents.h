@@ -51,6 +51,31 @@ inline std::string MakeType3Pages() {
   return w.data;
 }
 
+// Two pages in a Type 3 font of two glyphs: "a", a square its procedure paints, and "b", a
+// bitmap glyph as TeX writes them (its procedure only draws an inline stencil). Page 1 shows
+// "aa" at size 20, page 2 "abab" at size 40; each page also shows "Page k" in Times-Roman.
+inline std::string MakeType3GlyphPages() {
+  xreftest::PdfWriter w;
+  w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.AddObject(2, "<< /Type /Pages /Kids [10 0 R 12 0 R] /Count 2 /MediaBox [0 0 300 200] >>");
+  w.AddObject(3, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                 "/CharProcs 7 0 R /Encoding << /Type /Encoding /Differences [97 /box /ring] >> "
+                 "/FirstChar 97 /LastChar 98 /Widths [1000 1000] /Resources << >> >>");
+  w.AddObject(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+  w.AddStream(5, "1000 0 0 0 1000 1000 d1 100 100 800 800 re f");
+  w.AddStream(6, "1000 0 0 0 1000 1000 d1 q 800 0 0 800 100 100 cm BI /W 8 /H 8 /IM true /BPC 1 /D [1 0] ID " +
+                     std::string("\x3C\x42\x81\x99\x99\x81\x42\x3C") + " EI Q");
+  w.AddObject(7, "<< /box 5 0 R /ring 6 0 R >>");
+  for (int k = 1; k <= 2; ++k) {
+    w.AddObject(8 + 2 * k, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> "
+                           "/Contents " + std::to_string(9 + 2 * k) + " 0 R >>");
+    w.AddStream(9 + 2 * k, "BT /F1 " + std::to_string(20 * k) + " Tf 20 20 Td (" + (k == 1 ? "aa" : "abab") +
+                               ") Tj /F2 30 Tf 0 120 Td (Page " + std::to_string(k) + ") Tj ET");
+  }
+  w.AddStartXRef(w.AddTable("0 14\n" + w.Entries(0, 14), "<< /Size 14 /Root 1 0 R >>"));
+  return w.data;
+}
+
 // A numbered-pages document and its copies encrypted by qpdf: RC4 128-bit, AES 128-bit and
 // AES 256-bit with user password "user" and owner password "owner", and AES 128-bit with the
 // owner password only. The copies are removed with the object.
