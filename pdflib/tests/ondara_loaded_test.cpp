@@ -282,24 +282,7 @@ TEST(OndaraLoaded, AType3FontSharedByPagesIsLoadedOnce) {
 // among them.
 TEST(OndaraLoaded, FontsKeptFromPageToPageStayBounded) {
   const int pages = static_cast<int>(TPDFFontCollection::kMaxKeptFonts) + 6;
-  PdfWriter w;
-  std::string kids;
-  for (int k = 1; k <= pages; ++k) kids += std::to_string(1000 + 3 * k) + " 0 R ";
-  w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  w.AddObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
-                     " /MediaBox [0 0 300 200] >>");
-  w.AddObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-  for (int k = 1; k <= pages; ++k) {
-    const int page = 1000 + 3 * k;
-    w.AddObject(page, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R /F2 " +
-                          std::to_string(page + 2) + " 0 R >> >> /Contents " + std::to_string(page + 1) + " 0 R >>");
-    w.AddStream(page + 1, "BT /F1 20 Tf 20 120 Td (Page " + std::to_string(k) + ") Tj /F2 20 Tf 0 -60 Td (own) Tj ET");
-    w.AddObject(page + 2, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
-  }
-  const int size = 1003 + 3 * pages;
-  w.AddStartXRef(w.AddTable("0 " + std::to_string(size) + "\n" + w.Entries(0, size),
-                            "<< /Size " + std::to_string(size) + " /Root 1 0 R >>"));
-  const TempPdf file(w.data);
+  const TempPdf file(pagedocs::MakeNumberedPages(pages, true));
   TOndara0726 api;
   ASSERT_EQ(api.LoadDocumentFile(file.Path()), 1);
   TPDFPageTree& tree = api.CurrentDocument()->GetPageTree();
@@ -319,8 +302,9 @@ TEST(OndaraLoaded, FontsKeptFromPageToPageStayBounded) {
   const int running = fonts.FindFont(3);
   ASSERT_GE(running, 0);
   EXPECT_EQ(fonts.Fonts[static_cast<std::size_t>(running)]->CIDRegistry, "kept");
-  EXPECT_GE(fonts.FindFont(1000 + 3 * pages + 2), 0);  // the last page's own font
-  EXPECT_EQ(fonts.FindFont(1000 + 3 + 2), -1);          // the first page's
+  const int ownFonts = 12 + 2 * pages;  // page k's own font is object ownFonts + k
+  EXPECT_GE(fonts.FindFont(ownFonts + pages), 0);  // the last page's
+  EXPECT_EQ(fonts.FindFont(ownFonts + 1), -1);     // the first page's
 }
 
 // A document protected by an owner password only loads without one and decrypts a page's

@@ -409,7 +409,7 @@ TEST(Ondara, OneDirectLinkDrawsPageAfterPage) {
 // font takes up each link's objects again, so a glyph first drawn in a later link is read from
 // that link's file, decrypted with its key; every page draws and reads as it does alone.
 TEST(Ondara, DirectLinksOfAFileLoadItsType3FontsOnce) {
-  const TempPdf plain(pagedocs::MakeType3GlyphPages());
+  const TempPdf plain(pagedocs::MakeType3Pages(true));
   char folder[] = "/tmp/orvane-type3-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
   const std::string rc4 = std::string(folder) + "/rc4.pdf", aes = std::string(folder) + "/aes.pdf";
