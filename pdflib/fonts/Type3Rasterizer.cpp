@@ -72,6 +72,7 @@ void TPDFType3Rasterizer::LoadFont(TPDFDictionary* font) {
 }
 
 void TPDFType3Rasterizer::Detach() {
+  if (detached_) return;
   FontDictionary = nullptr;
   std::fill(undecoded_.begin(), undecoded_.end(), nullptr);
   OnResolveObject = nullptr;
@@ -79,15 +80,15 @@ void TPDFType3Rasterizer::Detach() {
   OnRestoreStream = nullptr;
   // Other pictures were decoded through the document's events and colours; the stencils the
   // stencil glyphs draw need neither.
-  const auto stencil = [](const TPDFImageDecoder& decoder) { return decoder.MaskKind == TPDFImageDecoder::kStencil; };
-  for (int i = InlineImages.GetCount() - 1; i >= 0; --i)
-    if (!stencil(*static_cast<const TPDFImageDecoder*>(InlineImages.GetObject(i)))) InlineImages.Delete(i);
-  std::erase_if(imageDecoders_, [&](const auto& decoder) { return !stencil(*decoder); });
-  cachedImageBytes_ = 0;
-  for (const auto& decoder : imageDecoders_) {
-    decoder->OnResolveObject = nullptr;
-    cachedImageBytes_ += decoder->DataSize();
+  const auto notStencil = [](const TPDFImageDecoder& decoder) { return decoder.MaskKind != TPDFImageDecoder::kStencil; };
+  if (std::any_of(imageDecoders_.begin(), imageDecoders_.end(), [&](const auto& d) { return notStencil(*d); })) {
+    for (int i = InlineImages.GetCount() - 1; i >= 0; --i)
+      if (notStencil(*static_cast<const TPDFImageDecoder*>(InlineImages.GetObject(i)))) InlineImages.Delete(i);
+    std::erase_if(imageDecoders_, [&](const auto& d) { return notStencil(*d); });
+    cachedImageBytes_ = 0;
+    for (const auto& decoder : imageDecoders_) cachedImageBytes_ += decoder->DataSize();
   }
+  for (const auto& decoder : imageDecoders_) decoder->OnResolveObject = nullptr;
   detached_ = true;
 }
 
