@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdflib/base/NumberText.h"
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/canvas/Pintoro.h"
 #include "pdflib/image/ImageDecoder.h"
 #include "pdflib/image/InlineImage.h"
@@ -132,6 +133,13 @@ std::string_view TPDFType3Rasterizer::GetCharProc(std::string_view glyph) {
       }
     } catch (...) {
       procedure.clear();  // a damaged procedure draws nothing; the others still do
+    }
+    // A procedure whose reading was called off is not damaged: it is read at the glyph's next
+    // use, by this call's successor, which may be drawn with this very font.
+    if (procedure.empty() && TWorkCancellation::CalledOff()) {
+      undecoded_[at] = value;
+      waiting_[at] = true;
+      return {};
     }
     procedureBytes_ += procedure.size();
     CharProcs.Put(index, procedure);
