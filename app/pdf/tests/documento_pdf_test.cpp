@@ -422,11 +422,18 @@ TEST_F(DocumentoPdfTest, TheTextIsReadWhileTheEngineDrawsThePicture) {
   ASSERT_NE(inside, nullptr);
   ASSERT_NE(release, nullptr);
   std::atomic<int> textsWhileDrawing{0};
+  std::atomic<bool> letGo{false};
   TDocumentoPDF& doc = MakeDocument([&](FakeLibrary& l) {
-    // The engine holds its render until the text is read: read after the picture, the text
-    // would find the engine idle and the render would wait its 20 s out.
+    // The engine holds its render until the page's first text is read, which waits for the
+    // render to begin: read after the picture, the text would wait for a render that never
+    // comes, and the render for the text, each until its time runs out.
     l.onText = [&] {
+      if (letGo) return;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (inside() != 1 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
       if (inside() == 1) ++textsWhileDrawing;
+      letGo = true;
       release();
     };
   });
@@ -436,6 +443,7 @@ TEST_F(DocumentoPdfTest, TheTextIsReadWhileTheEngineDrawsThePicture) {
   EXPECT_GT(textsWhileDrawing.load(), 0);
 
   PdfEngineInit();  // holds the engine's renders again
+  letGo = false;
   textsWhileDrawing = 0;
   doc.RequestPages({{2, 2}});
   ASSERT_TRUE(WaitIdle(doc));
