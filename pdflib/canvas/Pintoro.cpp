@@ -879,15 +879,16 @@ void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeig
   const double det = m.xx * m.yy - m.xy * m.yx;
   // A singular matrix would put the context into an error state for good.
   if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
-  cairo_t* cr = s_->cr;
-  cairo_path_t* open = cairo_copy_path(cr);
-  cairo_new_path(cr);
   // An upright picture that reaches the page's edge covers the pixels past it too.
   double reaching[6];
   std::copy(p, p + 6, reaching);
   for (int i = 0; i < 6; i += 2) ReachPageEdges(reaching[i], reaching[i + 1]);
   double box[4];
   const bool boxed = mode_ == 2 && PixelBox(reaching, box);
+  if (boxed && DrawOntoPixels(surface, sourceWidth, sourceHeight, p, box)) return;
+  cairo_t* cr = s_->cr;
+  cairo_path_t* open = cairo_copy_path(cr);
+  cairo_new_path(cr);
   if (!boxed) {
     box[0] = std::min({p[0], p[2], p[4], p[2] + p[4] - p[0]});
     box[2] = std::max({p[0], p[2], p[4], p[2] + p[4] - p[0]});
@@ -915,6 +916,104 @@ void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeig
   cairo_new_path(cr);
   cairo_append_path(cr, open);
   cairo_path_destroy(open);
+}
+
+namespace {
+
+// Lays the premultiplied pixels of source rows over those of target rows, count of them, as the
+// normal operator mixes them: each byte becomes the source's plus the target's times what the
+// source leaves uncovered (255 - its alpha), divided by 255 and rounded to nearest, at most
+// 255. Two bytes are worked at a time, each in its own 16 bits.
+void OverRow(const std::uint32_t* source, std::uint32_t* target, int count) {
+  constexpr std::uint32_t kLanes = 0x00FF00FF;
+  const auto times = [](std::uint32_t lanes, std::uint32_t factor) {
+    const std::uint32_t t = lanes * factor + 0x00800080;
+    return ((t + (t >> 8 & kLanes)) >> 8) & kLanes;
+  };
+  const auto sum = [](std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t t = a + b;
+    return (t | (0x01000100 - (t >> 8 & 0x00010001))) & kLanes;
+  };
+  for (int x = 0; x < count; ++x) {
+    const std::uint32_t s = source[x];
+    if (s >= 0xFF000000) {
+      target[x] = s;
+    } else if (s != 0) {
+      const std::uint32_t d = target[x], uncovered = 255 - (s >> 24);
+      target[x] = sum(times(d & kLanes, uncovered), s & kLanes) |
+                  sum(times(d >> 8 & kLanes, uncovered), s >> 8 & kLanes) << 8;
+    }
+  }
+}
+
+}  // namespace
+
+bool TPDFPintoro::DrawOntoPixels(void* image, double sourceWidth, double sourceHeight, const double p[6],
+                                  const double box[4]) {
+  if (!DrawDirect || s_->blend != CAIRO_OPERATOR_OVER || (s_->useMask && s_->mask) || s_->compositing) return false;
+  auto* surface = static_cast<cairo_surface_t*>(image);
+  if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+    return false;
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  if (sourceWidth != width || sourceHeight != height) return false;
+  // Only a picture laid pixel on pixel, upright and unturned, on whole pixels, with nothing
+  // stretched out to the page's edge: each of its pixels falls on one pixel of the page.
+  constexpr double kFar = 1 << 28;
+  if (!(std::fabs(p[0]) < kFar && std::fabs(p[1]) < kFar) || p[0] != std::floor(p[0]) || p[1] != std::floor(p[1]) ||
+      p[2] != p[0] + width || p[3] != p[1] || p[4] != p[0] || p[5] != p[1] + height || box[0] != p[0] ||
+      box[1] != p[1] || box[2] != p[2] || box[3] != p[5])
+    return false;
+  cairo_t* cr = s_->cr;
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  if (ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0) return false;
+  cairo_surface_t* target = cairo_get_group_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  const cairo_format_t format = cairo_image_surface_get_format(target);
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+  double offsetX, offsetY, scaleX, scaleY;
+  cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+  cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+  if (scaleX != 1 || scaleY != 1 || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY) ||
+      !(std::fabs(offsetX) < kFar && std::fabs(offsetY) < kFar))
+    return false;
+  // The clip must let whole pixels through: a clip of rectangles on pixel edges, or none.
+  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+  if (clip->status != CAIRO_STATUS_SUCCESS) {
+    cairo_rectangle_list_destroy(clip);
+    return false;
+  }
+  const auto left = static_cast<std::int64_t>(p[0]), top = static_cast<std::int64_t>(p[1]);
+  const auto dx = static_cast<std::int64_t>(offsetX), dy = static_cast<std::int64_t>(offsetY);
+  const std::int64_t targetWidth = cairo_image_surface_get_width(target);
+  const std::int64_t targetHeight = cairo_image_surface_get_height(target);
+  cairo_surface_flush(surface);
+  cairo_surface_flush(target);
+  const unsigned char* sourceData = cairo_image_surface_get_data(surface);
+  unsigned char* targetData = cairo_image_surface_get_data(target);
+  const auto sourceStride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+  const auto targetStride = static_cast<std::size_t>(cairo_image_surface_get_stride(target));
+  for (int i = 0; i < clip->num_rectangles && sourceData && targetData; ++i) {
+    const cairo_rectangle_t& r = clip->rectangles[i];
+    // Device pixels painted, then as pixels of the target (which a group offsets).
+    const std::int64_t x0 = std::max({left, static_cast<std::int64_t>(r.x), -dx});
+    const std::int64_t y0 = std::max({top, static_cast<std::int64_t>(r.y), -dy});
+    const std::int64_t x1 = std::min({left + width, static_cast<std::int64_t>(r.x + r.width), targetWidth - dx});
+    const std::int64_t y1 = std::min({top + height, static_cast<std::int64_t>(r.y + r.height), targetHeight - dy});
+    if (x0 >= x1 || y0 >= y1) continue;
+    for (std::int64_t y = y0; y < y1; ++y) {
+      const auto* from = reinterpret_cast<const std::uint32_t*>(sourceData + static_cast<std::size_t>(y - top) * sourceStride) +
+                         (x0 - left);
+      auto* onto = reinterpret_cast<std::uint32_t*>(targetData + static_cast<std::size_t>(y + dy) * targetStride) + (x0 + dx);
+      OverRow(from, onto, static_cast<int>(x1 - x0));
+    }
+    cairo_surface_mark_dirty_rectangle(target, static_cast<int>(x0 + dx), static_cast<int>(y0 + dy),
+                                       static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
+  }
+  cairo_rectangle_list_destroy(clip);
+  ++DirectDraws;
+  return true;
 }
 
 void TPDFPintoro::DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height) {
