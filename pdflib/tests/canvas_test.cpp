@@ -984,7 +984,8 @@ TEST(Canvas, PicturesLaidPixelOnPixelDrawAsThroughCairo) {
     const char* name;
     double points[6];
     bool direct;  // goes straight into the pixels
-    std::function<void(TPDFPintoro&)> before, after;
+    // Called before the first draw, between the two draws, after the second.
+    std::function<void(TPDFPintoro&)> before, between, after;
     std::uint32_t fill = Rgb(0, 0, 0);
     bool stencil = true;
   };
@@ -1049,6 +1050,50 @@ TEST(Canvas, PicturesLaidPixelOnPixelDrawAsThroughCairo) {
     add(c, "reaching the page's edges", false);
   }
   {
+    // The clip changing between two draws.
+    Case c = at(10, 10);
+    c.between = [&](TPDFPintoro& canvas) { clipTo(canvas, {14, 8, 18, 30}); };
+    add(c, "clipped after the first draw", true);
+    std::uint32_t unclipped = 0;
+    c.before = [&](TPDFPintoro& canvas) {
+      unclipped = canvas.SaveClip();
+      clipTo(canvas, {14, 8, 18, 30});
+    };
+    c.between = [&](TPDFPintoro& canvas) { canvas.RestoreClip(unclipped); };
+    add(c, "clip dropped after the first draw", true);
+    c.before = nullptr;
+    c.between = [&](TPDFPintoro& canvas) {
+      clipTo(canvas, {4, 6, 30, 32});
+      canvas.BeginGroup();
+    };
+    c.after = [](TPDFPintoro& canvas) { canvas.EndGroup(0.5); };
+    add(c, "group begun after the first draw", true);
+    c.before = [&](TPDFPintoro& canvas) {
+      canvas.BeginGroup();
+      clipTo(canvas, {14, 8, 18, 30});
+    };
+    c.between = [](TPDFPintoro& canvas) { canvas.EndGroup(1); };
+    c.after = nullptr;
+    add(c, "group with a clip of its own ended after the first draw", true);
+    // Drawn into a soft mask over a slanted part of the page, which the page is then painted
+    // through: the mask's clip lets no whole pixels through.
+    c.before = [](TPDFPintoro& canvas) {
+      const double corners[8] = {12, 9, 19, 11, 19, 30, 12, 30};
+      canvas.BeginSoftMask(corners, false, 0);
+    };
+    c.between = nullptr;
+    c.after = [](TPDFPintoro& canvas) {
+      TPDFPintoro::TSoftMaskKey key;
+      key.Source = &canvas;
+      std::uint8_t identity[256];
+      for (int i = 0; i < 256; ++i) identity[i] = static_cast<std::uint8_t>(i);
+      canvas.EndSoftMask(key, identity);
+      canvas.UseSoftMask(true);
+      FillSquare(canvas, 0, 0, kPageW, kPageH, Rgb(255, 0, 0));
+    };
+    add(c, "in a soft mask", false);
+  }
+  {
     Case c{};
     const double turned[6] = {10, 23, 10, 12, 23, 23};  // a quarter turn
     std::copy(turned, turned + 6, c.points);
@@ -1076,6 +1121,7 @@ TEST(Canvas, PicturesLaidPixelOnPixelDrawAsThroughCairo) {
       TPDFDrawnRows kept;
       const std::uint64_t before = page.canvas.DirectDraws;
       page.canvas.DrawBitRows(glyph(c.fill, c.stencil, &kept), c.points);
+      if (c.between) c.between(page.canvas);
       page.canvas.DrawBitRows(glyph(c.fill, c.stencil, &kept), c.points);
       EXPECT_EQ(page.canvas.DirectDraws - before, direct && c.direct ? 2u : 0u);
       if (c.after) c.after(page.canvas);

@@ -112,8 +112,55 @@ void BM_RawCairoFillsAndStroke(benchmark::State& state) {
   cairo_surface_destroy(surface);
 }
 
+// A glyph of a bitmap font as a 600-dpi bitmap font holds it: 35 x 57 bits, drawn at 72 dpi
+// (5 x 8 pixels) on whole pixels, as its stencil is drawn once the glyph is known. kept: from the
+// picture kept for its size, as most draws of a page are; otherwise reduced at every draw, as
+// the first draws of each glyph and size are.
+void StencilGlyphs(benchmark::State& state, bool kept, bool direct) {
+  TPDFPageSurface surface;
+  surface.SetSize(kSide, kSide);
+  TPDFPintoro canvas;
+  TGDIPlusSettings settings;
+  settings.Enabled = 1;
+  canvas.AttachCanvasGDIPlus(surface, settings);
+  canvas.DrawDirect = direct;
+  constexpr int kW = 35, kH = 57, kRow = (kW + 7) / 8;
+  std::vector<std::uint8_t> bits(kRow * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (std::hypot(x - 17, y - 28) < 16 && std::hypot(x - 17, y - 28) > 9) bits[y * kRow + x / 8] |= 0x80 >> (x % 8);
+  TPDFDrawnRows rows;
+  TPDFBitRows picture;
+  picture.Width = kW, picture.Height = kH;
+  picture.Colors[1] = 0x102030;
+  picture.Opaque[0] = false;
+  picture.Kept = kept ? &rows : nullptr;
+  picture.ReadRows = [&bits](const std::function<void(const std::uint8_t*)>& sink) {
+    for (int y = 0; y < kH; ++y) sink(bits.data() + y * kRow);
+    return true;
+  };
+  const int count = kept ? kGlyphs : kGlyphs / 10;
+  for (auto _ : state) {
+    // Set in lines, as text is: 330 glyphs a line, 12 pixels apart.
+    for (int i = 0; i < count; ++i) {
+      const double x = 10 + (i % 330) * 6, y = 10 + (i / 330 % 160) * 12;
+      const double points[6] = {x, y, x + 5, y, x, y + 8};
+      canvas.DrawBitRows(picture, points);
+    }
+    cairo_surface_flush(surface.CairoSurface());
+  }
+  state.counters["glyphs"] = count;
+}
+
+void BM_StencilGlyphsKept(benchmark::State& state) { StencilGlyphs(state, true, true); }
+void BM_StencilGlyphsKeptThroughCairo(benchmark::State& state) { StencilGlyphs(state, true, false); }
+void BM_StencilGlyphsReduced(benchmark::State& state) { StencilGlyphs(state, false, true); }
+
 }  // namespace
 
+BENCHMARK(BM_StencilGlyphsKept)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_StencilGlyphsKeptThroughCairo)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_StencilGlyphsReduced)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_PintoroFillsAndStroke)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_RawCairoFillsAndStroke)->Unit(benchmark::kMillisecond)->MinTime(3);
 
