@@ -995,6 +995,7 @@ TEST(Canvas, PicturesLaidPixelOnPixelDrawAsThroughCairo) {
     return c;
   };
   std::vector<Case> cases;
+  std::uint32_t unclipped = 0;  // the clip saved before a case's own
   const auto add = [&cases](Case c, const char* name, bool direct) {
     c.name = name, c.direct = direct;
     cases.push_back(std::move(c));
@@ -1054,7 +1055,6 @@ TEST(Canvas, PicturesLaidPixelOnPixelDrawAsThroughCairo) {
     Case c = at(10, 10);
     c.between = [&](TPDFPintoro& canvas) { clipTo(canvas, {14, 8, 18, 30}); };
     add(c, "clipped after the first draw", true);
-    std::uint32_t unclipped = 0;
     c.before = [&](TPDFPintoro& canvas) {
       unclipped = canvas.SaveClip();
       clipTo(canvas, {14, 8, 18, 30});
