@@ -968,17 +968,25 @@ TEST(Canvas, PicturesLaidPixelOnPixelDrawAsThroughCairo) {
     const double points[6] = {x, y, x + 11, y, x, y + 13};
     std::copy(points, points + 6, p);
   };
-  const auto clipTo = [](TPDFPintoro& c, const std::vector<double>& rects) {
+  // Clips to the polygons of corners x, y, x, y...
+  const auto clipToPolygons = [](TPDFPintoro& c, const std::vector<std::vector<double>>& polygons) {
     c.NewPath();
-    for (std::size_t i = 0; i + 3 < rects.size(); i += 4) {
-      c.MoveTo(rects[i], rects[i + 1]);
-      c.LineTo(rects[i + 2], rects[i + 1]);
-      c.LineTo(rects[i + 2], rects[i + 3]);
-      c.LineTo(rects[i], rects[i + 3]);
+    for (const std::vector<double>& corners : polygons) {
+      for (std::size_t i = 0; i + 1 < corners.size(); i += 2) {
+        if (i == 0) c.MoveTo(corners[i], corners[i + 1]);
+        else c.LineTo(corners[i], corners[i + 1]);
+      }
       c.ClosePath();
     }
     c.SetPendingClip(1);
     c.EndPathNoPaint();
+  };
+  // Clips to the rectangles x0, y0, x1, y1...
+  const auto clipTo = [&clipToPolygons](TPDFPintoro& c, const std::vector<double>& rects) {
+    std::vector<std::vector<double>> polygons;
+    for (std::size_t i = 0; i + 3 < rects.size(); i += 4)
+      polygons.push_back({rects[i], rects[i + 1], rects[i + 2], rects[i + 1], rects[i + 2], rects[i + 3], rects[i], rects[i + 3]});
+    clipToPolygons(c, polygons);
   };
   struct Case {
     const char* name;
@@ -1023,15 +1031,7 @@ TEST(Canvas, PicturesLaidPixelOnPixelDrawAsThroughCairo) {
     add(c, "clip beside it", true);
     c.before = [&](TPDFPintoro& canvas) { clipTo(canvas, {14.5, 8, 18, 30}); };
     add(c, "clip on half pixels", false);
-    c.before = [&](TPDFPintoro& canvas) {
-      canvas.NewPath();
-      canvas.MoveTo(10, 10);
-      canvas.LineTo(22, 14);
-      canvas.LineTo(12, 24);
-      canvas.ClosePath();
-      canvas.SetPendingClip(1);
-      canvas.EndPathNoPaint();
-    };
+    c.before = [&](TPDFPintoro& canvas) { clipToPolygons(canvas, {{10, 10, 22, 14, 12, 24}}); };
     add(c, "slanted clip", false);
     // The group is gathered on a picture of the clip's size, its first pixel at (4, 6).
     c.before = [&](TPDFPintoro& canvas) {

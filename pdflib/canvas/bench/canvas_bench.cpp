@@ -57,13 +57,21 @@ void GlyphOutline(double x, double y, Move move, Line line, Curve curve, Close c
   close();
 }
 
-void BM_PintoroFillsAndStroke(benchmark::State& state) {
+// A kSide × kSide page with a full-quality canvas on it.
+struct Page {
+  Page() {
+    surface.SetSize(kSide, kSide);
+    TGDIPlusSettings settings;
+    settings.Enabled = 1;
+    canvas.AttachCanvasGDIPlus(surface, settings);
+  }
   TPDFPageSurface surface;
-  surface.SetSize(kSide, kSide);
   TPDFPintoro canvas;
-  TGDIPlusSettings settings;
-  settings.Enabled = 1;
-  canvas.AttachCanvasGDIPlus(surface, settings);
+};
+
+void BM_PintoroFillsAndStroke(benchmark::State& state) {
+  Page page;
+  TPDFPintoro& canvas = page.canvas;
   for (auto _ : state) {
     canvas.FillColor = 0x102030;
     for (const auto& g : Glyphs()) {
@@ -80,7 +88,7 @@ void BM_PintoroFillsAndStroke(benchmark::State& state) {
     canvas.MoveTo(p[0].x, p[0].y);
     for (std::size_t i = 1; i < p.size(); ++i) canvas.LineTo(p[i].x, p[i].y);
     canvas.Stroke();
-    cairo_surface_flush(surface.CairoSurface());
+    cairo_surface_flush(page.surface.CairoSurface());
   }
 }
 
@@ -117,12 +125,8 @@ void BM_RawCairoFillsAndStroke(benchmark::State& state) {
 // picture kept for its size, as most draws of a page are; otherwise reduced at every draw, as
 // the first draws of each glyph and size are.
 void StencilGlyphs(benchmark::State& state, bool kept, bool direct) {
-  TPDFPageSurface surface;
-  surface.SetSize(kSide, kSide);
-  TPDFPintoro canvas;
-  TGDIPlusSettings settings;
-  settings.Enabled = 1;
-  canvas.AttachCanvasGDIPlus(surface, settings);
+  Page page;
+  TPDFPintoro& canvas = page.canvas;
   canvas.DrawDirect = direct;
   constexpr int kW = 35, kH = 57, kRow = (kW + 7) / 8;
   std::vector<std::uint8_t> bits(kRow * kH);
@@ -147,7 +151,7 @@ void StencilGlyphs(benchmark::State& state, bool kept, bool direct) {
       const double points[6] = {x, y, x + 5, y, x, y + 8};
       canvas.DrawBitRows(picture, points);
     }
-    cairo_surface_flush(surface.CairoSurface());
+    cairo_surface_flush(page.surface.CairoSurface());
   }
   state.counters["glyphs"] = count;
 }
