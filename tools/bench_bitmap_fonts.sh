@@ -33,7 +33,6 @@ done
 tool="$build/bin/orvane-pdf-pages"
 [ -x "$tool" ] || { echo "missing $tool" >&2; exit 2; }
 command -v mutool >/dev/null || { echo "mutool is not installed (apt-get install mupdf-tools)" >&2; exit 2; }
-[ -x /usr/bin/time ] || { echo "/usr/bin/time is not installed (apt-get install time)" >&2; exit 2; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -99,10 +98,16 @@ python3 "$here/make_hostile_pdfs.py" repeated-picture "$work/picture.pdf" 3000
 names+=("direct font selected 1,000 times" "2k picture drawn 3,000 times")
 files+=("$work/direct-font.pdf" "$work/picture.pdf")
 
-# "<wall> <cpu> <peak KiB>" of one run of the command.
+# "<wall> <cpu> <peak KiB>" of one run of the command, to the millisecond (time(1) counts
+# hundredths, too coarse for a one-page file).
 measure() {
-  /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
-  awk '{ printf "%.3f %.3f %d\n", $1, $2 + $3, $4 }' "$work/time"
+  python3 -c '
+import os, subprocess, sys, time
+start = time.perf_counter()
+child = subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, _, used = os.wait4(child.pid, 0)
+wall = time.perf_counter() - start
+print("%.4f %.4f %d" % (wall, used.ru_utime + used.ru_stime, used.ru_maxrss))' "$@"
 }
 # The smaller of two numbers.
 least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b < a ? b : a) }'; }
@@ -119,6 +124,6 @@ for i in "${!files[@]}"; do
     mw=$(least "$mw" "$w"); mc=$(least "$mc" "$c"); [ "$m" -gt "$mm" ] && mm=$m
   done
   awk -v n="${names[$i]}" -v p="$pages" -v ow="$ow" -v oc="$oc" -v om="$om" -v mw="$mw" -v mc="$mc" -v mm="$mm" 'BEGIN {
-    printf "%-34s %5s  %7.3f s %6.3f s %4d MB  %7.3f s %6.3f s %4d MB  %5.2f %5.2f %5.2f\n", n, p, ow, oc, om / 1024,
+    printf "%-34s %5s  %7.4f s %6.4f s %4d MB  %7.4f s %6.4f s %4d MB  %5.2f %5.2f %5.2f\n", n, p, ow, oc, om / 1024,
            mw, mc, mm / 1024, (mw > 0 ? ow / mw : 0), (mc > 0 ? oc / mc : 0), (mm > 0 ? om / mm : 0) }'
 done

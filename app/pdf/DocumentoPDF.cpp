@@ -1,13 +1,14 @@
 #include "app/pdf/DocumentoPDF.h"
 
-#include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
+#include "app/pdf/PagePicture.h"
 #include "app/pdf/ParagraphJoining.h"
 #include "app/pdf/PdfEngine.h"
 #include "pdflib/base/WorkCancellation.h"
@@ -24,10 +25,6 @@ int Nearest(double v) {
   if (!(r > -2e9)) return -2000000000;
   if (!(r < 2e9)) return 2000000000;
   return static_cast<int>(r);
-}
-
-QImage DecodeJpeg(const std::string& bytes) {
-  return QImage::fromData(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())), "JPEG");
 }
 
 // The text cache entry's fixed part: the two sentence flags.
@@ -75,6 +72,7 @@ TDocumentoPDF::~TDocumentoPDF() {
 
 void TDocumentoPDF::StopWorker() {
   stopWork_ = true;
+  textsCalledOff_ = true;
   worker_.request_stop();
   {
     std::lock_guard lock(RequestLock);
@@ -320,8 +318,50 @@ bool TDocumentoPDF::PageFailed(int page) const {
   return failedPages_.count(page) != 0;
 }
 
-bool TDocumentoPDF::RenderPage(int s, int page) {
-  const bool rendered = RenderPicture(s, page);
+TDocumentoPDF::LibraryPageTexts TDocumentoPDF::ReadLibraryPageTexts() {
+  LibraryPageTexts texts;
+  try {
+    texts.Boxes = Library->ExtractPageText(4);
+  } catch (...) {
+  }
+  try {
+    texts.Text = Library->ExtractPageText(0);
+  } catch (...) {
+  }
+  return texts;
+}
+
+std::future<TDocumentoPDF::LibraryPageTexts> TDocumentoPDF::ReadPageTextsAlongside(int page) {
+  if (!PdfEngineLibrary || !PdfEngineRenderPage || page < 1 || page > PageCount ||
+      textIndex_[static_cast<std::size_t>(page)].Offset >= 0)
+    return {};
+  try {
+    Library->SetCurrentPage(page);
+    textsCalledOff_ = stopWork_.load();
+    return std::async(std::launch::async, [this] {
+      const pdf::TWorkCancellation cancellation(&textsCalledOff_);
+      return ReadLibraryPageTexts();
+    });
+  } catch (...) {
+    return {};  // the page is made the usual way, one step after the other
+  }
+}
+
+void TDocumentoPDF::CallOffTexts(std::future<LibraryPageTexts>& texts) {
+  if (!texts.valid()) return;
+  textsCalledOff_ = true;
+  texts.wait();
+}
+
+const TDocumentoPDF::LibraryPageTexts* TDocumentoPDF::AwaitTexts(std::future<LibraryPageTexts>& texts,
+                                                                  LibraryPageTexts& into) {
+  if (!texts.valid()) return nullptr;
+  into = texts.get();
+  return &into;
+}
+
+bool TDocumentoPDF::RenderPage(int s, int page, std::future<LibraryPageTexts>* alongside) {
+  const bool rendered = RenderPicture(s, page, alongside);
   std::lock_guard lock(FailedLock);
   if (rendered)
     failedPages_.erase(page);
@@ -330,23 +370,26 @@ bool TDocumentoPDF::RenderPage(int s, int page) {
   return rendered;
 }
 
-bool TDocumentoPDF::RenderPicture(int s, int page) {
+bool TDocumentoPDF::RenderPicture(int s, int page, std::future<LibraryPageTexts>* alongside) {
+  const bool shared = alongside && alongside->valid();
   try {
     PaginaPDF& slot = SlotAt(s);
     slot.Picture = QImage();
     if (page < 1 || page > PageCount) return false;
-    Library->SetCurrentPage(page);
+    // Texts read alongside selected the page before they began.
+    if (!shared) Library->SetCurrentPage(page);
     ImageIndexEntry& cached = imageIndex_[static_cast<std::size_t>(page)];
     QImage picture;
     if (cached.Offset >= 0 && cached.Length > 0) {
       std::string bytes(static_cast<std::size_t>(cached.Length), '\0');
-      if (imageCache_.ReadAt(cached.Offset, bytes.data(), bytes.size()) == cached.Length) picture = DecodeJpeg(bytes);
+      if (imageCache_.ReadAt(cached.Offset, bytes.data(), bytes.size()) == cached.Length) picture = DecodePagePicture(bytes);
     }
     if (picture.isNull()) {
       std::string bytes = EngineRenderPage(DocumentPath, Password, Resolution, page);
       if (bytes.empty()) {
         // A page the engine left because it was called off is not drawn here either.
         pdf::TWorkCancellation::Check();
+        if (shared) alongside->wait();
         try {
           bytes = Library->RenderPageTo(Resolution, page, 1);
         } catch (...) {
@@ -354,7 +397,7 @@ bool TDocumentoPDF::RenderPicture(int s, int page) {
         }
       }
       if (bytes.empty()) return false;
-      picture = DecodeJpeg(bytes);
+      picture = DecodePagePicture(bytes);
       if (picture.isNull()) return false;
       const std::int64_t size = imageCache_.Size();
       if (size >= 0 && size < MaxImageCache && bytes.size() <= 0x7FFFFFFF) {
@@ -378,11 +421,16 @@ void TDocumentoPDF::MapSlotWordBoxes(int s, int width, int height) {
   MapWordBoxes(SlotAt(s), SelectedPageBox(), width, height);
 }
 
-void TDocumentoPDF::ExtractPageWords(int s) {
+void TDocumentoPDF::ExtractPageWords(int s, const LibraryPageTexts* ready) {
   std::string boxes;
   bool failed = false;
   try {
-    boxes = Utf8ToCp1252BestFit(Library->ExtractPageText(4));
+    if (!ready)
+      boxes = Utf8ToCp1252BestFit(Library->ExtractPageText(4));
+    else if (ready->Boxes)
+      boxes = Utf8ToCp1252BestFit(*ready->Boxes);
+    else
+      failed = true;
   } catch (...) {
     failed = true;
   }
@@ -392,7 +440,7 @@ void TDocumentoPDF::ExtractPageWords(int s) {
   orvane::ExtractPageWords(boxes, SlotAt(s), WordList);
 }
 
-bool TDocumentoPDF::PreparePageText(int s, int page) {
+bool TDocumentoPDF::PreparePageText(int s, int page, const LibraryPageTexts* ready) {
   PaginaPDF& slot = SlotAt(s);
   try {
     if (page < 1 || page > PageCount) return true;
@@ -419,11 +467,12 @@ bool TDocumentoPDF::PreparePageText(int s, int page) {
     }
     slot.Page = page;
     // The word boxes first: they show the paragraph rule where the page's lines lie.
-    ExtractPageWords(s);
+    ExtractPageWords(s, ready);
     bool failed = false;
     try {
-      slot.Paragraphs =
-          SplitAtCrLf(JoinLinesIntoParagraphs(Utf8ToCp1252BestFit(Library->ExtractPageText(0)), slot.Words, WordList));
+      if (ready && !ready->Text) throw std::runtime_error("no page text");
+      slot.Paragraphs = SplitAtCrLf(JoinLinesIntoParagraphs(
+          Utf8ToCp1252BestFit(ready ? *ready->Text : Library->ExtractPageText(0)), slot.Words, WordList));
     } catch (...) {
       failed = true;
     }
@@ -489,9 +538,17 @@ int TDocumentoPDF::LoadPage(int page, int s, bool withPicture) {
   if (s < 1 || s > kSlotCount) return -1;
   try {
     ClearSlot(s);
-    if (withPicture && !RenderPage(s, page)) return 0;
+    std::future<LibraryPageTexts> texts;
+    if (withPicture) {
+      texts = ReadPageTextsAlongside(page);
+      if (!RenderPage(s, page, &texts)) {
+        CallOffTexts(texts);
+        return 0;
+      }
+    }
     SlotAt(s).Page = page;
-    PreparePageText(s, page);
+    LibraryPageTexts ready;
+    PreparePageText(s, page, AwaitTexts(texts, ready));
     SlotAt(s).Free = false;
     return s;
   } catch (...) {
@@ -535,13 +592,18 @@ void TDocumentoPDF::HandleRequest(const VettoreNumeriPagina& request, const std:
       }
       if (s == 0) continue;
       ClearSlot(s);
-      if (!RenderPage(s, page)) {
+      // The page's text is read while the engine draws its picture.
+      std::future<LibraryPageTexts> texts = ReadPageTextsAlongside(page);
+      const bool rendered = RenderPage(s, page, &texts);
+      if (!rendered || !working()) CallOffTexts(texts);
+      if (!rendered) {
         if (working() && target > 0) PostPageReady(0, target, page);
         continue;
       }
       if (!working()) break;
       SlotAt(s).Page = page;
-      PreparePageText(s, page);
+      LibraryPageTexts ready;
+      PreparePageText(s, page, AwaitTexts(texts, ready));
       SlotAt(s).Free = false;
       if (!working()) break;
     } else if (SlotAt(s).Resolution != Resolution) {

@@ -18,8 +18,10 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -157,13 +159,29 @@ class TDocumentoPDF {
   void ClearSlot(int n);
   void Reset();
   void EmptyCache(platform::File& file, const std::string& name);
-  // RenderPicture, remembering whether the page failed.
-  bool RenderPage(int s, int page);
-  bool RenderPicture(int s, int page);
-  bool PreparePageText(int s, int page);
+  // The in-process library's word boxes (option 4) and plain text (option 0) of the selected
+  // page, in UTF-8; none where the library raised.
+  struct LibraryPageTexts {
+    std::optional<std::string> Boxes, Text;
+  };
+  LibraryPageTexts ReadLibraryPageTexts();
+  // Selects page and reads its texts from the in-process library on a thread of their own,
+  // while the engine draws the page's picture: only when the engine is there to draw it and
+  // the page's text is not in the cache. No future (invalid) otherwise.
+  std::future<LibraryPageTexts> ReadPageTextsAlongside(int page);
+  // Calls off texts still being read alongside and waits until they have stopped.
+  void CallOffTexts(std::future<LibraryPageTexts>& texts);
+  // The texts read alongside, once they are done, in into; nullptr when none were read.
+  static const LibraryPageTexts* AwaitTexts(std::future<LibraryPageTexts>& texts, LibraryPageTexts& into);
+  // RenderPicture, remembering whether the page failed. With texts being read alongside,
+  // the library is left to them until they are done.
+  bool RenderPage(int s, int page, std::future<LibraryPageTexts>* alongside = nullptr);
+  bool RenderPicture(int s, int page, std::future<LibraryPageTexts>* alongside);
+  // ready: the page's texts already read from the library, if they were.
+  bool PreparePageText(int s, int page, const LibraryPageTexts* ready = nullptr);
   bool ReadCachedText(int page, int s);
   void WriteCachedText(int page, int s);
-  void ExtractPageWords(int s);
+  void ExtractPageWords(int s, const LibraryPageTexts* ready);
   void MapSlotWordBoxes(int s, int width, int height);
   // Crop box (else media box) of the selected page, and the page size from it.
   PageBoxGeometry SelectedPageBox();
@@ -218,6 +236,9 @@ class TDocumentoPDF {
   // Set when the worker ends: the page it is making is called off at its next piece of work,
   // in this program's PDF library and in the engine's.
   std::atomic<bool> stopWork_{false};
+  // Calls off the texts being read alongside a picture: set with stopWork_, and when the page
+  // they belong to is left.
+  std::atomic<bool> textsCalledOff_{false};
   // The document itself once Close has handed it to its worker; running_ changes under it.
   std::mutex HandOverLock;
   std::unique_ptr<TDocumentoPDF> handedOver_;

@@ -477,21 +477,32 @@ TEST(EngineRenderTool, WritesThePictureKindItsNameAsksFor) {
   }
 }
 
-// A one-page document that shows word in the standard font named font. With reversed the
-// objects are written in the opposite order, and pad comment bytes follow the header: two such
-// documents can be of one length and still hold their objects at other offsets.
-std::string OneWordPage(const std::string& word, const std::string& font, bool reversed, std::size_t pad) {
+// A one-page document that shows word in the standard font named font, and "aa" in a Type 3
+// font whose glyph's procedure is glyph. With reversed the objects are written in the opposite
+// order, and pad comment bytes follow the header: two such documents can be of one length and
+// still hold their objects at other offsets.
+std::string OneWordPage(const std::string& word, const std::string& font, bool reversed, std::size_t pad,
+                        const std::string& glyph = "1000 0 0 0 1000 1000 d1 100 100 800 800 re f") {
   xreftest::PdfWriter w;
   w.Append("%" + std::string(pad, '-') + "\n");
   std::vector<std::function<void()>> objects = {
       [&] { w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>"); },
       [&] { w.AddObject(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 200] >>"); },
-      [&] { w.AddObject(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>"); },
+      [&] {
+        w.AddObject(3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R /F2 6 0 R >> >> "
+                       "/Contents 5 0 R >>");
+      },
       [&] { w.AddObject(4, "<< /Type /Font /Subtype /Type1 /BaseFont /" + font + " >>"); },
-      [&] { w.AddStream(5, "BT /F1 40 Tf 20 80 Td (" + word + ") Tj ET"); }};
+      [&] { w.AddStream(5, "BT /F1 40 Tf 20 80 Td (" + word + ") Tj /F2 40 Tf 0 -60 Td (aa) Tj ET"); },
+      [&] {
+        w.AddObject(6, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                       "/CharProcs << /box 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /box] >> "
+                       "/FirstChar 97 /LastChar 97 /Widths [1000] >>");
+      },
+      [&] { w.AddStream(7, glyph); }};
   if (reversed) std::reverse(objects.begin(), objects.end());
   for (const auto& add : objects) add();
-  w.AddStartXRef(w.AddTable("0 6\n" + w.Entries(0, 6), "<< /Size 6 /Root 1 0 R >>"));
+  w.AddStartXRef(w.AddTable("0 8\n" + w.Entries(0, 8), "<< /Size 8 /Root 1 0 R >>"));
   return w.data;
 }
 
@@ -507,32 +518,46 @@ void SetModified(const std::string& path, const timespec& modified) {
 }
 
 // What the library keeps of a file between calls never outlives the version it was read from:
-// a file changed under the same name is read anew, however little of its identity changed.
+// a file changed under the same name is read anew, however little of its identity changed, and
+// so are its fonts: a Type 3 font whose glyph alone changed, its objects where they were, draws
+// the new glyph.
 TEST_F(EngineExports, AChangedFileIsReadAnew) {
   const std::string before = OneWordPage("Alpha", "Courier", false, 40);
   const std::string longer = OneWordPage("Bravo", "Times-Roman", true, 0);
   const std::string after = OneWordPage("Bravo", "Times-Roman", true, before.size() - longer.size());
+  const std::string otherGlyph =
+      OneWordPage("Alpha", "Courier", false, 40, "1000 0 0 0 1000 1000 d1 300 300 400 400 re f");
   ASSERT_EQ(after.size(), before.size());
+  ASSERT_EQ(otherGlyph.size(), before.size());
   enum Change { kOtherLength, kLaterTime, kSameTime, kReplacedAtTheSameTime };
   const struct Case {
     std::string name;
     Change change;
+    const std::string& now;  // the file's content after the change, of the same length but for kOtherLength
+    std::string word;        // the word it shows
   } cases[] = {
-      {"rewritten with another length", kOtherLength},
-      {"rewritten with the same length, modified later", kLaterTime},
-      {"rewritten with the same length and modification time", kSameTime},
-      {"replaced by another file of the same length and time", kReplacedAtTheSameTime},
+      {"rewritten with another length", kOtherLength, longer, "Bravo"},
+      {"rewritten with the same length, modified later", kLaterTime, after, "Bravo"},
+      {"rewritten with the same length and modification time", kSameTime, after, "Bravo"},
+      {"replaced by another file of the same length and time", kReplacedAtTheSameTime, after, "Bravo"},
+      {"its glyph rewritten, modified later", kLaterTime, otherGlyph, "Alpha"},
+      {"its glyph rewritten with the same modification time", kSameTime, otherGlyph, "Alpha"},
+      {"its glyph replaced at the same time", kReplacedAtTheSameTime, otherGlyph, "Alpha"},
   };
   for (const Case& c : cases) {
+    // Each case from a library of its own: the next case's file may take the same inode.
+    Library().P1();
+    ASSERT_TRUE(Library().P0());
     const xreftest::TempPdf file(before);
     const std::string& path = file.Path();
     const auto [readBefore, textBefore] = Text(path, "", 1, 4);
     ASSERT_TRUE(readBefore) << c.name;
     ASSERT_NE(textBefore.find("Alpha"), std::string::npos) << c.name << ": " << textBefore;
-    ASSERT_FALSE(Render(path, "", 1, 5).second.empty()) << c.name;
+    const std::string oldPicture = Render(path, "", 1, 5).second;
+    ASSERT_FALSE(oldPicture.empty()) << c.name;
     struct stat old {};
     ASSERT_EQ(stat(path.c_str(), &old), 0);
-    const std::string& now = c.change == kOtherLength ? longer : after;
+    const std::string& now = c.now;
     switch (c.change) {
       case kOtherLength:
         Overwrite(path, now);
@@ -551,19 +576,21 @@ TEST_F(EngineExports, AChangedFileIsReadAnew) {
         std::filesystem::rename(path + ".new", path);
         break;
     }
-    const xreftest::TempPdf fresh(now);
+    // The changed file is read before another file takes the library's place.
     const auto [read, text] = Text(path, "", 1, 4);
+    const std::string picture = Render(path, "", 1, 5).second;
+    const xreftest::TempPdf fresh(now);
     EXPECT_TRUE(read) << c.name;
     EXPECT_EQ(text, Text(fresh.Path(), "", 1, 4).second) << c.name;
-    EXPECT_NE(text.find("Bravo"), std::string::npos) << c.name << ": " << text;
-    const std::string picture = Render(path, "", 1, 5).second;
+    EXPECT_NE(text.find(c.word), std::string::npos) << c.name << ": " << text;
     EXPECT_FALSE(picture.empty()) << c.name;
+    EXPECT_FALSE(picture == oldPicture) << c.name;
     EXPECT_TRUE(picture == Render(fresh.Path(), "", 1, 5).second) << c.name;
   }
 }
 
-// Fonts kept from one call to the next draw later pages as freshly loaded ones do, and a Type 3
-// font, whose glyphs are the document's own objects, is loaded anew by every call.
+// Fonts kept from one call to the next, a Type 3 font among them, draw later pages as freshly
+// loaded ones do.
 TEST_F(EngineExports, FontsKeptBetweenCallsDrawAsFreshOnes) {
   const xreftest::TempPdf file(pagedocs::MakeType3Pages());
   std::string fresh[2];

@@ -37,9 +37,10 @@ class TSmartPDFDocument::CallPool {
   }
   ~CallPool() {
     document_.callPool_ = nullptr;
-    // Fonts loaded for this call whose records hold its objects go with them; the next call
-    // also starts with no font selected, as a call of a link of its own does.
-    document_.fonts_.DropFontsHoldingObjects();
+    // Fonts loaded for this call let go of its objects (a Type 3 font takes them up again in
+    // the call that selects it next); the next call also starts with no font selected, as a
+    // call of a link of its own does.
+    document_.fonts_.LetGoOfDocumentObjects();
     // Streams of this pool that are still decrypted must not be restored after it is gone.
     std::erase_if(document_.decryptedStreams_, [this](const auto& entry) { return entry.first->OwnerPool == &pool; });
   }

@@ -27,15 +27,14 @@ void TSmartPDFFileCache::KeepTable(const TFileIdentity& file, std::string_view p
 }
 
 void TSmartPDFFileCache::LendFonts(const TFileIdentity& file, std::string_view password, TPDFFontCollection& fonts) {
-  if (!Holds(file, password) || fonts_.empty()) return;
-  fonts.AddLoadedFonts(std::move(fonts_));
-  fonts_.clear();
+  if (!Holds(file, password) || fonts_.Fonts.empty()) return;
+  fonts.AddLoadedFonts(fonts_.TakeReusableFonts());
 }
 
 void TSmartPDFFileCache::KeepFonts(const TFileIdentity& file, std::string_view password, TPDFFontCollection& fonts) {
   if (!Holds(file, password)) return;
-  for (auto& font : fonts.TakeReusableFonts()) fonts_.push_back(std::move(font));
-  if (fonts_.size() > kMaxFonts) fonts_.erase(fonts_.begin(), fonts_.end() - kMaxFonts);
+  fonts_.AddLoadedFonts(fonts.TakeReusableFonts());
+  fonts_.KeepRecentFonts();
 }
 
 void TSmartPDFFileCache::Clear() {
@@ -43,7 +42,7 @@ void TSmartPDFFileCache::Clear() {
   file_ = TFileIdentity{};
   password_.clear();
   table_.reset();
-  fonts_.clear();
+  fonts_.KeepRecentFonts(0);  // none
 }
 
 }  // namespace orvane::pdf

@@ -21,10 +21,6 @@ struct TSmartPDFXRefTable;
 
 class TSmartPDFFileCache {
  public:
-  // The most fonts kept: a document that loads more (a font of its own for every page) keeps
-  // its newest ones, so that what is kept stays within a few documents' usual fonts.
-  static constexpr std::size_t kMaxFonts = 64;
-
   // The table kept for this file and password, or nullptr.
   std::shared_ptr<const TSmartPDFXRefTable> Table(const TFileIdentity& file, std::string_view password) const;
   // Keeps table for this file and password; whatever was kept for another is dropped.
@@ -33,7 +29,7 @@ class TSmartPDFFileCache {
   void LendFonts(const TFileIdentity& file, std::string_view password, TPDFFontCollection& fonts);
   // Takes the fonts that can serve later links (TPDFFontCollection::TakeReusableFonts) out of
   // fonts, when what is kept belongs to this file and password; otherwise they stay there.
-  // Beyond kMaxFonts the fonts loaded first are dropped.
+  // Of more than TPDFFontCollection::kMaxKeptFonts the fonts used last are kept.
   void KeepFonts(const TFileIdentity& file, std::string_view password, TPDFFontCollection& fonts);
   // Drops everything.
   void Clear();
@@ -45,7 +41,7 @@ class TSmartPDFFileCache {
   TFileIdentity file_;
   std::string password_;
   std::shared_ptr<const TSmartPDFXRefTable> table_;
-  std::vector<std::unique_ptr<TPDFFontCollectionData>> fonts_;
+  TPDFFontCollection fonts_;  // no events: its fonts are only held here
 };
 
 }  // namespace orvane::pdf

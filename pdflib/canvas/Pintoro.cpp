@@ -3,9 +3,13 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "pdflib/base/WorkCancellation.h"
 #include "pdflib/canvas/ImageStreams.h"
@@ -108,6 +112,12 @@ struct TPDFPintoro::State {
     int known[4] = {0, 0, 0, 0};
   };
   std::vector<MaskDrawing> maskDrawings;
+  // Counts the changes of Cairo's clip and target; the clip's pixel rectangles found at
+  // clipEpoch == clipRectsEpoch (usable: the clip lets whole pixels through) stand until then.
+  std::uint64_t clipEpoch = 1;
+  std::uint64_t clipRectsEpoch = 0;
+  bool clipRectsUsable = false;
+  std::vector<std::array<std::int64_t, 4>> clipRects;  // x0, y0, x1, y1
   ~State() {
     for (MaskDrawing& d : maskDrawings) cairo_path_destroy(d.path);
     if (mask) cairo_surface_destroy(mask);
@@ -129,6 +139,7 @@ void TPDFPintoro::AttachCanvas(TPDFPageSurface& surface) {
   mode_ = 0;
   if (!surface.CairoSurface()) return;
   s_->cr = cairo_create(surface.CairoSurface());
+  ++s_->clipEpoch;
   cairo_set_antialias(s_->cr, CAIRO_ANTIALIAS_NONE);
   // Plain drawing: alternate filling, round pens, no clip, no opacity.
   cairo_set_fill_rule(s_->cr, CAIRO_FILL_RULE_EVEN_ODD);
@@ -469,6 +480,7 @@ void TPDFPintoro::Composited(double x0, double y0, double x1, double y1, const s
   cairo_append_path(cr, open);
   cairo_path_destroy(open);
   cairo_push_group(cr);
+  ++s_->clipEpoch;
   s_->compositing = true;
   draw();
   s_->compositing = false;
@@ -476,6 +488,7 @@ void TPDFPintoro::Composited(double x0, double y0, double x1, double y1, const s
   cairo_set_operator(cr, s_->blend);
   cairo_mask_surface(cr, s_->mask, s_->maskX, s_->maskY);
   cairo_restore(cr);
+  ++s_->clipEpoch;
 }
 
 void TPDFPintoro::EndPathNoPaint() { FinishPath(); }
@@ -501,6 +514,7 @@ void TPDFPintoro::FinishPath() {
     }
     cairo_set_fill_rule(cr, rule);
     cairo_clip(cr);
+    ++s_->clipEpoch;
     s_->clip.push_back(std::move(clipPath));
     currentClip_ = 0;
   }
@@ -530,6 +544,7 @@ void TPDFPintoro::RestoreClip(std::uint32_t id) {
   cairo_path_t* open = cairo_copy_path(cr);
   const cairo_fill_rule_t rule = cairo_get_fill_rule(cr);
   cairo_reset_clip(cr);
+  ++s_->clipEpoch;
   for (const auto& c : s_->clip) {
     cairo_new_path(cr);
     cairo_append_path(cr, c->path);
@@ -555,6 +570,7 @@ void TPDFPintoro::BeginGroup() {
   const bool apart = s_->groups.size() < kMaxGroupsApart;
   s_->groups.push_back({s_->clip, currentClip_, clipChanged_, apart});
   if (apart) cairo_push_group(s_->cr);
+  ++s_->clipEpoch;
 }
 
 void TPDFPintoro::EndGroup(double opacity) {
@@ -567,6 +583,7 @@ void TPDFPintoro::EndGroup(double opacity) {
   // The open path belongs to the page, not to the group's state.
   cairo_path_t* open = cairo_copy_path(cr);
   cairo_pattern_t* group = cairo_pop_group(cr);
+  ++s_->clipEpoch;
   const double o = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
   double box[4];
   cairo_clip_extents(cr, &box[0], &box[1], &box[2], &box[3]);
@@ -700,6 +717,7 @@ bool TPDFPintoro::BeginSoftMask(const double corners[8], bool luminosity, std::u
     }
   }
   cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
+  ++s_->clipEpoch;
   if (luminosity) {
     cairo_set_source_rgb(cr, (backdrop & 0xFF) / 255.0, (backdrop >> 8 & 0xFF) / 255.0, (backdrop >> 16 & 0xFF) / 255.0);
     cairo_paint(cr);
@@ -800,6 +818,7 @@ void TPDFPintoro::AbandonSoftMask() {
 void TPDFPintoro::PutBackAfterMask() {
   cairo_t* cr = s_->cr;
   State::MaskDrawing& d = s_->maskDrawings.back();
+  ++s_->clipEpoch;
   cairo_new_path(cr);
   cairo_append_path(cr, d.path);
   cairo_path_destroy(d.path);
@@ -879,15 +898,16 @@ void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeig
   const double det = m.xx * m.yy - m.xy * m.yx;
   // A singular matrix would put the context into an error state for good.
   if (!std::isfinite(det) || std::fabs(det) < 1e-12) return;
-  cairo_t* cr = s_->cr;
-  cairo_path_t* open = cairo_copy_path(cr);
-  cairo_new_path(cr);
   // An upright picture that reaches the page's edge covers the pixels past it too.
   double reaching[6];
   std::copy(p, p + 6, reaching);
   for (int i = 0; i < 6; i += 2) ReachPageEdges(reaching[i], reaching[i + 1]);
   double box[4];
   const bool boxed = mode_ == 2 && PixelBox(reaching, box);
+  if (boxed && DrawOntoPixels(surface, sourceWidth, sourceHeight, p, box)) return;
+  cairo_t* cr = s_->cr;
+  cairo_path_t* open = cairo_copy_path(cr);
+  cairo_new_path(cr);
   if (!boxed) {
     box[0] = std::min({p[0], p[2], p[4], p[2] + p[4] - p[0]});
     box[2] = std::max({p[0], p[2], p[4], p[2] + p[4] - p[0]});
@@ -915,6 +935,128 @@ void TPDFPintoro::DrawSurface(void* image, double sourceWidth, double sourceHeig
   cairo_new_path(cr);
   cairo_append_path(cr, open);
   cairo_path_destroy(open);
+}
+
+namespace {
+
+// Lays the premultiplied pixels of source rows over those of target rows, count of them, as the
+// normal operator mixes them: each byte becomes the source's plus the target's times what the
+// source leaves uncovered (255 - its alpha), divided by 255 and rounded to nearest, at most
+// 255. Four pixels are worked at a time where the processor can, two bytes at a time (each in
+// its own 16 bits) otherwise.
+void OverRow(const std::uint32_t* source, std::uint32_t* target, int count) {
+  int x = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), lanes = _mm_set1_epi32(0x00FF00FF), half = _mm_set1_epi16(0x80);
+  for (; x + 4 <= count; x += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + x));
+    const __m128i alpha = _mm_srli_epi32(s, 24);
+    const __m128i uncovered = _mm_sub_epi16(lanes, _mm_or_si128(alpha, _mm_slli_epi32(alpha, 16)));
+    const auto times = [&](__m128i bytes, __m128i factor) {
+      const __m128i t = _mm_add_epi16(_mm_mullo_epi16(bytes, factor), half);
+      return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    const __m128i low = times(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(uncovered, uncovered));
+    const __m128i high = times(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(uncovered, uncovered));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_adds_epu8(_mm_packus_epi16(low, high), s));
+  }
+#endif
+  constexpr std::uint32_t kLanes = 0x00FF00FF;
+  const auto times = [](std::uint32_t bytes, std::uint32_t factor) {
+    const std::uint32_t t = bytes * factor + 0x00800080;
+    return ((t + (t >> 8 & kLanes)) >> 8) & kLanes;
+  };
+  const auto sum = [](std::uint32_t a, std::uint32_t b) {
+    const std::uint32_t t = a + b;
+    return (t | (0x01000100 - (t >> 8 & 0x00010001))) & kLanes;
+  };
+  for (; x < count; ++x) {
+    const std::uint32_t s = source[x];
+    if (s >= 0xFF000000) {
+      target[x] = s;
+    } else if (s != 0) {
+      const std::uint32_t d = target[x], uncovered = 255 - (s >> 24);
+      target[x] = sum(times(d & kLanes, uncovered), s & kLanes) |
+                  sum(times(d >> 8 & kLanes, uncovered), s >> 8 & kLanes) << 8;
+    }
+  }
+}
+
+}  // namespace
+
+bool TPDFPintoro::DrawOntoPixels(void* image, double sourceWidth, double sourceHeight, const double p[6],
+                                  const double box[4]) {
+  if (!DrawDirect || s_->blend != CAIRO_OPERATOR_OVER || (s_->useMask && s_->mask) || s_->compositing) return false;
+  auto* surface = static_cast<cairo_surface_t*>(image);
+  if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
+      cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
+    return false;
+  const int width = cairo_image_surface_get_width(surface), height = cairo_image_surface_get_height(surface);
+  if (sourceWidth != width || sourceHeight != height) return false;
+  // Only a picture laid pixel on pixel, upright and unturned, on whole pixels, with nothing
+  // stretched out to the page's edge: each of its pixels falls on one pixel of the page.
+  constexpr double kFar = 1 << 28;
+  if (!(std::fabs(p[0]) < kFar && std::fabs(p[1]) < kFar) || p[0] != std::floor(p[0]) || p[1] != std::floor(p[1]) ||
+      p[2] != p[0] + width || p[3] != p[1] || p[4] != p[0] || p[5] != p[1] + height || box[0] != p[0] ||
+      box[1] != p[1] || box[2] != p[2] || box[3] != p[5])
+    return false;
+  cairo_t* cr = s_->cr;
+  cairo_matrix_t ctm;
+  cairo_get_matrix(cr, &ctm);
+  if (ctm.xx != 1 || ctm.yx != 0 || ctm.xy != 0 || ctm.yy != 1 || ctm.x0 != 0 || ctm.y0 != 0) return false;
+  cairo_surface_t* target = cairo_get_group_target(cr);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) return false;
+  const cairo_format_t format = cairo_image_surface_get_format(target);
+  if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+  double offsetX, offsetY, scaleX, scaleY;
+  cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+  cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+  if (scaleX != 1 || scaleY != 1 || offsetX != std::floor(offsetX) || offsetY != std::floor(offsetY) ||
+      !(std::fabs(offsetX) < kFar && std::fabs(offsetY) < kFar))
+    return false;
+  // The clip must let whole pixels through: a clip of rectangles on pixel edges, or none.
+  if (s_->clipRectsEpoch != s_->clipEpoch) {
+    s_->clipRectsEpoch = s_->clipEpoch;
+    cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+    s_->clipRectsUsable = clip->status == CAIRO_STATUS_SUCCESS;
+    s_->clipRects.clear();
+    for (int i = 0; s_->clipRectsUsable && i < clip->num_rectangles; ++i) {
+      const cairo_rectangle_t& r = clip->rectangles[i];
+      s_->clipRects.push_back({static_cast<std::int64_t>(r.x), static_cast<std::int64_t>(r.y),
+                               static_cast<std::int64_t>(r.x + r.width), static_cast<std::int64_t>(r.y + r.height)});
+    }
+    cairo_rectangle_list_destroy(clip);
+  }
+  if (!s_->clipRectsUsable) return false;
+  const auto left = static_cast<std::int64_t>(p[0]), top = static_cast<std::int64_t>(p[1]);
+  const auto dx = static_cast<std::int64_t>(offsetX), dy = static_cast<std::int64_t>(offsetY);
+  const std::int64_t targetWidth = cairo_image_surface_get_width(target);
+  const std::int64_t targetHeight = cairo_image_surface_get_height(target);
+  cairo_surface_flush(surface);
+  cairo_surface_flush(target);
+  const unsigned char* sourceData = cairo_image_surface_get_data(surface);
+  unsigned char* targetData = cairo_image_surface_get_data(target);
+  const auto sourceStride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+  const auto targetStride = static_cast<std::size_t>(cairo_image_surface_get_stride(target));
+  for (std::size_t i = 0; i < s_->clipRects.size() && sourceData && targetData; ++i) {
+    const std::array<std::int64_t, 4>& r = s_->clipRects[i];
+    // Device pixels painted, then as pixels of the target (which a group offsets).
+    const std::int64_t x0 = std::max({left, r[0], -dx}), y0 = std::max({top, r[1], -dy});
+    const std::int64_t x1 = std::min({left + width, r[2], targetWidth - dx});
+    const std::int64_t y1 = std::min({top + height, r[3], targetHeight - dy});
+    if (x0 >= x1 || y0 >= y1) continue;
+    for (std::int64_t y = y0; y < y1; ++y) {
+      const auto* from = reinterpret_cast<const std::uint32_t*>(sourceData + static_cast<std::size_t>(y - top) * sourceStride) +
+                         (x0 - left);
+      auto* onto = reinterpret_cast<std::uint32_t*>(targetData + static_cast<std::size_t>(y + dy) * targetStride) + (x0 + dx);
+      OverRow(from, onto, static_cast<int>(x1 - x0));
+    }
+    cairo_surface_mark_dirty_rectangle(target, static_cast<int>(x0 + dx), static_cast<int>(y0 + dy),
+                                       static_cast<int>(x1 - x0), static_cast<int>(y1 - y0));
+  }
+  ++DirectDraws;
+  return true;
 }
 
 void TPDFPintoro::DrawBitmap(const TBitmap& bitmap, double x, double y, double width, double height) {

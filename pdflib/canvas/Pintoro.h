@@ -225,6 +225,11 @@ class TPDFPintoro : public TPDFGenericCanvas {
   TPDFClassId BmpEncoder{};
   TPDFClassId PngEncoder{};
   double CurrentX = 0, CurrentY = 0;  // last end point given to a path operation
+  // A picture laid pixel on pixel onto whole pixels of the page (a glyph of a bitmap font, most
+  // often) is mixed into the page's pixels here rather than through Cairo, giving the same
+  // pixels; off: every picture goes through Cairo. DirectDraws counts the pictures laid so.
+  bool DrawDirect = true;
+  std::uint64_t DirectDraws = 0;
 
  private:
   struct State;
@@ -243,6 +248,10 @@ class TPDFPintoro : public TPDFGenericCanvas {
   // filtered: the picture was already reduced to about its size on the page, and is drawn
   // smooth whenever the page is.
   void DrawSurface(void* image, double sourceWidth, double sourceHeight, const double points[6], bool filtered = false);
+  // Mixes the picture straight into the target's pixels when it lies pixel on pixel on whole
+  // pixels, box being where it covers them, under a clip of whole pixels with the normal blend
+  // and no soft mask; false (nothing drawn) otherwise.
+  bool DrawOntoPixels(void* image, double sourceWidth, double sourceHeight, const double points[6], const double box[4]);
   // Draws a loaded picture, first reduced to its size on the page when it shrinks.
   void DrawLoaded(void* image, const double points[6]);
   // Runs draw, which paints with the normal operator, through the blend mode and the soft mask

@@ -120,7 +120,6 @@ void TPDFPageTree::SetCurrentPage(int n) {
   TPDFDictionary* page = FindPageDict(n);
   if (!page) return;
   currentNumber_ = n;
-  if (page != currentPage_) pageFonts_.reset();
   currentPage_ = page;
   mediaKnown_ = false;
   pageReady_ = false;
@@ -202,7 +201,7 @@ TPDFDictionary* TPDFPageTree::GetPageResources() {
 }
 
 void TPDFPageTree::PainterChanged() {
-  pageFonts_.reset();
+  documentFonts_.reset();
   if (!contents_.empty()) contents_.back()->SetData(painter_.Text(), false);
 }
 

@@ -113,21 +113,22 @@ class TPDFPageTree {
   // The current page's text by option: 0 to 2 through the text extractor over the content
   // text (1 counts as 0); 3 to 6 through the renderer's text collector, funnel when given (not
   // owned; the caller set its units, corner, size and modes), else the renderer's own; any
-  // other option gives an empty text. The fonts come from PageFonts. Exceptions of the
+  // other option gives an empty text. The fonts come from DocumentFonts. Exceptions of the
   // renderer reach the caller.
   void ExtractText(int option, TPDFTextFunnel* funnel, WideString& text);
   // Draws page pageNumber (the current page does not change) into stream by the picture
   // options of RenderPagePicture, at resolution with jpegQuality and settings; errorText
   // receives the renderer's reason. A page that cannot be found, or whose content cannot be read
-  // at all, writes nothing. The current page is drawn with PageFonts, any other with a font
+  // at all, writes nothing. The current page is drawn with DocumentFonts, any other with a font
   // collection of its own. Answers 1.
   int RenderToStream(int pageNumber, std::int32_t option, std::string& errorText, ByteStream& stream,
                      const TGDIPlusSettings& settings, std::int32_t jpegQuality, double resolution);
 
-  // The fonts of the current page, loaded once for its picture, its text and its word boxes,
-  // which are asked for in turn; no font is selected. Made anew when another page becomes
-  // current or the page is drawn on.
-  TPDFFontCollection& PageFonts();
+  // The fonts of the document's pages, loaded once for a page's picture, its text and its word
+  // boxes, which are asked for in turn, and kept for the pages after it (at most
+  // TPDFFontCollection::kMaxKeptFonts of them from one call to the next, those used last); no
+  // font is selected. Made anew when a page is drawn on.
+  TPDFFontCollection& DocumentFonts();
 
   PageChangedHandler OnPageChanged;
   LoadObjectsHandler OnLoadObjects;
@@ -160,7 +161,7 @@ class TPDFPageTree {
   TPDFPainter painter_;
   bool pageReady_ = false;
   std::vector<CachedPage> cache_;
-  std::unique_ptr<TPDFFontCollection> pageFonts_;  // PageFonts', while the current page is unchanged
+  std::unique_ptr<TPDFFontCollection> documentFonts_;  // DocumentFonts'
   double mediaWidth_ = 0, mediaHeight_ = 0;
   bool mediaKnown_ = false;
   void ReadMediaBox();

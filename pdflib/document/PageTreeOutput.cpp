@@ -13,8 +13,8 @@ namespace orvane::pdf {
 
 namespace {
 
-// Drops the page's fonts unless the run that used them ended whole: a run that stopped part
-// way may have stopped within a font's loading, and the next run starts afresh.
+// Drops the document's fonts unless the run that used them ended whole: a run that stopped
+// part way may have stopped within a font's loading, and the next run starts afresh.
 struct KeptWhenWhole {
   std::unique_ptr<TPDFFontCollection>& fonts;
   bool whole = false;
@@ -30,8 +30,8 @@ void TPDFPageTree::ExtractText(int option, TPDFTextFunnel* funnel, WideString& t
   if (!currentPage_) return;
   if (option == 1) option = 0;
   // References resolve through the document's pool, which decrypts what it loads.
-  TPDFFontCollection& fonts = PageFonts();
-  KeptWhenWhole kept{pageFonts_};
+  TPDFFontCollection& fonts = DocumentFonts();
+  KeptWhenWhole kept{documentFonts_};
   if (option >= 3 && option <= 6) {
     TPDFRenderer renderer(&fonts);
     renderer.OutputKind = TPDFRenderer::kText;
@@ -52,13 +52,14 @@ void TPDFPageTree::ExtractText(int option, TPDFTextFunnel* funnel, WideString& t
   kept.whole = true;
 }
 
-TPDFFontCollection& TPDFPageTree::PageFonts() {
-  if (!pageFonts_) {
-    pageFonts_ = std::make_unique<TPDFFontCollection>();
-    pageFonts_->CreateRasterizers = true;
+TPDFFontCollection& TPDFPageTree::DocumentFonts() {
+  if (!documentFonts_) {
+    documentFonts_ = std::make_unique<TPDFFontCollection>();
+    documentFonts_->CreateRasterizers = true;
   }
-  pageFonts_->CurrentFont = nullptr;
-  return *pageFonts_;
+  documentFonts_->CurrentFont = nullptr;
+  documentFonts_->KeepRecentFonts();
+  return *documentFonts_;
 }
 
 int TPDFPageTree::RenderToStream(int pageNumber, std::int32_t option, std::string& errorText, ByteStream& stream,
@@ -72,14 +73,14 @@ int TPDFPageTree::RenderToStream(int pageNumber, std::int32_t option, std::strin
     return 1;
   }
   std::unique_ptr<TPDFFontCollection> own;
-  TPDFFontCollection* fonts = page == currentPage_ ? &PageFonts() : nullptr;
+  TPDFFontCollection* fonts = page == currentPage_ ? &DocumentFonts() : nullptr;
   if (!fonts) {
     own = std::make_unique<TPDFFontCollection>();
     own->CreateRasterizers = true;
     fonts = own.get();
   }
   std::unique_ptr<TPDFFontCollection> none;
-  KeptWhenWhole kept{own ? none : pageFonts_};
+  KeptWhenWhole kept{own ? none : documentFonts_};
   TPDFRenderer renderer(fonts);
   renderer.GDIPlusSettings = settings;
   renderer.Resolution = resolution;

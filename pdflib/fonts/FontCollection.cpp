@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <unordered_set>
 
 #include "pdflib/encoding/PredefinedCMaps.h"
 #include "pdflib/encoding/TeXEncodings.h"
@@ -352,9 +353,7 @@ void TPDFFontCollection::LoadFont(TPDFObject* fontObject) {
       // Made also when only widths and texts are wanted: text positions of a Type 3 font
       // depend on its font matrix.
       auto type3 = std::make_unique<TPDFType3Rasterizer>();
-      type3->OnResolveObject = [this](TPDFObject* o) { return Loader(*this).Resolve(o); };
-      type3->OnDecryptStream = OnDecryptStream;
-      type3->OnRestoreStream = OnRestoreStream;
+      BindEvents(*type3);
       type3->LoadFont(dict);
       // Word boxes need a height: the glyph-space box's, else the em's usual share.
       const auto* box = PDFCast<TPDFArray>(l.Value(dict, "FontBBox"));
@@ -553,26 +552,45 @@ void TPDFFontCollection::SelectFont(TPDFIndRef* reference) {
   if (!reference) return;
   const int found = FindFont(reference->RefObjNumber);
   if (found >= 0) {
-    CurrentFont = Fonts[static_cast<std::size_t>(found)].get();
+    Select(*Fonts[static_cast<std::size_t>(found)], reference);
     return;
   }
   LoadFont(reference);
   Fonts.back()->ObjectNumber = reference->RefObjNumber;
   Fonts.back()->LoadedWhole = true;
   RebuildIndex();
-  CurrentFont = Fonts.back().get();
+  Select(*Fonts.back());
+}
+
+void TPDFFontCollection::BindEvents(TPDFType3Rasterizer& type3) {
+  type3.OnResolveObject = [this](TPDFObject* o) { return Loader(*this).Resolve(o); };
+  type3.OnDecryptStream = OnDecryptStream;
+  type3.OnRestoreStream = OnRestoreStream;
+}
+
+void TPDFFontCollection::Select(TPDFFontCollectionData& font, TPDFIndRef* reference) {
+  if (auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(font.Rasterizer.get()); type3 && type3->Detached()) {
+    // Without the reference it cannot be found again: as if it were not loaded.
+    if (!reference) return;
+    BindEvents(*type3);
+    type3->Attach(PDFCast<TPDFDictionary>(Loader(*this).Resolve(reference)));
+  }
+  font.LastSelected = ++selections_;
+  CurrentFont = &font;
 }
 
 namespace {
 
-bool HoldsDocumentObjects(const TPDFFontCollectionData& font) {
-  return dynamic_cast<const TPDFType3Rasterizer*>(font.Rasterizer.get()) != nullptr;
+TPDFType3Rasterizer* Type3Of(const TPDFFontCollectionData& font) {
+  return dynamic_cast<TPDFType3Rasterizer*>(font.Rasterizer.get());
 }
+
+bool Reusable(const TPDFFontCollectionData& font) { return font.LoadedWhole && font.ObjectNumber != 0; }
 
 }  // namespace
 
 double WidthUnit(const TPDFFontCollectionData& font) {
-  const auto* type3 = dynamic_cast<const TPDFType3Rasterizer*>(font.Rasterizer.get());
+  const auto* type3 = Type3Of(font);
   if (!type3) return 1;
   const double unit = std::hypot(type3->FontMatrix[0], type3->FontMatrix[1]) * 1000;
   return unit > 0 && std::isfinite(unit) ? unit : 1;
@@ -590,17 +608,35 @@ std::vector<std::unique_ptr<TPDFFontCollectionData>> TPDFFontCollection::TakeFon
 }
 
 std::vector<std::unique_ptr<TPDFFontCollectionData>> TPDFFontCollection::TakeReusableFonts() {
-  return TakeFonts([](const TPDFFontCollectionData& font) {
-    return font.LoadedWhole && font.ObjectNumber != 0 && !HoldsDocumentObjects(font);
-  });
+  auto taken = TakeFonts(Reusable);
+  for (const auto& font : taken)
+    if (TPDFType3Rasterizer* type3 = Type3Of(*font)) type3->Detach();
+  return taken;
 }
 
-void TPDFFontCollection::DropFontsHoldingObjects() { TakeFonts(HoldsDocumentObjects); }
+void TPDFFontCollection::LetGoOfDocumentObjects() {
+  TakeFonts([](const TPDFFontCollectionData& font) { return Type3Of(font) && !Reusable(font); });
+  for (const auto& font : Fonts)
+    if (TPDFType3Rasterizer* type3 = Type3Of(*font)) type3->Detach();
+}
 
 void TPDFFontCollection::AddLoadedFonts(std::vector<std::unique_ptr<TPDFFontCollectionData>> fonts) {
-  for (auto& font : fonts)
-    if (FindFont(font->ObjectNumber) < 0) Fonts.push_back(std::move(font));
+  for (auto& font : fonts) {
+    if (FindFont(font->ObjectNumber) >= 0) continue;
+    selections_ = std::max(selections_, font->LastSelected);
+    Fonts.push_back(std::move(font));
+  }
   RebuildIndex();
+}
+
+void TPDFFontCollection::KeepRecentFonts(std::size_t maxFonts) {
+  if (Fonts.size() <= maxFonts) return;
+  std::vector<const TPDFFontCollectionData*> byUse;
+  for (const auto& font : Fonts) byUse.push_back(font.get());
+  // Of fonts selected alike, the ones loaded later stay.
+  std::stable_sort(byUse.begin(), byUse.end(), [](const auto* a, const auto* b) { return a->LastSelected < b->LastSelected; });
+  const std::unordered_set<const TPDFFontCollectionData*> dropped(byUse.begin(), byUse.end() - maxFonts);
+  TakeFonts([&dropped](const TPDFFontCollectionData& font) { return dropped.count(&font) > 0; });
 }
 
 void TPDFFontCollection::SelectFontDictionary(TPDFDictionary* font) {
@@ -608,7 +644,7 @@ void TPDFFontCollection::SelectFontDictionary(TPDFDictionary* font) {
   std::string text = font ? font->SaveToString() : std::string();
   if (const auto known = directFonts_.find(font); font && known != directFonts_.end()) {
     if (known->second->DirectText == text) {
-      CurrentFont = known->second;
+      Select(*known->second);
       return;
     }
   }
@@ -620,12 +656,12 @@ void TPDFFontCollection::SelectFontDictionary(TPDFDictionary* font) {
     loaded.DirectText = std::move(text);
     directFonts_[font] = &loaded;
   }
-  CurrentFont = &loaded;
+  Select(loaded);
 }
 
 void TPDFFontCollection::SelectFontByNumber(std::int32_t objectNumber) {
   const int found = FindFont(objectNumber);
-  if (found >= 0) CurrentFont = Fonts[static_cast<std::size_t>(found)].get();
+  if (found >= 0) Select(*Fonts[static_cast<std::size_t>(found)]);
 }
 
 void TPDFFontCollection::StringToCodes(std::string_view bytes, TOndaraCodeList& codes) const {

@@ -24,6 +24,7 @@ namespace orvane::pdf {
 
 class TPDFDictionary;
 class TPDFObject;
+class TPDFType3Rasterizer;
 
 struct TPDFFontCollectionData {
   std::int32_t ObjectNumber = 0;  // 0 for a font given as a direct dictionary
@@ -47,6 +48,7 @@ struct TPDFFontCollectionData {
   std::string CMapName;
   std::string CIDRegistry;
   bool LoadedWhole = false;  // loaded by reference, and the load ran to its end
+  std::uint64_t LastSelected = 0;  // when the font was last selected, on its collection's count
   // A font given as a direct dictionary: that dictionary (not owned, never read through) and
   // its text, which tells it apart from a later dictionary made at the same address.
   const TPDFDictionary* DirectDictionary = nullptr;
@@ -74,18 +76,26 @@ class TPDFFontCollection {
   // The Unicode text of a character code of the current font.
   WideString CodeToUnicode(std::uint32_t code) const;
 
-  // Moves out the fonts that another collection of the same file can use as they are: those
-  // loaded whole by reference whose records hold nothing of the document that loaded them
-  // (every font but a Type 3 font, whose glyphs are the document's own objects). No font is
-  // selected afterwards.
+  // The most fonts kept from one page to the next (KeepRecentFonts): a document that loads
+  // more (a font of its own for every page) keeps those it used last, so that what is kept
+  // stays within a few pages' fonts.
+  static constexpr std::size_t kMaxKeptFonts = 64;
+
+  // Moves out the fonts that another collection of the same file or document can use as they
+  // are: those loaded whole by reference. A Type 3 font's glyphs are objects of the document
+  // that loaded it: it lets go of them (TPDFType3Rasterizer::Detach) and takes them up again
+  // from the collection that selects it next. No font is selected afterwards.
   std::vector<std::unique_ptr<TPDFFontCollectionData>> TakeReusableFonts();
-  // Drops the fonts whose records hold objects of the document that loaded them (Type 3 fonts,
-  // whose glyphs are such objects), for a caller that is about to free those objects, and
-  // selects no font.
-  void DropFontsHoldingObjects();
+  // For a caller about to free the objects the fonts were loaded from: the Type 3 fonts
+  // loaded whole by reference let go of them, to take them up again when next selected; those
+  // given as direct dictionaries, or whose load stopped part-way, are dropped. No font is
+  // selected afterwards.
+  void LetGoOfDocumentObjects();
   // Adds fonts that TakeReusableFonts gave out for the same file, found by their numbers; a
   // number loaded here already keeps its own font.
   void AddLoadedFonts(std::vector<std::unique_ptr<TPDFFontCollectionData>> fonts);
+  // Drops all but the maxFonts fonts selected last; between pages, with no font selected.
+  void KeepRecentFonts(std::size_t maxFonts = kMaxKeptFonts);
 
   std::vector<std::int32_t> FontKeys;       // object numbers, ascending
   std::vector<std::int32_t> FontPositions;  // index in Fonts of each key
@@ -99,6 +109,12 @@ class TPDFFontCollection {
  private:
   class Loader;
   void LoadFont(TPDFObject* font);
+  // Makes font current and notes its selection; a Type 3 font that let go of its document's
+  // objects takes them up again from reference first.
+  void Select(TPDFFontCollectionData& font, TPDFIndRef* reference = nullptr);
+  // Points a Type 3 font's events at this collection's.
+  void BindEvents(TPDFType3Rasterizer& type3);
+  std::uint64_t selections_ = 0;  // the count LastSelected is taken from
   void RebuildIndex();
   // The fonts loaded from direct dictionaries, by dictionary; rebuilt with the index.
   std::unordered_map<const TPDFDictionary*, TPDFFontCollectionData*> directFonts_;

@@ -1,10 +1,12 @@
 #include "pdflib/fonts/Type3Rasterizer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
 
 #include "pdflib/base/NumberText.h"
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/canvas/Pintoro.h"
 #include "pdflib/image/ImageDecoder.h"
 #include "pdflib/image/InlineImage.h"
@@ -26,33 +28,87 @@ bool IsProcedureDelimiter(char c) {
 TPDFType3Rasterizer::TPDFType3Rasterizer() = default;
 TPDFType3Rasterizer::~TPDFType3Rasterizer() = default;
 
+TPDFObject* TPDFType3Rasterizer::Resolve(TPDFObject* object) const {
+  if (!PDFCast<TPDFIndRef>(object)) return object;
+  return OnResolveObject ? OnResolveObject(object) : nullptr;
+}
+
+void TPDFType3Rasterizer::ReadProcedures(TPDFDictionary* font, std::vector<std::string>& names,
+                                         std::vector<TPDFObject*>& values) {
+  names.clear();
+  values.clear();
+  auto* procedures = font ? PDFCast<TPDFDictionary>(Resolve(font->GetValue("CharProcs", false))) : nullptr;
+  if (!procedures) return;
+  for (int i = 0; i < procedures->GetCount(); ++i) {
+    const auto [key, value] = procedures->GetPair(i);
+    if (!key) continue;
+    names.push_back(key->NameValue);
+    values.push_back(PDFCast<TPDFIndRef>(value) ? value : nullptr);
+  }
+}
+
 void TPDFType3Rasterizer::LoadFont(TPDFDictionary* font) {
   FontDictionary = font;
   FontMatrix = kIdentityMatrix;
   CharNames.Clear();
   CharProcs.Clear();
   undecoded_.clear();
+  waiting_.clear();
+  detached_ = false;
   procedureBytes_ = 0;
   ClearImages();
   if (!font) return;
-  auto resolve = [&](TPDFObject* o) -> TPDFObject* {
-    if (!PDFCast<TPDFIndRef>(o)) return o;
-    return OnResolveObject ? OnResolveObject(o) : nullptr;
-  };
-  if (auto* matrix = PDFCast<TPDFArray>(resolve(font->GetValue("FontMatrix", false))); matrix && matrix->GetCount() == 6) {
+  if (auto* matrix = PDFCast<TPDFArray>(Resolve(font->GetValue("FontMatrix", false))); matrix && matrix->GetCount() == 6) {
     for (int i = 0; i < 6; ++i)
-      if (auto* n = PDFCast<TPDFNumeric>(resolve(matrix->GetItem(i))); n && std::isfinite(n->Number))
+      if (auto* n = PDFCast<TPDFNumeric>(Resolve(matrix->GetItem(i))); n && std::isfinite(n->Number))
         FontMatrix[static_cast<std::size_t>(i)] = n->Number;
   }
-  auto* procedures = PDFCast<TPDFDictionary>(resolve(font->GetValue("CharProcs", false)));
-  if (!procedures) return;
-  for (int i = 0; i < procedures->GetCount(); ++i) {
-    const auto [key, value] = procedures->GetPair(i);
-    if (!key) continue;
-    CharNames.Add(key->NameValue);
+  std::vector<std::string> names;
+  ReadProcedures(font, names, undecoded_);
+  for (const std::string& name : names) {
+    CharNames.Add(name);
     CharProcs.Add(std::string());
-    undecoded_.push_back(PDFCast<TPDFIndRef>(value) ? value : nullptr);
   }
+  for (TPDFObject* value : undecoded_) waiting_.push_back(value != nullptr);
+}
+
+void TPDFType3Rasterizer::Detach() {
+  if (detached_) return;
+  FontDictionary = nullptr;
+  std::fill(undecoded_.begin(), undecoded_.end(), nullptr);
+  OnResolveObject = nullptr;
+  OnDecryptStream = nullptr;
+  OnRestoreStream = nullptr;
+  // Other pictures were decoded through the document's events and colours; the stencils the
+  // stencil glyphs draw need neither.
+  const auto notStencil = [](const TPDFImageDecoder& decoder) { return decoder.MaskKind != TPDFImageDecoder::kStencil; };
+  if (std::any_of(imageDecoders_.begin(), imageDecoders_.end(), [&](const auto& d) { return notStencil(*d); })) {
+    for (int i = InlineImages.GetCount() - 1; i >= 0; --i)
+      if (notStencil(*static_cast<const TPDFImageDecoder*>(InlineImages.GetObject(i)))) InlineImages.Delete(i);
+    std::erase_if(imageDecoders_, [&](const auto& d) { return notStencil(*d); });
+    cachedImageBytes_ = 0;
+    for (const auto& decoder : imageDecoders_) cachedImageBytes_ += decoder->DataSize();
+  }
+  for (const auto& decoder : imageDecoders_) decoder->OnResolveObject = nullptr;
+  detached_ = true;
+}
+
+void TPDFType3Rasterizer::Attach(TPDFDictionary* font) {
+  if (!detached_) return;
+  std::vector<std::string> names;
+  std::vector<TPDFObject*> values;
+  ReadProcedures(font, names, values);
+  bool same = names.size() == undecoded_.size() && static_cast<int>(names.size()) == CharNames.GetCount();
+  for (std::size_t i = 0; same && i < names.size(); ++i)
+    same = names[i] == CharNames.Get(static_cast<int>(i)) && (values[i] != nullptr || !waiting_[i]);
+  if (!same) {
+    LoadFont(font);
+    return;
+  }
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (waiting_[i]) undecoded_[i] = values[i];
+  FontDictionary = font;
+  detached_ = false;
 }
 
 std::string_view TPDFType3Rasterizer::GetCharProc(std::string_view glyph) {
@@ -61,6 +117,7 @@ std::string_view TPDFType3Rasterizer::GetCharProc(std::string_view glyph) {
   const auto at = static_cast<std::size_t>(index);
   if (at < undecoded_.size() && undecoded_[at]) {
     TPDFObject* value = std::exchange(undecoded_[at], nullptr);
+    waiting_[at] = false;
     auto* reference = PDFCast<TPDFIndRef>(value);
     std::string procedure;
     try {
@@ -76,6 +133,13 @@ std::string_view TPDFType3Rasterizer::GetCharProc(std::string_view glyph) {
       }
     } catch (...) {
       procedure.clear();  // a damaged procedure draws nothing; the others still do
+    }
+    // A procedure whose reading was called off is not damaged: it is read at the glyph's next
+    // use, by this call's successor, which may be drawn with this very font.
+    if (procedure.empty() && TWorkCancellation::CalledOff()) {
+      undecoded_[at] = value;
+      waiting_[at] = true;
+      return {};
     }
     procedureBytes_ += procedure.size();
     CharProcs.Put(index, procedure);

@@ -17,6 +17,7 @@ namespace orvane::pdf {
 
 class TPDFDictionary;
 class TPDFImageDecoder;
+class TPDFObject;
 struct TPDFInlineImage;
 
 class TPDFType3Rasterizer : public TPDFFontRasterizer {
@@ -38,6 +39,18 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
   // stream gives an empty procedure, and so does one that cannot be read. FontMatrix takes the
   // numbers of a six-element /FontMatrix, identity elsewhere.
   void LoadFont(TPDFDictionary* font);
+
+  // Lets go of the document's objects, so that the font can outlive them: the font
+  // dictionary, the /CharProcs values of the procedures not decoded yet, the events, and the
+  // kept images other than stencils (which hold nothing of the document). What was decoded
+  // stays. Until Attach no procedure is decoded and FontDictionary is nullptr.
+  void Detach();
+  bool Detached() const { return detached_; }
+  // Takes up font, the dictionary this font was loaded from as read again from the same
+  // unchanged document, with the events set anew by the caller: the procedures still to
+  // decode are found in it again. Should its /CharProcs no longer name the glyphs this font
+  // holds, the font is loaded from it afresh.
+  void Attach(TPDFDictionary* font);
   // The decoded procedure of a /CharProcs key (first exact, case-sensitive match); empty when
   // there is none.
   std::string_view GetCharProc(std::string_view glyph);
@@ -91,9 +104,17 @@ class TPDFType3Rasterizer : public TPDFFontRasterizer {
   std::vector<std::unique_ptr<TPDFImageDecoder>> imageDecoders_;
   std::size_t cachedImageBytes_ = 0;
   std::unordered_map<std::string, TStencilGlyph> stencilGlyphs_;
+  // object, resolved through OnResolveObject when it is a reference (nullptr without it).
+  TPDFObject* Resolve(TPDFObject* object) const;
+  // The keys and values of font's /CharProcs in dictionary order; none without it.
+  void ReadProcedures(TPDFDictionary* font, std::vector<std::string>& names, std::vector<TPDFObject*>& values);
+
   // The /CharProcs value of CharNames' item at the same index while its procedure waits to be
-  // decoded; nullptr once decoded, or when there is nothing to decode.
-  std::vector<class TPDFObject*> undecoded_;
+  // decoded; nullptr once decoded, when there is nothing to decode, or while detached.
+  std::vector<TPDFObject*> undecoded_;
+  // Whether the procedure of CharNames' item at the same index still waits to be decoded.
+  std::vector<bool> waiting_;
+  bool detached_ = false;
   std::size_t procedureBytes_ = 0;  // the bytes of the procedures decoded so far
 };
 

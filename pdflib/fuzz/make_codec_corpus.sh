@@ -66,6 +66,9 @@ opj_compress -i "$work/yuv.raw" -o "$here/corpus/jpx/sub420.j2k" -F 16,12,3,8,u@
 { printf '\x00'; cjpeg -quality 75 "$work/in.ppm"; } > "$here/corpus/jpeg/baseline.bin"
 { printf '\x05'; cjpeg -progressive "$work/in.ppm"; } > "$here/corpus/jpeg/progressive_8bit.bin"
 { printf '\x09'; cjpeg -grayscale "$work/in.ppm"; } > "$here/corpus/jpeg/gray_fast.bin"
+# Page pictures decoded into 32-bit words: colour as the libraries write them, and gray.
+{ printf '\x20'; cjpeg -quality 80 "$work/in.ppm"; } > "$here/corpus/jpeg/page_words.bin"
+{ printf '\x20'; cjpeg -grayscale -progressive "$work/in.ppm"; } > "$here/corpus/jpeg/page_words_gray.bin"
 /usr/bin/python3 -c "from PIL import Image; Image.new('CMYK', (8, 8), (10, 80, 160, 40)).save('$work/cmyk.jpg')"
 { printf '\x10'; cat "$work/cmyk.jpg"; } > "$here/corpus/jpeg/cmyk_stored.bin"
 

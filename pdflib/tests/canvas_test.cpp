@@ -935,3 +935,200 @@ TEST(Canvas, SoftMaskDrawingPutsThePageAside) {
   page.canvas.AbandonSoftMask();
   EXPECT_TRUE(page.canvas.HoldsSoftMask(key));
 }
+
+TEST(Canvas, PicturesLaidPixelOnPixelDrawAsThroughCairo) {
+  // A glyph of 44 x 52 bits (solid middle, noisy edges) reduced to 11 x 13 pixels, so that its
+  // edges take every kind of partial cover, drawn over a page of noise in placements that go
+  // straight into the page's pixels and in ones that go through Cairo: each must give the
+  // pixels Cairo gives with the direct way off.
+  constexpr int kW = 44, kH = 52, kPageW = 40, kPageH = 36;
+  std::vector<std::uint8_t> bits(static_cast<std::size_t>(kW / 8 + 1) * kH);
+  unsigned seed = 5;
+  const auto next = [&seed] { return (seed = seed * 1103515245 + 12345) >> 16; };
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const bool middle = x > 10 && x < 34 && y > 12 && y < 40;
+      if (middle || next() % 3 == 0) bits[static_cast<std::size_t>(y) * (kW / 8 + 1) + x / 8] |= 0x80 >> (x % 8);
+    }
+  std::vector<std::uint8_t> noise(static_cast<std::size_t>(kPageW) * 4 * kPageH);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = i % 4 == 3 ? 255 : static_cast<std::uint8_t>(next());
+  const auto glyph = [&bits](std::uint32_t fill, bool stencil, TPDFDrawnRows* kept) {
+    TPDFBitRows picture;
+    picture.Width = kW, picture.Height = kH;
+    picture.Colors[0] = Rgb(10, 200, 30), picture.Colors[1] = fill;
+    picture.Opaque[0] = !stencil;
+    picture.Kept = kept;
+    picture.ReadRows = [&bits](const std::function<void(const std::uint8_t*)>& sink) {
+      for (int y = 0; y < kH; ++y) sink(bits.data() + static_cast<std::size_t>(y) * (kW / 8 + 1));
+      return true;
+    };
+    return picture;
+  };
+  const auto placed = [](double x, double y, double* p) {
+    const double points[6] = {x, y, x + 11, y, x, y + 13};
+    std::copy(points, points + 6, p);
+  };
+  // Clips to the polygons of corners x, y, x, y...
+  const auto clipToPolygons = [](TPDFPintoro& c, const std::vector<std::vector<double>>& polygons) {
+    c.NewPath();
+    for (const std::vector<double>& corners : polygons) {
+      for (std::size_t i = 0; i + 1 < corners.size(); i += 2) {
+        if (i == 0) c.MoveTo(corners[i], corners[i + 1]);
+        else c.LineTo(corners[i], corners[i + 1]);
+      }
+      c.ClosePath();
+    }
+    c.SetPendingClip(1);
+    c.EndPathNoPaint();
+  };
+  // Clips to the rectangles x0, y0, x1, y1...
+  const auto clipTo = [&clipToPolygons](TPDFPintoro& c, const std::vector<double>& rects) {
+    std::vector<std::vector<double>> polygons;
+    for (std::size_t i = 0; i + 3 < rects.size(); i += 4)
+      polygons.push_back({rects[i], rects[i + 1], rects[i + 2], rects[i + 1], rects[i + 2], rects[i + 3], rects[i], rects[i + 3]});
+    clipToPolygons(c, polygons);
+  };
+  struct Case {
+    const char* name;
+    double points[6];
+    bool direct;  // goes straight into the pixels
+    // Called before the first draw, between the two draws, after the second.
+    std::function<void(TPDFPintoro&)> before, between, after;
+    std::uint32_t fill = Rgb(0, 0, 0);
+    bool stencil = true;
+  };
+  const auto at = [&placed](double x, double y) {
+    Case c{};
+    placed(x, y, c.points);
+    return c;
+  };
+  std::vector<Case> cases;
+  std::uint32_t unclipped = 0;  // the clip saved before a case's own
+  const auto add = [&cases](Case c, const char* name, bool direct) {
+    c.name = name, c.direct = direct;
+    cases.push_back(std::move(c));
+  };
+  add(at(10, 10), "whole pixels", true);
+  {
+    Case c = at(10, 10);
+    c.fill = Rgb(200, 40, 90);
+    add(c, "coloured", true);
+    c.stencil = false;
+    add(c, "two colours", true);
+  }
+  add(at(10.5, 10), "half a pixel across", false);
+  add(at(10, 9.5), "half a pixel down", false);
+  add(at(-4, -5), "over the top left edges", true);
+  add(at(kPageW - 6, kPageH - 7), "over the bottom right edges", true);
+  add(at(-20, 3), "off the page", true);
+  {
+    Case c = at(10, 10);
+    c.before = [&](TPDFPintoro& canvas) { clipTo(canvas, {14, 8, 18, 30}); };
+    add(c, "clip of whole pixels over part of it", true);
+    c.before = [&](TPDFPintoro& canvas) { clipTo(canvas, {12, 12, 15, 14, 17, 18, 30, 30}); };
+    add(c, "clip of two rectangles", true);
+    c.before = [&](TPDFPintoro& canvas) { clipTo(canvas, {30, 30, 35, 35}); };
+    add(c, "clip beside it", true);
+    c.before = [&](TPDFPintoro& canvas) { clipTo(canvas, {14.5, 8, 18, 30}); };
+    add(c, "clip on half pixels", false);
+    c.before = [&](TPDFPintoro& canvas) { clipToPolygons(canvas, {{10, 10, 22, 14, 12, 24}}); };
+    add(c, "slanted clip", false);
+    // The group is gathered on a picture of the clip's size, its first pixel at (4, 6).
+    c.before = [&](TPDFPintoro& canvas) {
+      clipTo(canvas, {4, 6, 30, 32});
+      canvas.BeginGroup();
+      canvas.FillOpacity = 0.5;
+      FillSquare(canvas, 5, 5, 30, 30, Rgb(0, 0, 255));
+      canvas.FillOpacity = 1;
+    };
+    c.after = [](TPDFPintoro& canvas) { canvas.EndGroup(0.7); };
+    add(c, "in a group over half-covered pixels", true);
+    c.before = [](TPDFPintoro& canvas) { canvas.SetBlendMode(TPDFPintoro::kMultiply); };
+    c.after = nullptr;
+    add(c, "multiplied", false);
+    c.before = [](TPDFPintoro& canvas) { canvas.SetPageEdges(kPageW - 0.5, kPageH - 0.5, 1); };
+    placed(kPageW - 12, kPageH - 14, c.points);
+    add(c, "reaching the page's edges", false);
+  }
+  {
+    // The clip changing between two draws.
+    Case c = at(10, 10);
+    c.between = [&](TPDFPintoro& canvas) { clipTo(canvas, {14, 8, 18, 30}); };
+    add(c, "clipped after the first draw", true);
+    c.before = [&](TPDFPintoro& canvas) {
+      unclipped = canvas.SaveClip();
+      clipTo(canvas, {14, 8, 18, 30});
+    };
+    c.between = [&](TPDFPintoro& canvas) { canvas.RestoreClip(unclipped); };
+    add(c, "clip dropped after the first draw", true);
+    c.before = nullptr;
+    c.between = [&](TPDFPintoro& canvas) {
+      clipTo(canvas, {4, 6, 30, 32});
+      canvas.BeginGroup();
+    };
+    c.after = [](TPDFPintoro& canvas) { canvas.EndGroup(0.5); };
+    add(c, "group begun after the first draw", true);
+    c.before = [&](TPDFPintoro& canvas) {
+      canvas.BeginGroup();
+      clipTo(canvas, {14, 8, 18, 30});
+    };
+    c.between = [](TPDFPintoro& canvas) { canvas.EndGroup(1); };
+    c.after = nullptr;
+    add(c, "group with a clip of its own ended after the first draw", true);
+    // Drawn into a soft mask over a slanted part of the page, which the page is then painted
+    // through: the mask's clip lets no whole pixels through.
+    c.before = [](TPDFPintoro& canvas) {
+      const double corners[8] = {12, 9, 19, 11, 19, 30, 12, 30};
+      canvas.BeginSoftMask(corners, false, 0);
+    };
+    c.between = nullptr;
+    c.after = [](TPDFPintoro& canvas) {
+      TPDFPintoro::TSoftMaskKey key;
+      key.Source = &canvas;
+      std::uint8_t identity[256];
+      for (int i = 0; i < 256; ++i) identity[i] = static_cast<std::uint8_t>(i);
+      canvas.EndSoftMask(key, identity);
+      canvas.UseSoftMask(true);
+      FillSquare(canvas, 0, 0, kPageW, kPageH, Rgb(255, 0, 0));
+    };
+    add(c, "in a soft mask", false);
+  }
+  {
+    Case c{};
+    const double turned[6] = {10, 23, 10, 12, 23, 23};  // a quarter turn
+    std::copy(turned, turned + 6, c.points);
+    add(c, "turned", false);
+    const double mirrored[6] = {21, 10, 10, 10, 21, 23};
+    std::copy(mirrored, mirrored + 6, c.points);
+    add(c, "mirrored", false);
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint32_t> drawn[2];
+    for (const bool direct : {true, false}) {
+      WhitePage page(kPageW, kPageH);
+      page.canvas.DrawDirect = direct;
+      TPDFBitRows background;
+      background.Width = kPageW, background.Height = kPageH, background.BitsPerPixel = 32;
+      background.ReadRows = [&noise](const std::function<void(const std::uint8_t*)>& sink) {
+        for (int y = 0; y < kPageH; ++y) sink(noise.data() + static_cast<std::size_t>(y) * kPageW * 4);
+        return true;
+      };
+      const double whole[6] = {0, 0, kPageW, 0, 0, kPageH};
+      page.canvas.DrawBitRows(background, whole);
+      if (c.before) c.before(page.canvas);
+      // Drawn twice, the second time from the kept picture.
+      TPDFDrawnRows kept;
+      const std::uint64_t before = page.canvas.DirectDraws;
+      page.canvas.DrawBitRows(glyph(c.fill, c.stencil, &kept), c.points);
+      if (c.between) c.between(page.canvas);
+      page.canvas.DrawBitRows(glyph(c.fill, c.stencil, &kept), c.points);
+      EXPECT_EQ(page.canvas.DirectDraws - before, direct && c.direct ? 2u : 0u);
+      if (c.after) c.after(page.canvas);
+      for (int y = 0; y < kPageH; ++y)
+        for (int x = 0; x < kPageW; ++x) drawn[direct].push_back(page.surface.PixelColor(x, y));
+    }
+    EXPECT_EQ(drawn[1], drawn[0]);
+    EXPECT_NE(drawn[1], std::vector<std::uint32_t>(drawn[1].size(), drawn[1][0]));
+  }
+}

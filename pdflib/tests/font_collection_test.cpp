@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <set>
 #include <string>
 
+#include "pdflib/base/WorkCancellation.h"
 #include "pdflib/encoding/PredefinedCMaps.h"
+#include "pdflib/filters/Flate.h"
 #include "pdflib/fonts/FontCollection.h"
 #include "pdflib/fonts/TrueTypeRasterizer.h"
 #include "pdflib/fonts/Type1Decoder.h"
@@ -643,6 +646,59 @@ TEST(FontCollection, CIDFontWidthsComeFromTheWArray) {
     ASSERT_TRUE(f.CIDWidthIndex.Find(c.cid, width)) << c.descendant;
     EXPECT_EQ(width, c.width) << c.descendant << " CID " << c.cid;
   }
+}
+
+// A Type 3 font kept beyond the objects it was loaded from (the engine reads every call's objects
+// anew) lets go of them, keeps what it decoded, and takes up the next call's objects when that
+// call selects it: the procedures it had not decoded come from there. A /CharProcs that no
+// longer names its glyphs loads it afresh; a reading called off is not kept as an empty procedure.
+TEST(FontCollection, AType3FontTakesUpTheObjectsOfTheCallThatSelectsIt) {
+  const std::string font =
+      "<< /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /CharProcs << /a 5 0 R /b 6 0 R >>"
+      " /FirstChar 97 /LastChar 98 /Widths [750 750] /Encoding << /Differences [97 /a /b] >> >>";
+  // One call's objects: the font as object 1, its two procedures (b's compressed).
+  const auto call = [&font](Document& d, const std::string& a, const std::string& b, const std::string& text) {
+    d.AddStream(5, "<< >>", a);
+    d.AddStream(6, "<< /Filter /FlateDecode >>", DeflateString(b));
+    d.Add(1, text.empty() ? font : text);
+  };
+  Document first;
+  call(first, "0 0 m 1 0 l h f", "0 0 m 2 0 l h f", "");
+  auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(first.Select(1).Rasterizer.get());
+  ASSERT_NE(type3, nullptr);
+  EXPECT_EQ(type3->GetCharProc("a"), "0 0 m 1 0 l h f");
+  first.fonts.LetGoOfDocumentObjects();
+  ASSERT_EQ(first.fonts.Fonts.size(), 1u);
+  EXPECT_TRUE(type3->Detached());
+  EXPECT_EQ(type3->FontDictionary, nullptr);
+  EXPECT_EQ(type3->GetCharProc("b"), "");  // nothing to read it from
+
+  // The next call reads the same objects anew (here with b's procedure told apart).
+  Document second;
+  call(second, "0 0 m 9 0 l h f", "0 0 m 3 0 l h f", "");
+  second.fonts.AddLoadedFonts(first.fonts.TakeReusableFonts());
+  EXPECT_EQ(second.fonts.FindFont(1), 0);
+  {
+    std::atomic<bool> stop{true};
+    const TWorkCancellation cancellation(&stop);
+    EXPECT_EQ(&second.Select(1), second.fonts.Fonts[0].get());
+    EXPECT_FALSE(type3->Detached());
+    EXPECT_EQ(type3->FontDictionary, second.objects[1]);
+    EXPECT_EQ(type3->GetCharProc("b"), "");  // called off while it was read
+  }
+  EXPECT_EQ(type3->GetCharProc("b"), "0 0 m 3 0 l h f");
+  EXPECT_EQ(type3->GetCharProc("a"), "0 0 m 1 0 l h f");  // decoded in the first call
+  EXPECT_EQ(type3->ProceduresRun, 0u);
+
+  // A third call whose /CharProcs names other glyphs: the font is read from it afresh.
+  second.fonts.LetGoOfDocumentObjects();
+  Document third;
+  call(third, "0 0 m 4 0 l h f", "", "<< /Subtype /Type3 /CharProcs << /c 5 0 R >> >>");
+  third.fonts.AddLoadedFonts(second.fonts.TakeReusableFonts());
+  third.Select(1);
+  EXPECT_EQ(type3->CharNames.GetCount(), 1);
+  EXPECT_EQ(type3->GetCharProc("a"), "");
+  EXPECT_EQ(type3->GetCharProc("c"), "0 0 m 4 0 l h f");
 }
 
 TEST(FontCollection, Type3FontKeepsItsProceduresAndMatrix) {

@@ -14,6 +14,7 @@
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/document/PDFDocument.h"
 #include "pdflib/document/PDFPageTree.h"
+#include "pdflib/fonts/Type3Rasterizer.h"
 #include "pdflib/objects/PDFObject.h"
 #include "page_documents.h"
 
@@ -204,32 +205,106 @@ TEST(OndaraLoaded, RenderPageToClampsAndKeepsTheSelection) {
 }
 
 // A page's fonts are loaded once for its picture, its text and its word boxes, which the window
-// asks for in turn, and anew for another page.
-TEST(OndaraLoaded, PageFontsAreLoadedOnceForThePicturesTextAndWordBoxes) {
+// asks for in turn, and kept for the document's other pages.
+TEST(OndaraLoaded, FontsAreLoadedOnceForThePicturesTextAndWordBoxesOfEveryPage) {
   TOndara0726 api;
   ASSERT_EQ(api.LoadDocumentFile(Files().plain.Path()), 1);
   ASSERT_EQ(api.SetCurrentPage(2), 1);
   TPDFPageTree& tree = api.CurrentDocument()->GetPageTree();
   const std::string picture = Draw(api, 2);
-  ASSERT_EQ(tree.PageFonts().Fonts.size(), 1u);
-  const TPDFFontCollectionData* font = tree.PageFonts().Fonts[0].get();
+  ASSERT_EQ(tree.DocumentFonts().Fonts.size(), 1u);
+  const TPDFFontCollectionData* font = tree.DocumentFonts().Fonts[0].get();
   std::string words, plain;
   api.ExtractPageText(4, words);
   api.ExtractPageText(0, plain);
-  Draw(api, 3);               // another page's picture has fonts of its own
+  Draw(api, 3);               // a page not selected is drawn with fonts of its own
   api.SetCurrentPage(2);      // the same page selected again
   EXPECT_TRUE(Draw(api, 2) == picture);
-  ASSERT_EQ(tree.PageFonts().Fonts.size(), 1u);
-  EXPECT_EQ(tree.PageFonts().Fonts[0].get(), font);
+  ASSERT_EQ(tree.DocumentFonts().Fonts.size(), 1u);
+  EXPECT_EQ(tree.DocumentFonts().Fonts[0].get(), font);
   EXPECT_NE(words.find(",\"Page\""), std::string::npos) << words;
   EXPECT_NE(plain.find("Page 2"), std::string::npos) << plain;
 
+  // Page 3 sets its text in the same font object: the record loaded for page 2 serves it, as
+  // the mark left in it shows (a record loaded anew could take the same address).
+  tree.DocumentFonts().Fonts[0]->CIDRegistry = "kept";
   ASSERT_EQ(api.SetCurrentPage(3), 1);
-  EXPECT_TRUE(tree.PageFonts().Fonts.empty());
   std::string third;
   api.ExtractPageText(0, third);
   EXPECT_NE(third.find("Page 3"), std::string::npos) << third;
-  EXPECT_EQ(tree.PageFonts().Fonts.size(), 1u);
+  ASSERT_EQ(tree.DocumentFonts().Fonts.size(), 1u);
+  EXPECT_EQ(tree.DocumentFonts().Fonts[0]->CIDRegistry, "kept");
+}
+
+// A Type 3 font shared by two pages is loaded, and its glyph procedure decoded, once for both;
+// each page's picture and texts are those of a document that shows that page alone.
+TEST(OndaraLoaded, AType3FontSharedByPagesIsLoadedOnce) {
+  const TempPdf file(pagedocs::MakeType3Pages());
+  struct Page {
+    std::string picture, words, plain;
+  };
+  const auto take = [](TOndara& api, int k) {
+    Page p;
+    EXPECT_EQ(api.SetCurrentPage(k), 1);
+    p.picture = Draw(api, k);
+    api.ExtractPageText(4, p.words);
+    api.ExtractPageText(0, p.plain);
+    return p;
+  };
+  Page fresh[2];
+  for (int k = 1; k <= 2; ++k) {
+    TOndara0726 alone;
+    ASSERT_EQ(alone.LoadDocumentFile(file.Path()), 1);
+    fresh[k - 1] = take(alone, k);
+  }
+  ASSERT_FALSE(fresh[0].picture == fresh[1].picture);
+
+  TOndara0726 api;
+  ASSERT_EQ(api.LoadDocumentFile(file.Path()), 1);
+  TPDFFontCollection& fonts = api.CurrentDocument()->GetPageTree().DocumentFonts();
+  for (const int k : {1, 2, 1}) {
+    const Page p = take(api, k);
+    EXPECT_TRUE(p.picture == fresh[k - 1].picture) << k;
+    EXPECT_EQ(p.words, fresh[k - 1].words) << k;
+    EXPECT_EQ(p.plain, fresh[k - 1].plain) << k;
+  }
+  const int at = fonts.FindFont(3);
+  ASSERT_GE(at, 0);
+  EXPECT_EQ(fonts.Fonts.size(), 2u);
+  auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(fonts.Fonts[static_cast<std::size_t>(at)]->Rasterizer.get());
+  ASSERT_NE(type3, nullptr);
+  // Three squares a page, each drawn by running the glyph's procedure, all by the one font.
+  EXPECT_EQ(type3->ProceduresRun, 9u);
+}
+
+// What the document keeps of its fonts from one call to the next stays bounded: a document with
+// a font of its own on every page keeps the kMaxKeptFonts used last, its running text's font
+// among them.
+TEST(OndaraLoaded, FontsKeptFromPageToPageStayBounded) {
+  const int pages = static_cast<int>(TPDFFontCollection::kMaxKeptFonts) + 6;
+  const TempPdf file(pagedocs::MakeNumberedPages(pages, true));
+  TOndara0726 api;
+  ASSERT_EQ(api.LoadDocumentFile(file.Path()), 1);
+  TPDFPageTree& tree = api.CurrentDocument()->GetPageTree();
+  for (int k = 1; k <= pages; ++k) {
+    ASSERT_EQ(api.SetCurrentPage(k), 1);
+    std::string text;
+    api.ExtractPageText(0, text);
+    EXPECT_NE(text.find("Page " + std::to_string(k)), std::string::npos) << text;
+    if (k == 1) {
+      const int at = tree.DocumentFonts().FindFont(3);
+      ASSERT_GE(at, 0);
+      tree.DocumentFonts().Fonts[static_cast<std::size_t>(at)]->CIDRegistry = "kept";  // a record loaded anew lacks it
+    }
+  }
+  TPDFFontCollection& fonts = tree.DocumentFonts();
+  EXPECT_EQ(fonts.Fonts.size(), TPDFFontCollection::kMaxKeptFonts);
+  const int running = fonts.FindFont(3);
+  ASSERT_GE(running, 0);
+  EXPECT_EQ(fonts.Fonts[static_cast<std::size_t>(running)]->CIDRegistry, "kept");
+  const int ownFonts = 12 + 2 * pages;  // page k's own font is object ownFonts + k
+  EXPECT_GE(fonts.FindFont(ownFonts + pages), 0);  // the last page's
+  EXPECT_EQ(fonts.FindFont(ownFonts + 1), -1);     // the first page's
 }
 
 // A document protected by an owner password only loads without one and decrypts a page's

@@ -2,6 +2,7 @@
 // direct-access calls with their error codes and handle checks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "pdflib/document/PDFPageTree.h"
 #include "pdflib/file/SmartPDFReader.h"
 #include "pdflib/fonts/StandardFonts.h"
+#include "pdflib/fonts/Type3Rasterizer.h"
 #include "pdflib/objects/PDFObject.h"
 #include "page_documents.h"
 
@@ -374,8 +376,8 @@ TEST(Ondara, DirectLinksOfAFileShareWhatTheyRead) {
 }
 
 // One link may draw and read several pages. Each call reads the objects it needs into a pool
-// of its own, freed when it ends: a Type 3 font, whose glyphs are such objects, serves the later
-// calls only after it was loaded again, and they draw as a link of their own does.
+// of its own, freed when it ends: a Type 3 font, whose glyphs are such objects, lets go of them
+// and takes them up again in the later calls, which draw as a link of their own does.
 TEST(Ondara, OneDirectLinkDrawsPageAfterPage) {
   const TempPdf file(pagedocs::MakeType3Pages());
   auto picture = [](TOndara& api, TSmartPDFLink* link, int number) {
@@ -400,6 +402,73 @@ TEST(Ondara, OneDirectLinkDrawsPageAfterPage) {
     api.GetDirectPageText(link, api.FindDirectPage(link, k), 4, text);
     EXPECT_NE(text.find(",\"" + std::to_string(k) + "\""), std::string::npos) << text;
   }
+}
+
+// Links of one unchanged file, one a page as the engine opens them, load a Type 3 font once for
+// all of them: its glyph procedures are decoded, and a bitmap glyph's stencil made, once. The
+// font takes up each link's objects again, so a glyph first drawn in a later link is read from
+// that link's file, decrypted with its key; every page draws and reads as it does alone.
+TEST(Ondara, DirectLinksOfAFileLoadItsType3FontsOnce) {
+  const TempPdf plain(pagedocs::MakeType3Pages(true));
+  char folder[] = "/tmp/orvane-type3-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string rc4 = std::string(folder) + "/rc4.pdf", aes = std::string(folder) + "/aes.pdf";
+  const bool encrypted =
+      xreftest::RunProgram({"qpdf", "--allow-weak-crypto", "--encrypt", "user", "owner", "128", "--use-aes=n", "--",
+                            plain.Path(), rc4})
+              .status == 0 &&
+      xreftest::RunProgram({"qpdf", "--encrypt", "user", "owner", "128", "--use-aes=y", "--", plain.Path(), aes})
+              .status == 0;
+  struct Page {
+    std::string picture, words;
+    std::uint32_t proceduresRun = 0;  // of the Type 3 font, when the page was done
+  };
+  // Page k through a link of its own, as p2 and p3 read it.
+  const auto take = [](TOndara& api, const std::string& file, const std::string& password, int k) {
+    Page p;
+    TSmartPDFLink* link = api.OpenDirectFile(file, password);
+    EXPECT_NE(link, nullptr) << file;
+    if (!link) return p;
+    MemoryStream out;
+    EXPECT_EQ(api.RenderDirectPage(link, api.FindDirectPage(link, k), 5, 72, out), 1);
+    p.picture = out.Data();
+    api.GetDirectPageText(link, api.FindDirectPage(link, k), 4, p.words);
+    for (const auto& font : link->Document()->Fonts().Fonts)  // qpdf may number it anew
+      if (auto* type3 = dynamic_cast<TPDFType3Rasterizer*>(font->Rasterizer.get())) p.proceduresRun = type3->ProceduresRun;
+    EXPECT_EQ(api.CloseDirectFile(link), 1);
+    return p;
+  };
+  struct Case {
+    std::string name, file, password;
+  };
+  std::vector<Case> cases = {{"plain", plain.Path(), ""}};
+  if (encrypted) {
+    cases.push_back({"RC4", rc4, "user"});
+    cases.push_back({"AES-128", aes, "user"});
+  }
+  for (const Case& c : cases) {
+    Page alone[2];
+    for (int k = 1; k <= 2; ++k) {
+      TOndara0726 api;
+      alone[k - 1] = take(api, c.file, c.password, k);
+      ASSERT_FALSE(alone[k - 1].picture.empty()) << c.name << " " << k;
+    }
+    ASSERT_FALSE(alone[0].picture == alone[1].picture) << c.name;
+    TOndara0726 api;
+    std::uint32_t runs = 0;
+    for (const int k : {1, 2, 1}) {
+      const Page p = take(api, c.file, c.password, k);
+      EXPECT_TRUE(p.picture == alone[k - 1].picture) << c.name << " " << k;
+      EXPECT_EQ(p.words, alone[k - 1].words) << c.name << " " << k;
+      EXPECT_NE(p.words.find(",\"" + std::to_string(k) + "\""), std::string::npos) << p.words;
+      runs = p.proceduresRun;
+    }
+    // Page 1 runs the square's procedure twice; page 2 twice more, and the bitmap glyph's once,
+    // its second use drawing the kept stencil; page 1 again twice.
+    EXPECT_EQ(runs, 7u) << c.name;
+  }
+  std::filesystem::remove_all(folder);
+  if (!encrypted) GTEST_SKIP() << "qpdf could not encrypt the fixture; the plain file passed";
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 
 namespace pagedocs {
 
-inline std::string MakeNumberedPages(int pageCount) {
+inline std::string MakeNumberedPages(int pageCount, bool fontPerPage = false) {
   xreftest::PdfWriter w;
   std::string kids;
   for (int k = 1; k <= pageCount; ++k) kids += std::to_string(10 + 2 * k) + " 0 R ";
@@ -16,14 +16,21 @@ inline std::string MakeNumberedPages(int pageCount) {
   w.AddObject(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pageCount) +
                      " /MediaBox [0 0 300 200] >>");
   w.AddObject(3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+  const int ownFonts = 12 + 2 * pageCount;  // page k's own font is object ownFonts + k
   for (int k = 1; k <= pageCount; ++k) {
-    const std::string content = "0 0 1 rg 10 10 " + std::to_string(40 * k) + " 30 re f BT /F1 20 Tf 50 120 Td (Page " +
-                                std::to_string(k) + ") Tj ET";
-    w.AddObject(10 + 2 * k, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+    std::string content = "0 0 1 rg 10 10 " + std::to_string(40 * k) + " 30 re f BT /F1 20 Tf 50 120 Td (Page " +
+                          std::to_string(k) + ") Tj ET";
+    std::string fonts = "/F1 3 0 R";
+    if (fontPerPage) {
+      content += " BT /F2 20 Tf 50 60 Td (own) Tj ET";
+      fonts += " /F2 " + std::to_string(ownFonts + k) + " 0 R";
+      w.AddObject(ownFonts + k, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    }
+    w.AddObject(10 + 2 * k, "<< /Type /Page /Parent 2 0 R /Resources << /Font << " + fonts + " >> >> /Contents " +
                                 std::to_string(11 + 2 * k) + " 0 R >>");
     w.AddStream(11 + 2 * k, content);
   }
-  const int size = 12 + 2 * pageCount;
+  const int size = fontPerPage ? ownFonts + pageCount + 1 : 12 + 2 * pageCount;
   const std::int64_t xref = w.AddTable("0 " + std::to_string(size) + "\n" + w.Entries(0, size),
                                        "<< /Size " + std::to_string(size) + " /Root 1 0 R >>");
   w.AddStartXRef(xref);
@@ -31,20 +38,31 @@ inline std::string MakeNumberedPages(int pageCount) {
 }
 
 // Two pages that show "aaa" in a Type 3 font whose one glyph is a square, page k at size
-// 20 * k, and "Page k" in Times-Roman.
-inline std::string MakeType3Pages() {
+// 20 * k, and "Page k" in Times-Roman. With bitmapGlyph the font has a second glyph "b", a
+// bitmap glyph as TeX writes them (its procedure only draws an inline stencil), and page 1
+// shows "aa", page 2 "abab".
+inline std::string MakeType3Pages(bool bitmapGlyph = false) {
   xreftest::PdfWriter w;
   w.AddObject(1, "<< /Type /Catalog /Pages 2 0 R >>");
   w.AddObject(2, "<< /Type /Pages /Kids [10 0 R 12 0 R] /Count 2 /MediaBox [0 0 300 200] >>");
-  w.AddObject(3, "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
-                 "/CharProcs << /box 5 0 R >> /Encoding << /Type /Encoding /Differences [97 /box] >> "
-                 "/FirstChar 97 /LastChar 97 /Widths [1000] /Resources << >> >>");
+  w.AddObject(3, std::string("<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] ") +
+                     (bitmapGlyph ? "/CharProcs 7 0 R /Encoding << /Type /Encoding /Differences [97 /box /ring] >> "
+                                    "/FirstChar 97 /LastChar 98 /Widths [1000 1000]"
+                                  : "/CharProcs << /box 5 0 R >> /Encoding << /Type /Encoding /Differences [97 /box] >> "
+                                    "/FirstChar 97 /LastChar 97 /Widths [1000]") +
+                     " /Resources << >> >>");
   w.AddObject(4, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
   w.AddStream(5, "1000 0 0 0 1000 1000 d1 100 100 800 800 re f");
+  if (bitmapGlyph) {
+    w.AddStream(6, "1000 0 0 0 1000 1000 d1 q 800 0 0 800 100 100 cm BI /W 8 /H 8 /IM true /BPC 1 /D [1 0] ID " +
+                       std::string("\x3C\x42\x81\x99\x99\x81\x42\x3C") + " EI Q");
+    w.AddObject(7, "<< /box 5 0 R /ring 6 0 R >>");
+  }
   for (int k = 1; k <= 2; ++k) {
+    const std::string shown = !bitmapGlyph ? "aaa" : k == 1 ? "aa" : "abab";
     w.AddObject(8 + 2 * k, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R /F2 4 0 R >> >> "
                            "/Contents " + std::to_string(9 + 2 * k) + " 0 R >>");
-    w.AddStream(9 + 2 * k, "BT /F1 " + std::to_string(20 * k) + " Tf 20 20 Td (aaa) Tj /F2 30 Tf 0 80 Td (Page " +
+    w.AddStream(9 + 2 * k, "BT /F1 " + std::to_string(20 * k) + " Tf 20 20 Td (" + shown + ") Tj /F2 30 Tf 0 80 Td (Page " +
                                std::to_string(k) + ") Tj ET");
   }
   w.AddStartXRef(w.AddTable("0 14\n" + w.Entries(0, 14), "<< /Size 14 /Root 1 0 R >>"));

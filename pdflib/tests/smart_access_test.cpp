@@ -88,28 +88,31 @@ std::string PageText(TSmartPDFLink& link, int page, int option) {
 }
 
 // What the cache keeps belongs to one version of one file and one password: any other finds
-// nothing, and replaces it. Of the fonts only those loaded whole and free of the document come
-// back, the newest kMaxFonts of them.
-TEST(SmartAccessFileCache, KeepsOneFileVersionAndPasswordAndItsNewestFonts) {
+// nothing, and replaces it. Of the fonts only those loaded whole by reference come back, a Type 3
+// font among them with the document's objects let go of, the kMaxKeptFonts used last.
+TEST(SmartAccessFileCache, KeepsOneFileVersionAndPasswordAndItsFontsUsedLast) {
   const TFileIdentity file{1, 2, 300, 400, 500};
   const auto table = std::make_shared<TSmartPDFXRefTable>();
   TSmartPDFFileCache cache;
   cache.KeepTable(file, "pw", table);
   TPDFFontCollection loaded;
-  const int count = static_cast<int>(TSmartPDFFileCache::kMaxFonts) + 3;
+  const int count = static_cast<int>(TPDFFontCollection::kMaxKeptFonts) + 3;
   auto addFont = [&loaded](int number, bool whole) {
     loaded.Fonts.push_back(std::make_unique<TPDFFontCollectionData>());
     loaded.Fonts.back()->ObjectNumber = number;
     loaded.Fonts.back()->LoadedWhole = whole;
   };
   for (int n = 1; n <= count; ++n) addFont(n, true);
+  loaded.Fonts[0]->LastSelected = 1;  // loaded first, used last
   addFont(1000, false);  // a load that stopped part-way
   addFont(1001, true);
-  loaded.Fonts.back()->Rasterizer = std::make_unique<TPDFType3Rasterizer>();
+  auto type3 = std::make_unique<TPDFType3Rasterizer>();
+  const TPDFType3Rasterizer* keptType3 = type3.get();
+  loaded.Fonts.back()->Rasterizer = std::move(type3);
   cache.KeepFonts(file, "pw", loaded);
-  ASSERT_EQ(loaded.Fonts.size(), 2u);
+  ASSERT_EQ(loaded.Fonts.size(), 1u);
   EXPECT_EQ(loaded.Fonts[0]->ObjectNumber, 1000);
-  EXPECT_EQ(loaded.Fonts[1]->ObjectNumber, 1001);
+  EXPECT_TRUE(keptType3->Detached());
 
   const struct Case {
     std::string name;
@@ -134,16 +137,16 @@ TEST(SmartAccessFileCache, KeepsOneFileVersionAndPasswordAndItsNewestFonts) {
   EXPECT_EQ(cache.Table(file, "pw"), table);
   TPDFFontCollection lent;
   cache.LendFonts(file, "pw", lent);
-  EXPECT_EQ(lent.Fonts.size(), TSmartPDFFileCache::kMaxFonts);
-  EXPECT_EQ(lent.FindFont(3), -1);
-  for (const int n : {4, count}) EXPECT_GE(lent.FindFont(n), 0) << n;
+  EXPECT_EQ(lent.Fonts.size(), TPDFFontCollection::kMaxKeptFonts);
+  for (const int n : {2, 5}) EXPECT_EQ(lent.FindFont(n), -1) << n;
+  for (const int n : {1, 6, count, 1001}) EXPECT_GE(lent.FindFont(n), 0) << n;
 
   // Another file's table replaces everything; fonts given back for the first file stay out.
   const TFileIdentity next{1, 3, 300, 400, 500};
   cache.KeepTable(next, "pw", std::make_shared<TSmartPDFXRefTable>());
   EXPECT_FALSE(cache.Holds(file, "pw"));
   cache.KeepFonts(file, "pw", lent);
-  EXPECT_EQ(lent.Fonts.size(), TSmartPDFFileCache::kMaxFonts);
+  EXPECT_EQ(lent.Fonts.size(), TPDFFontCollection::kMaxKeptFonts);
   TPDFFontCollection none;
   cache.LendFonts(next, "pw", none);
   EXPECT_TRUE(none.Fonts.empty());

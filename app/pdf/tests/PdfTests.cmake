@@ -10,6 +10,9 @@ orvane_shared_library(app_fake_orvane4
                       LIBS ${JPEG_LIBRARY})
 set_target_properties(app_fake_orvane4 PROPERTIES OUTPUT_NAME Orvane4
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin/test-libs/fake_orvane4)
+# The page picture tests write their JPEG files with libjpeg.
+orvane_test_target(page_picture_tests app_page_picture_test)
+target_link_libraries(${page_picture_tests} PRIVATE ${JPEG_LIBRARY})
 foreach(name app_pdf_engine_test app_documento_pdf_test)
   orvane_test_target(test ${name})
   add_dependencies(${test} app_fake_orvane4)

@@ -5,8 +5,11 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImageReader>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -58,6 +61,7 @@ class FakeLibrary : public InProcessPdfLibrary {
   bool textRaises = false;
   bool drawsPictures = true;
   int blankPage = 0;  // a page that draws nothing
+  std::function<void()> onText;  // run at each text call, before it answers
 
   void SetLoadPassword(const std::string& p) override { calls_->loadPassword = p; }
   int LoadDocumentFile(const std::string&) override {
@@ -78,6 +82,7 @@ class FakeLibrary : public InProcessPdfLibrary {
   double PageHeightInUnits() override { return mediaHeight; }
   std::string ExtractPageText(int option) override {
     ++calls_->texts;
+    if (onText) onText();
     if (textRaises) throw std::runtime_error("no text");
     const std::string n = std::to_string(page_);
     if (option == 0) return "Testo interno " + n + ".\r\n";
@@ -233,6 +238,42 @@ TEST_F(DocumentoPdfTest, TheInProcessLibraryOpensDrawsAndReadsARealFile) {
   EXPECT_EQ(doc.OpenDocument(missing, ""), 0);
 }
 
+// The worker's pages, drawn and read back from the picture cache, need no image plug-in of
+// Qt's: started without any plug-in folder (in a fresh process, since a plug-in once loaded
+// stays loaded), the document still shows them.
+TEST_F(DocumentoPdfTest, PagesShowWithoutQtsImagePlugins) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string file = (folder_ / "pages.pdf").string();
+  std::ofstream(file, std::ios::binary) << pagedocs::MakeNumberedPages(2);
+  const std::string base = (folder_ / "plain").string();
+  const auto showPages = [&] {
+    QCoreApplication::setLibraryPaths({});
+    if (QImageReader::supportedImageFormats().contains("jpeg")) {
+      std::fprintf(stderr, "Qt has its JPEG plug-in\n");
+      std::_Exit(1);
+    }
+    docs_.push_back(std::make_unique<TDocumentoPDF>(
+        base + ".vtm", base + "i.vtm", 1 << 20, 1 << 20, 80, 1, false, owner_.get(),
+        [this](QObject*, int slot, int target, int page) { notices_.push_back({slot, target, page}); },
+        MakeInProcessPdfLibrary()));
+    TDocumentoPDF& doc = *docs_.back();
+    if (doc.OpenDocument(file, "") != 1) std::_Exit(2);
+    doc.SetResolution(-72);
+    // Page 1 drawn, page 2 drawn in its place, page 1 again from the picture cache.
+    for (const int page : {1, 2, 1}) {
+      if (doc.LoadPageNow(page, 1) != 1) {
+        std::fprintf(stderr, "page %d not shown\n", page);
+        std::_Exit(3);
+      }
+      auto lock = doc.LockDocument();
+      if (doc.Slot(1).Picture.size() != QSize(300, 200)) std::_Exit(4);
+    }
+    std::fprintf(stderr, "pages shown without plug-ins\n");
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(showPages(), testing::ExitedWithCode(0), "pages shown without plug-ins");
+}
+
 // One document asked again after a refusal, as the window does after its password prompt:
 // without a password and with a wrong one it answers 2 and stays closed; with the user
 // password the same document opens and draws.
@@ -370,6 +411,51 @@ TEST_F(DocumentoPdfTest, PageFromTheEngineWithItsTextWhenTheLibraryHasNone) {
   EXPECT_EQ(r.Top, 130);
   EXPECT_EQ(r.Right, 202);
   EXPECT_EQ(r.Bottom, 142);
+}
+
+// The page's text is read from the program's own library while the engine draws the
+// picture, on the window's thread and on the worker alike; the page comes whole.
+TEST_F(DocumentoPdfTest, TheTextIsReadWhileTheEngineDrawsThePicture) {
+  UseEngine();
+  const auto inside = reinterpret_cast<int (*)()>(platform::ResolveEntry(PdfEngineLibrary, "fake_engine_inside"));
+  const auto release = reinterpret_cast<void (*)()>(platform::ResolveEntry(PdfEngineLibrary, "fake_engine_release"));
+  ASSERT_NE(inside, nullptr);
+  ASSERT_NE(release, nullptr);
+  std::atomic<int> textsWhileDrawing{0};
+  std::atomic<bool> letGo{false};
+  TDocumentoPDF& doc = MakeDocument([&](FakeLibrary& l) {
+    // The engine holds its render until the page's first text is read, which waits for the
+    // render to begin: read after the picture, the text would wait for a render that never
+    // comes, and the render for the text, each until its time runs out.
+    l.onText = [&] {
+      if (letGo) return;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (inside() != 1 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (inside() == 1) ++textsWhileDrawing;
+      letGo = true;
+      release();
+    };
+  });
+  ASSERT_EQ(doc.OpenDocument(Fixture("pages 3\nhold\n"), ""), 1);
+  doc.SetResolution(-72);
+  ASSERT_EQ(doc.LoadPageNow(1, 1), 1);
+  EXPECT_GT(textsWhileDrawing.load(), 0);
+
+  PdfEngineInit();  // holds the engine's renders again
+  letGo = false;
+  textsWhileDrawing = 0;
+  doc.RequestPages({{2, 2}});
+  ASSERT_TRUE(WaitIdle(doc));
+  EXPECT_GT(textsWhileDrawing.load(), 0);
+  ASSERT_EQ(notices_.size(), 1u);
+  auto lock = doc.LockDocument();
+  for (const int page : {1, 2}) {
+    const PaginaPDF& slot = doc.Slot(doc.FindPageSlot(page));
+    EXPECT_NEAR(RedOf(slot.Picture), page * 40, 4) << page;
+    EXPECT_EQ(slot.Paragraphs, (std::vector<std::string>{"Testo interno " + std::to_string(page) + "."})) << page;
+    EXPECT_EQ(slot.Words.size(), 3u) << page;
+  }
 }
 
 TEST_F(DocumentoPdfTest, WithoutTheEngineTheLibraryDrawsAndReads) {

@@ -108,23 +108,35 @@ void WritePage(const PaginaPDF& slot, int page, const std::string& pictures, std
     slot.Picture.save(QDir(QString::fromStdString(pictures)).filePath(QStringLiteral("page-%1.png").arg(page)), "PNG");
 }
 
+// The pages of the request in progress that the worker has not yet told of, and the loop that
+// waits for them.
+struct Waiting {
+  std::set<int> pages;
+  QEventLoop* loop = nullptr;
+};
+
 // Asks for the pages first..last and writes each as its notice comes; answers the pages
 // that never came (the worker made no picture of them).
-int RequestAndWrite(TDocumentoPDF& doc, const std::set<int>& arrived, int first, int last) {
+int RequestAndWrite(TDocumentoPDF& doc, const std::set<int>& arrived, Waiting& waiting, int first, int last) {
   VettoreNumeriPagina request;
   for (int page = first; page <= last; ++page) request.push_back({page, page});
   QEventLoop loop;
+  waiting.pages.clear();
+  for (int page = first; page <= last; ++page) waiting.pages.insert(page);
+  waiting.loop = &loop;
+  // The loop ends at the request's last notice. A page the worker passes over without a
+  // notice ends it once the worker is idle: it posts a page's notice before it goes idle,
+  // so by then one more pass of the event loop has delivered every notice of the request.
   QTimer idleCheck;
-  // The worker posts a page's notice before it goes idle, so once it is idle one more pass
-  // of the event loop has delivered every notice of the request.
   QObject::connect(&idleCheck, &QTimer::timeout, &loop, [&] {
     if (doc.IsBusy()) return;
     QCoreApplication::processEvents();
     loop.quit();
   });
-  idleCheck.start(2);
+  idleCheck.start(20);
   doc.RequestPages(request);
-  loop.exec();
+  if (!waiting.pages.empty()) loop.exec();
+  waiting.loop = nullptr;
   int missing = 0;
   for (int page = first; page <= last; ++page) missing += arrived.count(page) ? 0 : 1;
   return missing;
@@ -141,20 +153,23 @@ int Run(const Arguments& args) {
   const std::string base = QDir(caches.path()).filePath(QStringLiteral("0")).toStdString();
   QObject owner;
   std::set<int> arrived;
+  Waiting waiting;
   bool writeFailed = false;
   TDocumentoPDF* document = nullptr;
   auto doc = std::make_unique<TDocumentoPDF>(
       base + ".vtm", base + "i.vtm", kCacheLimit, kCacheLimit, kJpegQuality, 1, true, &owner,
       [&](QObject*, int slot, int, int page) {
         // A page the worker could not draw comes with no slot: it stays among the missing.
-        if (slot == 0) return;
-        std::string out;
-        {
-          auto lock = document->LockDocument();
-          WritePage(document->Slot(slot), page, args.pictures, out);
+        if (slot != 0) {
+          std::string out;
+          {
+            auto lock = document->LockDocument();
+            WritePage(document->Slot(slot), page, args.pictures, out);
+          }
+          arrived.insert(page);
+          writeFailed |= std::fwrite(out.data(), 1, out.size(), stdout) != out.size();
         }
-        arrived.insert(page);
-        writeFailed |= std::fwrite(out.data(), 1, out.size(), stdout) != out.size();
+        if (waiting.pages.erase(page) != 0 && waiting.pages.empty() && waiting.loop) waiting.loop->quit();
       },
       MakeInProcessPdfLibrary());
   document = doc.get();
@@ -165,7 +180,7 @@ int Run(const Arguments& args) {
   doc->SetResolution(-args.dpi);
   int missing = 0;
   for (int first = 1; first <= doc->PageCount; first += kPagesPerRequest)
-    missing += RequestAndWrite(*doc, arrived, first, std::min(doc->PageCount, first + kPagesPerRequest - 1));
+    missing += RequestAndWrite(*doc, arrived, waiting, first, std::min(doc->PageCount, first + kPagesPerRequest - 1));
   doc.reset();
   if (std::fflush(stdout) != 0 || writeFailed) return 1;
   if (missing > 0) {

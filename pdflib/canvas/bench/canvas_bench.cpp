@@ -57,13 +57,21 @@ void GlyphOutline(double x, double y, Move move, Line line, Curve curve, Close c
   close();
 }
 
-void BM_PintoroFillsAndStroke(benchmark::State& state) {
+// A kSide × kSide page with a full-quality canvas on it.
+struct Page {
+  Page() {
+    surface.SetSize(kSide, kSide);
+    TGDIPlusSettings settings;
+    settings.Enabled = 1;
+    canvas.AttachCanvasGDIPlus(surface, settings);
+  }
   TPDFPageSurface surface;
-  surface.SetSize(kSide, kSide);
   TPDFPintoro canvas;
-  TGDIPlusSettings settings;
-  settings.Enabled = 1;
-  canvas.AttachCanvasGDIPlus(surface, settings);
+};
+
+void BM_PintoroFillsAndStroke(benchmark::State& state) {
+  Page page;
+  TPDFPintoro& canvas = page.canvas;
   for (auto _ : state) {
     canvas.FillColor = 0x102030;
     for (const auto& g : Glyphs()) {
@@ -80,7 +88,7 @@ void BM_PintoroFillsAndStroke(benchmark::State& state) {
     canvas.MoveTo(p[0].x, p[0].y);
     for (std::size_t i = 1; i < p.size(); ++i) canvas.LineTo(p[i].x, p[i].y);
     canvas.Stroke();
-    cairo_surface_flush(surface.CairoSurface());
+    cairo_surface_flush(page.surface.CairoSurface());
   }
 }
 
@@ -112,8 +120,51 @@ void BM_RawCairoFillsAndStroke(benchmark::State& state) {
   cairo_surface_destroy(surface);
 }
 
+// A glyph of a bitmap font as a 600-dpi bitmap font holds it: 35 x 57 bits, drawn at 72 dpi
+// (5 x 8 pixels) on whole pixels, as its stencil is drawn once the glyph is known. kept: from the
+// picture kept for its size, as most draws of a page are; otherwise reduced at every draw, as
+// the first draws of each glyph and size are.
+void StencilGlyphs(benchmark::State& state, bool kept, bool direct) {
+  Page page;
+  TPDFPintoro& canvas = page.canvas;
+  canvas.DrawDirect = direct;
+  constexpr int kW = 35, kH = 57, kRow = (kW + 7) / 8;
+  std::vector<std::uint8_t> bits(kRow * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (std::hypot(x - 17, y - 28) < 16 && std::hypot(x - 17, y - 28) > 9) bits[y * kRow + x / 8] |= 0x80 >> (x % 8);
+  TPDFDrawnRows rows;
+  TPDFBitRows picture;
+  picture.Width = kW, picture.Height = kH;
+  picture.Colors[1] = 0x102030;
+  picture.Opaque[0] = false;
+  picture.Kept = kept ? &rows : nullptr;
+  picture.ReadRows = [&bits](const std::function<void(const std::uint8_t*)>& sink) {
+    for (int y = 0; y < kH; ++y) sink(bits.data() + y * kRow);
+    return true;
+  };
+  const int count = kept ? kGlyphs : kGlyphs / 10;
+  for (auto _ : state) {
+    // Set in lines, as text is: 330 glyphs a line, 12 pixels apart.
+    for (int i = 0; i < count; ++i) {
+      const double x = 10 + (i % 330) * 6, y = 10 + (i / 330 % 160) * 12;
+      const double points[6] = {x, y, x + 5, y, x, y + 8};
+      canvas.DrawBitRows(picture, points);
+    }
+    cairo_surface_flush(page.surface.CairoSurface());
+  }
+  state.counters["glyphs"] = count;
+}
+
+void BM_StencilGlyphsKept(benchmark::State& state) { StencilGlyphs(state, true, true); }
+void BM_StencilGlyphsKeptThroughCairo(benchmark::State& state) { StencilGlyphs(state, true, false); }
+void BM_StencilGlyphsReduced(benchmark::State& state) { StencilGlyphs(state, false, true); }
+
 }  // namespace
 
+BENCHMARK(BM_StencilGlyphsKept)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_StencilGlyphsKeptThroughCairo)->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK(BM_StencilGlyphsReduced)->Unit(benchmark::kMillisecond)->MinTime(1);
 BENCHMARK(BM_PintoroFillsAndStroke)->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(BM_RawCairoFillsAndStroke)->Unit(benchmark::kMillisecond)->MinTime(3);
 

@@ -308,6 +308,13 @@ bool EncodePixels(const TBitmap& bitmap, int quality, bool grayscale,
                     JCS_EXT_BGR, 3, quality, grayscale, callback, encoded, message);
 }
 
+// A native 32-bit word 0x??RRGGBB lies in memory as B, G, R, unused on a little-endian machine
+// and as unused, R, G, B on a big-endian one.
+constexpr J_COLOR_SPACE kWordOrder = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+
+// Rows handed to libjpeg at a time: more than a row group of any sampling.
+constexpr JDIMENSION kRowBatch = 16;
+
 std::uint8_t ComponentByte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
 
 }  // namespace
@@ -328,15 +335,53 @@ void TPDFJPEGImage::Assign(const TBitmap& bitmap) {
 void EncodeXRGBWords(const std::uint8_t* pixels, int width, int height, std::size_t stride, int quality,
                      ByteStream& stream) {
   if (!pixels || width <= 0 || height <= 0) return;
-  // A native 32-bit word 0x00RRGGBB lies in memory as B, G, R, unused on a little-endian
-  // machine and as unused, R, G, B on a big-endian one.
-  constexpr J_COLOR_SPACE kWordOrder = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
   std::string encoded, message;
   if (!EncodeRows(pixels, width, height, stride, kWordOrder, 4, std::clamp(quality, 1, 100), false, nullptr, encoded,
                   message))
     throw EJPEGError(message);
   if (stream.Write(encoded.data(), encoded.size()) != encoded.size())
     throw EJPEGError("JPEG picture could not be written");
+}
+
+TJPEGWordsResult DecodeXRGBWords(std::string_view data,
+                                 const std::function<TJPEGWordsTarget(const TJPEGWordsHeader&)>& place) {
+  ErrorManager error;
+  JpegLibraryObject<jpeg_decompress_struct> decompressor;
+  jpeg_decompress_struct& info = *decompressor;
+  InstallErrorManager(error, *reinterpret_cast<jpeg_common_struct*>(&info));
+  if (setjmp(error.jump)) return TJPEGWordsResult::Failed;
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()), static_cast<unsigned long>(data.size()));
+  // One byte of a comment or application marker is enough to know it is there. The JFIF
+  // (APP0) and Adobe (APP14) headers are read by libjpeg itself.
+  jpeg_save_markers(&info, JPEG_COM, 1);
+  for (int n = 1; n < 16; ++n)
+    if (n != 14) jpeg_save_markers(&info, JPEG_APP0 + n, 1);
+  jpeg_read_header(&info, TRUE);
+  const bool grayscale = info.jpeg_color_space == JCS_GRAYSCALE && info.num_components == 1;
+  const bool colour = (info.jpeg_color_space == JCS_YCbCr || info.jpeg_color_space == JCS_RGB) && info.num_components == 3;
+  if (!grayscale && !colour) return TJPEGWordsResult::Declined;
+  info.out_color_space = grayscale ? JCS_GRAYSCALE : kWordOrder;
+  info.dct_method = JDCT_ISLOW;
+  info.do_fancy_upsampling = TRUE;
+  jpeg_calc_output_dimensions(&info);
+  TJPEGWordsHeader header;
+  header.Width = static_cast<int>(info.output_width);
+  header.Height = static_cast<int>(info.output_height);
+  header.Grayscale = grayscale;
+  header.Metadata = info.marker_list != nullptr || (info.saw_JFIF_marker && info.density_unit != 0);
+  const TJPEGWordsTarget target = place(header);
+  if (!target.Pixels) return TJPEGWordsResult::Declined;
+  jpeg_start_decompress(&info);
+  JSAMPROW rows[kRowBatch];
+  while (info.output_scanline < info.output_height) {
+    const JDIMENSION first = info.output_scanline;
+    const JDIMENSION count = std::min(kRowBatch, info.output_height - first);
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = target.Pixels + (first + i) * target.Stride;
+    jpeg_read_scanlines(&info, rows, count);
+  }
+  jpeg_finish_decompress(&info);
+  return TJPEGWordsResult::Decoded;
 }
 
 void TPDFJPEGImage::AssignTo(TBitmap& destination) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "pdflib/base/ByteStream.h"
@@ -112,5 +113,33 @@ class TPDFJPEGImage {
 // the stream fails.
 void EncodeXRGBWords(const std::uint8_t* pixels, int width, int height, std::size_t stride, int quality,
                      ByteStream& stream);
+
+// What DecodeXRGBWords found in a JPEG file's header.
+struct TJPEGWordsHeader {
+  int Width = 0;
+  int Height = 0;
+  bool Grayscale = false;  // one component, decoded as one byte a pixel
+  // More than pixels: a comment, application data other than the JFIF and Adobe headers
+  // (Exif, an ICC profile, XMP...), or a JFIF density in physical units.
+  bool Metadata = false;
+};
+
+// Where DecodeXRGBWords writes: row 0 at Pixels, each next row Stride bytes further on.
+// A null Pixels declines the picture.
+struct TJPEGWordsTarget {
+  std::uint8_t* Pixels = nullptr;
+  std::size_t Stride = 0;
+};
+
+enum class TJPEGWordsResult { Decoded, Declined, Failed };
+
+// Decodes a whole JPEG file with libjpeg's defaults (the accurate integer transform, smooth
+// upsampling): a colour picture as native 32-bit words 0xFFRRGGBB, a gray one as bytes, into
+// the memory place(header) answers. Data cut short or damaged inside a scan is decoded as
+// libjpeg fills it in, as every other reader of the library shows it. Declined for pictures
+// of other than one or three components (CMYK, YCCK), or when place declines; Failed when
+// libjpeg gives up (not a JPEG file, damaged tables or markers), the rows then partly written.
+TJPEGWordsResult DecodeXRGBWords(std::string_view data,
+                                 const std::function<TJPEGWordsTarget(const TJPEGWordsHeader&)>& place);
 
 }  // namespace orvane::pdf

@@ -6,6 +6,8 @@
 //   delay MS         milliseconds each render and text call takes (0), cut short by the
 //                    caller's stop flag (p5), which makes the call answer False
 //   unstoppable      the delay is never cut short
+//   hold             each render waits, before it draws, until the test lets it go on
+//                    (fake_engine_release), the caller's stop flag is set, or 20 s have passed
 // Page P renders as a JPEG of one colour that tells the page, and its text is four lines
 // whose last is the page number, with the word boxes of those lines.
 #include <atomic>
@@ -32,6 +34,7 @@ struct FakeDocument {
   std::string password;
   int delayMs = 0;
   bool unstoppable = false;
+  bool hold = false;
 };
 
 // Set and cleared by p0 and p1, which may run on another thread than the calls.
@@ -42,6 +45,7 @@ std::string textResult;
 int jpegQuality = 75;
 std::atomic<int> inside{0};
 std::atomic<int> overlaps{0};
+std::atomic<bool> released{false};
 thread_local const Orvane4StopFlag* stopFlag = nullptr;
 
 bool ReadDocument(const char* file, const char* password, FakeDocument& doc) {
@@ -58,6 +62,7 @@ bool ReadDocument(const char* file, const char* password, FakeDocument& doc) {
     if (key == "password") fields >> doc.password;
     if (key == "delay") fields >> doc.delayMs;
     if (key == "unstoppable") doc.unstoppable = true;
+    if (key == "hold") doc.hold = true;
   }
   return doc.password.empty() || doc.password == password;
 }
@@ -144,12 +149,20 @@ bool Delay(const FakeDocument& doc) {
   return doc.unstoppable || !CalledOff();
 }
 
+// Waits until the test lets the render go on, the caller calls it off, or 20 s have passed.
+void Hold() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!released && !CalledOff() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 }  // namespace
 
 extern "C" {
 
 __attribute__((visibility("default"))) bool p0(void) {
   initialised = true;
+  released = false;
   return true;
 }
 
@@ -162,6 +175,7 @@ __attribute__((visibility("default"))) bool p2(const char* file, const char* pas
   FakeDocument doc;
   bool ok = false;
   if (initialised && option == 1 && dpi > 0 && ReadDocument(file, password, doc)) {
+    if (doc.hold) Hold();
     if (!Delay(doc)) {
       pictureBytes = "partial";
     } else if (page >= 1 && page <= doc.pages) {
@@ -205,5 +219,8 @@ __attribute__((visibility("default"))) int fake_engine_overlaps(void) { return o
 
 // Test-only: how many calls are running now.
 __attribute__((visibility("default"))) int fake_engine_inside(void) { return inside.load(); }
+
+// Test-only: lets held renders go on, until the next p0.
+__attribute__((visibility("default"))) void fake_engine_release(void) { released = true; }
 
 }  // extern "C"
