@@ -25,11 +25,26 @@ bool IsPageNumber(std::string_view s) {
   return nonZero;
 }
 
+// s without the characters Trim and TrimLeft drop, as views of it: a page's word boxes are
+// thousands of lines, read without a string made for each part.
+std::string_view TrimmedLeft(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && IsTrimmable(s[i])) ++i;
+  return s.substr(i);
+}
+
+std::string_view Trimmed(std::string_view s) {
+  s = TrimmedLeft(s);
+  std::size_t n = s.size();
+  while (n > 0 && IsTrimmable(s[n - 1])) --n;
+  return s.substr(0, n);
+}
+
 // One field of a word-box line: the text before the next comma, read as a number; the
 // field and its comma are removed from s. False when the field is not a finite number.
-bool TakeNumber(std::string& s, double& value) {
+bool TakeNumber(std::string_view& s, double& value) {
   const std::size_t comma = s.find(',');
-  const std::string field = Trim(std::string_view(s).substr(0, comma));
+  const std::string_view field = Trimmed(s.substr(0, comma));
   const char* first = field.data();
   const char* last = first + field.size();
   if (first != last && *first == '+') ++first;
@@ -37,7 +52,7 @@ bool TakeNumber(std::string& s, double& value) {
   const auto [end, ec] = std::from_chars(first, last, read, std::chars_format::fixed);
   if (field.empty() || ec != std::errc() || end != last || !std::isfinite(read)) return false;
   value = read;
-  s = comma == std::string::npos ? std::string() : TrimLeft(std::string_view(s).substr(comma + 1));
+  s = comma == std::string_view::npos ? std::string_view() : TrimmedLeft(s.substr(comma + 1));
   return true;
 }
 
@@ -353,22 +368,25 @@ std::vector<std::string> SplitAtCrLf(std::string_view text) {
 }
 
 std::size_t ExtractPageWords(std::string_view wordBoxText, PaginaPDFText& slot, std::vector<std::string>& wordList) {
-  // Word-box lines end at CR LF only: the writer keeps line breaks out of them.
-  wordList = SplitAtCrLf(wordBoxText);
-  slot.Words.assign(wordList.size(), PosizioneParolaPDF{});
-  for (std::size_t i = 0; i < wordList.size(); ++i) {
-    std::string s = Trim(wordList[i]);
+  wordList.clear();
+  slot.Words.clear();
+  // Word-box lines end at CR LF only (as SplitAtCrLf parts them): the writer keeps line
+  // breaks out of them.
+  for (std::size_t at = 0; at < wordBoxText.size();) {
+    const std::size_t end = wordBoxText.find("\r\n", at);
+    std::string_view s = Trimmed(wordBoxText.substr(at, end == std::string_view::npos ? end : end - at));
+    at = end == std::string_view::npos ? wordBoxText.size() : end + 2;
     // Font name, colour and size. The font name's own commas are escaped by the writer.
     for (int k = 0; k < 3; ++k) {
       const std::size_t comma = s.find(',');
-      if (comma != std::string::npos) s.erase(0, comma + 1);
+      if (comma != std::string_view::npos) s.remove_prefix(comma + 1);
     }
-    s = Trim(s);
-    PosizioneParolaPDF& w = slot.Words[i];
+    s = Trimmed(s);
+    PosizioneParolaPDF& w = slot.Words.emplace_back();
     double* corners[8] = {&w.X1, &w.Y1, &w.X2, &w.Y2, &w.X3, &w.Y3, &w.X4, &w.Y4};
     for (double* c : corners)
       if (!TakeNumber(s, *c)) break;
-    wordList[i] = Trim(WithoutQuotes(s));
+    wordList.push_back(Trim(WithoutQuotes(s)));
   }
   return wordList.size();
 }

@@ -55,17 +55,48 @@ bool ParseInteger(std::string_view s, T& out) {
   return true;
 }
 
-// Fixed-point text of x: at most maxDecimals and at least minDecimals decimals, at least
-// minIntDigits digits before the point, halves rounded away from zero on the shortest decimal
-// form of x. The point is '.'; the sign is written only for a non-zero result.
-std::string FormatFixed(double x, int maxDecimals, int minDecimals, int minIntDigits) {
+// The parts of the fixed-point text of x, which point into the caller's scratch.
+struct FixedParts {
+  bool negative = false;  // written with a sign
+  std::string_view intPart, fractionPart;
+};
+
+constexpr std::size_t kFixedScratch = 720;
+
+// Fixed-point text of x: at most maxDecimals and at least minDecimals decimals, halves rounded
+// away from zero on the shortest decimal form of x. The integer part is "0" for a value below
+// one, or empty when minIntDigits is 0 and there is a fraction.
+FixedParts FixedPartsOf(double x, int maxDecimals, int minDecimals, int minIntDigits, char (&all)[kFixedScratch]) {
   if (!std::isfinite(x)) x = 0;
   if (maxDecimals < 0) maxDecimals = 0;
   if (maxDecimals > 40) maxDecimals = 40;
   if (minDecimals > maxDecimals) minDecimals = maxDecimals;
   const bool negative = std::signbit(x);
-  // Built in place: page text writes every glyph's position through here, and strings made
-  // and joined for each part took most of its time.
+  // Page text writes every glyph's position through here. Scaled by its decimals, a value
+  // that stands clear of a half rounds alike from x and from x's shortest decimal form, whose
+  // distance from x is below one unit of the last place: it is rounded as an integer, without
+  // the decimal form. The margin is many such units of any value this path takes.
+  static constexpr double kScales[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+  static constexpr double kLargest = 0x1p40, kMargin = 0x1p-8;
+  if (minDecimals <= 0 && maxDecimals <= 9) {
+    const double scaled = std::fabs(x) * kScales[maxDecimals];
+    const double part = scaled - std::floor(scaled);
+    if (scaled < kLargest && std::fabs(part - 0.5) > kMargin) {
+      std::uint64_t n = static_cast<std::uint64_t>(scaled + 0.5);
+      int decimals = maxDecimals;
+      for (; decimals > 0 && n % 10 == 0; --decimals) n /= 10;  // no trailing zeros
+      std::uint64_t unit = 1;
+      for (int i = 0; i < decimals; ++i) unit *= 10;
+      const std::uint64_t whole = n / unit;
+      std::uint64_t fraction = n % unit;
+      char* const intStart = all;
+      std::string_view intPart(intStart, static_cast<std::size_t>(std::to_chars(intStart, all + 32, whole).ptr - intStart));
+      char* const fractionStart = all + 32;
+      for (int i = decimals - 1; i >= 0; --i, fraction /= 10) fractionStart[i] = static_cast<char>('0' + fraction % 10);
+      if (whole == 0 && minIntDigits == 0 && decimals > 0) intPart = {};
+      return {negative && n != 0, intPart, std::string_view(fractionStart, static_cast<std::size_t>(decimals))};
+    }
+  }
   char sci[64];
   const auto result = std::to_chars(sci, sci + sizeof sci, std::fabs(x), std::chars_format::scientific);
   const std::string_view text(sci, static_cast<std::size_t>(result.ptr - sci));
@@ -81,7 +112,6 @@ std::string FormatFixed(double x, int maxDecimals, int minDecimals, int minIntDi
 
   // The integer part's digits then the fraction's, after a leading 0 that a carry out of the
   // rounding turns into 1 (and that is dropped with the other leading zeros otherwise).
-  char all[720];
   int intLength = 1, fractionLength = 0;
   all[0] = '0';
   const int wholeDigits = exponent + 1;
@@ -121,15 +151,22 @@ std::string FormatFixed(double x, int maxDecimals, int minDecimals, int minIntDi
   const std::string_view fractionPart(fraction, static_cast<std::size_t>(fractionLength));
   const bool zero = intPart.find_first_not_of('0') == std::string_view::npos &&
                     fractionPart.find_first_not_of('0') == std::string_view::npos;
+  return {negative && !zero, intPart, fractionPart};
+}
+
+// The sign is written only for a non-zero result; the point is '.'.
+std::string FormatFixed(double x, int maxDecimals, int minDecimals, int minIntDigits) {
+  char scratch[kFixedScratch];
+  const FixedParts parts = FixedPartsOf(x, maxDecimals, minDecimals, minIntDigits, scratch);
   std::string out;
-  out.reserve(intPart.size() + fractionPart.size() + 4 + static_cast<std::size_t>(std::max(minIntDigits, 0)));
-  if (negative && !zero) out += '-';
-  if (static_cast<int>(intPart.size()) < minIntDigits)
-    out.append(static_cast<std::size_t>(minIntDigits) - intPart.size(), '0');
-  out += intPart;
-  if (fractionLength > 0) {
+  out.reserve(parts.intPart.size() + parts.fractionPart.size() + 4 + static_cast<std::size_t>(std::max(minIntDigits, 0)));
+  if (parts.negative) out += '-';
+  if (static_cast<int>(parts.intPart.size()) < minIntDigits)
+    out.append(static_cast<std::size_t>(minIntDigits) - parts.intPart.size(), '0');
+  out += parts.intPart;
+  if (!parts.fractionPart.empty()) {
     out += '.';
-    out += fractionPart;
+    out += parts.fractionPart;
   }
   return out;
 }
@@ -164,6 +201,24 @@ bool IsPDFNumber(std::string_view s) {
 }
 
 double PDFStrToFloat(std::string_view s) {
+  // Most numbers with a point are plain, a minus at most, digits, the point and up to nine
+  // digits: they are read where they stand, as the rule below reads them (page text reads the
+  // adjustment of every TJ through here).
+  {
+    const std::size_t sign = !s.empty() && s[0] == '-' ? 1 : 0;
+    std::size_t i = sign;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    const std::size_t dot = i;
+    if (dot > sign && dot < s.size() && s[dot] == '.') {
+      i = dot + 1;
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+      if (i == s.size() && i - dot - 1 >= 1 && i - dot - 1 <= 9) {
+        double value = 0;
+        std::from_chars(s.data() + sign, s.data() + s.size(), value);
+        return sign ? -value : value;
+      }
+    }
+  }
   if (!IsPDFNumber(s)) return 0;
   s = TrimView(s);
   std::size_t dot = s.find('.');
@@ -196,6 +251,19 @@ double PDFStrToFloat(std::string_view s) {
 }
 
 std::string PDFFloatToStr(int decimals, double x) { return FormatFixed(x, decimals, 0, 1); }
+
+std::size_t PDFFloatToChars(char* out, int decimals, double x) {
+  char scratch[kFixedScratch];
+  const FixedParts parts = FixedPartsOf(x, decimals, 0, 1, scratch);
+  char* p = out;
+  if (parts.negative) *p++ = '-';
+  p = std::copy(parts.intPart.begin(), parts.intPart.end(), p);
+  if (!parts.fractionPart.empty()) {
+    *p++ = '.';
+    p = std::copy(parts.fractionPart.begin(), parts.fractionPart.end(), p);
+  }
+  return static_cast<std::size_t>(p - out);
+}
 
 std::int32_t ODRStrToIntDef(std::string_view s, std::int32_t def) {
   std::int32_t value;

@@ -2,6 +2,7 @@
 // Numbers as text. The PDF routines (IsPDFNumber, PDFStrToFloat, PDFFloatToStr) and the integer
 // conversions never depend on the user's locale: '.' is always the decimal point. Only
 // ODRFloatToStr and ODRFormatFloat follow the locale, for texts that are never read back.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ double PDFStrToFloat(std::string_view s);
 // trailing zeros and no point when no decimals remain. Halves round away from zero; a value that
 // rounds to zero is written "0"; NaN and infinities are written "0". Returns a new string.
 std::string PDFFloatToStr(int decimals, double x);
+// Room for any text PDFFloatToChars writes.
+inline constexpr std::size_t kPDFFloatChars = 360;
+// PDFFloatToStr's text written into out, which holds kPDFFloatChars; answers its length. It
+// takes nothing from the heap: page text writes every glyph's position through here.
+std::size_t PDFFloatToChars(char* out, int decimals, double x);
 
 // The 32-bit integer that s spells (optional blanks and sign, then decimal digits, or '$' and up
 // to eight hexadecimal digits), else def.

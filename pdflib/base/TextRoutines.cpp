@@ -97,12 +97,12 @@ WideString ODRWideStringReplace(std::u16string_view s, std::u16string_view old, 
 
 std::string UniqueCopyStr(std::string_view s) { return std::string(s.begin(), s.end()); }
 
-WideString UnwrapWideString(std::u16string_view s) {
+std::u16string_view UnwrapWideString(std::u16string_view s) {
   if (s.size() >= 2 && (s[0] >> 8) == 0xE7 && (s[1] >> 8) == 0xF8) {
     std::size_t length = (s[0] & 0xFF) | ((s[1] & 0xFF) << 8);
-    return WideString(s.substr(2, std::min(length, s.size() - 2)));
+    return s.substr(2, std::min(length, s.size() - 2));
   }
-  return WideString(s);
+  return s;
 }
 
 }  // namespace orvane::pdf

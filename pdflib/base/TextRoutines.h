@@ -50,7 +50,7 @@ std::string UniqueCopyStr(std::string_view s);
 // Strips the length wrapper some callers put around wide texts: when s starts with a unit
 // whose high byte is 0xE7 followed by one whose high byte is 0xF8, their low bytes give a
 // 16-bit length (first low byte, then second as the high byte) and the answer is that many
-// units after them (no more than s holds); otherwise s unchanged.
-WideString UnwrapWideString(std::u16string_view s);
+// units after them (no more than s holds); otherwise s unchanged. The answer is a view of s.
+std::u16string_view UnwrapWideString(std::u16string_view s);
 
 }  // namespace orvane::pdf

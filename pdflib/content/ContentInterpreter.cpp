@@ -108,6 +108,18 @@ constexpr double kMaxPatternCells = 10'000;
 // The cache drops every decoder before it would grow past this many bytes of pictures.
 constexpr std::uint64_t kMaxImageCacheBytes = 100'000'000;
 
+// A fill colour (red in the low byte) as the text collector writes it: "#RRGGBB".
+std::string ColourText(std::uint32_t colour) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text = "#000000";
+  for (int i = 0; i < 3; ++i) {
+    const std::uint32_t c = colour >> (8 * i) & 0xFF;
+    text[1 + 2 * static_cast<std::size_t>(i)] = kHex[c >> 4];
+    text[2 + 2 * static_cast<std::size_t>(i)] = kHex[c & 15];
+  }
+  return text;
+}
+
 // A number of a PDF object, or nullptr.
 TPDFNumeric* AsNumber(TPDFObject* object) { return PDFCast<TPDFNumeric>(object); }
 
@@ -1286,14 +1298,13 @@ void TPDFContentRun::ShowText() {
   bool spacedOut = false;
   if (!wide) letterSpacedRun_.Shown(state_.CharSpacing, false);
 
+  // The fill colour as the collector writes it, made once for the string's words.
+  std::string colour;
   auto handOver = [&] {
     if (word.empty()) return;
-    char colour[8];
-    std::snprintf(colour, sizeof colour, "#%02X%02X%02X", state_.FillColor & 0xFF, state_.FillColor >> 8 & 0xFF,
-                  state_.FillColor >> 16 & 0xFF);
-    std::vector<double> scaled(offsets);
-    for (double& o : scaled) o *= s;
-    funnel.AddText(matrix, word, scaled, font->Ascent - font->Descent,
+    if (colour.empty()) colour = ColourText(state_.FillColor);
+    for (double& o : offsets) o *= s;
+    funnel.AddText(matrix, word, offsets, font->Ascent - font->Descent,
                    (std::max(inkEnd, wordStart) - wordStart) * s, font->Descent + rise, wordStart * s, deviceSize,
                    font->FontName, colour);
     word.clear();

@@ -37,7 +37,7 @@ int PDFDocCodeOf(char16_t character) {
 }
 
 std::string EncodePDFTextString(std::u16string_view wide, bool forceUnicode) {
-  WideString text = UnwrapWideString(wide);
+  WideString text(UnwrapWideString(wide));
   if (text.empty()) return {};
   if (!forceUnicode) {
     std::string bytes;

@@ -14,28 +14,24 @@ bool IsUcs2(int format) { return format == kUcs2LE || format == kUcs2BE; }
 
 bool IsNoncharacter(char32_t c) { return (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE; }
 
-// Where decoded characters go: a wide string in one of the four formats or UTF-8 bytes.
-class Sink {
- public:
-  virtual ~Sink() = default;
-  virtual bool Accepts(char32_t c) const = 0;  // a scalar value the target can hold
-  virtual void Put(char32_t c) = 0;            // writes c even when it is no valid character
-  virtual void WriteMark() = 0;
-  virtual void Truncate(std::size_t length) = 0;
-  virtual std::size_t Length() const = 0;
-};
-
-class WideSink : public Sink {
+// Where decoded characters go: a wide string in one of the four formats (WideSink) or UTF-8
+// bytes (Utf8Sink). Each has
+//   bool Accepts(char32_t c) const   a scalar value the target can hold
+//   void Put(char32_t c)             writes c even when it is no valid character
+//   void PutAscii(const char16_t* units, std::size_t count)   writes units all below 0x80
+//   void WriteMark(), void Truncate(std::size_t length), std::size_t Length() const
+// and the converters are made for each, so that a page's text is not a call per character.
+class WideSink {
  public:
   WideSink(WideString& out, int format, std::size_t estimate) : out_(out), format_(format) {
     out_.clear();
     out_.reserve(estimate);
   }
-  bool Accepts(char32_t c) const override {
+  bool Accepts(char32_t c) const {
     if (c > (IsUcs2(format_) ? 0xFFFFu : 0x10FFFFu)) return false;
     return !(c >= 0xD800 && c <= 0xDFFF) && !IsNoncharacter(c);
   }
-  void Put(char32_t c) override {
+  void Put(char32_t c) {
     if (c >= 0x10000 && c <= 0x10FFFF) {
       c -= 0x10000;
       Unit(static_cast<char16_t>(0xD800 + (c >> 10)));
@@ -44,9 +40,12 @@ class WideSink : public Sink {
       Unit(static_cast<char16_t>(c));
     }
   }
-  void WriteMark() override { Unit(static_cast<char16_t>(kMark)); }
-  void Truncate(std::size_t length) override { out_.resize(length); }
-  std::size_t Length() const override { return out_.size(); }
+  void PutAscii(const char16_t* units, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) Unit(units[i]);
+  }
+  void WriteMark() { Unit(static_cast<char16_t>(kMark)); }
+  void Truncate(std::size_t length) { out_.resize(length); }
+  std::size_t Length() const { return out_.size(); }
 
  private:
   void Unit(char16_t u) { out_.push_back(IsBigEndian(format_) ? Swap(u) : u); }
@@ -54,16 +53,16 @@ class WideSink : public Sink {
   int format_;
 };
 
-class Utf8Sink : public Sink {
+class Utf8Sink {
  public:
   Utf8Sink(std::string& out, std::size_t estimate) : out_(out) {
     out_.clear();
     out_.reserve(estimate);
   }
-  bool Accepts(char32_t c) const override {
+  bool Accepts(char32_t c) const {
     return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF) && !IsNoncharacter(c);
   }
-  void Put(char32_t c) override {
+  void Put(char32_t c) {
     if (c < 0x80) {
       out_ += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -80,9 +79,15 @@ class Utf8Sink : public Sink {
       out_ += static_cast<char>(0x80 | (c & 0x3F));
     }
   }
-  void WriteMark() override { out_ += "\xEF\xBB\xBF"; }
-  void Truncate(std::size_t length) override { out_.resize(length); }
-  std::size_t Length() const override { return out_.size(); }
+  void PutAscii(const char16_t* units, std::size_t count) {
+    const std::size_t at = out_.size();
+    out_.resize(at + count);
+    char* to = out_.data() + at;
+    for (std::size_t i = 0; i < count; ++i) to[i] = static_cast<char>(units[i]);
+  }
+  void WriteMark() { out_ += "\xEF\xBB\xBF"; }
+  void Truncate(std::size_t length) { out_.resize(length); }
+  std::size_t Length() const { return out_.size(); }
 
  private:
   std::string& out_;
@@ -90,6 +95,7 @@ class Utf8Sink : public Sink {
 
 // The state machine shared by every converter: the source yields (character, valid) pairs and
 // the writer applies the mark and error modes.
+template <class Sink>
 class Writer {
  public:
   Writer(Sink& sink, int errorMode, int markMode) : sink_(sink), errorMode_(errorMode), markMode_(markMode) {
@@ -97,6 +103,8 @@ class Writer {
     markLength_ = sink_.Length();
   }
 
+  // Characters below 0x80, which every target holds and none is the mark.
+  void TakeAscii(const char16_t* units, std::size_t count) { sink_.PutAscii(units, count); }
   // Handles one decoded character; answers false when conversion has to stop.
   bool Take(char32_t c, bool valid) {
     if (valid && sink_.Accepts(c)) {
@@ -128,6 +136,7 @@ class Writer {
   std::size_t markLength_ = 0;
 };
 
+template <class Writer>
 bool ConvertUtf8(std::string_view bytes, Writer& writer) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const std::size_t n = bytes.size();
@@ -185,11 +194,20 @@ bool ConvertUtf8(std::string_view bytes, Writer& writer) {
   return true;
 }
 
+template <class Writer>
 bool ConvertUtf16(std::u16string_view wide, int sourceFormat, Writer& writer) {
   const bool swap = IsBigEndian(sourceFormat);
   const bool ucs2 = IsUcs2(sourceFormat);
   const std::size_t n = wide.size();
   for (std::size_t i = 0; i < n;) {
+    if (!swap && wide[i] < 0x80) {
+      // Page text is mostly ASCII: its runs are written whole.
+      std::size_t end = i + 1;
+      while (end < n && wide[end] < 0x80) ++end;
+      writer.TakeAscii(wide.data() + i, end - i);
+      i = end;
+      continue;
+    }
     char16_t u = swap ? Swap(wide[i]) : wide[i];
     ++i;
     if (u < 0xD800 || u > 0xDFFF) {

@@ -61,8 +61,15 @@ TEST_P(NumberTextUnderLocale, PDFStrToFloat) {
                {"-", 0},
                {"42.", 42},
                {"9223372036854775807", 9223372036854775807.0},
-               {"123456789012345678901234", 123456789012345678901234.0}};
+               {"123456789012345678901234", 123456789012345678901234.0},
+               {"-12.75", -12.75},
+               {"0.000000001", 1e-9},
+               {"1.5-", 0},
+               {"-1.5.", 0}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(PDFStrToFloat(c.text), c.value) << '"' << c.text << '"';
+  // A zero keeps the sign it is written with after a point, and loses it without one.
+  EXPECT_TRUE(std::signbit(PDFStrToFloat("-0.0")));
+  EXPECT_FALSE(std::signbit(PDFStrToFloat("-0")));
 }
 
 TEST_P(NumberTextUnderLocale, PDFFloatToStr) {
@@ -75,6 +82,26 @@ TEST_P(NumberTextUnderLocale, PDFFloatToStr) {
                {2, 0.125, "0.13"},     {4, 0.00015, "0.0002"}, {8, 1e-9, "0"},         {4, 1e20, "100000000000000000000"},
                {4, 99.99999, "100"},   {4, NAN, "0"},         {4, -1234.5, "-1234.5"}};
   for (const auto& c : cases) EXPECT_EQ(PDFFloatToStr(c.decimals, c.value), c.text) << c.value;
+}
+
+TEST_P(NumberTextUnderLocale, PDFFloatToCharsWritesWhatPDFFloatToStrGives) {
+  // Halves are rounded on the shortest decimal form of the value, which a value scaled by its
+  // decimals may hide: 1.005 is a hair below 1.005 in binary and still rounds up.
+  const struct {
+    int decimals;
+    double value;
+    const char* text;
+  } cases[] = {{2, 1.005, "1.01"},          {2, 2.675, "2.68"},       {4, 1.00005, "1.0001"},
+               {4, 0.00005, "0.0001"},      {4, -0.00005, "-0.0001"}, {0, 0.5, "1"},
+               {0, 1.5, "2"},               {4, 0.49999, "0.5"},      {4, 595.2756, "595.2756"},
+               {4, 841.88976, "841.8898"},  {4, -12.34565, "-12.3457"}, {9, 1.0000000005, "1.000000001"},
+               {4, 1099511627775.9, "1099511627775.9"}, {4, 1e15 + 0.25, "1000000000000000.2"},
+               {4, 5e-324, "0"},            {4, -1e-9, "0"},          {4, INFINITY, "0"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(PDFFloatToStr(c.decimals, c.value), c.text) << c.value;
+    char text[kPDFFloatChars];
+    EXPECT_EQ(std::string(text, PDFFloatToChars(text, c.decimals, c.value)), c.text) << c.value;
+  }
 }
 
 TEST_P(NumberTextUnderLocale, IntegerConversions) {

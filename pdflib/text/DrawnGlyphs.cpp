@@ -28,6 +28,30 @@ bool Neutral(char16_t unit) { return unit == u'\0' || unit == u' '; }
 
 }  // namespace
 
+void TDrawnGlyphs::Clear() {
+  glyphs_.clear();
+  std::fill(slots_.begin(), slots_.end(), Slot{0, kNone});
+  keys_ = 0;
+}
+
+std::size_t TDrawnGlyphs::SlotOf(std::uint64_t key) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  while (slots_[i].last != kNone && slots_[i].key != key) i = (i + 1) & mask;
+  return i;
+}
+
+std::uint32_t TDrawnGlyphs::LastUnder(std::uint64_t key) const {
+  return slots_.empty() ? kNone : slots_[SlotOf(key)].last;
+}
+
+void TDrawnGlyphs::Grow() {
+  std::vector<Slot> old(slots_.size() < 512 ? 1024 : 2 * slots_.size(), Slot{0, kNone});
+  old.swap(slots_);
+  for (const Slot& slot : old)
+    if (slot.last != kNone) slots_[SlotOf(slot.key)] = slot;
+}
+
 void TDrawnGlyphs::Under(std::uint32_t space, const TPlacedGlyph& g, double em, double reach,
                          std::vector<std::uint64_t>& orders) const {
   orders.clear();
@@ -35,21 +59,28 @@ void TDrawnGlyphs::Under(std::uint32_t space, const TPlacedGlyph& g, double em, 
   const double near = reach * em;
   if (2 * near / kGlyphBand > kMaxGlyphBands) return;
   for (std::int64_t band = GlyphBand(g.y - near); band <= GlyphBand(g.y + near); ++band) {
-    const auto found = places_.find(PlaceKey(space, g.unit, band));
-    if (found == places_.end()) continue;
-    const std::vector<Glyph>& kept = found->second;
-    for (std::size_t i = kept.size() > kGlyphsCompared ? kept.size() - kGlyphsCompared : 0; i < kept.size(); ++i) {
-      const Glyph& k = kept[i];
+    std::size_t compared = 0;
+    for (std::uint32_t i = LastUnder(PlaceKey(space, g.unit, band)); i != kNone && compared < kGlyphsCompared;
+         i = glyphs_[i].before, ++compared) {
+      const Glyph& k = glyphs_[i];
       if (k.space == space && k.unit == g.unit && std::fabs(k.x - g.x) < near && std::fabs(k.y - g.y) < near &&
           k.em < 1.2 * em && em < 1.2 * k.em)
-        orders.push_back(k.order);
+        orders.push_back(i);
     }
   }
 }
 
 void TDrawnGlyphs::Add(std::uint32_t space, const TPlacedGlyph& g, double em) {
-  if (!PlaceUsable(g.x, g.y, em)) return;
-  places_[PlaceKey(space, g.unit, GlyphBand(g.y))].push_back({space, g.unit, g.x, g.y, em, added_++});
+  if (!PlaceUsable(g.x, g.y, em) || glyphs_.size() >= kNone) return;
+  if (2 * (keys_ + 1) > slots_.size()) Grow();
+  const std::uint64_t key = PlaceKey(space, g.unit, GlyphBand(g.y));
+  Slot& slot = slots_[SlotOf(key)];
+  if (slot.last == kNone) {
+    slot.key = key;
+    ++keys_;
+  }
+  glyphs_.push_back({space, g.unit, g.x, g.y, em, slot.last});
+  slot.last = static_cast<std::uint32_t>(glyphs_.size() - 1);
 }
 
 std::size_t TDrawnGlyphs::Matched(std::uint32_t space, const std::vector<TPlacedGlyph>& glyphs, double em,
@@ -78,7 +109,7 @@ std::size_t TDrawnGlyphs::Matched(std::uint32_t space, const std::vector<TPlaced
   }
   if (!started) return 0;
   if (whole) return glyphs.size();
-  return chain_.back() + 1 != added_ ? 0 : again;  // else a new string over the start of an old one
+  return chain_.back() + 1 != glyphs_.size() ? 0 : again;  // else a new string over the start of an old one
 }
 
 std::size_t TDrawnGlyphs::DrawnAgain(std::uint32_t space, const std::vector<TPlacedGlyph>& glyphs, double em) {

@@ -6,7 +6,6 @@
 // again over like ones.
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace orvane::pdf {
@@ -39,17 +38,16 @@ class TDrawnGlyphs {
   // space, a number the caller gives each coordinate space it cannot relate to the others
   // (every glyph drawn in one space, for a page's word boxes).
   std::size_t DrawnAgain(std::uint32_t space, const std::vector<TPlacedGlyph>& glyphs, double em);
-  void Clear() {
-    places_.clear();
-    added_ = 0;
-  }
+  void Clear();
 
  private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  // A glyph added, at the index of its order (how many glyphs were added before it).
   struct Glyph {
     std::uint32_t space;
     char16_t unit;
     double x, y, em;
-    std::uint64_t order;  // how many glyphs were added before it
+    std::uint32_t before;  // the glyph added before it under the same key, or kNone
   };
   // The orders of the glyphs drawn before that g stands over, within reach × em, into orders.
   void Under(std::uint32_t space, const TPlacedGlyph& g, double em, double reach,
@@ -58,9 +56,19 @@ class TDrawnGlyphs {
   // rule of DrawnAgain; nothing is added.
   std::size_t Matched(std::uint32_t space, const std::vector<TPlacedGlyph>& glyphs, double em, double reach);
   void Add(std::uint32_t space, const TPlacedGlyph& g, double em);
-  // Glyphs by space, text and band of y; a key may hold glyphs of several (their fields tell).
-  std::unordered_map<std::uint64_t, std::vector<Glyph>> places_;
-  std::uint64_t added_ = 0;
+  // The last glyph added under key (by space, text and band of y), or kNone; a key may hold
+  // glyphs of several (their fields tell). The keys are kept in one open table, the glyphs
+  // in one array linked back by key: a page's glyphs cost no allocation each.
+  std::uint32_t LastUnder(std::uint64_t key) const;
+  std::size_t SlotOf(std::uint64_t key) const;
+  void Grow();
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t last;  // kNone: the slot is free
+  };
+  std::vector<Glyph> glyphs_;
+  std::vector<Slot> slots_;  // a power of two of them, at most half in use
+  std::size_t keys_ = 0;
   std::vector<std::uint64_t> chain_, under_;
 };
 

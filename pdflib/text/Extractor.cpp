@@ -53,13 +53,13 @@ void AppendComponent(std::string& out, std::string_view token) {
   out += digits;
 }
 
+}  // namespace
+
 // The widths and texts of a font's 256 codes, shared by the states that select it.
-struct FontTables {
+struct TPDFExtractor::FontTables {
   std::array<double, 256> widths{};
   std::array<WideString, 256> texts;
 };
-
-}  // namespace
 
 // What q saves and Q restores: the text state and the colour. The text position belongs to
 // the text object, not to the graphics state, and goes on across Q.
@@ -121,16 +121,19 @@ struct TPDFExtractor::State : GraphicsState {
   // The last glyph shown was set apart from the next by a wide character spacing.
   bool lastSpacedOut = false;
   std::string pending;
-  // The last six operand tokens, the nearest last; copies, so that no old operand keeps
-  // content that is read a piece at a time in memory.
+  // The last six operand tokens, a ring whose next place to write is windowNext; copies, so
+  // that no old operand keeps content that is read a piece at a time in memory.
   std::array<std::string, 6> window;
+  std::size_t windowNext = 0;
 
   void Push(std::string_view token) {
-    std::rotate(window.begin(), window.begin() + 1, window.end());
-    window.back().assign(token);
+    window[windowNext].assign(token);
+    windowNext = (windowNext + 1) % window.size();
   }
   // The operand nearest-th from the operator, 1 being the last.
-  std::string_view Operand(int nearest) const { return window[window.size() - static_cast<std::size_t>(nearest)]; }
+  std::string_view Operand(int nearest) const {
+    return window[(windowNext + window.size() - static_cast<std::size_t>(nearest)) % window.size()];
+  }
   // User-space length of one text-space unit along the line, for advances and spacings.
   double Across() const { return scaleX * horizontalScaling; }
   double CharSpace() const { return charSpacing * Across(); }
@@ -219,11 +222,9 @@ std::string TPDFExtractor::GetBaseFontName(const std::string& resourceName) {
 namespace {
 
 // A code's width in thousandths of the text size from a composite font's widths (none: 1000).
-double CIDCodeWidth(const TOndaraStringList* cidWidths, std::uint16_t code) {
-  if (!cidWidths) return 1000;
-  int index = cidWidths->IndexOf("CID:" + std::to_string(code));
-  if (index < 0) index = cidWidths->IndexOf("Default");
-  return index >= 0 ? CIDWidthOf(*cidWidths, index) : 1000;
+double CIDCodeWidth(const TPDFFontCollectionData& font, std::uint16_t code) {
+  std::int32_t width;
+  return font.CIDWidths && font.CIDWidthIndex.Find(code, width) ? width : 1000;
 }
 
 }  // namespace
@@ -233,10 +234,10 @@ double TPDFExtractor::TextWidth(const State& s, std::string_view bytes) const {
   const double charSpace = s.CharSpace();
   double width = 0;
   if (s.cidFont && fonts_ && fonts_->CurrentFont) {
-    const TOndaraStringList* cidWidths = fonts_->CurrentFont->CIDWidths.get();
-    TOndaraCodeList codes;
+    const TPDFFontCollectionData& font = *fonts_->CurrentFont;
+    TOndaraCodeList& codes = codes_;
     fonts_->StringToCodes(bytes, codes);
-    for (const std::uint16_t code : codes) width += CIDCodeWidth(cidWidths, code) * perUnit + charSpace;
+    for (const std::uint16_t code : codes) width += CIDCodeWidth(font, code) * perUnit + charSpace;
     return width;
   }
   for (const char c : bytes) {
@@ -251,10 +252,10 @@ double TPDFExtractor::EdgeGlyphWidth(const State& s, std::string_view bytes, boo
   if (bytes.empty()) return 0;
   const double perUnit = std::fabs(s.Across() * s.size) / 1000;
   if (s.cidFont && fonts_ && fonts_->CurrentFont) {
-    TOndaraCodeList codes;
+    TOndaraCodeList& codes = codes_;
     fonts_->StringToCodes(bytes, codes);
     if (codes.empty()) return 0;
-    return CIDCodeWidth(fonts_->CurrentFont->CIDWidths.get(), last ? codes.back() : codes.front()) * perUnit;
+    return CIDCodeWidth(*fonts_->CurrentFont, last ? codes.back() : codes.front()) * perUnit;
   }
   return s.font->widths[static_cast<unsigned char>(last ? bytes.back() : bytes.front())] * perUnit;
 }
@@ -273,7 +274,7 @@ WideString TPDFExtractor::DecodeShownText(const State& s, std::string_view bytes
     text += glyph;
   };
   if (s.cidFont && fonts_ && fonts_->CurrentFont) {
-    TOndaraCodeList codes;
+    TOndaraCodeList& codes = codes_;
     fonts_->StringToCodes(bytes, codes);
     for (const std::uint16_t code : codes) append(fonts_->CodeToUnicode(code));
     return text;
@@ -309,8 +310,10 @@ void TPDFExtractor::TurnTextTo(State& s, double turn) {
 
 std::size_t TPDFExtractor::DrawnAgain(const State& s, std::string_view bytes) {
   // Each glyph, and where its bytes end.
-  std::vector<TPlacedGlyph> glyphs;
-  std::vector<std::size_t> ends;
+  std::vector<TPlacedGlyph>& glyphs = placed_;
+  std::vector<std::size_t>& ends = placedEnds_;
+  glyphs.clear();
+  ends.clear();
   const double perUnit = s.Across() * s.size / 1000;
   double x = s.x;
   bool byBytes = true;  // a glyph's bytes are known, so that a string can lose some of them
@@ -320,14 +323,14 @@ std::size_t TPDFExtractor::DrawnAgain(const State& s, std::string_view bytes) {
   };
   if (s.cidFont) {
     if (!fonts_ || !fonts_->CurrentFont) return 0;
-    TOndaraCodeList codes;
+    TOndaraCodeList& codes = codes_;
     fonts_->StringToCodes(bytes, codes);
     if (codes.empty()) return 0;
     byBytes = bytes.size() % codes.size() == 0;
     const std::size_t length = bytes.size() / codes.size();
     for (std::size_t i = 0; i < codes.size(); ++i) {
       place(fonts_->CodeToUnicode(codes[i]), (i + 1) * length);
-      x += CIDCodeWidth(fonts_->CurrentFont->CIDWidths.get(), codes[i]) * perUnit + s.CharSpace();
+      x += CIDCodeWidth(*fonts_->CurrentFont, codes[i]) * perUnit + s.CharSpace();
     }
   } else {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -352,18 +355,25 @@ void TPDFExtractor::SelectFont(State& s, const std::string& resourceName) {
   const TPDFFontCollectionData* font = fonts_->CurrentFont;
   if (!font) return;
   s.fontReference = ref;
-  auto tables = std::make_shared<FontTables>();
-  tables->widths = font->Widths;
-  // A Type 3 font measures its glyphs in a space of its own.
-  if (const double unit = WidthUnit(*font); unit != 1)
-    for (double& width : tables->widths) width *= unit;
-  tables->texts = font->UnicodeTexts;
+  // A page selects its few fonts again and again: each font's tables are made once.
+  SelectedFont& selected = selectedFonts_[font];
+  if (!selected.tables) {
+    auto tables = std::make_shared<FontTables>();
+    tables->widths = font->Widths;
+    // A Type 3 font measures its glyphs in a space of its own.
+    if (const double unit = WidthUnit(*font); unit != 1)
+      for (double& width : tables->widths) width *= unit;
+    tables->texts = font->UnicodeTexts;
+    const TFontBlank blank = FontBlank(*font);
+    if (blank.standIn) tables->texts[255] = u" ";
+    selected.spaceCode = blank.code;
+    selected.spaceWidth = blank.width;
+    selected.tables = std::move(tables);
+  }
   s.cidFont = font->IsCIDFont;
-  const TFontBlank blank = FontBlank(*font);
-  if (blank.standIn) tables->texts[255] = u" ";
-  s.spaceCode = blank.code;
-  s.spaceWidth = blank.width;
-  s.font = std::move(tables);
+  s.spaceCode = selected.spaceCode;
+  s.spaceWidth = selected.spaceWidth;
+  s.font = selected.tables;
 }
 
 std::string TPDFExtractor::FontLine(const State& s, double x, double y) const {
@@ -391,6 +401,7 @@ void TPDFExtractor::ExtractText(TContentReader& reader, int option, WideString& 
   ResolveFontDictionary();
   activeForms_.clear();
   formUses_ = 0;
+  selectedFonts_.clear();
   drawn_.Clear();
   spaces_ = 0;
 

@@ -6,11 +6,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
+#include "pdflib/base/IntegerLists.h"
 #include "pdflib/base/TextRoutines.h"
 #include "pdflib/content/ContentReader.h"
 #include "pdflib/fonts/FontRasterizer.h"
@@ -20,6 +23,7 @@ namespace orvane::pdf {
 
 class TPDFDictionary;
 class TPDFFontCollection;
+struct TPDFFontCollectionData;
 class TPDFObject;
 class TPDFStream;
 
@@ -60,6 +64,7 @@ class TPDFExtractor {
   struct GraphicsState;
   struct State;
   struct Run;
+  struct FontTables;
   // Follows the operators of reader into run's text; forms drawn by Do are read where they are
   // drawn, nesting deeper.
   void ExtractFrom(TContentReader& reader, Run& run, int nesting);
@@ -106,6 +111,17 @@ class TPDFExtractor {
   // The glyphs shown so far, and the coordinate spaces made (GraphicsState::space).
   TDrawnGlyphs drawn_;
   std::uint32_t spaces_ = 0;
+  std::vector<TPlacedGlyph> placed_;
+  std::vector<std::size_t> placedEnds_;
+  // The codes of a composite font's string, while one string is measured or decoded.
+  mutable TOndaraCodeList codes_;
+  // The tables of each font selected in this extraction (FontTables, in the unit), with its blank.
+  struct SelectedFont {
+    std::shared_ptr<const FontTables> tables;
+    unsigned spaceCode = 32;
+    double spaceWidth = 0;
+  };
+  std::unordered_map<const TPDFFontCollectionData*, SelectedFont> selectedFonts_;
 };
 
 // The last step of extraction: every CR LF, space, CR LF becomes CR LF (as often as one is

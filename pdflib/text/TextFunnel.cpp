@@ -16,6 +16,12 @@ void AppendAscii(WideString& out, std::string_view text) {
   for (unsigned char c : text) out += static_cast<char16_t>(c);
 }
 
+// A number of a text line, at most decimals decimals; a non-finite value is written 0.
+void AppendNumber(std::string& out, int decimals, double v) {
+  char text[kPDFFloatChars];
+  out.append(text, PDFFloatToChars(text, decimals, std::isfinite(v) ? v : 0));
+}
+
 // Bands of the block index are this many units high.
 constexpr double kBandHeight = 2;
 // Beyond this many bands a search takes every block of the kind instead.
@@ -38,9 +44,8 @@ bool BandOf(double y, std::int64_t& band) {
 
 }  // namespace
 
-std::string EscapeFontName(std::string_view name) {
+void AppendEscapedFontName(std::string& out, std::string_view name) {
   static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
   for (unsigned char c : name) {
     if (c == ',' || c == '"' || c == '#' || c < 0x20 || c == 0x7F) {
       out += '#';
@@ -50,6 +55,11 @@ std::string EscapeFontName(std::string_view name) {
       out += static_cast<char>(c);
     }
   }
+}
+
+std::string EscapeFontName(std::string_view name) {
+  std::string out;
+  AppendEscapedFontName(out, name);
   return out;
 }
 
@@ -69,6 +79,7 @@ void TPDFTextFunnel::Clear() {
   Blocks.clear();
   Images.clear();
   index_.clear();
+  lastKind_ = nullptr;
   blockKinds_.clear();
   indexed_ = 0;
   lastBlock_ = kNoBlock;
@@ -76,13 +87,22 @@ void TPDFTextFunnel::Clear() {
   drawn_.Clear();
 }
 
-std::string TPDFTextFunnel::KindKey(const std::string& font, const std::string& matrixKey, const std::string& colour) {
-  std::string key = font;
-  key += '\0';
-  key += matrixKey;
-  key += '\0';
-  key += colour;
-  return key;
+TPDFTextFunnel::KindIndex* TPDFTextFunnel::Kind(const std::string& font, const std::string& matrixKey,
+                                                 const std::string& colour, bool make) {
+  // Font, matrix key and colour, joined by NULs.
+  kindKey_ = font;
+  kindKey_ += '\0';
+  kindKey_ += matrixKey;
+  kindKey_ += '\0';
+  kindKey_ += colour;
+  if (lastKind_ && kindKey_ == lastKindKey_) return lastKind_;
+  const auto found = index_.find(kindKey_);
+  KindIndex* kind = found != index_.end() ? &found->second : make ? &index_[kindKey_] : nullptr;
+  if (kind) {
+    lastKindKey_ = kindKey_;
+    lastKind_ = kind;
+  }
+  return kind;
 }
 
 void TPDFTextFunnel::IndexBlock(std::uint32_t i, KindIndex* fresh) {
@@ -110,10 +130,11 @@ void TPDFTextFunnel::UnindexEnd(std::uint32_t i) {
 
 void TPDFTextFunnel::RebuildIndex() {
   index_.clear();
+  lastKind_ = nullptr;
   blockKinds_.clear();
   for (std::uint32_t i = 0; i < Blocks.size(); ++i) {
     const auto& b = Blocks[i];
-    IndexBlock(i, &index_[KindKey(b.FontName, b.MatrixKey, b.ColourText)]);
+    IndexBlock(i, Kind(b.FontName, b.MatrixKey, b.ColourText, true));
   }
   indexed_ = Blocks.size();
 }
@@ -195,18 +216,17 @@ void TPDFTextFunnel::AddFreshText(const std::array<double, 6>& m, const WideStri
   };
 
   if (indexed_ != Blocks.size()) RebuildIndex();
-  const std::string kindKey = KindKey(fontName, key, colourText);
   if (JoinNext) {
-    const auto kind = index_.find(kindKey);
+    const KindIndex* kind = Kind(fontName, key, colourText, false);
     TPDFTextFunnelBlock* match = nullptr;
     std::uint32_t matchIndex = 0;
     bool firstPass = false, smallGap = false;
     double d = 0;
-    if (kind != index_.end()) {
+    if (kind) {
       const auto distance = [&](const TPDFTextFunnelBlock& b) { return std::hypot(sx - b.X2, sy - b.Y2); };
       std::vector<std::uint32_t>& candidates = candidates_;
       // A first-pass match lies within FontSize / 5 of the start, so its y does too.
-      Candidates(kind->second, sy, std::fabs(em) / 5, candidates);
+      Candidates(*kind, sy, std::fabs(em) / 5, candidates);
       for (std::uint32_t i : candidates) {
         if ((d = distance(Blocks[i])) < em / 5 && !ApartFromMark(i, d, fontSize)) {
           match = &Blocks[i];
@@ -219,7 +239,7 @@ void TPDFTextFunnel::AddFreshText(const std::array<double, 6>& m, const WideStri
         // A block the run starts back over comes first: an accent set over the run's letter
         // (TeX's è after a blank) lies nearer the letter than the word before it ends only in
         // its middle.
-        Candidates(kind->second, sy, 2, candidates);
+        Candidates(*kind, sy, 2, candidates);
         bool over = false;
         for (std::uint32_t i : candidates) {
           const auto& b = Blocks[i];
@@ -244,9 +264,13 @@ void TPDFTextFunnel::AddFreshText(const std::array<double, 6>& m, const WideStri
       // joins it into the accented letter, whose advance is both glyphs', in word mode too
       // (the page's plain text joins them the same way).
       const double along = (sx - match->X2) * m[0] + (sy - match->Y2) * m[1];
-      WideString rest = text;
-      const bool accent = along < 0 && JoinAccentAcross(match->Text, rest, -along / pageUnit, match->LastGlyphWidth,
-                                                       glyphOffsets.empty() ? 0 : glyphOffsets.front() * pageUnit);
+      WideString rest;
+      bool accent = false;
+      if (along < 0) {
+        rest = text;
+        accent = JoinAccentAcross(match->Text, rest, -along / pageUnit, match->LastGlyphWidth,
+                                  glyphOffsets.empty() ? 0 : glyphOffsets.front() * pageUnit);
+      }
       if (accent) {
         if (!glyphOffsets.empty() && !match->GlyphOffsets.empty()) match->GlyphOffsets.back() += glyphOffsets.front() * m[0];
         match->Text += rest;
@@ -291,7 +315,7 @@ void TPDFTextFunnel::AddFreshText(const std::array<double, 6>& m, const WideStri
   block.LastGlyphWidth = glyphOffsets.empty() ? 0 : glyphOffsets.back() * pageUnit;
   appendOffsets(block);
   Blocks.push_back(std::move(block));
-  IndexBlock(static_cast<std::uint32_t>(Blocks.size() - 1), &index_[kindKey]);
+  IndexBlock(static_cast<std::uint32_t>(Blocks.size() - 1), Kind(fontName, key, colourText, true));
   indexed_ = Blocks.size();
   lastBlock_ = static_cast<std::uint32_t>(Blocks.size() - 1);
   markBlock_ = kNoBlock;
@@ -367,16 +391,26 @@ bool TPDFTextFunnel::JoinRaisedLetter(const std::array<double, 6>& m, const Wide
   return true;
 }
 
+double TPDFTextFunnel::OutputX(double x) const {
+  const double v = x * UnitsFactor;
+  return OriginCorner == 2 || OriginCorner == 3 ? PageWidth - v : v;
+}
+
+double TPDFTextFunnel::OutputY(double y) const {
+  const double v = y * UnitsFactor;
+  return OriginCorner == 1 || OriginCorner == 2 ? PageHeight - v : v;
+}
+
 std::string TPDFTextFunnel::FormatX(double x) const {
-  double v = x * UnitsFactor;
-  if (OriginCorner == 2 || OriginCorner == 3) v = PageWidth - v;
-  return PDFFloatToStr(4, std::isfinite(v) ? v : 0);
+  std::string out;
+  AppendNumber(out, 4, OutputX(x));
+  return out;
 }
 
 std::string TPDFTextFunnel::FormatY(double y) const {
-  double v = y * UnitsFactor;
-  if (OriginCorner == 1 || OriginCorner == 2) v = PageHeight - v;
-  return PDFFloatToStr(4, std::isfinite(v) ? v : 0);
+  std::string out;
+  AppendNumber(out, 4, OutputY(y));
+  return out;
 }
 
 bool TPDFTextFunnel::OpensLine(std::size_t i) const {
@@ -412,11 +446,23 @@ bool TPDFTextFunnel::OpensLine(std::size_t i) const {
 WideString TPDFTextFunnel::GetText() const {
   WideString out;
   WideString bulleted;
+  // The ASCII fields of a line, written in place: a page's word boxes are thousands of lines.
+  std::string head;
   for (std::size_t i = 0; i < Blocks.size(); ++i) {
     const TPDFTextFunnelBlock& b = Blocks[i];
-    std::string head = "\"" + EscapeFontName(b.FontName) + "\"," + b.ColourText + "," + PDFFloatToStr(2, b.FontSize);
-    for (const auto& [px, py] : {std::pair{b.X1, b.Y1}, {b.X2, b.Y2}, {b.X3, b.Y3}, {b.X4, b.Y4}})
-      head += "," + FormatX(px) + "," + FormatY(py);
+    head.clear();
+    head += '"';
+    AppendEscapedFontName(head, b.FontName);
+    head += "\",";
+    head += b.ColourText;
+    head += ',';
+    AppendNumber(head, 2, b.FontSize);
+    for (const auto& [px, py] : {std::pair{b.X1, b.Y1}, {b.X2, b.Y2}, {b.X3, b.Y3}, {b.X4, b.Y4}}) {
+      head += ',';
+      AppendNumber(head, 4, OutputX(px));
+      head += ',';
+      AppendNumber(head, 4, OutputY(py));
+    }
     head += ",\"";
     if (out.capacity() - out.size() < head.size() + b.Text.size() + 32)
       out.reserve(out.size() + head.size() + b.Text.size() + 1024);
@@ -432,13 +478,12 @@ WideString TPDFTextFunnel::GetText() const {
     if (GlyphOffsetsOn) {
       // Offsets are advances along the line, not positions: they are scaled to the output
       // units but never mirrored.
-      std::string line;
+      head.clear();
       for (std::size_t i = 0; i < b.GlyphOffsets.size(); ++i) {
-        const double v = b.GlyphOffsets[i] * UnitsFactor;
-        if (i) line += ',';
-        line += PDFFloatToStr(4, std::isfinite(v) ? v : 0);
+        if (i) head += ',';
+        AppendNumber(head, 4, b.GlyphOffsets[i] * UnitsFactor);
       }
-      AppendAscii(out, line);
+      AppendAscii(out, head);
       out += u"\r\n";
     }
   }

@@ -21,6 +21,7 @@ namespace orvane::pdf {
 // and strip quotes, so ',', '"', '#' and control characters are written as '#' and two hex
 // digits, as in PDF names.
 std::string EscapeFontName(std::string_view name);
+void AppendEscapedFontName(std::string& out, std::string_view name);
 // Appends text for the quoted text field of a text line: a double quote is written with a
 // backslash before it, CR and LF as blanks (the opening and closing quotes are the caller's).
 void AppendQuotedLineText(WideString& out, std::u16string_view text);
@@ -65,6 +66,9 @@ class TPDFTextFunnel {
   // a non-finite value is written 0.
   std::string FormatX(double x) const;
   std::string FormatY(double y) const;
+  // The same coordinates as numbers, before they are written.
+  double OutputX(double x) const;
+  double OutputY(double y) const;
 
   // Read them freely; blocks are added only through AddText.
   std::vector<TPDFTextFunnelBlock> Blocks;
@@ -104,7 +108,9 @@ class TPDFTextFunnel {
   // Whether a run gap after the end of block, in fontSize, is a word apart from the mark
   // that block ends in: set a script's space after a mark smaller than it.
   bool ApartFromMark(std::uint32_t block, double gap, double fontSize) const;
-  static std::string KindKey(const std::string& font, const std::string& matrixKey, const std::string& colour);
+  // The index of the blocks of a kind; nullptr when it has none yet, unless make is set. The
+  // kind looked up last is kept: a page's words come in runs of one font, matrix and colour.
+  KindIndex* Kind(const std::string& font, const std::string& matrixKey, const std::string& colour, bool make);
   void IndexBlock(std::uint32_t index, KindIndex* kind);
   void UnindexEnd(std::uint32_t index);
   void RebuildIndex();
@@ -112,6 +118,8 @@ class TPDFTextFunnel {
   void Candidates(const KindIndex& kind, double y, double radius, std::vector<std::uint32_t>& out) const;
   std::unordered_map<std::string, KindIndex> index_;
   std::vector<KindIndex*> blockKinds_;  // the kind of each block; map nodes do not move
+  std::string kindKey_, lastKindKey_;
+  KindIndex* lastKind_ = nullptr;  // of lastKindKey_
   std::vector<std::uint32_t> candidates_;
   // The matrix key of the last run, reused while its a, b, c, d stay the same.
   double lastMatrix_[4] = {NAN, NAN, NAN, NAN};

@@ -1,6 +1,6 @@
 // A JPEG picture whose page is called off while its bitmap takes its memory gives back all
-// the decoder's memory. This program replaces operator new to call the page off at that
-// moment, so it holds no other tests.
+// the decoder's memory. The program's operator new calls the page off at that moment
+// (HeapHooks).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -21,6 +20,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <malloc.h>
 #endif
 
+#include "pdflib/tests/allocation/support/HeapHooks.h"
 #include "pdflib/base/ByteStream.h"
 #include "pdflib/base/WorkCancellation.h"
 #include "pdflib/codecs/dct/PDFJPEGImage.h"
@@ -28,33 +28,9 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 
 namespace {
 
-// While set, the first allocation of at least callOffAt bytes sets the flag it names (and
-// clears itself): the page is called off as the picture's bitmap is being made.
-std::atomic<bool>* callOffFlag = nullptr;
-std::size_t callOffAt = 0;
-
-void* Allocate(std::size_t size) {
-  if (callOffFlag && size >= callOffAt) {
-    callOffFlag->store(true);
-    callOffFlag = nullptr;
-  }
-  return std::malloc(size == 0 ? 1 : size);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (void* p = Allocate(size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-
-namespace {
-
 using namespace orvane::pdf;
+using heaphooks::callOffAt;
+using heaphooks::callOffFlag;
 
 // Bytes of the heap in use now: exact, whatever the allocator keeps cached for later.
 std::size_t HeapInUse() {
