@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <stdexcept>
 
 #include "app/pdf/PagePicture.h"
 #include "app/pdf/ParagraphJoining.h"
@@ -421,16 +420,11 @@ void TDocumentoPDF::MapSlotWordBoxes(int s, int width, int height) {
   MapWordBoxes(SlotAt(s), SelectedPageBox(), width, height);
 }
 
-void TDocumentoPDF::ExtractPageWords(int s, const LibraryPageTexts* ready) {
+void TDocumentoPDF::ExtractPageWords(int s, const LibraryPageTexts& texts) {
   std::string boxes;
-  bool failed = false;
+  bool failed = !texts.Boxes;
   try {
-    if (!ready)
-      boxes = Utf8ToCp1252BestFit(Library->ExtractPageText(4));
-    else if (ready->Boxes)
-      boxes = Utf8ToCp1252BestFit(*ready->Boxes);
-    else
-      failed = true;
+    if (texts.Boxes) boxes = Utf8ToCp1252BestFit(*texts.Boxes);
   } catch (...) {
     failed = true;
   }
@@ -466,13 +460,15 @@ bool TDocumentoPDF::PreparePageText(int s, int page, const LibraryPageTexts* rea
       height = box.Height >= 1 ? Nearest(box.Height) : 1069;
     }
     slot.Page = page;
+    LibraryPageTexts own;
+    if (!ready) own = ReadLibraryPageTexts();
+    const LibraryPageTexts& texts = ready ? *ready : own;
     // The word boxes first: they show the paragraph rule where the page's lines lie.
-    ExtractPageWords(s, ready);
-    bool failed = false;
+    ExtractPageWords(s, texts);
+    bool failed = !texts.Text;
     try {
-      if (ready && !ready->Text) throw std::runtime_error("no page text");
-      slot.Paragraphs = SplitAtCrLf(JoinLinesIntoParagraphs(
-          Utf8ToCp1252BestFit(ready ? *ready->Text : Library->ExtractPageText(0)), slot.Words, WordList));
+      if (texts.Text)
+        slot.Paragraphs = SplitAtCrLf(JoinLinesIntoParagraphs(Utf8ToCp1252BestFit(*texts.Text), slot.Words, WordList));
     } catch (...) {
       failed = true;
     }

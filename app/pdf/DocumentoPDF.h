@@ -177,11 +177,11 @@ class TDocumentoPDF {
   // the library is left to them until they are done.
   bool RenderPage(int s, int page, std::future<LibraryPageTexts>* alongside = nullptr);
   bool RenderPicture(int s, int page, std::future<LibraryPageTexts>* alongside);
-  // ready: the page's texts already read from the library, if they were.
+  // ready: the page's texts already read from the library, if they were; read here otherwise.
   bool PreparePageText(int s, int page, const LibraryPageTexts* ready = nullptr);
   bool ReadCachedText(int page, int s);
   void WriteCachedText(int page, int s);
-  void ExtractPageWords(int s, const LibraryPageTexts* ready);
+  void ExtractPageWords(int s, const LibraryPageTexts& texts);
   void MapSlotWordBoxes(int s, int width, int height);
   // Crop box (else media box) of the selected page, and the page size from it.
   PageBoxGeometry SelectedPageBox();
