@@ -10,14 +10,15 @@ and holds the paragraph's text there, so that the text read and the word marked 
 usage: pdf_signs_peer_e2e.py <orvane-pdf-pages>
 """
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "..", "..", "..", "tools"))
 import make_sign_fixtures  # noqa: E402
+import pdf_text_peer_e2e  # noqa: E402
 
 TOOL = None
 
@@ -43,21 +44,13 @@ class SignsBesidePdftotext(unittest.TestCase):
     def read(self, name):
         """The page's paragraphs and word boxes (checked against the paragraphs), and pdftotext's
         text of it."""
-        path = os.path.join(self.folder.name, name + ".pdf")
-        pages = subprocess.run([TOOL, path, "72", "--no-engine"], stdout=subprocess.PIPE, timeout=120)
-        self.assertEqual(pages.returncode, 0, name)
-        peer = subprocess.run(["pdftotext", "-enc", "UTF-8", path, "-"], stdout=subprocess.PIPE, timeout=60)
-        paragraphs, words = [], []
-        for line in pages.stdout.decode("utf-8").splitlines():
-            fields = line.split(" ")
-            if fields[0] == "para":
-                paragraphs.append(" ".join(fields[3:]))
-            elif fields[0] == "word":
-                words.append(" ".join(fields[9:]))
-                index, start, end = int(fields[2]), int(fields[3]), int(fields[4])
-                self.assertNotEqual(start, 0, "%s: word box %r not placed" % (name, words[-1]))
-                self.assertEqual(paragraphs[index][start - 1:end], words[-1], name)
-        return paragraphs, words, peer.stdout.decode("utf-8")
+        status, paragraphs, words, peer = pdf_text_peer_e2e.read_pages(
+            TOOL, os.path.join(self.folder.name, name + ".pdf"))
+        self.assertEqual(status, 0, name)
+        for index, start, end, word in words:
+            self.assertNotEqual(start, 0, "%s: word box %r not placed" % (name, word))
+            self.assertEqual(paragraphs[index][start - 1:end], word, name)
+        return paragraphs, [word for _, _, _, word in words], peer
 
     def test_a_formulas_signs_read_in_their_plain_forms(self):
         paragraphs, words, peer = self.read("formulas")

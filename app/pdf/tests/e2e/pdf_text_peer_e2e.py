@@ -24,6 +24,22 @@ import make_text_fixtures  # noqa: E402
 TOOL = None
 
 
+def read_pages(tool, path):
+    """What tool (orvane-pdf-pages) reads of path at 72 dpi without the engine: its exit status,
+    the paragraphs, the word records (paragraph index, first and last character in it, from 1,
+    and the word), and pdftotext's text of the file."""
+    pages = subprocess.run([tool, path, "72", "--no-engine"], stdout=subprocess.PIPE, timeout=120)
+    peer = subprocess.run(["pdftotext", "-enc", "UTF-8", path, "-"], stdout=subprocess.PIPE, timeout=60)
+    paragraphs, words = [], []
+    for line in pages.stdout.decode("utf-8").splitlines():
+        fields = line.split(" ")
+        if fields[0] == "para":
+            paragraphs.append(" ".join(fields[3:]))
+        elif fields[0] == "word":
+            words.append((int(fields[2]), int(fields[3]), int(fields[4]), " ".join(fields[9:])))
+    return pages.returncode, paragraphs, words, peer.stdout.decode("utf-8")
+
+
 def code_page_words(text):
     """The words of text that code page 1252 holds (the window's text is in that code page,
     where a letter it lacks reads "?"), accents composed with their letters."""
@@ -50,18 +66,9 @@ class PageTextBesidePdftotext(unittest.TestCase):
         cls.folder.cleanup()
 
     def read(self, name):
-        path = os.path.join(self.folder.name, name + ".pdf")
-        pages = subprocess.run([TOOL, path, "72", "--no-engine"], stdout=subprocess.PIPE, timeout=120)
-        self.assertEqual(pages.returncode, 0, name)
-        peer = subprocess.run(["pdftotext", "-enc", "UTF-8", path, "-"], stdout=subprocess.PIPE, timeout=60)
-        paragraphs, words = [], []
-        for line in pages.stdout.decode("utf-8").splitlines():
-            fields = line.split(" ")
-            if fields[0] == "para":
-                paragraphs.append(" ".join(fields[3:]))
-            elif fields[0] == "word":
-                words.append((fields[3], " ".join(fields[9:])))
-        return paragraphs, words, peer.stdout.decode("utf-8")
+        status, paragraphs, words, peer = read_pages(TOOL, os.path.join(self.folder.name, name + ".pdf"))
+        self.assertEqual(status, 0, name)
+        return paragraphs, [(str(start), word) for _, start, _, word in words], peer
 
     def check(self, name):
         paragraphs, words, peer = self.read(name)
